@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Error.hpp"
+#include "vorel/Data/Map/Internal/DeprecatedShowTree.hpp"
+#include "vorel/Data/Map/Removed.hpp"
+#include "vorel/Utils/Containers/Internal/TypeError.hpp"
+
+namespace {
+
+// The removed operations cannot be used; the compile-failure tests check the messages.
+template <class... A>
+concept CanInsertWith_ = requires(A... a) { vorel::Data::Map::insertWith_(a...); };
+template <class... A>
+concept CanFold = requires(A... a) { vorel::Data::Map::fold(a...); };
+template <class... A>
+concept CanShowTree = requires(A... a) {
+  vorel::Data::Map::Internal::DeprecatedShowTree::showTree(a...);
+};
+
+TEST(TypeError, RemovedOperationsAreRejectedAtCompileTime) {
+  static_assert(!CanInsertWith_<int, int, int, int>);
+  static_assert(!CanFold<int, int, int>);
+  static_assert(!CanShowTree<int>);
+  SUCCEED();
+}
+
+// The body of a removed operation, were it ever reached, raises the undefined-value error
+// with the location of the code that holds it.
+TEST(TypeError, ReachedBodyRaisesUndefined) {
+  try {
+    vorel::Utils::Containers::Internal::TypeError::unreachable();
+    FAIL() << "no error";
+  } catch (const base::Error& e) {
+    EXPECT_STREQ(e.what(), "undefined");
+    ASSERT_TRUE(e.location().has_value());
+    EXPECT_NE(std::string(e.location()->file_name()).find("TypeErrorTest.cpp"), std::string::npos);
+  }
+}
+
+}  // namespace
