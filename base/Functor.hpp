@@ -28,6 +28,13 @@
 // The free functions base::fmap, replace, liftA2, liftA3, ap, then, before, bind find the
 // context from their argument's type; base::pure<Tag>(a) names it.
 //
+// A context whose left operand can make the right one irrelevant (Nothing, a Left, an
+// empty list: liftA2 never looks at the right operand then) says so with an optional
+//     static bool stops(const Apply<Tag, A>& fa);
+// member of Applicative<Tag>; base::stopsCombination(fa) asks it (false when the context
+// has no such member). A traversal stops calling its callback after a result that stops,
+// as an on-demand evaluation would, and combines what it has: the result is the same.
+//
 // Provided contexts:
 //     Identity      IdentityV<A>   { A value; }
 //     Maybe         std::optional<A>
@@ -214,6 +221,17 @@ auto liftA3(F f, FA&& fa, FB&& fb, FC&& fc) {
       std::forward<FA>(fa), std::forward<FB>(fb));
   return Applicative<Tag>::ap(std::move(partial), std::forward<FC>(fc));
 }
+// True when fa, as the left operand of liftA2, makes the right operand irrelevant.
+template <InContext FA>
+bool stopsCombination(const FA& fa) {
+  using Tag = ContextTag<FA>;
+  if constexpr (requires { { Applicative<Tag>::stops(fa) } -> std::convertible_to<bool>; }) {
+    return Applicative<Tag>::stops(fa);
+  } else {
+    return false;
+  }
+}
+
 template <class K, InContext MA>
 auto bind(MA&& ma, K&& k) {
   return Monad<ContextTag<MA>>::bind(std::forward<MA>(ma), std::forward<K>(k));
@@ -271,7 +289,8 @@ Out combineRow(std::vector<Out> row) {
 
 // f applied to every element of xs in order, the effects combined left to right:
 // Apply<C, std::vector<W>> where f's result is Apply<C, W>. An empty range gives
-// pure of the empty vector.
+// pure of the empty vector. After a result that stops the combination (stopsCombination)
+// f is not called on the remaining elements.
 template <class F, std::ranges::input_range R>
 auto traverseVector(F&& f, R&& xs) {
   using FR = detail::CallResult<F, std::ranges::range_reference_t<R>>;
@@ -281,7 +300,12 @@ auto traverseVector(F&& f, R&& xs) {
   using Out = Apply<Tag, std::vector<W>>;
   std::vector<Out> row;
   if constexpr (std::ranges::sized_range<R>) row.reserve(std::ranges::size(xs));
-  for (auto&& x : xs) row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::invoke(f, x)));
+  for (auto&& x : xs) {
+    FR r = std::invoke(f, x);
+    bool stop = stopsCombination(r);
+    row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::move(r)));
+    if (stop) break;
+  }
   return detail::combineRow<Tag, W, Out>(std::move(row));
 }
 
@@ -295,7 +319,11 @@ auto sequenceVector(R&& xs) {
   using Out = Apply<Tag, std::vector<W>>;
   std::vector<Out> row;
   if constexpr (std::ranges::sized_range<R>) row.reserve(std::ranges::size(xs));
-  for (auto&& x : xs) row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::forward<decltype(x)>(x)));
+  for (auto&& x : xs) {
+    bool stop = stopsCombination(x);
+    row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::forward<decltype(x)>(x)));
+    if (stop) break;
+  }
   return detail::combineRow<Tag, W, Out>(std::move(row));
 }
 
@@ -390,6 +418,10 @@ struct Applicative<Maybe> : ApplicativeDefaults<Applicative<Maybe>> {
     if (!fa || !fb) return std::optional<C>();
     return std::optional<C>(std::invoke(f, detail::forwardMember<FA>(*fa), detail::forwardMember<FB>(*fb)));
   }
+  template <class A>
+  static bool stops(const std::optional<A>& fa) noexcept {
+    return !fa.has_value();
+  }
 };
 template <>
 struct Monad<Maybe> : MonadDefaults<Monad<Maybe>> {
@@ -448,6 +480,10 @@ struct Applicative<EitherOf<E>> : ApplicativeDefaults<Applicative<EitherOf<E>>> 
     if (fb.isLeft()) return Either<E, C>::left(detail::leftOf<FB>(fb));
     return Either<E, C>::right(std::invoke(f, detail::rightOf<FA>(fa), detail::rightOf<FB>(fb)));
   }
+  template <class A>
+  static bool stops(const Either<E, A>& fa) noexcept {
+    return fa.isLeft();
+  }
 };
 template <class E>
 struct Monad<EitherOf<E>> : MonadDefaults<Monad<EitherOf<E>>> {
@@ -498,10 +534,14 @@ struct Applicative<List> : ApplicativeDefaults<Applicative<List>> {
     using B = typename std::remove_cvref_t<FB>::value_type;
     using C = detail::CallResult<F, const A&, const B&>;
     std::vector<C> r;
-    r.reserve(fa.size() * fb.size());
+    if (fb.size() != 0 && fa.size() <= r.max_size() / fb.size()) r.reserve(fa.size() * fb.size());
     for (const A& a : fa)
       for (const B& b : fb) r.push_back(std::invoke(f, a, b));
     return r;
+  }
+  template <class A>
+  static bool stops(const std::vector<A>& fa) noexcept {
+    return fa.empty();
   }
 };
 template <>
