@@ -1,0 +1,641 @@
+#pragma once
+// Annotated pretty-printing documents.
+//
+// A document holds, at once, every way of laying itself out. The combinators build it
+// cheaply; rendering resolves it into a reduced document (text items, line breaks,
+// indentations and alternatives), picks one layout within a line width and a ribbon width,
+// and prints it.
+//
+// Representation. There is one compiled implementation for every annotation type: the
+// nodes (namespace `core`) hold annotations as type-erased shared boxes, and every layout,
+// selection and printing step lives in the library. `Doc<A>` is a thin typed handle over a
+// core node; `Doc<>` (annotation type `NoAnnotation`, which has no values) is a document
+// without annotations and converts to `Doc<A>` for every A. The deferred parts of a document
+// (the rest after a text item, both alternatives of a union, the layouts the selection
+// builds) are `base::Lazy` cells that declare their dependencies, so forcing and freeing a
+// document of any depth or length runs as a loop.
+//
+// Names of the operators: `<>` is `beside`, `<+>` is `besideSpace`, `$$` is `above`,
+// `$+$` is `aboveNoOverlap`. Keywords take a trailing underscore: `char_`, `int_`,
+// `float_`, `double_`.
+//
+// Widths count code points of the UTF-8 text (`text`, `ptext`), or are given (`sizedText`,
+// `zeroWidthText`). Column arithmetic saturates at the ends of the 64-bit range.
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/Error.hpp"
+#include "base/Lazy.hpp"
+#include "base/NFData.hpp"
+#include "base/Ref.hpp"
+#include "base/Unit.hpp"
+
+namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
+
+// ---------------------------------------------------------------------------------------
+// Rendering parameters
+
+enum class Mode : std::uint8_t { PageMode, ZigZagMode, LeftMode, OneLineMode };
+inline constexpr Mode PageMode = Mode::PageMode;
+inline constexpr Mode ZigZagMode = Mode::ZigZagMode;
+inline constexpr Mode LeftMode = Mode::LeftMode;
+inline constexpr Mode OneLineMode = Mode::OneLineMode;
+
+struct Style {
+  Mode mode = Mode::PageMode;
+  std::int64_t lineLength = 100;
+  float ribbonsPerLine = 1.5f;
+  // mode, then lineLength, then ribbonsPerLine with floating-point equality.
+  friend bool operator==(const Style& a, const Style& b) noexcept {
+    return a.mode == b.mode && a.lineLength == b.lineLength && a.ribbonsPerLine == b.ribbonsPerLine;
+  }
+};
+// The default style: page mode, 100 columns, 1.5 ribbons per line.
+inline constexpr Style style{Mode::PageMode, 100, 1.5f};
+
+std::string showMode(Mode m);
+void showsPrecStyle(int d, const Style& s, std::string& out);
+
+// ---------------------------------------------------------------------------------------
+// Text items
+
+// A piece of text: one character (`Chr`), or a string (`Str`, `PStr`). Strings are UTF-8.
+class TextDetails {
+public:
+  enum class Kind : std::uint8_t { Chr, Str, PStr };
+
+  static TextDetails Chr(char32_t c);
+  static TextDetails Str(std::string s);
+  static TextDetails PStr(std::string s);
+  // `Str` of n copies of the character c (indentation, zig-zag markers); the string is
+  // made only when it is read.
+  static TextDetails StrRun(std::int64_t n, char c);
+
+  Kind kind() const noexcept { return kind_; }
+  char32_t chr() const noexcept { return chr_; }
+  // The text: the UTF-8 encoding of the character, or the string.
+  std::string string() const;
+  void appendTo(std::string& out) const;
+
+  friend bool operator==(const TextDetails& a, const TextDetails& b);
+
+private:
+  struct StrBox : base::RefCounted {
+    explicit StrBox(std::string v) : s(std::move(v)) {}
+    std::string s;
+  };
+  Kind kind_ = Kind::Chr;
+  char32_t chr_ = 0;           // Chr: the character; a run: the repeated character
+  std::int64_t run_ = 0;       // a run: its length
+  base::Ref<const StrBox> str_;  // Str/PStr: the string; null for a run
+};
+
+void showsPrecTextDetails(int d, const TextDetails& t, std::string& out);
+// The system's character and string literals (code points above 127 as decimal escapes).
+void showCharLiteral(char32_t c, std::string& out);
+void showStringLiteral(const std::string& utf8, std::string& out);
+// The UTF-8 encoding of a code point (U+FFFD for one that is not a scalar value).
+void appendUtf8(char32_t c, std::string& out);
+// The number of code points of UTF-8 text (bytes that do not continue a sequence).
+std::int64_t codePoints(const std::string& s) noexcept;
+
+namespace core {
+
+// A type-erased annotation value.
+struct AnnotBox : base::RefCounted {
+  virtual ~AnnotBox() = default;
+};
+template <class A>
+struct AnnotOf final : AnnotBox {
+  template <class... X>
+  explicit AnnotOf(X&&... x) : value(std::forward<X>(x)...) {}
+  A value;
+};
+using Annot = base::Ref<const AnnotBox>;
+using LAnnot = base::Lazy<Annot>;
+
+// One text item of a document: an annotation start, text with its width, or an annotation
+// end carrying the (deferred) annotation.
+struct Details {
+  enum class Kind : std::uint8_t { AnnotStart, NoAnnot, AnnotEnd };
+  Kind kind = Kind::AnnotStart;
+  TextDetails text;
+  std::int64_t width = 0;
+  LAnnot annot;
+};
+inline std::int64_t detailWidth(const Details& d) noexcept {
+  return d.kind == Details::Kind::NoAnnot ? d.width : 0;
+}
+
+enum class DocKind : std::uint8_t { Empty, NilAbove, TextBeside, Nest, Union, NoDoc, Beside, Above };
+
+struct Node;
+using DocRef = base::Ref<const Node>;  // null is Empty
+using LDoc = base::Lazy<DocRef>;
+
+struct Node : base::RefCounted {
+  DocKind kind = DocKind::Empty;
+  bool gap = false;       // Beside, Above
+  std::int64_t k = 0;     // Nest
+  Details s;              // TextBeside
+  LDoc p;                 // the child, or the first operand / alternative
+  LDoc q;                 // the second operand / alternative
+};
+
+inline DocKind kindOf(const DocRef& d) noexcept { return d ? d->kind : DocKind::Empty; }
+
+// Constructors (fields as given; nothing is reduced).
+DocRef Empty();
+DocRef NoDoc();
+DocRef NilAbove(LDoc d);
+DocRef TextBeside(Details s, LDoc d);
+DocRef Nest(std::int64_t k, LDoc d);
+DocRef Union(LDoc p, LDoc q);
+DocRef Beside(LDoc p, bool g, LDoc q);
+DocRef Above(LDoc p, bool g, LDoc q);
+
+// Atoms and compositions.
+DocRef chr(char32_t c);
+DocRef text(std::string s);
+DocRef ptext(std::string s);
+DocRef sizedText(std::int64_t n, std::string s);
+DocRef zeroWidthText(std::string s);
+DocRef besideOp(const DocRef& p, bool g, const DocRef& q);
+DocRef aboveOp(const DocRef& p, bool g, const DocRef& q);
+DocRef hcat(const std::vector<DocRef>& ds);
+DocRef hsep(const std::vector<DocRef>& ds);
+DocRef vcat(const std::vector<DocRef>& ds);
+DocRef sep(const std::vector<DocRef>& ds);
+DocRef cat(const std::vector<DocRef>& ds);
+DocRef fsep(const std::vector<DocRef>& ds);
+DocRef fcat(const std::vector<DocRef>& ds);
+DocRef nest(std::int64_t k, const DocRef& p);
+DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2);
+DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close);
+DocRef annotate(LAnnot a, const DocRef& d);
+std::vector<DocRef> punctuate(const DocRef& p, const std::vector<DocRef>& ds);
+DocRef reduceDoc(const DocRef& d);
+DocRef mkNest(std::int64_t k, const DocRef& p);
+DocRef mkUnion(const DocRef& p, const DocRef& q);
+DocRef oneLiner(const DocRef& p);
+bool nonEmptySet(const DocRef& p);
+DocRef first(const DocRef& p, const DocRef& q);
+
+// Shared constants.
+const DocRef& charDoc(char c);  // the one-character documents of the punctuation constants
+const Details& spaceText();
+const Details& newlineText();
+
+// Mapping over annotations, deep evaluation.
+struct AnnotMapper : base::RefCounted {
+  virtual ~AnnotMapper() = default;
+  virtual Annot apply(const Annot& a) const = 0;
+};
+DocRef fmap(const DocRef& d, base::Ref<const AnnotMapper> f);
+void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot);
+
+// Rendering.
+std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept;
+
+// Receives the details of the chosen layout in output order; false stops the printing.
+struct DetailSink {
+  virtual ~DetailSink() = default;
+  virtual bool put(const Details& d) = 0;
+};
+void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
+                   DetailSink& sink);
+std::vector<Details> collectDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine,
+                                    const DocRef& d);
+std::string renderStyle(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d);
+void renderAppend(const DocRef& d, std::string& out);  // default style
+
+struct RawSpan {
+  std::int64_t start;
+  std::int64_t length;
+  LAnnot annot;
+};
+std::pair<std::string, std::vector<RawSpan>> renderSpans(const DocRef& d);
+
+// The events of a decorated rendering in output order: an annotation start (with the
+// annotation of its matching end), an annotation end, or a text piece. Raises
+// "renderDecorated: stack underflow" before any event when a start has no end after it.
+struct DecorateSink {
+  virtual ~DecorateSink() = default;
+  virtual void start(const LAnnot& a) = 0;
+  virtual void end(const LAnnot& a) = 0;
+  virtual void text(const TextDetails& t) = 0;
+};
+void renderDecorated(const DocRef& d, DecorateSink& sink);
+
+}  // namespace core
+
+// ---------------------------------------------------------------------------------------
+// Typed handles
+
+// The annotation type of a document that carries no annotation: it has no values.
+struct NoAnnotation {
+  NoAnnotation() = delete;
+};
+
+template <class A>
+class AnnotDetails;
+template <class A = NoAnnotation>
+class Doc;
+
+namespace detail {
+template <class A, class B>
+struct JoinAnnot {
+  static_assert(std::is_same_v<A, B>, "documents of different annotation types");
+  using type = A;
+};
+template <class B>
+struct JoinAnnot<NoAnnotation, B> { using type = B; };
+template <class A>
+struct JoinAnnot<A, NoAnnotation> { using type = A; };
+template <>
+struct JoinAnnot<NoAnnotation, NoAnnotation> { using type = NoAnnotation; };
+
+template <class A>
+const A& annotValue(const core::Annot& a) {
+  return static_cast<const core::AnnotOf<A>&>(*a).value;
+}
+template <class A>
+core::LAnnot boxLazy(const base::Lazy<A>& a) {
+  if (a.isReady()) return core::LAnnot(core::Annot(new core::AnnotOf<A>(a.force())));
+  return core::LAnnot::apply([](const A& v) { return core::Annot(new core::AnnotOf<A>(v)); }, a);
+}
+template <class A>
+base::Lazy<A> unboxLazy(const core::LAnnot& a) {
+  if (a.isEvaluated()) return base::Lazy<A>(annotValue<A>(a.force()));
+  return base::Lazy<A>::apply([](const core::Annot& b) { return annotValue<A>(b); }, a);
+}
+}  // namespace detail
+
+template <class A, class B>
+using JoinAnnot = typename detail::JoinAnnot<A, B>::type;
+
+// One text item of a rendered layout.
+template <class A>
+class AnnotDetails {
+public:
+  using Kind = core::Details::Kind;
+
+  static AnnotDetails AnnotStart() { return AnnotDetails(core::Details{}); }
+  static AnnotDetails NoAnnot(TextDetails t, std::int64_t w) {
+    core::Details d;
+    d.kind = Kind::NoAnnot;
+    d.text = std::move(t);
+    d.width = w;
+    return AnnotDetails(std::move(d));
+  }
+  static AnnotDetails AnnotEnd(base::Lazy<A> a) {
+    core::Details d;
+    d.kind = Kind::AnnotEnd;
+    d.annot = detail::boxLazy(a);
+    return AnnotDetails(std::move(d));
+  }
+
+  explicit AnnotDetails(core::Details d) : d_(std::move(d)) {}
+
+  Kind kind() const noexcept { return d_.kind; }
+  bool isAnnotStart() const noexcept { return d_.kind == Kind::AnnotStart; }
+  bool isNoAnnot() const noexcept { return d_.kind == Kind::NoAnnot; }
+  bool isAnnotEnd() const noexcept { return d_.kind == Kind::AnnotEnd; }
+  const TextDetails& text() const noexcept { return d_.text; }
+  std::int64_t width() const noexcept { return d_.width; }
+  // The annotation of an AnnotEnd (forced).
+  const A& annotation() const {
+    if (d_.kind != Kind::AnnotEnd) base::raise("AnnotDetails.annotation: not an AnnotEnd");
+    return detail::annotValue<A>(d_.annot.force());
+  }
+  base::Lazy<A> lazyAnnotation() const { return detail::unboxLazy<A>(d_.annot); }
+  const core::Details& raw() const noexcept { return d_; }
+
+  friend bool operator==(const AnnotDetails& a, const AnnotDetails& b) {
+    if (a.d_.kind != b.d_.kind) return false;
+    switch (a.d_.kind) {
+      case Kind::AnnotStart: return true;
+      case Kind::NoAnnot: return a.d_.text == b.d_.text && a.d_.width == b.d_.width;
+      case Kind::AnnotEnd: return a.annotation() == b.annotation();
+    }
+    return false;
+  }
+
+private:
+  core::Details d_;
+};
+
+template <class A>
+std::int64_t detailWidth(const AnnotDetails<A>& d) noexcept {
+  return core::detailWidth(d.raw());
+}
+
+// Where an annotated region landed in rendered text.
+template <class A>
+struct Span {
+  std::int64_t spanStart;
+  std::int64_t spanLength;
+  base::Lazy<A> spanAnnotation;
+
+  friend bool operator==(const Span& a, const Span& b) {
+    return a.spanStart == b.spanStart && a.spanLength == b.spanLength &&
+           a.spanAnnotation.force() == b.spanAnnotation.force();
+  }
+};
+
+template <class A>
+class Doc {
+public:
+  using annotation_type = A;
+
+  // The empty document.
+  Doc() = default;
+  explicit Doc(core::DocRef r) : rep_(std::move(r)) {}
+  // A document without annotations serves every annotation type.
+  template <class B, class = std::enable_if_t<std::is_same_v<B, NoAnnotation> &&
+                                              !std::is_same_v<A, NoAnnotation>>>
+  Doc(const Doc<B>& d) : rep_(d.rep()) {}
+
+  const core::DocRef& rep() const noexcept { return rep_; }
+  core::DocKind kind() const noexcept { return core::kindOf(rep_); }
+
+  // The constructors of the representation.
+  static Doc Empty() { return Doc(); }
+  static Doc NoDoc() { return Doc(core::NoDoc()); }
+  static Doc NilAbove(const Doc& d) { return Doc(core::NilAbove(d.rep_)); }
+  static Doc TextBeside(const AnnotDetails<A>& s, const Doc& d) {
+    return Doc(core::TextBeside(s.raw(), d.rep_));
+  }
+  static Doc Nest(std::int64_t k, const Doc& d) { return Doc(core::Nest(k, d.rep_)); }
+  static Doc Union(const Doc& p, const Doc& q) { return Doc(core::Union(p.rep_, q.rep_)); }
+  static Doc Beside(const Doc& p, bool g, const Doc& q) { return Doc(core::Beside(p.rep_, g, q.rep_)); }
+  static Doc Above(const Doc& p, bool g, const Doc& q) { return Doc(core::Above(p.rep_, g, q.rep_)); }
+
+  // Equality by rendering.
+  friend bool operator==(const Doc& a, const Doc& b) {
+    return core::renderStyle(PageMode, 100, 1.5f, a.rep_) == core::renderStyle(PageMode, 100, 1.5f, b.rep_);
+  }
+
+private:
+  core::DocRef rep_;
+};
+
+namespace detail {
+template <class A>
+std::vector<core::DocRef> reps(const std::vector<Doc<A>>& ds) {
+  std::vector<core::DocRef> r;
+  r.reserve(ds.size());
+  for (const Doc<A>& d : ds) r.push_back(d.rep());
+  return r;
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Atoms
+
+inline Doc<> char_(char32_t c) { return Doc<>(core::chr(c)); }
+inline Doc<> text(std::string s) { return Doc<>(core::text(std::move(s))); }
+inline Doc<> ptext(std::string s) { return Doc<>(core::ptext(std::move(s))); }
+inline Doc<> sizedText(std::int64_t n, std::string s) { return Doc<>(core::sizedText(n, std::move(s))); }
+inline Doc<> zeroWidthText(std::string s) { return Doc<>(core::zeroWidthText(std::move(s))); }
+Doc<> int_(std::int64_t n);
+Doc<> integer(const mpz_class& n);
+Doc<> float_(float x);
+Doc<> double_(double x);
+Doc<> rational(const mpq_class& x);
+
+inline Doc<> empty() { return Doc<>(); }
+inline Doc<> semi() { return Doc<>(core::charDoc(';')); }
+inline Doc<> comma() { return Doc<>(core::charDoc(',')); }
+inline Doc<> colon() { return Doc<>(core::charDoc(':')); }
+inline Doc<> space() { return Doc<>(core::charDoc(' ')); }
+inline Doc<> equals() { return Doc<>(core::charDoc('=')); }
+inline Doc<> lparen() { return Doc<>(core::charDoc('(')); }
+inline Doc<> rparen() { return Doc<>(core::charDoc(')')); }
+inline Doc<> lbrack() { return Doc<>(core::charDoc('[')); }
+inline Doc<> rbrack() { return Doc<>(core::charDoc(']')); }
+inline Doc<> lbrace() { return Doc<>(core::charDoc('{')); }
+inline Doc<> rbrace() { return Doc<>(core::charDoc('}')); }
+
+// The number text forms used by int_/integer/float_/double_/rational.
+std::string showInteger(const mpz_class& n);
+std::string showFloat(float x);
+std::string showDouble(double x);
+std::string showRational(const mpq_class& x);
+
+// ---------------------------------------------------------------------------------------
+// Compositions
+
+// `<>`: q continues p's last line.
+template <class A, class B>
+Doc<JoinAnnot<A, B>> beside(const Doc<A>& p, const Doc<B>& q) {
+  return Doc<JoinAnnot<A, B>>(core::besideOp(p.rep(), false, q.rep()));
+}
+// `<+>`: as beside, with one blank between two non-empty documents.
+template <class A, class B>
+Doc<JoinAnnot<A, B>> besideSpace(const Doc<A>& p, const Doc<B>& q) {
+  return Doc<JoinAnnot<A, B>>(core::besideOp(p.rep(), true, q.rep()));
+}
+// `$$`: q below p; q's first line may move up onto p's last line.
+template <class A, class B>
+Doc<JoinAnnot<A, B>> above(const Doc<A>& p, const Doc<B>& q) {
+  return Doc<JoinAnnot<A, B>>(core::aboveOp(p.rep(), false, q.rep()));
+}
+// `$+$`: q below p, never overlapping.
+template <class A, class B>
+Doc<JoinAnnot<A, B>> aboveNoOverlap(const Doc<A>& p, const Doc<B>& q) {
+  return Doc<JoinAnnot<A, B>>(core::aboveOp(p.rep(), true, q.rep()));
+}
+
+template <class A> Doc<A> hcat(const std::vector<Doc<A>>& ds) { return Doc<A>(core::hcat(detail::reps(ds))); }
+template <class A> Doc<A> hsep(const std::vector<Doc<A>>& ds) { return Doc<A>(core::hsep(detail::reps(ds))); }
+template <class A> Doc<A> vcat(const std::vector<Doc<A>>& ds) { return Doc<A>(core::vcat(detail::reps(ds))); }
+template <class A> Doc<A> sep(const std::vector<Doc<A>>& ds) { return Doc<A>(core::sep(detail::reps(ds))); }
+template <class A> Doc<A> cat(const std::vector<Doc<A>>& ds) { return Doc<A>(core::cat(detail::reps(ds))); }
+template <class A> Doc<A> fsep(const std::vector<Doc<A>>& ds) { return Doc<A>(core::fsep(detail::reps(ds))); }
+template <class A> Doc<A> fcat(const std::vector<Doc<A>>& ds) { return Doc<A>(core::fcat(detail::reps(ds))); }
+
+template <class A> Doc<A> nest(std::int64_t k, const Doc<A>& p) { return Doc<A>(core::nest(k, p.rep())); }
+template <class A, class B>
+Doc<JoinAnnot<A, B>> hang(const Doc<A>& d1, std::int64_t n, const Doc<B>& d2) {
+  return Doc<JoinAnnot<A, B>>(core::hang(d1.rep(), n, d2.rep()));
+}
+template <class A, class B>
+std::vector<Doc<JoinAnnot<A, B>>> punctuate(const Doc<A>& p, const std::vector<Doc<B>>& ds) {
+  std::vector<Doc<JoinAnnot<A, B>>> out;
+  for (core::DocRef& r : core::punctuate(p.rep(), detail::reps(ds)))
+    out.push_back(Doc<JoinAnnot<A, B>>(std::move(r)));
+  return out;
+}
+
+template <class A> Doc<A> parens(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('('), p.rep(), core::charDoc(')'))); }
+template <class A> Doc<A> brackets(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('['), p.rep(), core::charDoc(']'))); }
+template <class A> Doc<A> braces(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('{'), p.rep(), core::charDoc('}'))); }
+template <class A> Doc<A> quotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('\''), p.rep(), core::charDoc('\''))); }
+template <class A> Doc<A> doubleQuotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('"'), p.rep(), core::charDoc('"'))); }
+template <class A> Doc<A> maybeParens(bool b, const Doc<A>& p) { return b ? parens(p) : p; }
+template <class A> Doc<A> maybeBrackets(bool b, const Doc<A>& p) { return b ? brackets(p) : p; }
+template <class A> Doc<A> maybeBraces(bool b, const Doc<A>& p) { return b ? braces(p) : p; }
+template <class A> Doc<A> maybeQuotes(bool b, const Doc<A>& p) { return b ? quotes(p) : p; }
+template <class A> Doc<A> maybeDoubleQuotes(bool b, const Doc<A>& p) { return b ? doubleQuotes(p) : p; }
+
+template <class A> bool isEmpty(const Doc<A>& d) noexcept { return d.kind() == core::DocKind::Empty; }
+
+// `annotate a d`: d between an annotation start and an end carrying a.
+template <class A, class B>
+Doc<A> annotate(base::Lazy<A> a, const Doc<B>& d) {
+  static_assert(std::is_same_v<B, A> || std::is_same_v<B, NoAnnotation>,
+                "annotate: the document has another annotation type");
+  return Doc<A>(core::annotate(detail::boxLazy(a), d.rep()));
+}
+template <class A, class B>
+Doc<A> annotate(const A& a, const Doc<B>& d) {
+  return annotate(base::Lazy<A>(a), d);
+}
+
+template <class A> Doc<A> reduceDoc(const Doc<A>& d) { return Doc<A>(core::reduceDoc(d.rep())); }
+template <class A> Doc<A> mkNest(std::int64_t k, const Doc<A>& d) { return Doc<A>(core::mkNest(k, d.rep())); }
+template <class A> Doc<A> mkUnion(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::mkUnion(p.rep(), q.rep())); }
+template <class A> Doc<A> oneLiner(const Doc<A>& p) { return Doc<A>(core::oneLiner(p.rep())); }
+template <class A> bool nonEmptySet(const Doc<A>& p) { return core::nonEmptySet(p.rep()); }
+template <class A> Doc<A> first(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::first(p.rep(), q.rep())); }
+
+// Semigroup / Monoid / IsString forms.
+template <class A> Doc<A> mappend(const Doc<A>& p, const Doc<A>& q) { return beside(p, q); }
+template <class A> Doc<A> mconcat(const std::vector<Doc<A>>& ds) {
+  Doc<A> acc;
+  for (auto it = ds.rbegin(); it != ds.rend(); ++it) acc = beside(*it, acc);
+  return acc;
+}
+inline Doc<> fromString(std::string s) { return text(std::move(s)); }
+
+// Mapping over annotations: every AnnotEnd a becomes AnnotEnd (f a), deferred.
+template <class F, class A, class B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>>
+Doc<B> fmap(F f, const Doc<A>& d) {
+  struct M final : core::AnnotMapper {
+    explicit M(F g) : fn(std::move(g)) {}
+    core::Annot apply(const core::Annot& a) const override {
+      return core::Annot(new core::AnnotOf<B>(fn(detail::annotValue<A>(a))));
+    }
+    F fn;
+  };
+  return Doc<B>(core::fmap(d.rep(), base::Ref<const core::AnnotMapper>(new M(std::move(f)))));
+}
+
+// ---------------------------------------------------------------------------------------
+// Rendering
+
+// The callback folded over the details of the chosen layout from the right:
+// txt(d1, txt(d2, ... txt(dn, end))). The layout is printed completely first.
+template <class A, class R, class F>
+R fullRenderAnn(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F txt, R end, const Doc<A>& d) {
+  std::vector<core::Details> ds = core::collectDetails(mode, lineLength, ribbonsPerLine, d.rep());
+  R acc = std::move(end);
+  for (auto it = ds.rbegin(); it != ds.rend(); ++it) acc = txt(AnnotDetails<A>(std::move(*it)), std::move(acc));
+  return acc;
+}
+
+// The incremental form: visit(d) receives the details in output order and returns false
+// to stop; nothing after the stopping point is computed.
+template <class A, class F>
+void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F visit, const Doc<A>& d) {
+  struct Sink final : core::DetailSink {
+    explicit Sink(F& f) : fn(f) {}
+    bool put(const core::Details& x) override { return fn(AnnotDetails<A>(x)); }
+    F& fn;
+  } sink(visit);
+  core::renderDetails(mode, lineLength, ribbonsPerLine, d.rep(), sink);
+}
+
+// As fullRenderAnn over the text pieces alone; annotations are skipped.
+template <class A, class R, class F>
+R fullRender(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F txt, R end, const Doc<A>& d) {
+  std::vector<core::Details> ds = core::collectDetails(mode, lineLength, ribbonsPerLine, d.rep());
+  R acc = std::move(end);
+  for (auto it = ds.rbegin(); it != ds.rend(); ++it)
+    if (it->kind == core::Details::Kind::NoAnnot) acc = txt(it->text, std::move(acc));
+  return acc;
+}
+
+// The default text printer: the text in front of the rest.
+inline std::string txtPrinter(const TextDetails& t, std::string rest) { return t.string() + rest; }
+
+template <class A>
+std::string renderStyle(const Style& st, const Doc<A>& d) {
+  return core::renderStyle(st.mode, st.lineLength, st.ribbonsPerLine, d.rep());
+}
+template <class A>
+std::string render(const Doc<A>& d) {
+  return core::renderStyle(PageMode, 100, 1.5f, d.rep());
+}
+
+// The rendered text with the span of every annotation, in the order the annotations start.
+template <class A>
+std::pair<std::string, std::vector<Span<A>>> renderSpans(const Doc<A>& d) {
+  auto [out, raw] = core::renderSpans(d.rep());
+  std::vector<Span<A>> spans;
+  spans.reserve(raw.size());
+  for (core::RawSpan& s : raw) spans.push_back(Span<A>{s.start, s.length, detail::unboxLazy<A>(s.annot)});
+  return {std::move(out), std::move(spans)};
+}
+
+// The rendered text with start(a) before and end(a) after the text of every annotation a.
+template <class A, class FS, class FE>
+std::string renderDecorated(FS start, FE end, const Doc<A>& d) {
+  struct Sink final : core::DecorateSink {
+    Sink(FS& s, FE& e) : fs(s), fe(e) {}
+    void start(const core::LAnnot& a) override { out += fs(detail::annotValue<A>(a.force())); }
+    void end(const core::LAnnot& a) override { out += fe(detail::annotValue<A>(a.force())); }
+    void text(const TextDetails& t) override { t.appendTo(out); }
+    FS& fs;
+    FE& fe;
+    std::string out;
+  } sink(start, end);
+  core::renderDecorated(d.rep(), sink);
+  return std::move(sink.out);
+}
+
+// The decorated rendering as one action: start(a), end(a) and txt(piece) give actions,
+// joined in output order by seq(first, rest) and followed by `final`. Every check is done
+// before any action is built.
+template <class A, class M, class FS, class FE, class FT, class Seq>
+M renderDecoratedM(FS start, FE end, FT txt, M final, Seq seq, const Doc<A>& d) {
+  struct Sink final : core::DecorateSink {
+    Sink(FS& s, FE& e, FT& t) : fs(s), fe(e), ft(t) {}
+    void start(const core::LAnnot& a) override { acts.push_back(fs(detail::annotValue<A>(a.force()))); }
+    void end(const core::LAnnot& a) override { acts.push_back(fe(detail::annotValue<A>(a.force()))); }
+    void text(const TextDetails& t) override { acts.push_back(ft(t.string())); }
+    FS& fs;
+    FE& fe;
+    FT& ft;
+    std::vector<M> acts;
+  } sink(start, end, txt);
+  core::renderDecorated(d.rep(), sink);
+  M acc = std::move(final);
+  for (auto it = sink.acts.rbegin(); it != sink.acts.rend(); ++it) acc = seq(std::move(*it), std::move(acc));
+  return acc;
+}
+
+// Deep evaluation: forces every deferred part (both alternatives of every union).
+template <class A>
+void rnfDoc(const Doc<A>& d) {
+  core::rnf(d.rep(), [](const core::Annot& a) {
+    if constexpr (!std::is_same_v<A, NoAnnotation>) base::rnf(detail::annotValue<A>(a));
+  });
+}
+
+}  // namespace pellow::Text::PrettyPrint::Annotated::Quillmar
+
+template <class A>
+struct base::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+  static void rnf(const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d) {
+    pellow::Text::PrettyPrint::Annotated::Quillmar::rnfDoc(d);
+  }
+};
