@@ -1,0 +1,111 @@
+#pragma once
+// Helpers shared by the map tests: building maps, reading them back as plain lists, and
+// an ordering that logs its calls.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Ord.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Debug.hpp"
+
+namespace maptest {
+
+namespace MI = vorel::Data::Map::Internal;
+
+// The plain ordering of int, spelled out.
+struct IntOrd {
+  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static bool lt(int a, int b) { return a < b; }
+  static bool le(int a, int b) { return a <= b; }
+  static bool gt(int a, int b) { return a > b; }
+  static bool ge(int a, int b) { return a >= b; }
+  static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
+  static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
+};
+using IM = MI::Map<int, int, IntOrd>;
+
+template <class K, class V, class O>
+void collect(const MI::Map<K, V, O>& m, std::vector<std::pair<K, V>>& out) {
+  if (m.isTip()) return;
+  collect(m.left(), out);
+  out.emplace_back(m.key(), m.value().force());
+  collect(m.right(), out);
+}
+
+// The entries in ascending key order, values forced.
+template <class K, class V, class O>
+std::vector<std::pair<K, V>> entries(const MI::Map<K, V, O>& m) {
+  std::vector<std::pair<K, V>> out;
+  collect(m, out);
+  return out;
+}
+
+template <class K, class V, class O>
+void collectKeys(const MI::Map<K, V, O>& m, std::vector<K>& out) {
+  if (m.isTip()) return;
+  collectKeys(m.left(), out);
+  out.push_back(m.key());
+  collectKeys(m.right(), out);
+}
+
+template <class K, class V, class O>
+std::vector<K> keys(const MI::Map<K, V, O>& m) {
+  std::vector<K> out;
+  collectKeys(m, out);
+  return out;
+}
+
+template <class K, class V>
+std::vector<std::pair<K, V>> entries(const std::map<K, V>& m) {
+  return std::vector<std::pair<K, V>>(m.begin(), m.end());
+}
+
+template <class K = int, class V = int, class O = IntOrd>
+MI::Map<K, V, O> fromList(const std::vector<std::pair<K, V>>& xs) {
+  MI::Map<K, V, O> m;
+  for (const auto& [k, v] : xs) m = MI::insert(k, v, m);
+  return m;
+}
+
+// Keys 0..n-1 (times step), value = 10 * key.
+inline IM range(int n, int step = 1) {
+  IM m;
+  for (int i = 0; i < n; ++i) m = MI::insert(i * step, i * step * 10, m);
+  return m;
+}
+
+// An ordering on int that records every call as "<op> a b".
+struct LogOrd {
+  static std::vector<std::string>& log() {
+    thread_local std::vector<std::string> l;
+    return l;
+  }
+  static void note(const char* op, int a, int b) {
+    log().push_back(std::string(op) + " " + std::to_string(a) + " " + std::to_string(b));
+  }
+  static base::Ordering compare(int a, int b) {
+    note("compare", a, b);
+    return IntOrd::compare(a, b);
+  }
+  static bool lt(int a, int b) { note("lt", a, b); return a < b; }
+  static bool le(int a, int b) { note("le", a, b); return a <= b; }
+  static bool gt(int a, int b) { note("gt", a, b); return a > b; }
+  static bool ge(int a, int b) { note("ge", a, b); return a >= b; }
+  static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
+  static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
+};
+
+// An int that compares like an int but carries a tag, to tell equal key objects apart.
+struct TKey {
+  int k;
+  int tag;
+};
+struct TOrd : base::OrdFromCompare<TOrd, TKey> {
+  static base::Ordering compare(const TKey& a, const TKey& b) { return IntOrd::compare(a.k, b.k); }
+};
+
+}  // namespace maptest

@@ -1,0 +1,1611 @@
+#pragma once
+// Ordered maps: size-balanced binary search trees with a value beside every key.
+//
+// A Map<K, V, O> is one reference to an immutable node `Bin` (size, key, value, left,
+// right); the empty map `Tip` is the null reference, shared by every empty map and every
+// empty subtree. The key is stored evaluated; the value is a base::Lazy<V> cell, so the
+// lazy operations here store deferred applications of client functions and the
+// value-strict operations store ready cells in the same node type.
+//
+// Keys are ordered by the policy O (static members compare, lt, le, gt, ge); the searched
+// key is always the first argument of a comparison.
+//
+// Client functions and deferred values. A client function that the map applies to stored
+// values is handed the values (forced) unless its parameters are declared as base::Lazy
+// cells (or optionals of cells), in which case it is handed the cells unforced. Deferred
+// applications declare the cells they read, so a long chain of them (for example a
+// million insertWith on one key) is forced without recursion.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ranges>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/Error.hpp"
+#include "base/Lazy.hpp"
+#include "base/NonEmpty.hpp"
+#include "base/Ord.hpp"
+#include "base/Ref.hpp"
+#include "base/SameObject.hpp"
+#include "base/Semigroup.hpp"
+
+namespace vorel::Data::Map::Internal {
+
+// ---------------------------------------------------------------------------------------
+// Representation
+
+template <class K, class V>
+struct Bin final : base::RefCounted {
+  using NodeRef = base::Ref<const Bin>;
+
+  Bin(std::int64_t s, K k, base::Lazy<V> x, NodeRef l, NodeRef r)
+      : size(s), key(std::move(k)), value(std::move(x)), left(std::move(l)), right(std::move(r)) {}
+
+  std::int64_t size;
+  K key;
+  base::Lazy<V> value;
+  NodeRef left;
+  NodeRef right;
+};
+
+template <class K, class V, class O = base::Ord<K>>
+class Map {
+public:
+  using key_type = K;
+  using mapped_type = V;
+  using ordering = O;
+  using Node = Bin<K, V>;
+  using NodeRef = base::Ref<const Node>;
+
+  // The empty map (Tip).
+  Map() noexcept = default;
+  explicit Map(NodeRef n) noexcept : n_(std::move(n)) {}
+
+  // The root node, null for the empty map.
+  const Node* node() const noexcept { return n_.get(); }
+  const NodeRef& ref() const& noexcept { return n_; }
+  NodeRef ref() && noexcept { return std::move(n_); }
+  bool isTip() const noexcept { return !n_; }
+
+  // The root's parts (only for a node).
+  const K& key() const noexcept { return n_->key; }
+  const base::Lazy<V>& value() const noexcept { return n_->value; }
+  Map left() const noexcept { return Map(n_->left); }
+  Map right() const noexcept { return Map(n_->right); }
+  std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
+
+  // The very same map object (the pointer-equality short-cut).
+  bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
+
+private:
+  NodeRef n_;
+};
+
+// The balance parameters.
+inline constexpr std::int64_t delta = 3;
+inline constexpr std::int64_t ratio = 2;
+
+namespace detail {
+
+template <class K, class V>
+using NodeRef = base::Ref<const Bin<K, V>>;
+
+template <class K, class V>
+inline std::int64_t sizeOf(const Bin<K, V>* n) noexcept {
+  return n ? n->size : 0;
+}
+template <class K, class V>
+inline std::int64_t sizeOf(const NodeRef<K, V>& n) noexcept {
+  return n ? n->size : 0;
+}
+
+// --- how client functions receive stored values -----------------------------------------
+
+template <class T> struct MentionsLazy : std::false_type {};
+template <class T> struct MentionsLazy<base::Lazy<T>> : std::true_type {};
+template <class T> struct MentionsLazy<std::optional<T>> : MentionsLazy<T> {};
+
+template <class... A>
+inline constexpr bool anyLazy = (MentionsLazy<std::remove_cvref_t<A>>::value || ...);
+
+template <class M> struct CallSig { static constexpr bool cells = false; };
+template <class R, class... A> struct CallSig<R (*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
+template <class R, class... A> struct CallSig<R (*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A> struct CallSig<R (C::*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A> struct CallSig<R (C::*)(A...) const> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A> struct CallSig<R (C::*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A> struct CallSig<R (C::*)(A...) const noexcept> { static constexpr bool cells = anyLazy<A...>; };
+
+template <class F, class = void>
+struct TakesCells : CallSig<std::decay_t<F>> {};
+template <class F>
+struct TakesCells<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
+    : CallSig<decltype(&std::decay_t<F>::operator())> {};
+
+}  // namespace detail
+
+// True when the client function f declares (some of) its value parameters as base::Lazy
+// cells: it is then handed the stored cells unforced.
+template <class F>
+inline constexpr bool takesCells = detail::TakesCells<F>::cells;
+
+namespace detail {
+
+// The argument for f: the cell itself, or its value.
+template <class F, class T>
+decltype(auto) arg(const base::Lazy<T>& c) {
+  if constexpr (takesCells<F>) return (c);
+  else return (c.force());
+}
+template <class F, class T>
+auto optArg(const std::optional<base::Lazy<T>>& c) {
+  if constexpr (takesCells<F>) {
+    return c;
+  } else {
+    if (!c) return std::optional<T>{};
+    return std::optional<T>{c->force()};
+  }
+}
+
+// A value as a cell: a cell stays itself, anything else becomes a ready cell.
+template <class V, class X>
+base::Lazy<V> toCell(X&& x) {
+  if constexpr (base::isLazy<X>) return base::Lazy<V>(std::forward<X>(x));
+  else return base::Lazy<V>(V(std::forward<X>(x)));
+}
+template <class V, class X>
+std::optional<base::Lazy<V>> toOptCell(X&& r) {
+  if (!r) return std::nullopt;
+  return toCell<V>(*std::forward<X>(r));
+}
+
+// The value type of f's result, a Lazy unwrapped.
+template <class R> struct Unlazy { using type = std::remove_cvref_t<R>; };
+template <class R> struct Unlazy<base::Lazy<R>> { using type = R; };
+template <class R> using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
+
+// A deferred application of f to the plain prefix arguments and the cells: f is called on
+// first use. The cells are declared as dependencies (forced first, iteratively) unless f
+// takes cells.
+template <class V, class F, class... Pre, class... Ds>
+base::Lazy<V> deferApply(F f, std::tuple<Pre...> pre, base::Lazy<Ds>... ds) {
+  if constexpr (takesCells<F>) {
+    return base::Lazy<V>::defer([f = std::move(f), pre = std::move(pre), ds...]() mutable {
+      return std::apply([&](const Pre&... p) { return f(p..., ds...); }, pre);
+    });
+  } else {
+    return base::Lazy<V>::apply(
+        [f = std::move(f), pre = std::move(pre)](const Ds&... vs) mutable {
+          return std::apply([&](const Pre&... p) { return f(p..., vs...); }, pre);
+        },
+        std::move(ds)...);
+  }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Size, emptiness and node builders
+
+template <class K, class V, class O>
+std::int64_t size(const Map<K, V, O>& m) noexcept {
+  return m.size();
+}
+template <class K, class V, class O>
+bool null(const Map<K, V, O>& m) noexcept {
+  return m.isTip();
+}
+
+// A node built from the given fields as they are; the caller supplies the size.
+template <class K, class V, class O>
+Map<K, V, O> makeBin(std::int64_t s, K k, base::Lazy<V> x, const Map<K, V, O>& l,
+                     const Map<K, V, O>& r) {
+  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(s, std::move(k), std::move(x), l.ref(), r.ref()));
+}
+
+template <class K, class V, class O = base::Ord<K>>
+Map<K, V, O> singleton(K k, base::Lazy<V> x) {
+  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(1, std::move(k), std::move(x), nullptr, nullptr));
+}
+template <class K, class V, class O = base::Ord<K>>
+  requires(!base::isLazy<V>)
+Map<K, V, O> singleton(K k, V x) {
+  return Map<K, V, O>(
+      base::makeRef<const Bin<K, V>>(1, std::move(k), base::Lazy<V>(std::move(x)), nullptr, nullptr));
+}
+
+// A node of size |l| + |r| + 1, with no balance test.
+template <class K, class V, class O>
+Map<K, V, O> bin(K k, base::Lazy<V> x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
+  return makeBin(l.size() + r.size() + 1, std::move(k), std::move(x), l, r);
+}
+
+namespace detail {
+
+template <class K, class V, class O>
+Map<K, V, O> leaf(const K& k, const base::Lazy<V>& x) {
+  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(1, k, x, nullptr, nullptr));
+}
+
+}  // namespace detail
+
+// Rebuilds a node whose left side may have become too heavy.
+template <class K, class V, class O>
+Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+                      const Map<K, V, O>& r) {
+  using M = Map<K, V, O>;
+  using detail::leaf;
+  if (r.isTip()) {
+    if (l.isTip()) return leaf<K, V, O>(k, x);
+    const M ll = l.left(), lr = l.right();
+    if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
+    if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
+    if (ll.isTip())
+      return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
+    const std::int64_t ls = l.size(), lls = ll.size(), lrs = lr.size();
+    if (lrs < ratio * lls)
+      return makeBin(1 + ls, l.key(), l.value(), ll, makeBin(1 + lrs, k, x, lr, M()));
+    return makeBin(1 + ls, lr.key(), lr.value(),
+                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                   makeBin(1 + lr.right().size(), k, x, lr.right(), M()));
+  }
+  const std::int64_t rs = r.size();
+  if (l.isTip()) return makeBin(1 + rs, k, x, M(), r);
+  const std::int64_t ls = l.size();
+  if (ls > delta * rs) {
+    const M ll = l.left(), lr = l.right();
+    if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balanceL");
+    const std::int64_t lls = ll.size(), lrs = lr.size();
+    if (lrs < ratio * lls)
+      return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
+    return makeBin(1 + ls + rs, lr.key(), lr.value(),
+                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                   makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
+  }
+  return makeBin(1 + ls + rs, k, x, l, r);
+}
+
+// Rebuilds a node whose right side may have become too heavy.
+template <class K, class V, class O>
+Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+                      const Map<K, V, O>& r) {
+  using M = Map<K, V, O>;
+  using detail::leaf;
+  if (l.isTip()) {
+    if (r.isTip()) return leaf<K, V, O>(k, x);
+    const M rl = r.left(), rr = r.right();
+    if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
+    if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
+    if (rr.isTip())
+      return makeBin(3, rl.key(), rl.value(), leaf<K, V, O>(k, x), leaf<K, V, O>(r.key(), r.value()));
+    const std::int64_t rs = r.size(), rls = rl.size(), rrs = rr.size();
+    if (rls < ratio * rrs)
+      return makeBin(1 + rs, r.key(), r.value(), makeBin(1 + rls, k, x, M(), rl), rr);
+    return makeBin(1 + rs, rl.key(), rl.value(), makeBin(1 + rl.left().size(), k, x, M(), rl.left()),
+                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+  }
+  const std::int64_t ls = l.size();
+  if (r.isTip()) return makeBin(1 + ls, k, x, l, M());
+  const std::int64_t rs = r.size();
+  if (rs > delta * ls) {
+    const M rl = r.left(), rr = r.right();
+    if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balanceR");
+    const std::int64_t rls = rl.size(), rrs = rr.size();
+    if (rls < ratio * rrs)
+      return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
+    return makeBin(1 + ls + rs, rl.key(), rl.value(),
+                   makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
+                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+  }
+  return makeBin(1 + ls + rs, k, x, l, r);
+}
+
+// Rebuilds a node where a single entry may have been added or removed on either side.
+template <class K, class V, class O>
+Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+                     const Map<K, V, O>& r) {
+  using M = Map<K, V, O>;
+  using detail::leaf;
+  if (l.isTip()) {
+    if (r.isTip()) return leaf<K, V, O>(k, x);
+    const M rl = r.left(), rr = r.right();
+    if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
+    if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
+    if (rr.isTip())
+      return makeBin(3, rl.key(), rl.value(), leaf<K, V, O>(k, x), leaf<K, V, O>(r.key(), r.value()));
+    const std::int64_t rs = r.size(), rls = rl.size(), rrs = rr.size();
+    if (rls < ratio * rrs)
+      return makeBin(1 + rs, r.key(), r.value(), makeBin(1 + rls, k, x, M(), rl), rr);
+    return makeBin(1 + rs, rl.key(), rl.value(), makeBin(1 + rl.left().size(), k, x, M(), rl.left()),
+                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+  }
+  if (r.isTip()) {
+    const M ll = l.left(), lr = l.right();
+    if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
+    if (ll.isTip())
+      return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
+    if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
+    const std::int64_t ls = l.size(), lls = ll.size(), lrs = lr.size();
+    if (lrs < ratio * lls)
+      return makeBin(1 + ls, l.key(), l.value(), ll, makeBin(1 + lrs, k, x, lr, M()));
+    return makeBin(1 + ls, lr.key(), lr.value(),
+                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                   makeBin(1 + lr.right().size(), k, x, lr.right(), M()));
+  }
+  const std::int64_t ls = l.size(), rs = r.size();
+  if (rs > delta * ls) {
+    const M rl = r.left(), rr = r.right();
+    if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balance");
+    const std::int64_t rls = rl.size(), rrs = rr.size();
+    if (rls < ratio * rrs)
+      return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
+    return makeBin(1 + ls + rs, rl.key(), rl.value(),
+                   makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
+                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+  }
+  if (ls > delta * rs) {
+    const M ll = l.left(), lr = l.right();
+    if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balance");
+    const std::int64_t lls = ll.size(), lrs = lr.size();
+    if (lrs < ratio * lls)
+      return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
+    return makeBin(1 + ls + rs, lr.key(), lr.value(),
+                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                   makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
+  }
+  return makeBin(1 + ls + rs, k, x, l, r);
+}
+
+template <class K, class V, class O>
+Map<K, V, O> insertMin(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return detail::leaf<K, V, O>(k, x);
+  return balanceL(t.key(), t.value(), insertMin(k, x, t.left()), t.right());
+}
+
+template <class K, class V, class O>
+Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return detail::leaf<K, V, O>(k, x);
+  return balanceR(t.key(), t.value(), t.left(), insertMax(k, x, t.right()));
+}
+
+// Joins l, the entry and r, where every key of l orders before k and k before every key
+// of r; l and r may have any sizes.
+template <class K, class V, class O>
+Map<K, V, O> link(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
+  if (l.isTip()) return insertMin(k, x, r);
+  if (r.isTip()) return insertMax(k, x, l);
+  const std::int64_t ls = l.size(), rs = r.size();
+  if (delta * ls < rs) return balanceL(r.key(), r.value(), link(k, x, l, r.left()), r.right());
+  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link(k, x, l.right(), r));
+  return makeBin(1 + ls + rs, k, x, l, r);
+}
+
+// The result of removing the least (greatest) entry of a node.
+template <class K, class V, class O>
+struct MinView {
+  K key;
+  base::Lazy<V> value;
+  Map<K, V, O> rest;
+};
+template <class K, class V, class O>
+struct MaxView {
+  K key;
+  base::Lazy<V> value;
+  Map<K, V, O> rest;
+};
+
+template <class K, class V, class O>
+MinView<K, V, O> minViewSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+                             const Map<K, V, O>& r) {
+  if (l.isTip()) return {k, x, r};
+  MinView<K, V, O> v = minViewSure(l.key(), l.value(), l.left(), l.right());
+  v.rest = balanceR(k, x, v.rest, r);
+  return v;
+}
+
+template <class K, class V, class O>
+MaxView<K, V, O> maxViewSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+                             const Map<K, V, O>& r) {
+  if (r.isTip()) return {k, x, l};
+  MaxView<K, V, O> v = maxViewSure(r.key(), r.value(), r.left(), r.right());
+  v.rest = balanceL(k, x, l, v.rest);
+  return v;
+}
+
+// Joins the two subtrees of one balanced node.
+template <class K, class V, class O>
+Map<K, V, O> glue(const Map<K, V, O>& l, const Map<K, V, O>& r) {
+  if (l.isTip()) return r;
+  if (r.isTip()) return l;
+  if (l.size() > r.size()) {
+    MaxView<K, V, O> m = maxViewSure(l.key(), l.value(), l.left(), l.right());
+    return balanceR(m.key, m.value, m.rest, r);
+  }
+  MinView<K, V, O> m = minViewSure(r.key(), r.value(), r.left(), r.right());
+  return balanceL(m.key, m.value, l, m.rest);
+}
+
+// Joins l and r, where every key of l orders before every key of r; any sizes.
+template <class K, class V, class O>
+Map<K, V, O> link2(const Map<K, V, O>& l, const Map<K, V, O>& r) {
+  if (l.isTip()) return r;
+  if (r.isTip()) return l;
+  const std::int64_t ls = l.size(), rs = r.size();
+  if (delta * ls < rs) return balanceL(r.key(), r.value(), link2(l, r.left()), r.right());
+  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link2(l.right(), r));
+  return glue(l, r);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups and neighbours
+
+template <class K, class V, class O>
+std::optional<base::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::EQ: return n->value;
+    }
+  }
+  return std::nullopt;
+}
+
+// `!?`: lookup with the arguments swapped.
+template <class K, class V, class O>
+std::optional<base::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+  return lookup(k, m);
+}
+
+template <class K, class V, class O>
+bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::EQ: return true;
+    }
+  }
+  return false;
+}
+
+template <class K, class V, class O>
+bool notMember(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return !member(k, m);
+}
+
+// The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
+template <class K, class V, class O>
+V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::EQ: return n->value.force();
+    }
+  }
+  base::raise("Map.!: given key is not an element in the map");
+}
+
+// `!`: find with the arguments swapped.
+template <class K, class V, class O>
+V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+  return find(k, m);
+}
+
+// The stored value at k, evaluated, or the default (evaluated only when k is absent).
+template <class K, class V, class O>
+V findWithDefault(const std::type_identity_t<base::Lazy<V>>& def, const std::type_identity_t<K>& k,
+                  const Map<K, V, O>& m) {
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::EQ: return n->value.force();
+    }
+  }
+  return def.force();
+}
+
+template <class K, class V>
+using Entry = std::pair<K, base::Lazy<V>>;
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Bin<K, V>* best = nullptr;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    if (O::le(k, n->key)) {
+      n = n->left.get();
+    } else {
+      best = n;
+      n = n->right.get();
+    }
+  }
+  if (!best) return std::nullopt;
+  return Entry<K, V>(best->key, best->value);
+}
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Bin<K, V>* best = nullptr;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    if (O::lt(k, n->key)) {
+      best = n;
+      n = n->left.get();
+    } else {
+      n = n->right.get();
+    }
+  }
+  if (!best) return std::nullopt;
+  return Entry<K, V>(best->key, best->value);
+}
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Bin<K, V>* best = nullptr;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
+      case base::Ordering::GT:
+        best = n;
+        n = n->right.get();
+        break;
+    }
+  }
+  if (!best) return std::nullopt;
+  return Entry<K, V>(best->key, best->value);
+}
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Bin<K, V>* best = nullptr;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT:
+        best = n;
+        n = n->left.get();
+        break;
+      case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
+      case base::Ordering::GT: n = n->right.get(); break;
+    }
+  }
+  if (!best) return std::nullopt;
+  return Entry<K, V>(best->key, best->value);
+}
+
+template <class K, class V, class O>
+Entry<K, V> lookupMinSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
+  const K* bk = &k;
+  const base::Lazy<V>* bx = &x;
+  for (const Bin<K, V>* n = m.node(); n; n = n->left.get()) {
+    bk = &n->key;
+    bx = &n->value;
+  }
+  return Entry<K, V>(*bk, *bx);
+}
+
+template <class K, class V, class O>
+Entry<K, V> lookupMaxSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
+  const K* bk = &k;
+  const base::Lazy<V>* bx = &x;
+  for (const Bin<K, V>* n = m.node(); n; n = n->right.get()) {
+    bk = &n->key;
+    bx = &n->value;
+  }
+  return Entry<K, V>(*bk, *bx);
+}
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupMin(const Map<K, V, O>& m) {
+  if (m.isTip()) return std::nullopt;
+  return lookupMinSure(m.key(), m.value(), m.left());
+}
+
+template <class K, class V, class O>
+std::optional<Entry<K, V>> lookupMax(const Map<K, V, O>& m) {
+  if (m.isTip()) return std::nullopt;
+  return lookupMaxSure(m.key(), m.value(), m.right());
+}
+
+template <class K, class V, class O>
+Entry<K, V> findMin(const Map<K, V, O>& m) {
+  if (m.isTip()) base::raise("Map.findMin: empty map has no minimal element");
+  return lookupMinSure(m.key(), m.value(), m.left());
+}
+
+template <class K, class V, class O>
+Entry<K, V> findMax(const Map<K, V, O>& m) {
+  if (m.isTip()) base::raise("Map.findMax: empty map has no maximal element");
+  return lookupMaxSure(m.key(), m.value(), m.right());
+}
+
+// The root's left subtree, a one-entry map of the root's entry, and its right subtree;
+// the empty list for the empty map.
+template <class K, class V, class O>
+std::vector<Map<K, V, O>> splitRoot(const Map<K, V, O>& m) {
+  if (m.isTip()) return {};
+  return {m.left(), detail::leaf<K, V, O>(m.key(), m.value()), m.right()};
+}
+
+// ---------------------------------------------------------------------------------------
+// Insertion, update and deletion
+
+namespace detail {
+
+template <class K, class V, class O>
+Map<K, V, O> insertGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return leaf<K, V, O>(k, x);
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      Map<K, V, O> l2 = insertGo(k, x, t.left());
+      if (l2.node() == n->left.get()) return t;
+      return balanceL(n->key, n->value, l2, t.right());
+    }
+    case base::Ordering::GT: {
+      Map<K, V, O> r2 = insertGo(k, x, t.right());
+      if (r2.node() == n->right.get()) return t;
+      return balanceR(n->key, n->value, t.left(), r2);
+    }
+    default:
+      if (base::sameObject(x, n->value) && base::sameObject(k, n->key)) return t;
+      return makeBin(n->size, k, x, t.left(), t.right());
+  }
+}
+
+template <class K, class V, class O>
+Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return leaf<K, V, O>(k, x);
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      Map<K, V, O> l2 = insertRGo(k, x, t.left());
+      if (l2.node() == n->left.get()) return t;
+      return balanceL(n->key, n->value, l2, t.right());
+    }
+    case base::Ordering::GT: {
+      Map<K, V, O> r2 = insertRGo(k, x, t.right());
+      if (r2.node() == n->right.get()) return t;
+      return balanceR(n->key, n->value, t.left(), r2);
+    }
+    default: return t;
+  }
+}
+
+// The descent shared by the combining insertions: `present(node)` gives the replacement
+// node's key and value for an equal key.
+template <class K, class V, class O, class P>
+Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
+  if (t.isTip()) return leaf<K, V, O>(k, x);
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT:
+      return balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
+    case base::Ordering::GT:
+      return balanceR(n->key, n->value, t.left(), insertWithGo(k, x, t.right(), present));
+    default: {
+      auto [k2, x2] = present(*n);
+      return makeBin(n->size, std::move(k2), std::move(x2), t.left(), t.right());
+    }
+  }
+}
+
+}  // namespace detail
+
+// The map with k bound to x. Returns the input itself when k and x are the very same
+// objects as the stored key and value.
+template <class K, class V, class O>
+Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+                    const Map<K, V, O>& m) {
+  return detail::insertGo(k, x, m);
+}
+
+// The map with k bound to x unless k is already present (then the input itself).
+template <class K, class V, class O>
+Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+                     const Map<K, V, O>& m) {
+  return detail::insertRGo(k, x, m);
+}
+
+// On a present key, the given key with the deferred f(x, y) (new value first).
+template <class K, class V, class O, class F>
+Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
+                        const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
+  };
+  return detail::insertWithGo(k, x, m, present);
+}
+
+// On a present key, the stored key with the deferred f(y, x) (old value first).
+template <class K, class V, class O, class F>
+Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
+                         const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
+  };
+  return detail::insertWithGo(k, x, m, present);
+}
+
+// On a present key, the given key with the deferred f(k, x, y).
+template <class K, class V, class O, class F>
+Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
+                           const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
+  };
+  return detail::insertWithGo(k, x, m, present);
+}
+
+// On a present key, the stored key ky with the deferred f(ky, y, x).
+template <class K, class V, class O, class F>
+Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
+                            const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
+  };
+  return detail::insertWithGo(k, x, m, present);
+}
+
+// (the old value as stored, or none; the map as by insertWithKey).
+template <class K, class V, class O, class F>
+std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
+    F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+    const Map<K, V, O>& m) {
+  std::optional<base::Lazy<V>> old;
+  auto present = [&](const Bin<K, V>& n) {
+    old = n.value;
+    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
+  };
+  Map<K, V, O> r = detail::insertWithGo(k, x, m, present);
+  return {std::move(old), std::move(r)};
+}
+
+namespace detail {
+
+template <class K, class V, class O>
+Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      Map<K, V, O> l2 = deleteGo(k, t.left());
+      if (l2.node() == n->left.get()) return t;
+      return balanceR(n->key, n->value, l2, t.right());
+    }
+    case base::Ordering::GT: {
+      Map<K, V, O> r2 = deleteGo(k, t.right());
+      if (r2.node() == n->right.get()) return t;
+      return balanceL(n->key, n->value, t.left(), r2);
+    }
+    default: return glue(t.left(), t.right());
+  }
+}
+
+// The plain rebuilding descent of adjust: `present(node)` gives the new value.
+template <class K, class V, class O, class P>
+Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
+  if (t.isTip()) return t;
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT:
+      return makeBin(n->size, n->key, n->value, adjustGo(k, t.left(), present), t.right());
+    case base::Ordering::GT:
+      return makeBin(n->size, n->key, n->value, t.left(), adjustGo(k, t.right(), present));
+    default: return makeBin(n->size, n->key, present(*n), t.left(), t.right());
+  }
+}
+
+// The descent of update: `present(node)` calls the client now and gives the optional new
+// value as a cell.
+template <class K, class V, class O, class P>
+Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
+  if (t.isTip()) return t;
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT:
+      return balanceR(n->key, n->value, updateGo(k, t.left(), present), t.right());
+    case base::Ordering::GT:
+      return balanceL(n->key, n->value, t.left(), updateGo(k, t.right(), present));
+    default: {
+      std::optional<base::Lazy<V>> r = present(*n);
+      if (!r) return glue(t.left(), t.right());
+      return makeBin(n->size, n->key, std::move(*r), t.left(), t.right());
+    }
+  }
+}
+
+}  // namespace detail
+
+// `delete`: the map without k; the input itself when k is absent.
+template <class K, class V, class O>
+Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::deleteGo(k, m);
+}
+
+// The value at k replaced by the deferred f(y).
+template <class K, class V, class O, class F>
+Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) { return detail::deferApply<V>(f, std::tuple<>(), n.value); };
+  return detail::adjustGo(k, m, present);
+}
+
+// The value at k replaced by the deferred f(ky, y).
+template <class K, class V, class O, class F>
+Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return detail::deferApply<V>(f, std::tuple<K>(n.key), n.value);
+  };
+  return detail::adjustGo(k, m, present);
+}
+
+// f(ky, y) is called now: no value removes the entry, a value replaces it.
+template <class K, class V, class O, class F>
+Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) {
+    return detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
+  };
+  return detail::updateGo(k, m, present);
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  auto present = [&](const Bin<K, V>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value))); };
+  return detail::updateGo(k, m, present);
+}
+
+// (the new value when f kept the entry, the old one when it removed it, none when absent;
+// the map as by updateWithKey).
+template <class K, class V, class O, class F>
+std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
+    F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  std::optional<base::Lazy<V>> seen;
+  auto present = [&](const Bin<K, V>& n) {
+    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
+    seen = r ? r : std::optional<base::Lazy<V>>(n.value);
+    return r;
+  };
+  Map<K, V, O> r = detail::updateGo(k, m, present);
+  return {std::move(seen), std::move(r)};
+}
+
+namespace detail {
+
+template <class K, class V, class O, class F>
+Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
+  if (t.isTip()) {
+    std::optional<base::Lazy<V>> r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>())));
+    if (!r) return t;
+    return leaf<K, V, O>(k, *r);
+  }
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
+    case base::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
+    default: {
+      std::optional<base::Lazy<V>> r =
+          toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>(n->value))));
+      if (!r) return glue(t.left(), t.right());
+      return makeBin(n->size, n->key, std::move(*r), t.left(), t.right());
+    }
+  }
+}
+
+}  // namespace detail
+
+// f, given the optional value at k, gives the optional new value; called now.
+template <class K, class V, class O, class F>
+Map<K, V, O> alter(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::alterGo(f, k, m);
+}
+
+// --- the two ends ------------------------------------------------------------------------
+
+template <class K, class V, class O>
+Map<K, V, O> deleteMin(const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.left().isTip()) return t.right();
+  return balanceR(t.key(), t.value(), deleteMin(t.left()), t.right());
+}
+
+template <class K, class V, class O>
+Map<K, V, O> deleteMax(const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.right().isTip()) return t.left();
+  return balanceL(t.key(), t.value(), t.left(), deleteMax(t.right()));
+}
+
+// ((least key, its value), rest). On the empty map the entry is a deferred error: only
+// using it raises; the rest is the empty map.
+template <class K, class V, class O>
+std::pair<base::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
+  if (t.isTip())
+    return {base::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
+              base::raise("Map.deleteFindMin: can not return the minimal element of an empty map");
+            }),
+            t};
+  MinView<K, V, O> v = minViewSure(t.key(), t.value(), t.left(), t.right());
+  return {base::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
+}
+
+template <class K, class V, class O>
+std::pair<base::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
+  if (t.isTip())
+    return {base::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
+              base::raise("Map.deleteFindMax: can not return the maximal element of an empty map");
+            }),
+            t};
+  MaxView<K, V, O> v = maxViewSure(t.key(), t.value(), t.left(), t.right());
+  return {base::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
+}
+
+// No value for the empty map; otherwise ((least key, value), rest), computed on first use.
+template <class K, class V, class O>
+std::optional<base::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKey(const Map<K, V, O>& t) {
+  using R = std::pair<Entry<K, V>, Map<K, V, O>>;
+  if (t.isTip()) return std::nullopt;
+  return base::Lazy<R>::defer([t] {
+    MinView<K, V, O> v = minViewSure(t.key(), t.value(), t.left(), t.right());
+    return R(Entry<K, V>(v.key, v.value), v.rest);
+  });
+}
+
+template <class K, class V, class O>
+std::optional<base::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(const Map<K, V, O>& t) {
+  using R = std::pair<Entry<K, V>, Map<K, V, O>>;
+  if (t.isTip()) return std::nullopt;
+  return base::Lazy<R>::defer([t] {
+    MaxView<K, V, O> v = maxViewSure(t.key(), t.value(), t.left(), t.right());
+    return R(Entry<K, V>(v.key, v.value), v.rest);
+  });
+}
+
+// No value for the empty map; otherwise (least key's value, rest), both deferred and
+// sharing one run of the removal.
+template <class K, class V, class O>
+std::optional<std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>> minView(const Map<K, V, O>& t) {
+  if (t.isTip()) return std::nullopt;
+  auto view = base::Lazy<MinView<K, V, O>>::defer(
+      [t] { return minViewSure(t.key(), t.value(), t.left(), t.right()); });
+  return std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>(
+      base::Lazy<V>::apply([](const MinView<K, V, O>& v) { return v.value; }, view),
+      base::Lazy<Map<K, V, O>>::apply([](const MinView<K, V, O>& v) { return v.rest; }, view));
+}
+
+template <class K, class V, class O>
+std::optional<std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>> maxView(const Map<K, V, O>& t) {
+  if (t.isTip()) return std::nullopt;
+  auto view = base::Lazy<MaxView<K, V, O>>::defer(
+      [t] { return maxViewSure(t.key(), t.value(), t.left(), t.right()); });
+  return std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>(
+      base::Lazy<V>::apply([](const MaxView<K, V, O>& v) { return v.value; }, view),
+      base::Lazy<Map<K, V, O>>::apply([](const MaxView<K, V, O>& v) { return v.rest; }, view));
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.left().isTip()) {
+    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
+    if (!r) return t.right();
+    return makeBin(t.size(), t.key(), std::move(*r), Map<K, V, O>(), t.right());
+  }
+  return balanceR(t.key(), t.value(), updateMinWithKey(f, t.left()), t.right());
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.right().isTip()) {
+    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
+    if (!r) return t.left();
+    return makeBin(t.size(), t.key(), std::move(*r), t.left(), Map<K, V, O>());
+  }
+  return balanceL(t.key(), t.value(), t.left(), updateMaxWithKey(f, t.right()));
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> updateMin(F f, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.left().isTip()) {
+    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
+    if (!r) return t.right();
+    return makeBin(t.size(), t.key(), std::move(*r), Map<K, V, O>(), t.right());
+  }
+  return balanceR(t.key(), t.value(), updateMin(f, t.left()), t.right());
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> updateMax(F f, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  if (t.right().isTip()) {
+    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
+    if (!r) return t.left();
+    return makeBin(t.size(), t.key(), std::move(*r), t.left(), Map<K, V, O>());
+  }
+  return balanceL(t.key(), t.value(), t.left(), updateMax(f, t.right()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Positions
+
+template <class K, class V, class O>
+std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  std::int64_t idx = 0;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT:
+        idx += detail::sizeOf(n->left) + 1;
+        n = n->right.get();
+        break;
+      case base::Ordering::EQ: return idx + detail::sizeOf(n->left);
+    }
+  }
+  return std::nullopt;
+}
+
+template <class K, class V, class O>
+std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  std::int64_t idx = 0;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::GT:
+        idx += detail::sizeOf(n->left) + 1;
+        n = n->right.get();
+        break;
+      case base::Ordering::EQ: return idx + detail::sizeOf(n->left);
+    }
+  }
+  base::raise("Map.findIndex: element is not in the map");
+}
+
+template <class K, class V, class O>
+Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
+  for (const Bin<K, V>* n = m.node(); n;) {
+    const std::int64_t sl = detail::sizeOf(n->left);
+    if (i < sl) {
+      n = n->left.get();
+    } else if (i == sl) {
+      return Entry<K, V>(n->key, n->value);
+    } else {
+      i = i - sl - 1;
+      n = n->right.get();
+    }
+  }
+  base::raise("Map.elemAt: index out of range");
+}
+
+namespace detail {
+
+template <class K, class V, class O, class F>
+Map<K, V, O> updateAtGo(F& f, std::int64_t i, const Map<K, V, O>& t) {
+  if (t.isTip()) base::raise("Map.updateAt: index out of range");
+  const std::int64_t sl = t.left().size();
+  if (i < sl) return balanceR(t.key(), t.value(), updateAtGo(f, i, t.left()), t.right());
+  if (i > sl) return balanceL(t.key(), t.value(), t.left(), updateAtGo(f, i - sl - 1, t.right()));
+  std::optional<base::Lazy<V>> r = toOptCell<V>(f(t.key(), arg<F>(t.value())));
+  if (!r) return glue(t.left(), t.right());
+  return makeBin(t.size(), t.key(), std::move(*r), t.left(), t.right());
+}
+
+template <class K, class V, class O>
+Map<K, V, O> deleteAtGo(std::int64_t i, const Map<K, V, O>& t) {
+  if (t.isTip()) base::raise("Map.deleteAt: index out of range");
+  const std::int64_t sl = t.left().size();
+  if (i < sl) return balanceR(t.key(), t.value(), deleteAtGo(i, t.left()), t.right());
+  if (i > sl) return balanceL(t.key(), t.value(), t.left(), deleteAtGo(i - sl - 1, t.right()));
+  return glue(t.left(), t.right());
+}
+
+template <class K, class V, class O>
+Map<K, V, O> takeGo(std::int64_t n, const Map<K, V, O>& t) {
+  if (n <= 0 || t.isTip()) return Map<K, V, O>();
+  const std::int64_t sl = t.left().size();
+  if (n < sl) return takeGo(n, t.left());
+  if (n == sl) return t.left();
+  if (t.left().isTip()) return insertMin(t.key(), t.value(), takeGo(n - 1, t.right()));
+  return link(t.key(), t.value(), t.left(), takeGo(n - sl - 1, t.right()));
+}
+
+template <class K, class V, class O>
+Map<K, V, O> dropGo(std::int64_t n, const Map<K, V, O>& t) {
+  if (n <= 0) return t;
+  if (t.isTip()) return t;
+  const std::int64_t sl = t.left().size();
+  if (n < sl) return link(t.key(), t.value(), dropGo(n, t.left()), t.right());
+  if (n == sl) return insertMin(t.key(), t.value(), t.right());
+  return dropGo(n - sl - 1, t.right());
+}
+
+template <class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> splitAtGo(std::int64_t n, const Map<K, V, O>& t) {
+  using M = Map<K, V, O>;
+  if (n <= 0) return {M(), t};
+  if (t.isTip()) return {M(), M()};
+  const std::int64_t sl = t.left().size();
+  if (n < sl) {
+    auto [a, b] = splitAtGo(n, t.left());
+    return {a, link(t.key(), t.value(), b, t.right())};
+  }
+  if (n == sl) return {t.left(), insertMin(t.key(), t.value(), t.right())};
+  auto [a, b] = splitAtGo(n - sl - 1, t.right());
+  if (t.left().isTip()) return {insertMin(t.key(), t.value(), a), b};
+  return {link(t.key(), t.value(), t.left(), a), b};
+}
+
+}  // namespace detail
+
+// f(key, value) at position i gives the optional new value; called now.
+template <class K, class V, class O, class F>
+Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
+  return detail::updateAtGo(f, i, m);
+}
+
+template <class K, class V, class O>
+Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m) {
+  return detail::deleteAtGo(i, m);
+}
+
+template <class K, class V, class O>
+Map<K, V, O> take(std::int64_t n, const Map<K, V, O>& m) {
+  if (m.isTip()) return m;
+  if (n >= m.size()) return m;
+  return detail::takeGo(n, m);
+}
+
+template <class K, class V, class O>
+Map<K, V, O> drop(std::int64_t n, const Map<K, V, O>& m) {
+  if (m.isTip()) return m;
+  if (n >= m.size()) return Map<K, V, O>();
+  return detail::dropGo(n, m);
+}
+
+template <class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> splitAt(std::int64_t n, const Map<K, V, O>& m) {
+  if (m.isTip()) return {m, m};
+  if (n >= m.size()) return {m, Map<K, V, O>()};
+  return detail::splitAtGo(n, m);
+}
+
+// ---------------------------------------------------------------------------------------
+// Splitting
+
+namespace detail {
+
+template <class K, class V, class O>
+bool isSingle(const Map<K, V, O>& t) noexcept {
+  return t.node() && !t.node()->left && !t.node()->right;
+}
+
+template <class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t) {
+  if (t.isTip()) return {t, t};
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      auto [lt, gt] = splitGo(k, t.left());
+      return {std::move(lt), link(n->key, n->value, gt, t.right())};
+    }
+    case base::Ordering::GT: {
+      auto [lt, gt] = splitGo(k, t.right());
+      return {link(n->key, n->value, t.left(), lt), std::move(gt)};
+    }
+    default: return {t.left(), t.right()};
+  }
+}
+
+template <class K, class V, class O>
+struct SplitLookup {
+  Map<K, V, O> lower;
+  std::optional<base::Lazy<V>> found;
+  Map<K, V, O> upper;
+};
+
+template <class K, class V, class O>
+SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
+  if (t.isTip()) return {t, std::nullopt, t};
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
+      s.upper = link(n->key, n->value, s.upper, t.right());
+      return s;
+    }
+    case base::Ordering::GT: {
+      SplitLookup<K, V, O> s = splitLookupGo(k, t.right());
+      s.lower = link(n->key, n->value, t.left(), s.lower);
+      return s;
+    }
+    default: return {t.left(), n->value, t.right()};
+  }
+}
+
+template <class K, class V, class O>
+struct SplitMember {
+  Map<K, V, O> lower;
+  bool found;
+  Map<K, V, O> upper;
+};
+
+template <class K, class V, class O>
+SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
+  if (t.isTip()) return {t, false, t};
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      SplitMember<K, V, O> s = splitMemberGo(k, t.left());
+      s.upper = link(n->key, n->value, s.upper, t.right());
+      return s;
+    }
+    case base::Ordering::GT: {
+      SplitMember<K, V, O> s = splitMemberGo(k, t.right());
+      s.lower = link(n->key, n->value, t.left(), s.lower);
+      return s;
+    }
+    default: return {t.left(), true, t.right()};
+  }
+}
+
+}  // namespace detail
+
+// (entries below k, entries above k); an entry at k is in neither.
+template <class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> split(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::splitGo<K, V, O>(k, m);
+}
+
+// (entries below k, the value stored at k as it is, entries above k).
+template <class K, class V, class O>
+std::tuple<Map<K, V, O>, std::optional<base::Lazy<V>>, Map<K, V, O>> splitLookup(
+    const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  auto s = detail::splitLookupGo<K, V, O>(k, m);
+  return {std::move(s.lower), std::move(s.found), std::move(s.upper)};
+}
+
+template <class K, class V, class O>
+std::tuple<Map<K, V, O>, bool, Map<K, V, O>> splitMember(const std::type_identity_t<K>& k,
+                                                         const Map<K, V, O>& m) {
+  auto s = detail::splitMemberGo<K, V, O>(k, m);
+  return {std::move(s.lower), s.found, std::move(s.upper)};
+}
+
+// ---------------------------------------------------------------------------------------
+// Union, difference, intersection
+
+// All keys of both; on equal keys the first map's key and value.
+template <class K, class V, class O>
+Map<K, V, O> union_(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  if (t2.isTip()) return t1;
+  if (detail::isSingle(t2)) return detail::insertRGo(t2.key(), t2.value(), t1);
+  if (t1.isTip()) return t2;
+  if (detail::isSingle(t1)) return detail::insertGo(t1.key(), t1.value(), t2);
+  auto [l2, r2] = detail::splitGo(t1.key(), t2);
+  Map<K, V, O> r1r2 = union_(t1.right(), r2);
+  Map<K, V, O> l1l2 = union_(t1.left(), l2);
+  if (l1l2.same(t1.left()) && r1r2.same(t1.right())) return t1;
+  return link(t1.key(), t1.value(), l1l2, r1r2);
+}
+
+// The union of all maps of a range, earlier maps winning.
+template <class R>
+auto unions(const R& maps) {
+  using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  M acc;
+  for (const M& m : maps) acc = union_(acc, m);
+  return acc;
+}
+
+namespace detail {
+
+template <class K, class V, class O, class G>
+Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  // g(key1, value1 cell, value2 cell) gives the deferred combined cell.
+  if (t2.isTip()) return t1;
+  if (isSingle(t2)) {
+    const K& k = t2.key();
+    const base::Lazy<V>& x = t2.value();
+    auto present = [&](const Bin<K, V>& n) { return std::pair<K, base::Lazy<V>>(n.key, g(n.key, n.value, x)); };
+    return insertWithGo(k, x, t1, present);
+  }
+  if (t1.isTip()) return t2;
+  if (isSingle(t1)) {
+    const K& k = t1.key();
+    const base::Lazy<V>& x = t1.value();
+    auto present = [&](const Bin<K, V>& n) { return std::pair<K, base::Lazy<V>>(k, g(k, x, n.value)); };
+    return insertWithGo(k, x, t2, present);
+  }
+  SplitLookup<K, V, O> s = splitLookupGo(t1.key(), t2);
+  Map<K, V, O> r = unionWithGo(g, t1.right(), s.upper);
+  Map<K, V, O> l = unionWithGo(g, t1.left(), s.lower);
+  if (!s.found) return link(t1.key(), t1.value(), l, r);
+  return link(t1.key(), g(t1.key(), t1.value(), *s.found), l, r);
+}
+
+}  // namespace detail
+
+// All keys of both; on equal keys the first map's key and the deferred f(x1, x2).
+template <class K, class V, class O, class F>
+Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+    return detail::deferApply<V>(f, std::tuple<>(), a, b);
+  };
+  return detail::unionWithGo(g, t1, t2);
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+    return detail::deferApply<V>(f, std::tuple<K>(k), a, b);
+  };
+  return detail::unionWithGo(g, t1, t2);
+}
+
+// The maps of a range combined from left to right with unionWith f.
+template <class F, class R>
+auto unionsWith(F f, const R& maps) {
+  using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  M acc;
+  for (const M& m : maps) acc = unionWith(f, acc, m);
+  return acc;
+}
+
+// `\\` and difference: the entries of t1 whose keys are not in t2.
+template <class K, class V, class W, class O>
+Map<K, V, O> difference(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return t1;
+  if (t2.isTip()) return t1;
+  auto [l1, r1] = detail::splitGo(t2.key(), t1);
+  Map<K, V, O> r = difference(r1, t2.right());
+  Map<K, V, O> l = difference(l1, t2.left());
+  if (l.size() + r.size() == t1.size()) return t1;
+  return link2(l, r);
+}
+
+namespace detail {
+
+template <class K, class V, class W, class O, class F>
+Map<K, V, O> differenceWithGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  // f(key1, value1 cell, value2 cell) gives the optional new cell, called now.
+  if (t2.isTip()) return t1;
+  if (t1.isTip()) return t1;
+  SplitLookup<K, W, O> s = splitLookupGo(t1.key(), t2);
+  Map<K, V, O> r = differenceWithGo(f, t1.right(), s.upper);
+  Map<K, V, O> l = differenceWithGo(f, t1.left(), s.lower);
+  if (!s.found) return link(t1.key(), t1.value(), l, r);
+  std::optional<base::Lazy<V>> z = f(t1.key(), t1.value(), *s.found);
+  if (!z) return link2(l, r);
+  return link(t1.key(), *z, l, r);
+}
+
+}  // namespace detail
+
+// For keys in both, f(x1, x2) called now: no value drops the key, a value replaces x1.
+template <class K, class V, class W, class O, class F>
+Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+    return detail::toOptCell<V>(f(detail::arg<F>(a), detail::arg<F>(b)));
+  };
+  return detail::differenceWithGo(g, t1, t2);
+}
+
+template <class K, class V, class W, class O, class F>
+Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+    return detail::toOptCell<V>(f(k, detail::arg<F>(a), detail::arg<F>(b)));
+  };
+  return detail::differenceWithGo(g, t1, t2);
+}
+
+// The entries of t1 whose keys are in t2.
+template <class K, class V, class W, class O>
+Map<K, V, O> intersection(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return t1;
+  if (t2.isTip()) return Map<K, V, O>();
+  detail::SplitMember<K, W, O> s = detail::splitMemberGo(t1.key(), t2);
+  Map<K, V, O> l = intersection(t1.left(), s.lower);
+  Map<K, V, O> r = intersection(t1.right(), s.upper);
+  if (s.found) {
+    if (l.same(t1.left()) && r.same(t1.right())) return t1;
+    return link(t1.key(), t1.value(), l, r);
+  }
+  return link2(l, r);
+}
+
+namespace detail {
+
+template <class K, class V, class W, class X, class O, class G>
+Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip() || t2.isTip()) return Map<K, X, O>();
+  SplitLookup<K, W, O> s = splitLookupGo(t1.key(), t2);
+  Map<K, X, O> l = intersectionWithGo<K, V, W, X, O>(g, t1.left(), s.lower);
+  Map<K, X, O> r = intersectionWithGo<K, V, W, X, O>(g, t1.right(), s.upper);
+  if (!s.found) return link2(l, r);
+  return link(t1.key(), g(t1.key(), t1.value(), *s.found), l, r);
+}
+
+template <class F, class... A>
+using ResultValue = UnlazyT<std::invoke_result_t<F&, A...>>;
+
+template <class F, class V>
+using CellOrValue = std::conditional_t<takesCells<F>, const base::Lazy<V>&, const V&>;
+
+}  // namespace detail
+
+// Keys of both, each with the deferred f(x1, x2) and the first map's key.
+template <class K, class V, class W, class O, class F,
+          class X = detail::ResultValue<F, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
+Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+    return detail::deferApply<X>(f, std::tuple<>(), a, b);
+  };
+  return detail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
+}
+
+template <class K, class V, class W, class O, class F,
+          class X = detail::ResultValue<F, const K&, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
+Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+    return detail::deferApply<X>(f, std::tuple<K>(k), a, b);
+  };
+  return detail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
+}
+
+// True when no key is in both.
+template <class K, class V, class W, class O>
+bool disjoint(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip() || t2.isTip()) return true;
+  if (detail::isSingle(t1)) return !member(t1.key(), t2);
+  detail::SplitMember<K, W, O> s = detail::splitMemberGo(t1.key(), t2);
+  if (s.found) return false;
+  return disjoint(t1.left(), s.lower) && disjoint(t1.right(), s.upper);
+}
+
+// ---------------------------------------------------------------------------------------
+// Submaps
+
+namespace detail {
+
+template <class K, class V, class W, class O, class F>
+bool submapGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return true;
+  if (t2.isTip()) return false;
+  if (isSingle(t1)) {
+    std::optional<base::Lazy<W>> y = lookup(t1.key(), t2);
+    if (!y) return false;
+    return static_cast<bool>(f(arg<F>(t1.value()), arg<F>(*y)));
+  }
+  SplitLookup<K, W, O> s = splitLookupGo(t1.key(), t2);
+  if (!s.found) return false;
+  if (!static_cast<bool>(f(arg<F>(t1.value()), arg<F>(*s.found)))) return false;
+  if (t1.left().size() > s.lower.size() || t1.right().size() > s.upper.size()) return false;
+  return submapGo(f, t1.left(), s.lower) && submapGo(f, t1.right(), s.upper);
+}
+
+}  // namespace detail
+
+// `submap'`: the submap walk alone, without the size test.
+template <class K, class V, class W, class O, class F>
+bool submap_(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  return detail::submapGo(f, t1, t2);
+}
+
+template <class K, class V, class W, class O, class F>
+bool isSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return true;
+  if (t2.isTip()) return false;
+  if (t2.size() >= t1.size()) return detail::submapGo(f, t1, t2);
+  return false;
+}
+
+template <class K, class V, class W, class O, class F>
+bool isProperSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return !t2.isTip();
+  if (t2.isTip()) return false;
+  if (t1.size() < t2.size()) return detail::submapGo(f, t1, t2);
+  return false;
+}
+
+template <class K, class V, class O, class E = base::Eq<V>>
+bool isSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  return isSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
+}
+
+template <class K, class V, class O, class E = base::Eq<V>>
+bool isProperSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+  return isProperSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
+}
+
+// ---------------------------------------------------------------------------------------
+// mergeWithKey
+
+namespace detail {
+
+template <class K, class V, class W, class X, class O, class F, class G1, class G2>
+Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  if (t1.isTip()) return g2(t2);
+  if (t2.isTip()) return g1(t1);
+  const K& k = t1.key();
+  const base::Lazy<V>& x = t1.value();
+  SplitLookup<K, W, O> s = splitLookupGo(k, t2);
+  if (!s.found) {
+    Map<K, X, O> one = g1(leaf<K, V, O>(k, x));
+    if (one.isTip()) {
+      Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
+      Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
+      return link2(l, r);
+    }
+    if (!isSingle(one))
+      base::raise(
+          "mergeWithKey: Given function only1 does not fulfill required conditions (see "
+          "documentation)");
+    Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
+    Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
+    return link(k, one.value(), l, r);
+  }
+  std::optional<base::Lazy<X>> z = toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
+  Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
+  Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
+  if (!z) return link2(l, r);
+  return link(k, *z, l, r);
+}
+
+}  // namespace detail
+
+// f(k, x1, x2) (called now) decides a key in both maps; only1 and only2 map the pieces
+// found in one map only. only1 of a one-entry map must give at most one entry.
+template <class K, class V, class W, class O, class F, class G1, class G2,
+          class X = typename std::invoke_result_t<G1&, const Map<K, V, O>&>::mapped_type>
+Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+  return detail::mergeWithKeyGo<K, V, W, X, O>(f, only1, only2, t1, t2);
+}
+
+}  // namespace vorel::Data::Map::Internal
+
+// ---------------------------------------------------------------------------------------
+// Combination: <> is union, mempty the empty map.
+
+namespace base {
+
+template <class K, class V, class O>
+struct Semigroup<vorel::Data::Map::Internal::Map<K, V, O>> {
+  using M = vorel::Data::Map::Internal::Map<K, V, O>;
+  static M append(const M& a, const M& b) { return vorel::Data::Map::Internal::union_(a, b); }
+  // m1 <> (m2 <> (... <> mn)), the inner unions first.
+  static M sconcat(const NonEmpty<M>& xs) {
+    const std::vector<M>& v = xs.toList();
+    M acc = v.back();
+    for (std::size_t i = v.size() - 1; i-- > 0;) acc = vorel::Data::Map::Internal::union_(v[i], acc);
+    return acc;
+  }
+  template <std::integral N>
+  static M stimes(N n, const M& x) {
+    return base::stimesIdempotentMonoid(n, x);
+  }
+};
+
+template <class K, class V, class O>
+struct Monoid<vorel::Data::Map::Internal::Map<K, V, O>> {
+  using M = vorel::Data::Map::Internal::Map<K, V, O>;
+  static M mempty() { return M(); }
+  // The accumulator starts as the first map and takes the union with each following one.
+  template <class R>
+  static M mconcat(const R& xs) {
+    M acc;
+    bool first = true;
+    for (const M& m : xs) {
+      acc = first ? vorel::Data::Map::Internal::union_(M(), m) : vorel::Data::Map::Internal::union_(acc, m);
+      first = false;
+    }
+    return acc;
+  }
+};
+
+}  // namespace base

@@ -1,0 +1,188 @@
+#pragma once
+// Debugging aids for maps: the tree printer and the checks of the tree invariants.
+//
+// The drawing has one line per node and per empty subtree below a node, each ended by
+// "\n", in the hanging layout (a node's line, then its left subtree, then its right one)
+// or the non-hanging layout (the right subtree above the node's line, the left below).
+// Wide mode adds a connector line ending in "|" before each subtree of a non-leaf node.
+// A line below the root begins with one segment "|  " or "   " per ancestor other than
+// the root, then "+--". The node line is supplied by the caller as a function of the key
+// and the value (a function whose value parameter is a base::Lazy cell receives the cell
+// unforced, so values need not be computed).
+//
+// The bars list is innermost first: every step down adds a segment at the front.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Show.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+
+namespace vorel::Data::Map::Internal::Debug {
+
+using Bars = std::vector<std::string>;
+
+// The node marker.
+inline std::string node() { return "+--"; }
+
+inline Bars withBar(const Bars& bars) {
+  Bars r;
+  r.reserve(bars.size() + 1);
+  r.push_back("|  ");
+  r.insert(r.end(), bars.begin(), bars.end());
+  return r;
+}
+
+inline Bars withEmpty(const Bars& bars) {
+  Bars r;
+  r.reserve(bars.size() + 1);
+  r.push_back("   ");
+  r.insert(r.end(), bars.begin(), bars.end());
+  return r;
+}
+
+// Every segment but the innermost, outermost first, then the node marker; nothing for the
+// empty list.
+inline void showsBars(const Bars& bars, std::string& out) {
+  if (bars.empty()) return;
+  for (std::size_t i = bars.size(); i-- > 1;) out += bars[i];
+  out += node();
+}
+
+// In wide mode: every segment, outermost first, then "|\n".
+inline void showWide(bool wide, const Bars& bars, std::string& out) {
+  if (!wide) return;
+  for (std::size_t i = bars.size(); i-- > 0;) out += bars[i];
+  out += "|\n";
+}
+
+namespace detail {
+
+template <class F, class K, class V>
+std::string nodeLine(F& f, const K& k, const base::Lazy<V>& x) {
+  return std::string(f(k, Internal::detail::arg<F>(x)));
+}
+
+}  // namespace detail
+
+// The hanging rendering of m with the bars list, appended to out.
+template <class F, class K, class V, class O>
+void showsTreeHang(F& showelem, bool wide, const Bars& bars, const Map<K, V, O>& m, std::string& out) {
+  if (m.isTip()) {
+    showsBars(bars, out);
+    out += "|\n";
+    return;
+  }
+  if (m.left().isTip() && m.right().isTip()) {
+    showsBars(bars, out);
+    out += detail::nodeLine(showelem, m.key(), m.value());
+    out += '\n';
+    return;
+  }
+  showsBars(bars, out);
+  out += detail::nodeLine(showelem, m.key(), m.value());
+  out += '\n';
+  showWide(wide, bars, out);
+  showsTreeHang(showelem, wide, withBar(bars), m.left(), out);
+  showWide(wide, bars, out);
+  showsTreeHang(showelem, wide, withEmpty(bars), m.right(), out);
+}
+
+// The non-hanging rendering of m with the line bars and the right bars, appended to out.
+template <class F, class K, class V, class O>
+void showsTree(F& showelem, bool wide, const Bars& lbars, const Bars& rbars, const Map<K, V, O>& m,
+               std::string& out) {
+  if (m.isTip()) {
+    showsBars(lbars, out);
+    out += "|\n";
+    return;
+  }
+  if (m.left().isTip() && m.right().isTip()) {
+    showsBars(lbars, out);
+    out += detail::nodeLine(showelem, m.key(), m.value());
+    out += '\n';
+    return;
+  }
+  showsTree(showelem, wide, withBar(rbars), withEmpty(rbars), m.right(), out);
+  showWide(wide, rbars, out);
+  showsBars(lbars, out);
+  out += detail::nodeLine(showelem, m.key(), m.value());
+  out += '\n';
+  showWide(wide, lbars, out);
+  showsTree(showelem, wide, withEmpty(lbars), withBar(lbars), m.left(), out);
+}
+
+// The whole drawing with the node line showelem(key, value).
+template <class F, class K, class V, class O>
+std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m) {
+  std::string out;
+  if (hang) showsTreeHang(showelem, wide, Bars{}, m, out);
+  else showsTree(showelem, wide, Bars{}, Bars{}, m, out);
+  return out;
+}
+
+// The hanging drawing with the node line key ":=" value, in their text forms.
+template <class K, class V, class O>
+std::string showTree(const Map<K, V, O>& m) {
+  auto showElem = [](const K& k, const base::Lazy<V>& x) {
+    std::string s = base::show(k);
+    s += ":=";
+    s += base::show(x.force());
+    return s;
+  };
+  return showTreeWith(showElem, true, false, m);
+}
+
+// --- validity --------------------------------------------------------------------------
+
+template <class K, class V, class O>
+bool balanced(const Map<K, V, O>& m) {
+  if (m.isTip()) return true;
+  const std::int64_t sl = m.left().size(), sr = m.right().size();
+  if (!(sl + sr <= 1 || (!(sl > delta * sr) && !(sr > delta * sl)))) return false;
+  return balanced(m.left()) && balanced(m.right());
+}
+
+namespace detail {
+
+template <class K, class V, class O>
+bool bounded(const K* lo, const K* hi, const Map<K, V, O>& m) {
+  if (m.isTip()) return true;
+  const K& k = m.key();
+  if (lo && !O::gt(k, *lo)) return false;
+  if (hi && !O::lt(k, *hi)) return false;
+  return bounded(lo, &k, m.left()) && bounded(&k, hi, m.right());
+}
+
+// The size of m when every stored size below it is right; none otherwise.
+template <class K, class V, class O>
+std::optional<std::int64_t> realSize(const Map<K, V, O>& m) {
+  if (m.isTip()) return 0;
+  std::optional<std::int64_t> l = realSize(m.left());
+  if (!l) return std::nullopt;
+  std::optional<std::int64_t> r = realSize(m.right());
+  if (!r) return std::nullopt;
+  if (*l + *r + 1 != m.size()) return std::nullopt;
+  return m.size();
+}
+
+}  // namespace detail
+
+template <class K, class V, class O>
+bool ordered(const Map<K, V, O>& m) {
+  return detail::bounded<K, V, O>(nullptr, nullptr, m);
+}
+
+template <class K, class V, class O>
+bool validsize(const Map<K, V, O>& m) {
+  std::optional<std::int64_t> s = detail::realSize(m);
+  return s && *s == m.size();
+}
+
+template <class K, class V, class O>
+bool valid(const Map<K, V, O>& m) {
+  return balanced(m) && ordered(m) && validsize(m);
+}
+
+}  // namespace vorel::Data::Map::Internal::Debug
