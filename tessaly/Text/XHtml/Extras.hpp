@@ -1,0 +1,117 @@
+#pragma once
+// Ready-made builders: hot links, text and entity builders, definition and bullet lists,
+// form input widgets, a form and a selection menu. Every attribute value taken from the
+// caller is escaped as text before it is stored.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tessaly/Text/XHtml/Internals.hpp"
+
+namespace tessaly::Text::XHtml::Extras {
+
+using Internals::Html;
+using Internals::HtmlAttr;
+using Internals::HtmlAttrs;
+using Internals::TagBuilder;
+using Internals::ToHtml;
+
+// A link: its target, its content and further attributes of the link element.
+struct HotLink {
+  std::string hotLinkURL;
+  Html hotLinkContents;
+  HtmlAttrs hotLinkAttributes;
+};
+
+inline const std::string& hotLinkURL(const HotLink& l) { return l.hotLinkURL; }
+inline const Html& hotLinkContents(const HotLink& l) { return l.hotLinkContents; }
+inline const HtmlAttrs& hotLinkAttributes(const HotLink& l) { return l.hotLinkAttributes; }
+
+// A link without further attributes.
+HotLink hotlink(std::string url, Html contents);
+// `!` on a link: the old attributes followed by the new ones.
+HotLink withAttrs(const HotLink& l, const HtmlAttrs& attrs);
+
+// Raw text elements: "&copy;", "&nbsp;" and "&#149;".
+extern const Html& copyright;
+extern const Html& spaceHtml;
+extern const Html& bullet;
+
+// The escaped text as one raw text element (none for the empty string).
+Html stringToHtml(std::string_view s);
+// The entity reference "&" x ";" (x not escaped).
+Html primHtmlChar(std::string_view x);
+// One "p" element holding the content (the same as paragraph).
+extern const TagBuilder p;
+// The escaped line with every blank written as "&nbsp;".
+Html lineToHtml(std::string_view s);
+// The lines with one "br" between each two neighbours.
+Html linesToHtml(const std::vector<std::string>& lines);
+
+Html defListOf(const std::vector<std::pair<Html, Html>>& items);
+Html ordListOf(const std::vector<Html>& items);
+Html unordListOf(const std::vector<Html>& items);
+
+// One "dl" element: a "dt" with each term followed by a "dd" with its definition.
+template <ToHtml A, ToHtml B>
+Html defList(const std::vector<std::pair<A, B>>& items) {
+  std::vector<std::pair<Html, Html>> hs;
+  hs.reserve(items.size());
+  for (const auto& [a, b] : items) hs.emplace_back(Internals::toHtml(a), Internals::toHtml(b));
+  return defListOf(hs);
+}
+// One "ol" ("ul") element with an "li" per item.
+template <ToHtml T>
+Html ordList(const std::vector<T>& items) {
+  std::vector<Html> hs;
+  hs.reserve(items.size());
+  for (const T& x : items) hs.push_back(Internals::toHtml(x));
+  return ordListOf(hs);
+}
+template <ToHtml T>
+Html unordList(const std::vector<T>& items) {
+  std::vector<Html> hs;
+  hs.reserve(items.size());
+  for (const T& x : items) hs.push_back(Internals::toHtml(x));
+  return unordListOf(hs);
+}
+
+// One "input" element: "type" kind, then "name" and "id" (when name is not empty), then
+// attrs.
+Html widget(std::string_view kind, std::string_view name, const HtmlAttrs& attrs);
+Html checkbox(std::string_view name, std::string_view value);
+Html hidden(std::string_view name, std::string_view value);
+Html radio(std::string_view name, std::string_view value);
+Html reset(std::string_view name, std::string_view value);
+Html submit(std::string_view name, std::string_view value);
+Html password(std::string_view name);
+Html textfield(std::string_view name);
+Html afile(std::string_view name);
+Html clickmap(std::string_view name);
+
+// A "form" builder with "action" and "method"="post"; given content, the form itself.
+TagBuilder gui(std::string_view action);
+Html gui(std::string_view action, const Html& content);
+
+// One "select" element named name, each choice inside a "p" inside an "option".
+Html menu(std::string_view name, const std::vector<Html>& choices);
+
+}  // namespace tessaly::Text::XHtml::Extras
+
+namespace tessaly::Text::XHtml::Internals {
+
+template <>
+struct HTML<Extras::HotLink> : HTMLBase<HTML<Extras::HotLink>, Extras::HotLink> {
+  static Html toHtml(const Extras::HotLink& l);
+};
+
+}  // namespace tessaly::Text::XHtml::Internals
+
+// Record form: HotLink {hotLinkURL = "...", hotLinkContents = ..., hotLinkAttributes = [...]}.
+template <>
+struct base::Show<tessaly::Text::XHtml::Extras::HotLink>
+    : base::ShowBase<base::Show<tessaly::Text::XHtml::Extras::HotLink>, tessaly::Text::XHtml::Extras::HotLink> {
+  static void showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l, std::string& out);
+};

@@ -1,0 +1,104 @@
+#pragma once
+// Tables laid out by gluing cells with above and beside; the block-table algebra works out
+// the spans, and rendering adds "colspan" and "rowspan" where a span is not 1 and groups
+// the cells into "tr" elements.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "tessaly/Text/XHtml/BlockTable.hpp"
+#include "tessaly/Text/XHtml/Internals.hpp"
+
+namespace tessaly::Text::XHtml::Table {
+
+using Internals::Html;
+using Internals::HtmlAttrs;
+
+// A cell function: the cell's Html for a column span and a row span.
+using CellFn = std::function<Html(std::int64_t colspan, std::int64_t rowspan)>;
+
+// A table under construction: a block table of cell functions.
+class HtmlTable {
+public:
+  explicit HtmlTable(BlockTable::BlockTable<CellFn> table) : table_(std::move(table)) {}
+  const BlockTable::BlockTable<CellFn>& blockTable() const noexcept { return table_; }
+
+private:
+  BlockTable::BlockTable<CellFn> table_;
+};
+
+// The kinds of value that become tables (the interface HTMLTABLE).
+template <class T>
+concept HTMLTABLE = std::same_as<std::decay_t<T>, Html> || std::same_as<std::decay_t<T>, HtmlTable>;
+
+// A one-cell table whose cell function appends the span attributes ("colspan" when the
+// column span is not 1, then "rowspan" when the row span is not 1) to the top-level tags.
+HtmlTable cell(const Html& h);
+// A table is its own cell.
+inline HtmlTable cell(const HtmlTable& t) { return t; }
+
+HtmlTable aboveTables(const HtmlTable& a, const HtmlTable& b);
+HtmlTable besideTables(const HtmlTable& a, const HtmlTable& b);
+// Stacks (or puts side by side) the tables, folding from the right; an empty list gives
+// a table that raises "aboves []" (or "besides []") when it is used.
+HtmlTable abovesTables(const std::vector<HtmlTable>& ts);
+HtmlTable besidesTables(const std::vector<HtmlTable>& ts);
+
+// `</>`: a on top of b.
+template <HTMLTABLE A, HTMLTABLE B>
+HtmlTable above(const A& a, const B& b) {
+  HtmlTable ca = cell(a);
+  return aboveTables(ca, cell(b));
+}
+// `<->`: a to the left of b.
+template <HTMLTABLE A, HTMLTABLE B>
+HtmlTable beside(const A& a, const B& b) {
+  HtmlTable ca = cell(a);
+  return besideTables(ca, cell(b));
+}
+template <HTMLTABLE T>
+HtmlTable aboves(const std::vector<T>& xs) {
+  std::vector<HtmlTable> cells;
+  cells.reserve(xs.size());
+  for (const T& x : xs) cells.push_back(cell(x));
+  return abovesTables(cells);
+}
+template <HTMLTABLE T>
+HtmlTable besides(const std::vector<T>& xs) {
+  std::vector<HtmlTable> cells;
+  cells.reserve(xs.size());
+  for (const T& x : xs) cells.push_back(cell(x));
+  return besidesTables(cells);
+}
+
+// The rows of the table as "tr" elements (no "table" element around them).
+Html renderTable(const HtmlTable& t);
+
+// One "table" element with tableAttrs holding the rows, every entry in a "td" with
+// cellAttrs; shorter rows are stretched by the block-table rules.
+Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows);
+
+}  // namespace tessaly::Text::XHtml::Table
+
+namespace tessaly::Text::XHtml::Internals {
+
+// toHtml of a table is its rendering, computed when first used.
+template <>
+struct HTML<Table::HtmlTable> : HTMLBase<HTML<Table::HtmlTable>, Table::HtmlTable> {
+  static Html toHtml(const Table::HtmlTable& t);
+};
+
+}  // namespace tessaly::Text::XHtml::Internals
+
+// Text form: the indenting rendering of the table's rows.
+template <>
+struct base::Show<tessaly::Text::XHtml::Table::HtmlTable>
+    : base::ShowBase<base::Show<tessaly::Text::XHtml::Table::HtmlTable>, tessaly::Text::XHtml::Table::HtmlTable> {
+  static void showsPrec(int, const tessaly::Text::XHtml::Table::HtmlTable& t, std::string& out) {
+    tessaly::Text::XHtml::Internals::renderHtmlFragment(tessaly::Text::XHtml::Internals::toHtml(t), out);
+  }
+};
