@@ -1,0 +1,852 @@
+#pragma once
+// Sets of 64-bit signed integers: a big-endian Patricia trie over the unsigned bit pattern
+// of the keys, whose leaves are 64-bit bitmaps.
+//
+// An IntSet is one reference to an immutable node, or null for the empty set (Nil). A node
+// is either
+//   Bin (prefix, mask, left, right): mask has one bit set (bit 6 or higher); the prefix
+//        holds the bits above the mask bit shared by every key below; keys whose mask bit
+//        is 0 are on the left, those whose mask bit is 1 on the right; both children are
+//        non-empty;
+//   Tip (prefix, bitmap): the prefix is a multiple of 64, the bitmap is non-zero, and bit i
+//        set means prefix + i is a member.
+// The shape is a function of the members alone. In the trie (unsigned) order the negative
+// keys come after the non-negative ones, so only a root Bin can have the sign bit as its
+// mask; every operation that lists, picks or visits keys in order tests that root mask and
+// handles the negative half first, so every result comes in signed order.
+//
+// All key, prefix, mask and bitmap arithmetic is done on unsigned 64-bit words: no shift
+// reaches 64, no count of leading or trailing zeros is taken of 0, and every key from
+// INT64_MIN to INT64_MAX is allowed.
+//
+// Walks recurse along the height of the trie only (at most 58 inner levels), never along
+// the number of members; building from long ranges is a loop.
+//
+// The set is a concrete type: everything that is not generic over a client function is
+// compiled into libvorel.
+
+#include <array>
+#include <bit>
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/Error.hpp"
+#include "base/Functor.hpp"
+#include "base/Lazy.hpp"
+#include "base/NFData.hpp"
+#include "base/NonEmpty.hpp"
+#include "base/Ord.hpp"
+#include "base/Ref.hpp"
+#include "base/Semigroup.hpp"
+#include "base/Show.hpp"
+#include "vorel/Utils/Containers/Internal/BitUtil.hpp"
+#include "vorel/Utils/Containers/Internal/StrictPair.hpp"
+
+namespace vorel::Data::IntSet::Internal {
+
+using Key = std::int64_t;
+using Prefix = std::int64_t;
+using Mask = std::int64_t;
+using BitMap = std::uint64_t;
+
+// ---------------------------------------------------------------------------------------
+// Representation
+
+struct Node;
+using NodeRef = base::Ref<const Node>;
+
+// One node type for both variants: a Tip has no children (left and right are null), a
+// Bin has two. Prefix and mask are stored as unsigned words.
+struct Node final : base::RefCounted {
+  Node(std::uint64_t p, std::uint64_t w) noexcept : prefix(p), word(w) {}
+  Node(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
+      : prefix(p), word(m), left(std::move(l)), right(std::move(r)) {}
+
+  bool isTip() const noexcept { return !left; }
+
+  std::uint64_t prefix;
+  std::uint64_t word;  // the mask of a Bin, the bitmap of a Tip
+  NodeRef left;
+  NodeRef right;
+};
+
+class IntSet;
+
+namespace detail {
+class Iterator;
+}  // namespace detail
+
+class IntSet {
+public:
+  // The variants, in their declared order.
+  enum class Kind : std::uint8_t { Bin, Tip, Nil };
+
+  using value_type = Key;
+  using size_type = std::int64_t;
+  using const_iterator = detail::Iterator;
+  using iterator = detail::Iterator;
+
+  // The empty set (Nil).
+  IntSet() noexcept = default;
+  explicit IntSet(NodeRef n) noexcept : n_(std::move(n)) {}
+  // The set of the listed keys (fromList).
+  IntSet(std::initializer_list<Key> keys);
+
+  Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
+  bool isNil() const noexcept { return !n_; }
+  bool isTip() const noexcept { return n_ && n_->isTip(); }
+  bool isBin() const noexcept { return n_ && !n_->isTip(); }
+
+  // The fields of the root (only for the variant that has them).
+  Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
+  Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
+  BitMap bitmap() const noexcept { return n_->word; }
+  IntSet left() const noexcept { return IntSet(n_->left); }
+  IntSet right() const noexcept { return IntSet(n_->right); }
+
+  const Node* node() const noexcept { return n_.get(); }
+  const NodeRef& ref() const& noexcept { return n_; }
+  NodeRef ref() && noexcept { return std::move(n_); }
+  // The very same object (the same root node, or both empty).
+  bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
+
+  // Ascending signed order.
+  const_iterator begin() const;
+  const_iterator end() const;
+
+  bool empty() const noexcept { return !n_; }
+
+private:
+  NodeRef n_;
+};
+
+// The constructors of the variants. They store what they are given; the invariants above
+// are the caller's to keep.
+inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
+  return IntSet(base::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
+                                    std::move(l).ref(), std::move(r).ref()));
+}
+inline IntSet Tip(Prefix p, BitMap bm) {
+  return IntSet(base::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
+}
+inline IntSet Nil() noexcept { return IntSet(); }
+
+// ---------------------------------------------------------------------------------------
+// Key arithmetic
+
+inline constexpr Key suffixBitMask = 63;
+inline constexpr Key prefixBitMask = ~Key{63};
+
+namespace detail {
+
+constexpr std::uint64_t u(std::int64_t x) noexcept { return static_cast<std::uint64_t>(x); }
+constexpr std::int64_t s(std::uint64_t x) noexcept { return static_cast<std::int64_t>(x); }
+
+constexpr std::uint64_t prefixOfW(std::uint64_t k) noexcept { return k & ~std::uint64_t{63}; }
+constexpr std::uint64_t bitmapOfW(std::uint64_t k) noexcept {
+  return Utils::Containers::Internal::BitUtil::shiftLL(1, k & 63);
+}
+// The bits of k strictly above the mask bit.
+constexpr std::uint64_t maskW(std::uint64_t k, std::uint64_t m) noexcept { return k & ((0 - m) ^ m); }
+constexpr bool zeroW(std::uint64_t k, std::uint64_t m) noexcept { return (k & m) == 0; }
+constexpr bool nomatchW(std::uint64_t k, std::uint64_t p, std::uint64_t m) noexcept {
+  return maskW(k, m) != p;
+}
+constexpr bool shorterW(std::uint64_t m1, std::uint64_t m2) noexcept { return m1 > m2; }
+constexpr std::uint64_t branchMaskW(std::uint64_t p1, std::uint64_t p2) noexcept {
+  return Utils::Containers::Internal::BitUtil::highestBitMask(p1 ^ p2);
+}
+constexpr std::uint64_t lowestBit(std::uint64_t w) noexcept { return w & (0 - w); }
+// Index of the lowest / highest set bit of a non-zero word.
+constexpr int indexOfLowest(std::uint64_t w) noexcept { return std::countr_zero(w); }
+constexpr int indexOfHighest(std::uint64_t w) noexcept { return 63 - std::countl_zero(w); }
+
+}  // namespace detail
+
+constexpr Prefix prefixOf(Key k) noexcept { return detail::s(detail::prefixOfW(detail::u(k))); }
+constexpr BitMap bitmapOf(Key k) noexcept { return detail::bitmapOfW(detail::u(k)); }
+constexpr Prefix mask(Key k, Mask m) noexcept { return detail::s(detail::maskW(detail::u(k), detail::u(m))); }
+constexpr bool zero(Key k, Mask m) noexcept { return detail::zeroW(detail::u(k), detail::u(m)); }
+constexpr bool match(Key k, Prefix p, Mask m) noexcept { return mask(k, m) == p; }
+constexpr bool nomatch(Key k, Prefix p, Mask m) noexcept { return mask(k, m) != p; }
+constexpr bool shorter(Mask m1, Mask m2) noexcept { return detail::u(m1) > detail::u(m2); }
+constexpr Mask branchMask(Prefix p1, Prefix p2) noexcept {
+  return detail::s(detail::branchMaskW(detail::u(p1), detail::u(p2)));
+}
+
+// Moves bit i to bit 63 - i.
+constexpr std::uint64_t reverseBits(std::uint64_t w) noexcept {
+  w = ((w & 0x5555555555555555ULL) << 1) | ((w >> 1) & 0x5555555555555555ULL);
+  w = ((w & 0x3333333333333333ULL) << 2) | ((w >> 2) & 0x3333333333333333ULL);
+  w = ((w & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+  w = ((w & 0x00FF00FF00FF00FFULL) << 8) | ((w >> 8) & 0x00FF00FF00FF00FFULL);
+  w = ((w & 0x0000FFFF0000FFFFULL) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFULL);
+  return (w >> 32) | (w << 32);
+}
+
+// The members of a leaf, smallest first: f(prefix + i) for every set bit i.
+template <class F>
+void foldlBits(Prefix p, BitMap bm, F&& f) {
+  std::uint64_t w = bm;
+  while (w != 0) {
+    const std::uint64_t b = detail::lowestBit(w);
+    f(detail::s(detail::u(p) + static_cast<std::uint64_t>(detail::indexOfLowest(b))));
+    w ^= b;
+  }
+}
+// The members of a leaf, largest first.
+template <class F>
+void foldrBits(Prefix p, BitMap bm, F&& f) {
+  std::uint64_t w = reverseBits(bm);
+  while (w != 0) {
+    const std::uint64_t b = detail::lowestBit(w);
+    f(detail::s(detail::u(p) + 63 - static_cast<std::uint64_t>(detail::indexOfLowest(b))));
+    w ^= b;
+  }
+}
+
+// Joins two non-empty sets with different, non-nested prefixes under a new Bin.
+IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2);
+// A Bin of the four fields, or the other child when one child is empty.
+IntSet bin(Prefix p, Mask m, IntSet l, IntSet r);
+
+// ---------------------------------------------------------------------------------------
+// Point operations
+
+inline IntSet empty() noexcept { return IntSet(); }
+IntSet singleton(Key x);
+inline bool null(const IntSet& s) noexcept { return s.isNil(); }
+std::int64_t size(const IntSet& s) noexcept;
+bool member(Key x, const IntSet& s) noexcept;
+inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
+IntSet insert(Key x, const IntSet& s);
+IntSet delete_(Key x, const IntSet& s);
+// Adds the bits of bm at the leaf prefix kx (kx a multiple of 64, bm non-zero).
+IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
+// Removes the bits of bm at the leaf prefix kx.
+IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
+// The smallest / largest member in trie (unsigned) order: no sign test.
+std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
+std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
+
+// f(membership) in a context; mapped so that an answer equal to the current membership
+// gives `s` itself, otherwise the set with k inserted or deleted. f may take the flag as a
+// base::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
+template <class F>
+auto alterF(F&& f, Key k, const IntSet& s) {
+  auto present = base::Lazy<bool>::defer([k, s] { return member(k, s); });
+  auto choose = [k, s, present](bool want) -> IntSet {
+    const bool was = present.force();
+    if (want == was) return s;
+    return want ? insert(k, s) : delete_(k, s);
+  };
+  if constexpr (std::is_invocable_v<F&, base::Lazy<bool>>) {
+    return base::fmap(choose, std::invoke(f, present));
+  } else {
+    return base::fmap(choose, std::invoke(f, present.force()));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Set algebra
+
+IntSet union_(const IntSet& t1, const IntSet& t2);
+IntSet difference(const IntSet& t1, const IntSet& t2);
+IntSet intersection(const IntSet& t1, const IntSet& t2);
+bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
+bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+base::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
+bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+
+// The union of every set of a range, folded from the left starting at the empty set.
+template <std::ranges::input_range R>
+  requires std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>
+IntSet unions(R&& sets) {
+  IntSet acc;
+  for (const IntSet& x : sets) acc = union_(acc, x);
+  return acc;
+}
+inline IntSet unions(std::initializer_list<IntSet> sets) {
+  IntSet acc;
+  for (const IntSet& x : sets) acc = union_(acc, x);
+  return acc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+namespace detail {
+
+// Builds a set from keys fed one by one. Runs of keys that ascend in trie order are linked
+// bottom-up in linear time; where the order breaks, the finished run is joined to the
+// result by union, so any input order gives the right set.
+class MonoBuilder {
+public:
+  MonoBuilder() = default;
+  void push(Key k) {
+    const std::uint64_t p = prefixOfW(u(k));
+    if (haveLeaf_ && p == leafPrefix_) {
+      leafBits_ |= bitmapOfW(u(k));
+    } else {
+      pushLeaf(p, bitmapOfW(u(k)));
+    }
+  }
+  IntSet finish();
+
+private:
+  void pushLeaf(std::uint64_t p, std::uint64_t bm);
+  void closeRun();
+
+  struct Pending {
+    NodeRef tree;         // a complete subtree awaiting its right sibling
+    std::uint64_t mask;   // the mask of the Bin that will join them
+  };
+  bool haveLeaf_ = false;
+  std::uint64_t leafPrefix_ = 0;
+  std::uint64_t leafBits_ = 0;
+  NodeRef current_;           // the rightmost complete subtree of the run (before the leaf)
+  std::uint64_t lastPrefix_ = 0;
+  std::vector<Pending> stack_;
+  IntSet done_;               // runs already finished
+};
+
+// Accumulates keys by insertion, leaf bits of consecutive keys of one leaf together.
+class InsertBuilder {
+public:
+  void push(Key k) {
+    const std::uint64_t p = prefixOfW(u(k));
+    if (have_ && p == prefix_) {
+      bits_ |= bitmapOfW(u(k));
+    } else {
+      flush();
+      have_ = true;
+      prefix_ = p;
+      bits_ = bitmapOfW(u(k));
+    }
+  }
+  IntSet finish() {
+    flush();
+    return std::move(acc_);
+  }
+
+private:
+  void flush() {
+    if (have_) acc_ = insertBM(s(prefix_), bits_, acc_);
+    have_ = false;
+  }
+  bool have_ = false;
+  std::uint64_t prefix_ = 0;
+  std::uint64_t bits_ = 0;
+  IntSet acc_;
+};
+
+}  // namespace detail
+
+// The set of the keys of a range, in any order, repeats allowed.
+template <std::ranges::input_range R>
+  requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
+IntSet fromList(R&& keys) {
+  detail::InsertBuilder b;
+  for (auto&& k : keys) b.push(static_cast<Key>(k));
+  return b.finish();
+}
+IntSet fromList(std::initializer_list<Key> keys);
+
+// The set of the keys of a sorted range (ascending or descending); the order is not
+// checked, and an input that breaks it still gives the set of its keys.
+template <std::ranges::input_range R>
+  requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
+IntSet fromAscList(R&& keys) {
+  detail::MonoBuilder b;
+  for (auto&& k : keys) b.push(static_cast<Key>(k));
+  return b.finish();
+}
+IntSet fromAscList(std::initializer_list<Key> keys);
+template <class R>
+IntSet fromDistinctAscList(R&& keys) {
+  return fromAscList(std::forward<R>(keys));
+}
+IntSet fromDistinctAscList(std::initializer_list<Key> keys);
+// fromListN ignores the count.
+template <class R>
+IntSet fromListN(std::int64_t, R&& keys) {
+  return fromList(std::forward<R>(keys));
+}
+
+// Every key k with lx <= k <= rx; empty when lx > rx.
+IntSet fromRange(std::pair<Key, Key> range);
+
+// ---------------------------------------------------------------------------------------
+// Folds and list conversion
+
+namespace detail {
+
+// The walk below the root, ascending (left before right) or descending.
+template <class F>
+void walkAsc(const Node* t, F& f) {
+  while (!t->isTip()) {
+    walkAsc(t->left.get(), f);
+    t = t->right.get();
+  }
+  foldlBits(s(t->prefix), t->word, f);
+}
+template <class F>
+void walkDesc(const Node* t, F& f) {
+  while (!t->isTip()) {
+    walkDesc(t->right.get(), f);
+    t = t->left.get();
+  }
+  foldrBits(s(t->prefix), t->word, f);
+}
+
+// Every member in ascending signed order.
+template <class F>
+void forEachAsc(const IntSet& set, F&& f) {
+  const Node* t = set.node();
+  if (!t) return;
+  if (!t->isTip() && s(t->word) < 0) {
+    walkAsc(t->right.get(), f);
+    walkAsc(t->left.get(), f);
+  } else {
+    walkAsc(t, f);
+  }
+}
+// Every member in descending signed order.
+template <class F>
+void forEachDesc(const IntSet& set, F&& f) {
+  const Node* t = set.node();
+  if (!t) return;
+  if (!t->isTip() && s(t->word) < 0) {
+    walkDesc(t->left.get(), f);
+    walkDesc(t->right.get(), f);
+  } else {
+    walkDesc(t, f);
+  }
+}
+
+// Ascending iteration: a stack of the subtrees still to visit (at most one per level)
+// and the remaining bits of the current leaf.
+class Iterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using iterator_concept = std::forward_iterator_tag;
+  using value_type = Key;
+  using difference_type = std::ptrdiff_t;
+  using reference = Key;
+  using pointer = void;
+
+  Iterator() noexcept = default;
+  explicit Iterator(const Node* root) noexcept {
+    if (!root) return;
+    if (!root->isTip() && s(root->word) < 0) {
+      push(root->left.get());
+      descend(root->right.get());
+    } else {
+      descend(root);
+    }
+  }
+
+  Key operator*() const noexcept {
+    return s(prefix_ + static_cast<std::uint64_t>(indexOfLowest(bits_)));
+  }
+  Iterator& operator++() noexcept {
+    bits_ &= bits_ - 1;
+    if (bits_ == 0 && depth_ > 0) descend(stack_[--depth_]);
+    return *this;
+  }
+  Iterator operator++(int) noexcept {
+    Iterator old = *this;
+    ++*this;
+    return old;
+  }
+  friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
+    return a.bits_ == b.bits_ && (a.bits_ == 0 || a.leaf_ == b.leaf_);
+  }
+
+private:
+  void push(const Node* t) noexcept { stack_[static_cast<std::size_t>(depth_++)] = t; }
+  void descend(const Node* t) noexcept {
+    while (!t->isTip()) {
+      push(t->right.get());
+      t = t->left.get();
+    }
+    leaf_ = t;
+    prefix_ = t->prefix;
+    bits_ = t->word;
+  }
+
+  std::array<const Node*, 66> stack_{};
+  int depth_ = 0;
+  const Node* leaf_ = nullptr;
+  std::uint64_t prefix_ = 0;
+  std::uint64_t bits_ = 0;
+};
+
+}  // namespace detail
+
+inline IntSet::const_iterator IntSet::begin() const { return detail::Iterator(n_.get()); }
+inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
+
+// foldr(f, z, s) = f(x1, f(x2, ... f(xn, z))) for x1 < ... < xn. With a step f(Key, B) the
+// calls run from the largest member down; with a step f(Key, base::Lazy<B>) the fold is
+// lazy: the first call is for the smallest member, and the rest of the fold is a deferred
+// cell computed only when (and if) the step forces it.
+template <class F, class B>
+B foldr(F&& f, B z, const IntSet& set) {
+  if constexpr (std::is_invocable_v<F&, Key, base::Lazy<B>>) {
+    // Lazy form: the members are gathered leaf by leaf as the fold proceeds.
+    if (set.isNil()) return z;
+    auto it = std::make_shared<detail::Iterator>(set.begin());
+    auto fn = std::make_shared<std::decay_t<F>>(std::forward<F>(f));
+    struct Step {
+      static B run(std::shared_ptr<detail::Iterator> it, std::shared_ptr<std::decay_t<F>> fn, B z) {
+        const Key x = **it;
+        ++*it;
+        if (*it == detail::Iterator()) return std::invoke(*fn, x, base::Lazy<B>(std::move(z)));
+        auto rest = base::Lazy<B>::defer([it, fn, z] { return run(it, fn, z); });
+        return std::invoke(*fn, x, std::move(rest));
+      }
+    };
+    return Step::run(std::move(it), std::move(fn), std::move(z));
+  } else {
+    B acc = std::move(z);
+    detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
+    return acc;
+  }
+}
+
+// foldl(f, z, s) = f(... f(f(z, x1), x2) ..., xn); calls run from the smallest member up.
+template <class F, class A>
+A foldl(F&& f, A z, const IntSet& set) {
+  A acc = std::move(z);
+  detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
+  return acc;
+}
+// The evaluated-accumulator folds: foldr_ calls the step for the largest member first,
+// foldl_ for the smallest first.
+template <class F, class B>
+B foldr_(F&& f, B z, const IntSet& set) {
+  B acc = std::move(z);
+  detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
+  return acc;
+}
+template <class F, class A>
+A foldl_(F&& f, A z, const IntSet& set) {
+  A acc = std::move(z);
+  detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
+  return acc;
+}
+template <class F, class B>
+B fold(F&& f, B z, const IntSet& set) {
+  return foldr(std::forward<F>(f), std::move(z), set);
+}
+template <class F, class B>
+B foldrFB(F&& f, B z, const IntSet& set) {
+  return foldr(std::forward<F>(f), std::move(z), set);
+}
+template <class F, class A>
+A foldlFB(F&& f, A z, const IntSet& set) {
+  return foldl(std::forward<F>(f), std::move(z), set);
+}
+
+std::vector<Key> toAscList(const IntSet& s);
+std::vector<Key> toDescList(const IntSet& s);
+inline std::vector<Key> toList(const IntSet& s) { return toAscList(s); }
+inline std::vector<Key> elems(const IntSet& s) { return toAscList(s); }
+// The top of the trie: [] for Nil, [s] for a Tip, the two children (smaller keys first).
+std::vector<IntSet> splitRoot(const IntSet& s);
+
+// ---------------------------------------------------------------------------------------
+// Mapping
+
+// The set of f(x) for every member x, inserted in ascending signed order.
+template <class F>
+IntSet map(F&& f, const IntSet& set) {
+  detail::InsertBuilder b;
+  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
+  return b.finish();
+}
+// As map, for an f that keeps or reverses the order of the members (not checked; any
+// other f still gives the right set).
+template <class F>
+IntSet mapMonotonic(F&& f, const IntSet& set) {
+  detail::MonoBuilder b;
+  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
+  return b.finish();
+}
+
+// ---------------------------------------------------------------------------------------
+// Minimum, maximum, neighbours, splits
+
+Key findMin(const IntSet& s);
+Key findMax(const IntSet& s);
+std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
+std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
+std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
+std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
+IntSet deleteMin(const IntSet& s);
+IntSet deleteMax(const IntSet& s);
+std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
+std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
+std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
+std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
+std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
+std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
+
+// ---------------------------------------------------------------------------------------
+// Filtering and antitone splits
+
+namespace detail {
+
+inline IntSet tipOrNil(std::uint64_t p, std::uint64_t bm) { return bm == 0 ? IntSet() : Tip(s(p), bm); }
+inline IntSet binW(std::uint64_t p, std::uint64_t m, IntSet l, IntSet r) {
+  return bin(s(p), s(m), std::move(l), std::move(r));
+}
+
+template <class P>
+IntSet filterGo(P& pred, const IntSet& t) {
+  const Node* n = t.node();
+  if (!n) return IntSet();
+  if (n->isTip()) {
+    std::uint64_t kept = 0;
+    std::uint64_t w = n->word;
+    while (w != 0) {
+      const std::uint64_t b = lowestBit(w);
+      if (std::invoke(pred, s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(b))))) kept |= b;
+      w ^= b;
+    }
+    return tipOrNil(n->prefix, kept);
+  }
+  IntSet r = filterGo(pred, t.right());
+  IntSet l = filterGo(pred, t.left());
+  return binW(n->prefix, n->word, std::move(l), std::move(r));
+}
+
+template <class P>
+Utils::Containers::Internal::StrictPair::StrictPair<IntSet, IntSet> partitionGo(P& pred, const IntSet& t) {
+  const Node* n = t.node();
+  if (!n) return {IntSet(), IntSet()};
+  if (n->isTip()) {
+    std::uint64_t yes = 0;
+    std::uint64_t w = n->word;
+    while (w != 0) {
+      const std::uint64_t b = lowestBit(w);
+      if (std::invoke(pred, s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(b))))) yes |= b;
+      w ^= b;
+    }
+    const std::uint64_t no = n->word ^ yes;
+    return {tipOrNil(n->prefix, yes), yes == 0 ? t : tipOrNil(n->prefix, no)};
+  }
+  auto r = partitionGo(pred, t.right());
+  auto l = partitionGo(pred, t.left());
+  return {binW(n->prefix, n->word, std::move(l.first), std::move(r.first)),
+          binW(n->prefix, n->word, std::move(l.second), std::move(r.second))};
+}
+
+// The cut inside a leaf for an antitone predicate: the bitmaps below and above it, and
+// whether it lies before offset 0.
+struct LeafCut {
+  std::uint64_t low;
+  std::uint64_t high;
+  bool beforeZero;
+};
+template <class P>
+LeafCut leafCut(P& pred, std::uint64_t p, std::uint64_t w) {
+  static constexpr std::uint64_t upper[6] = {0xFFFFFFFF00000000ULL, 0xFFFF0000ULL, 0xFF00ULL,
+                                             0xF0ULL, 0xCULL, 0x2ULL};
+  std::uint64_t b = 0;
+  std::uint64_t n = w;
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t d = std::uint64_t{32} >> i;
+    if ((n & upper[i]) != 0 && std::invoke(pred, s(p + b + d))) {
+      b += d;
+      n >>= d;
+    }
+  }
+  if (b == 0 && !((w & 1) != 0 && std::invoke(pred, s(p)))) return {0, w, true};
+  const std::uint64_t below = Utils::Containers::Internal::BitUtil::shiftLL(2, b) - 1;
+  return {w & below, w & ~below, false};
+}
+
+template <class P>
+IntSet takeGo(P& pred, const IntSet& t) {
+  const Node* n = t.node();
+  if (!n) return IntSet();
+  if (n->isTip()) return tipOrNil(n->prefix, leafCut(pred, n->prefix, n->word).low);
+  if (std::invoke(pred, s(n->prefix + n->word))) return binW(n->prefix, n->word, t.left(), takeGo(pred, t.right()));
+  return takeGo(pred, t.left());
+}
+template <class P>
+IntSet dropGo(P& pred, const IntSet& t) {
+  const Node* n = t.node();
+  if (!n) return IntSet();
+  if (n->isTip()) {
+    const LeafCut c = leafCut(pred, n->prefix, n->word);
+    return c.beforeZero ? t : tipOrNil(n->prefix, c.high);
+  }
+  if (std::invoke(pred, s(n->prefix + n->word))) return dropGo(pred, t.right());
+  return binW(n->prefix, n->word, dropGo(pred, t.left()), t.right());
+}
+template <class P>
+std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
+  const Node* n = t.node();
+  if (!n) return {IntSet(), IntSet()};
+  if (n->isTip()) {
+    const LeafCut c = leafCut(pred, n->prefix, n->word);
+    if (c.low == 0) return {IntSet(), t};
+    return {tipOrNil(n->prefix, c.low), tipOrNil(n->prefix, c.high)};
+  }
+  if (std::invoke(pred, s(n->prefix + n->word))) {
+    auto [r1, r2] = spanGo(pred, t.right());
+    return {binW(n->prefix, n->word, t.left(), std::move(r1)), std::move(r2)};
+  }
+  auto [l1, l2] = spanGo(pred, t.left());
+  return {std::move(l1), binW(n->prefix, n->word, std::move(l2), t.right())};
+}
+
+}  // namespace detail
+
+// The members satisfying the predicate. The predicate meets the members of each inner
+// node's right subtree before those of its left subtree, ascending within a leaf.
+template <class P>
+IntSet filter(P&& pred, const IntSet& s) {
+  return detail::filterGo(pred, s);
+}
+template <class P>
+std::pair<IntSet, IntSet> partition(P&& pred, const IntSet& s) {
+  return Utils::Containers::Internal::StrictPair::toPair(detail::partitionGo(pred, s));
+}
+
+// For a predicate that holds on a prefix of the ascending members and fails on the rest:
+// the members before the first failure, the rest, and both at once.
+template <class P>
+IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
+  if (t.isBin() && t.mask() < 0) {
+    if (std::invoke(pred, Key{0})) return bin(t.prefix(), t.mask(), detail::takeGo(pred, t.left()), t.right());
+    return detail::takeGo(pred, t.right());
+  }
+  return detail::takeGo(pred, t);
+}
+template <class P>
+IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
+  if (t.isBin() && t.mask() < 0) {
+    if (std::invoke(pred, Key{0})) return detail::dropGo(pred, t.left());
+    return bin(t.prefix(), t.mask(), t.left(), detail::dropGo(pred, t.right()));
+  }
+  return detail::dropGo(pred, t);
+}
+template <class P>
+std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
+  if (t.isBin() && t.mask() < 0) {
+    if (std::invoke(pred, Key{0})) {
+      auto [l1, l2] = detail::spanGo(pred, t.left());
+      return {bin(t.prefix(), t.mask(), std::move(l1), t.right()), std::move(l2)};
+    }
+    auto [r1, r2] = detail::spanGo(pred, t.right());
+    return {std::move(r1), bin(t.prefix(), t.mask(), t.left(), std::move(r2))};
+  }
+  return detail::spanGo(pred, t);
+}
+
+// ---------------------------------------------------------------------------------------
+// Equality, ordering, text forms, tree printer
+
+// Node-for-node equality (which is set equality).
+bool equal(const IntSet& a, const IntSet& b) noexcept;
+inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
+// Lexicographic comparison of the ascending member lists.
+base::Ordering compare(const IntSet& a, const IntSet& b) noexcept;
+
+inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal(a, b); }
+inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) noexcept {
+  const base::Ordering o = compare(a, b);
+  return o == base::LT ? std::strong_ordering::less
+                       : (o == base::GT ? std::strong_ordering::greater : std::strong_ordering::equal);
+}
+
+// "fromList [x1,x2,...]", in parentheses when d > 10.
+void showsPrec(int d, const IntSet& s, std::string& out);
+std::string show(const IntSet& s);
+void showList(const std::vector<IntSet>& sets, std::string& out);
+
+// Every reading of a set at the start of `text` at precedence d, with the rest of the text
+// after it. Members are 64-bit integers; a literal outside that range is no parse.
+std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
+// The one complete reading of the whole text (white space around it allowed); raises
+// base::ReadError otherwise.
+IntSet read(std::string_view text);
+
+// The debugging tree printer. A bars list holds the segments of a line's indentation,
+// oldest first ("|  " below a left child whose sibling is still to come, "   " otherwise).
+using Bars = std::vector<std::string>;
+std::string showTree(const IntSet& s);
+std::string showTreeWith(bool hang, bool wide, const IntSet& s);
+void showsTreeHang(bool wide, const Bars& bars, const IntSet& s, std::string& out);
+void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s, std::string& out);
+
+inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) {}
+
+}  // namespace vorel::Data::IntSet::Internal
+
+// ---------------------------------------------------------------------------------------
+// Standard interfaces
+
+namespace base {
+
+template <>
+struct Show<vorel::Data::IntSet::Internal::IntSet>
+    : ShowBase<Show<vorel::Data::IntSet::Internal::IntSet>, vorel::Data::IntSet::Internal::IntSet> {
+  static void showsPrec(int d, const vorel::Data::IntSet::Internal::IntSet& s, std::string& out) {
+    vorel::Data::IntSet::Internal::showsPrec(d, s, out);
+  }
+};
+
+template <>
+struct NFData<vorel::Data::IntSet::Internal::IntSet> {
+  // Every part of a set is evaluated when it is built.
+  static void rnf(const vorel::Data::IntSet::Internal::IntSet&) noexcept {}
+};
+
+template <>
+struct Semigroup<vorel::Data::IntSet::Internal::IntSet> {
+  using S = vorel::Data::IntSet::Internal::IntSet;
+  static S append(const S& a, const S& b) { return vorel::Data::IntSet::Internal::union_(a, b); }
+  // a <> (b <> (c <> ...)), the innermost union first; a single set is returned itself.
+  static S sconcat(const NonEmpty<S>& xs) {
+    std::vector<const S*> ps;
+    for (const S& x : xs) ps.push_back(&x);
+    S acc = *ps.back();
+    for (std::size_t i = ps.size() - 1; i-- > 0;) acc = vorel::Data::IntSet::Internal::union_(*ps[i], acc);
+    return acc;
+  }
+  template <std::integral N>
+  static S stimes(N n, const S& x) {
+    return stimesIdempotentMonoid(n, x);
+  }
+};
+
+template <>
+struct Monoid<vorel::Data::IntSet::Internal::IntSet> {
+  using S = vorel::Data::IntSet::Internal::IntSet;
+  static S mempty() { return S(); }
+  template <class R>
+  static S mconcat(const R& xs) {
+    return vorel::Data::IntSet::Internal::unions(xs);
+  }
+};
+
+}  // namespace base
