@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "base/Error.hpp"
+#include "base/Functor.hpp"
 #include "base/Lazy.hpp"
 #include "base/NonEmpty.hpp"
 #include "base/Ord.hpp"
 #include "base/Ref.hpp"
 #include "base/SameObject.hpp"
 #include "base/Semigroup.hpp"
+#include "vorel/Utils/Containers/Internal/BitQueue.hpp"
 
 namespace vorel::Data::Map::Internal {
 
@@ -1030,6 +1032,169 @@ Map<K, V, O> updateMax(F f, const Map<K, V, O>& t) {
     return makeBin(t.size(), t.key(), std::move(*r), t.left(), Map<K, V, O>());
   }
   return balanceL(t.key(), t.value(), t.left(), updateMax(f, t.right()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Alteration along a recorded path
+
+namespace BitQueueNS = vorel::Utils::Containers::Internal::BitQueue;
+
+// The value found at a key (as stored) and the path of the search: one bit per node passed,
+// 0 for a step left and 1 for a step right.
+template <class V>
+struct TraceResult {
+  std::optional<base::Lazy<V>> found;
+  BitQueueNS::BitQueue path;
+};
+
+// Whether a new value is evaluated before it is stored.
+enum class AreWeStrict { Strict, Lazy };
+
+template <class K, class V, class O>
+TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  BitQueueNS::BitQueueB b = BitQueueNS::emptyQB;
+  for (const Bin<K, V>* n = m.node(); n;) {
+    switch (O::compare(k, n->key)) {
+      case base::Ordering::LT:
+        b = BitQueueNS::snocQB(b, false);
+        n = n->left.get();
+        break;
+      case base::Ordering::GT:
+        b = BitQueueNS::snocQB(b, true);
+        n = n->right.get();
+        break;
+      case base::Ordering::EQ: return {n->value, BitQueueNS::buildQ(b)};
+    }
+  }
+  return {std::nullopt, BitQueueNS::buildQ(b)};
+}
+
+// The entry inserted at the end of the recorded path.
+template <class K, class V, class O>
+Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& k,
+                         const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return detail::leaf<K, V, O>(k, x);
+  auto step = BitQueueNS::unconsQ(q);
+  if (!step) return makeBin(t.size(), K(k), x, t.left(), t.right());
+  if (!step->first) return balanceL(t.key(), t.value(), insertAlong(step->second, k, x, t.left()), t.right());
+  return balanceR(t.key(), t.value(), t.left(), insertAlong(step->second, k, x, t.right()));
+}
+
+// The value of the node at the end of the recorded path replaced; no rebalancing.
+template <class K, class V, class O>
+Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<base::Lazy<V>>& x,
+                          const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  auto step = BitQueueNS::unconsQ(q);
+  if (!step) return makeBin(t.size(), t.key(), x, t.left(), t.right());
+  if (!step->first) return makeBin(t.size(), t.key(), t.value(), replaceAlong(step->second, x, t.left()), t.right());
+  return makeBin(t.size(), t.key(), t.value(), t.left(), replaceAlong(step->second, x, t.right()));
+}
+
+// The node at the end of the recorded path removed.
+template <class K, class V, class O>
+Map<K, V, O> deleteAlong(BitQueueNS::BitQueue q, const Map<K, V, O>& t) {
+  if (t.isTip()) return t;
+  auto step = BitQueueNS::unconsQ(q);
+  if (!step) return glue(t.left(), t.right());
+  if (!step->first) return balanceR(t.key(), t.value(), deleteAlong(step->second, t.left()), t.right());
+  return balanceL(t.key(), t.value(), t.left(), deleteAlong(step->second, t.right()));
+}
+
+// alterF with the strictness of new values given by the flag. One search records the path;
+// the context's fmap (called once) replays it for the optional new value.
+template <class K, class V, class O, class F>
+auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+  using M = Map<K, V, O>;
+  TraceResult<V> tr = lookupTrace(k, m);
+  auto del = base::Lazy<M>::defer([q = tr.path, m] { return deleteAlong(q, m); });
+  auto rebuild = [strict, key = K(k), found = tr.found.has_value(), q = tr.path, m, del](auto&& n) -> M {
+    if (!n) {
+      if (!found) return m;
+      return del.force();
+    }
+    base::Lazy<V> x2 = detail::toCell<V>(*n);
+    if (strict == AreWeStrict::Strict && !x2.isReady()) x2 = base::Lazy<V>(x2.force());
+    if (!found) return insertAlong(q, key, x2, m);
+    return replaceAlong(q, x2, m);
+  };
+  auto action = f(detail::optArg<F>(tr.found));
+  using C = base::ContextTag<decltype(action)>;
+  return base::Functor<C>::fmap(std::move(rebuild), std::move(action));
+}
+
+// f, given the optional value at k, gives in its context the optional new value; the new
+// map comes back in that context. f is applied once and the context's fmap called once.
+template <class K, class V, class O, class F>
+auto alterF(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return atKeyImpl(AreWeStrict::Lazy, k, std::move(f), m);
+}
+
+// How a subtree changed in a single-descent alteration.
+enum class AltKind { AltSmaller, AltBigger, AltAdj, AltSame };
+
+template <class K, class V, class O>
+struct Altered {
+  AltKind kind;
+  Map<K, V, O> map;  // the new subtree (empty for AltSame)
+};
+
+namespace detail {
+
+template <class K, class V, class O, class F>
+Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K, V, O>& t) {
+  using A = Altered<K, V, O>;
+  auto finish = [strict](base::Lazy<V> x) {
+    if (strict == AreWeStrict::Strict && !x.isReady()) x = base::Lazy<V>(x.force());
+    return x;
+  };
+  if (t.isTip()) {
+    auto r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>())));
+    if (!r) return A{AltKind::AltSame, t};
+    return A{AltKind::AltBigger, leaf<K, V, O>(k, finish(*r))};
+  }
+  const Bin<K, V>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: {
+      A a = atKeyPlainGo(strict, k, f, t.left());
+      switch (a.kind) {
+        case AltKind::AltSame: return a;
+        case AltKind::AltAdj: return A{a.kind, makeBin(n->size, n->key, n->value, a.map, t.right())};
+        case AltKind::AltSmaller: return A{a.kind, balanceR(n->key, n->value, a.map, t.right())};
+        case AltKind::AltBigger: return A{a.kind, balanceL(n->key, n->value, a.map, t.right())};
+      }
+      break;
+    }
+    case base::Ordering::GT: {
+      A a = atKeyPlainGo(strict, k, f, t.right());
+      switch (a.kind) {
+        case AltKind::AltSame: return a;
+        case AltKind::AltAdj: return A{a.kind, makeBin(n->size, n->key, n->value, t.left(), a.map)};
+        case AltKind::AltSmaller: return A{a.kind, balanceL(n->key, n->value, t.left(), a.map)};
+        case AltKind::AltBigger: return A{a.kind, balanceR(n->key, n->value, t.left(), a.map)};
+      }
+      break;
+    }
+    case base::Ordering::EQ: break;
+  }
+  auto r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>(n->value))));
+  if (!r) return A{AltKind::AltSmaller, glue(t.left(), t.right())};
+  return A{AltKind::AltAdj, makeBin(n->size, n->key, finish(*r), t.left(), t.right())};
+}
+
+}  // namespace detail
+
+// The alteration in one recursive descent, f returning the optional new value directly.
+template <class K, class V, class O, class F>
+Map<K, V, O> atKeyPlain(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+  Altered<K, V, O> a = detail::atKeyPlainGo<K, V, O>(strict, k, f, m);
+  if (a.kind == AltKind::AltSame) return m;
+  return a.map;
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+  return atKeyPlain(AreWeStrict::Lazy, k, std::move(f), m);
 }
 
 // ---------------------------------------------------------------------------------------
