@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Error.hpp"
+#include "base/Ord.hpp"
+#include "zel-platform/Zel/Platform/ArchOS.hpp"
+
+namespace {
+
+using namespace zel::Platform::ArchOS;
+
+// --- Every value with its name string and text form ---------------------------------
+
+struct OSRow {
+  OS os;
+  const char* name;
+  const char* text;
+  bool elf;
+  bool macho;
+};
+
+// In declaration order: the table also fixes the ordering.
+const std::vector<OSRow> kOSTable = {
+    {OSUnknown, "unknown", "OSUnknown", false, false},
+    {OSLinux, "linux", "OSLinux", true, false},
+    {OSDarwin, "darwin", "OSDarwin", false, true},
+    {OSSolaris2, "solaris2", "OSSolaris2", true, false},
+    {OSMinGW32, "mingw32", "OSMinGW32", false, false},
+    {OSFreeBSD, "freebsd", "OSFreeBSD", true, false},
+    {OSDragonFly, "dragonfly", "OSDragonFly", true, false},
+    {OSOpenBSD, "openbsd", "OSOpenBSD", true, false},
+    {OSNetBSD, "netbsd", "OSNetBSD", true, false},
+    {OSKFreeBSD, "kfreebsdgnu", "OSKFreeBSD", true, false},
+    {OSHaiku, "haiku", "OSHaiku", true, false},
+    {OSQNXNTO, "nto-qnx", "OSQNXNTO", false, false},
+    {OSAIX, "aix", "OSAIX", false, false},
+    {OSHurd, "hurd", "OSHurd", true, false},
+    {OSWasi, "wasi", "OSWasi", false, false},
+    {OSZeljs, "zeljs", "OSZeljs", false, false},
+};
+
+struct ArchRow {
+  Arch arch;
+  Arch::Kind kind;
+  const char* name;
+  const char* text;    // at precedence 0
+  const char* text11;  // at precedence 11
+  bool arm;
+};
+
+// In order: every constructor, with the field values that matter for the name string.
+std::vector<ArchRow> archTable() {
+  return {
+      {ArchUnknown, Arch::Kind::ArchUnknown, "unknown", "ArchUnknown", "ArchUnknown", false},
+      {ArchX86, Arch::Kind::ArchX86, "i386", "ArchX86", "ArchX86", false},
+      {ArchX86_64, Arch::Kind::ArchX86_64, "x86_64", "ArchX86_64", "ArchX86_64", false},
+      {ArchPPC, Arch::Kind::ArchPPC, "powerpc", "ArchPPC", "ArchPPC", false},
+      {ArchPPC_64(ELF_V1), Arch::Kind::ArchPPC_64, "powerpc64", "ArchPPC_64 ELF_V1",
+       "(ArchPPC_64 ELF_V1)", false},
+      {ArchPPC_64(ELF_V2), Arch::Kind::ArchPPC_64, "powerpc64le", "ArchPPC_64 ELF_V2",
+       "(ArchPPC_64 ELF_V2)", false},
+      {ArchS390X, Arch::Kind::ArchS390X, "s390x", "ArchS390X", "ArchS390X", false},
+      {ArchARM(ARMv5, {NEON}, HARD), Arch::Kind::ArchARM, "armv5", "ArchARM ARMv5 [NEON] HARD",
+       "(ArchARM ARMv5 [NEON] HARD)", true},
+      {ArchARM(ARMv6, {}, SOFT), Arch::Kind::ArchARM, "armv6", "ArchARM ARMv6 [] SOFT",
+       "(ArchARM ARMv6 [] SOFT)", true},
+      {ArchARM(ARMv7, {}, SOFTFP), Arch::Kind::ArchARM, "armv7", "ArchARM ARMv7 [] SOFTFP",
+       "(ArchARM ARMv7 [] SOFTFP)", true},
+      {ArchARM(ARMv7, {VFPv2, VFPv3D16, IWMMX2}, SOFT), Arch::Kind::ArchARM, "armv7",
+       "ArchARM ARMv7 [VFPv2,VFPv3D16,IWMMX2] SOFT", "(ArchARM ARMv7 [VFPv2,VFPv3D16,IWMMX2] SOFT)",
+       true},
+      {ArchARM(ARMv7, {VFPv3}, HARD), Arch::Kind::ArchARM, "armv7", "ArchARM ARMv7 [VFPv3] HARD",
+       "(ArchARM ARMv7 [VFPv3] HARD)", true},
+      {ArchARM(ARMv7, {VFPv3, NEON}, HARD), Arch::Kind::ArchARM, "armv7",
+       "ArchARM ARMv7 [VFPv3,NEON] HARD", "(ArchARM ARMv7 [VFPv3,NEON] HARD)", true},
+      {ArchARM(ARMv7, {NEON}, HARD), Arch::Kind::ArchARM, "armv7", "ArchARM ARMv7 [NEON] HARD",
+       "(ArchARM ARMv7 [NEON] HARD)", true},
+      {ArchAArch64, Arch::Kind::ArchAArch64, "aarch64", "ArchAArch64", "ArchAArch64", true},
+      {ArchAlpha, Arch::Kind::ArchAlpha, "alpha", "ArchAlpha", "ArchAlpha", false},
+      {ArchMipseb, Arch::Kind::ArchMipseb, "mipseb", "ArchMipseb", "ArchMipseb", false},
+      {ArchMipsel, Arch::Kind::ArchMipsel, "mipsel", "ArchMipsel", "ArchMipsel", false},
+      {ArchRISCV64, Arch::Kind::ArchRISCV64, "riscv64", "ArchRISCV64", "ArchRISCV64", false},
+      {ArchLoongArch64, Arch::Kind::ArchLoongArch64, "loongarch64", "ArchLoongArch64",
+       "ArchLoongArch64", false},
+      {ArchJavaScript, Arch::Kind::ArchJavaScript, "javascript", "ArchJavaScript", "ArchJavaScript",
+       false},
+      {ArchWasm32, Arch::Kind::ArchWasm32, "wasm32", "ArchWasm32", "ArchWasm32", false},
+  };
+}
+
+std::string showAt(int d, const auto& x) {
+  std::string out;
+  base::showsPrec(d, x, out);
+  return out;
+}
+
+TEST(ArchOS, EveryOperatingSystem) {
+  ASSERT_EQ(kOSTable.size(), 16u);
+  for (std::size_t i = 0; i < kOSTable.size(); ++i) {
+    const OSRow& r = kOSTable[i];
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(static_cast<std::size_t>(r.os), i);  // declaration position
+    EXPECT_EQ(stringEncodeOS(r.os), r.name);
+    EXPECT_EQ(base::show(r.os), r.text);
+    EXPECT_EQ(showAt(11, r.os), r.text);  // never parenthesised
+    std::ostringstream s;
+    s << r.os;
+    EXPECT_EQ(s.str(), r.text);
+    // Predicates.
+    EXPECT_EQ(osElfTarget(r.os), r.elf);
+    EXPECT_EQ(osMachOTarget(r.os), r.macho);
+  }
+}
+
+TEST(ArchOS, EveryArchitecture) {
+  const auto table = archTable();
+  std::vector<Arch::Kind> kinds;
+  for (const ArchRow& r : table) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(r.arch.kind(), r.kind);
+    EXPECT_EQ(constructorName(r.kind), std::string(r.text).substr(0, std::string(r.text).find(' ')));
+    EXPECT_EQ(stringEncodeArch(r.arch), r.name);
+    EXPECT_EQ(base::show(r.arch), r.text);
+    EXPECT_EQ(showAt(10, r.arch), r.text);
+    EXPECT_EQ(showAt(11, r.arch), r.text11);
+    std::ostringstream s;
+    s << r.arch;
+    EXPECT_EQ(s.str(), r.text);
+    EXPECT_EQ(isARM(r.arch), r.arm);
+    if (kinds.empty() || kinds.back() != r.kind) kinds.push_back(r.kind);
+  }
+  // Every constructor appears, in declaration order.
+  ASSERT_EQ(kinds.size(), 15u);
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(static_cast<std::size_t>(kinds[i]), i);
+}
+
+TEST(ArchOS, EverySubVariant) {
+  const std::vector<std::pair<ArmISA, const char*>> isas = {
+      {ARMv5, "ARMv5"}, {ARMv6, "ARMv6"}, {ARMv7, "ARMv7"}};
+  const std::vector<std::pair<ArmISAExt, const char*>> exts = {
+      {VFPv2, "VFPv2"}, {VFPv3, "VFPv3"}, {VFPv3D16, "VFPv3D16"}, {NEON, "NEON"}, {IWMMX2, "IWMMX2"}};
+  const std::vector<std::pair<ArmABI, const char*>> abis = {
+      {SOFT, "SOFT"}, {SOFTFP, "SOFTFP"}, {HARD, "HARD"}};
+  const std::vector<std::pair<PPC_64ABI, const char*>> ppcs = {{ELF_V1, "ELF_V1"}, {ELF_V2, "ELF_V2"}};
+  auto check = [](const auto& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].second);
+      EXPECT_EQ(static_cast<std::size_t>(rows[i].first), i);
+      EXPECT_EQ(base::show(rows[i].first), rows[i].second);
+      EXPECT_EQ(showAt(11, rows[i].first), rows[i].second);
+      std::ostringstream s;
+      s << rows[i].first;
+      EXPECT_EQ(s.str(), rows[i].second);
+      if (i > 0) {
+        EXPECT_LT(rows[i - 1].first, rows[i].first);
+      }
+    }
+  };
+  check(isas);
+  check(exts);
+  check(abis);
+  check(ppcs);
+  // The name string of ArchARM depends on the version alone.
+  for (const auto& [isa, isaName] : isas)
+    for (const auto& [abi, abiName] : abis)
+      for (const auto& [ext, extName] : exts)
+        EXPECT_EQ(stringEncodeArch(ArchARM(isa, {ext, ext}, abi)),
+                  "armv" + std::string(isaName).substr(4));
+}
+
+TEST(ArchOS, RecordFormAndSelectors) {
+  const ArchOS x{ArchX86_64, OSLinux};
+  EXPECT_EQ(base::show(x), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
+  EXPECT_EQ(showAt(11, x), "(ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux})");
+  EXPECT_EQ(showAt(10, x), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
+  // A field with arguments is shown at precedence 0: no parentheses.
+  const ArchOS y{ArchARM(ARMv7, {VFPv3, NEON}, HARD), OSLinux};
+  EXPECT_EQ(base::show(y), "ArchOS {archOS_arch = ArchARM ARMv7 [VFPv3,NEON] HARD, archOS_OS = OSLinux}");
+  const ArchOS z{ArchPPC_64(ELF_V2), OSAIX};
+  EXPECT_EQ(base::show(z), "ArchOS {archOS_arch = ArchPPC_64 ELF_V2, archOS_OS = OSAIX}");
+  EXPECT_EQ(archOS_arch(y), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
+  EXPECT_EQ(archOS_OS(z), OSAIX);
+  std::ostringstream s;
+  s << x;
+  EXPECT_EQ(s.str(), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
+  // Lists of any of the types use the list form.
+  const std::vector<Arch> archs{ArchX86, ArchPPC_64(ELF_V1)};
+  std::string list;
+  base::showList(archs.begin(), archs.end(), list);
+  EXPECT_EQ(list, "[ArchX86,ArchPPC_64 ELF_V1]");
+  const std::vector<OS> none;
+  std::string empty;
+  base::showList(none.begin(), none.end(), empty);
+  EXPECT_EQ(empty, "[]");
+}
+
+// --- Equality and ordering -------------------------------------------------------------
+
+TEST(ArchOS, TheTableIsInStrictlyAscendingOrder) {
+  const auto table = archTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = 0; j < table.size(); ++j) {
+      SCOPED_TRACE(testing::Message() << table[i].text << " vs " << table[j].text);
+      EXPECT_EQ(table[i].arch == table[j].arch, i == j);
+      EXPECT_EQ(table[i].arch != table[j].arch, i != j);
+      EXPECT_EQ(table[i].arch < table[j].arch, i < j);
+      EXPECT_EQ(table[i].arch <= table[j].arch, i <= j);
+      EXPECT_EQ(table[i].arch > table[j].arch, i > j);
+      EXPECT_EQ(table[i].arch >= table[j].arch, i >= j);
+    }
+  }
+  for (std::size_t i = 0; i < kOSTable.size(); ++i)
+    for (std::size_t j = 0; j < kOSTable.size(); ++j)
+      EXPECT_EQ(kOSTable[i].os < kOSTable[j].os, i < j);
+}
+
+TEST(ArchOS, OrderingEdgeCases) {
+  EXPECT_LT(ArchPPC, ArchPPC_64(ELF_V1));
+  EXPECT_LT(ArchPPC_64(ELF_V1), ArchPPC_64(ELF_V2));
+  EXPECT_LT(ArchPPC_64(ELF_V2), ArchS390X);
+  EXPECT_LT(ArchS390X, ArchARM(ARMv5, {}, SOFT));
+  EXPECT_LT(ArchARM(ARMv7, {IWMMX2, IWMMX2}, HARD), ArchAArch64);
+  // The version decides first.
+  EXPECT_LT(ArchARM(ARMv5, {NEON}, HARD), ArchARM(ARMv6, {}, SOFT));
+  // Then the extension list, element by element, a proper prefix first.
+  EXPECT_LT(ArchARM(ARMv7, {}, HARD), ArchARM(ARMv7, {VFPv2}, SOFT));
+  EXPECT_LT(ArchARM(ARMv7, {VFPv3}, HARD), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
+  EXPECT_LT(ArchARM(ARMv7, {VFPv3, NEON}, HARD), ArchARM(ARMv7, {NEON}, HARD));
+  // Then the convention.
+  EXPECT_LT(ArchARM(ARMv7, {NEON}, SOFTFP), ArchARM(ARMv7, {NEON}, HARD));
+  // The order of extensions matters; repeats count.
+  EXPECT_NE(ArchARM(ARMv7, {VFPv3, NEON}, HARD), ArchARM(ARMv7, {NEON, VFPv3}, HARD));
+  EXPECT_NE(ArchARM(ARMv7, {NEON}, HARD), ArchARM(ARMv7, {NEON, NEON}, HARD));
+  EXPECT_EQ(ArchARM(ARMv7, {NEON, NEON}, HARD), ArchARM(ARMv7, {NEON, NEON}, HARD));
+  EXPECT_EQ(ArchARM(ARMv7, {NEON}, HARD) <=> ArchARM(ARMv7, {NEON}, HARD),
+            std::strong_ordering::equal);
+
+  // ArchOS: the architecture first, then the system.
+  EXPECT_LT((ArchOS{ArchX86, OSZeljs}), (ArchOS{ArchX86_64, OSUnknown}));
+  EXPECT_LT((ArchOS{ArchX86, OSLinux}), (ArchOS{ArchX86, OSDarwin}));
+  EXPECT_EQ((ArchOS{ArchPPC_64(ELF_V2), OSLinux}), (ArchOS{ArchPPC_64(ELF_V2), OSLinux}));
+  EXPECT_NE((ArchOS{ArchPPC_64(ELF_V2), OSLinux}), (ArchOS{ArchPPC_64(ELF_V1), OSLinux}));
+
+  // min gives the first and max the second of two equal values.
+  const Arch a = ArchARM(ARMv6, {NEON}, SOFT), b = ArchARM(ARMv6, {NEON}, SOFT);
+  EXPECT_EQ(&base::Ord<Arch>::min(a, b), &a);
+  EXPECT_EQ(&base::Ord<Arch>::max(a, b), &b);
+  EXPECT_EQ(base::Ord<Arch>::max(ArchX86, ArchWasm32), ArchWasm32);
+  EXPECT_EQ(base::Ord<OS>::min(OSWasi, OSAIX), OSAIX);
+}
+
+TEST(ArchOS, SwitchingAndFields) {
+  auto describe = [](const Arch& a) -> std::string {
+    switch (a.kind()) {
+      case Arch::Kind::ArchARM:
+        return "arm " + base::show(a.armISA()) + " with " + std::to_string(a.armISAExt().size()) +
+               " extensions, " + base::show(a.armABI());
+      case Arch::Kind::ArchPPC_64:
+        return "ppc64 " + base::show(a.ppc64ABI());
+      default:
+        return stringEncodeArch(a);
+    }
+  };
+  EXPECT_EQ(describe(ArchARM(ARMv7, {VFPv3, NEON}, HARD)), "arm ARMv7 with 2 extensions, HARD");
+  EXPECT_EQ(describe(ArchPPC_64(ELF_V2)), "ppc64 ELF_V2");
+  EXPECT_EQ(describe(ArchMipsel), "mipsel");
+  // A field of another constructor is a clear error.
+  EXPECT_THROW((void)ArchX86.armISA(), base::Error);
+  EXPECT_THROW((void)ArchARM(ARMv5, {}, SOFT).ppc64ABI(), base::Error);
+  static_assert(ArchX86_64.kind() == Arch::Kind::ArchX86_64);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Tables, name strings, predicates, equality, ordering and text forms of the platform
+// description.
+
+#include "zel-platform/Zel/Platform/ArchOS.hpp"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <utility>
+
+#include "base/Error.hpp"
+
+namespace zel::Platform::ArchOS {
+
+namespace {
+
+template <class E, std::size_t N>
+const char* nameIn(const std::array<const char*, N>& names, E x) noexcept {
+  const auto i = static_cast<std::size_t>(x);
+  return i < N ? names[i] : "?";
+}
+
+constexpr std::array<const char*, 3> kArmISANames{"ARMv5", "ARMv6", "ARMv7"};
+constexpr std::array<const char*, 5> kArmISAExtNames{"VFPv2", "VFPv3", "VFPv3D16", "NEON", "IWMMX2"};
+constexpr std::array<const char*, 3> kArmABINames{"SOFT", "SOFTFP", "HARD"};
+constexpr std::array<const char*, 2> kPPC64ABINames{"ELF_V1", "ELF_V2"};
+constexpr std::array<const char*, 16> kOSNames{
+    "OSUnknown", "OSLinux",   "OSDarwin", "OSSolaris2", "OSMinGW32", "OSFreeBSD",
+    "OSDragonFly", "OSOpenBSD", "OSNetBSD", "OSKFreeBSD", "OSHaiku",   "OSQNXNTO",
+    "OSAIX",     "OSHurd",    "OSWasi",   "OSZeljs"};
+constexpr std::array<const char*, 15> kArchNames{
+    "ArchUnknown", "ArchX86",     "ArchX86_64",  "ArchPPC",         "ArchPPC_64",
+    "ArchS390X",   "ArchARM",     "ArchAArch64", "ArchAlpha",       "ArchMipseb",
+    "ArchMipsel",  "ArchRISCV64", "ArchLoongArch64", "ArchJavaScript", "ArchWasm32"};
+
+// The name strings of the operating systems, by position.
+constexpr std::array<const char*, 16> kOSStrings{
+    "unknown", "linux",   "darwin", "solaris2",    "mingw32", "freebsd", "dragonfly", "openbsd",
+    "netbsd",  "kfreebsdgnu", "haiku", "nto-qnx", "aix",     "hurd",    "wasi",      "zeljs"};
+
+}  // namespace
+
+const char* constructorName(ArmISA x) noexcept { return nameIn(kArmISANames, x); }
+const char* constructorName(ArmISAExt x) noexcept { return nameIn(kArmISAExtNames, x); }
+const char* constructorName(ArmABI x) noexcept { return nameIn(kArmABINames, x); }
+const char* constructorName(PPC_64ABI x) noexcept { return nameIn(kPPC64ABINames, x); }
+const char* constructorName(OS x) noexcept { return nameIn(kOSNames, x); }
+const char* constructorName(Arch::Kind x) noexcept { return nameIn(kArchNames, x); }
+
+// --- Arch ---------------------------------------------------------------------------
+
+Arch Arch::ppc64(PPC_64ABI abi) {
+  Arch a(Kind::ArchPPC_64);
+  a.ppc64ABI_ = abi;
+  return a;
+}
+
+Arch Arch::arm(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
+  Arch a(Kind::ArchARM);
+  a.armISA_ = isa;
+  a.armISAExt_ = std::move(extensions);
+  a.armABI_ = abi;
+  return a;
+}
+
+PPC_64ABI Arch::ppc64ABI() const {
+  if (kind_ != Kind::ArchPPC_64) base::raise("Arch.ppc64ABI: not an ArchPPC_64 value");
+  return ppc64ABI_;
+}
+ArmISA Arch::armISA() const {
+  if (kind_ != Kind::ArchARM) base::raise("Arch.armISA: not an ArchARM value");
+  return armISA_;
+}
+const std::vector<ArmISAExt>& Arch::armISAExt() const {
+  if (kind_ != Kind::ArchARM) base::raise("Arch.armISAExt: not an ArchARM value");
+  return armISAExt_;
+}
+ArmABI Arch::armABI() const {
+  if (kind_ != Kind::ArchARM) base::raise("Arch.armABI: not an ArchARM value");
+  return armABI_;
+}
+
+bool operator==(const Arch& a, const Arch& b) noexcept {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Arch::Kind::ArchPPC_64:
+      return a.ppc64ABI_ == b.ppc64ABI_;
+    case Arch::Kind::ArchARM:
+      return a.armISA_ == b.armISA_ && a.armISAExt_ == b.armISAExt_ && a.armABI_ == b.armABI_;
+    default:
+      return true;
+  }
+}
+
+std::strong_ordering operator<=>(const Arch& a, const Arch& b) noexcept {
+  if (auto c = a.kind_ <=> b.kind_; c != 0) return c;
+  switch (a.kind_) {
+    case Arch::Kind::ArchPPC_64:
+      return a.ppc64ABI_ <=> b.ppc64ABI_;
+    case Arch::Kind::ArchARM: {
+      if (auto c = a.armISA_ <=> b.armISA_; c != 0) return c;
+      // Element by element; a proper prefix orders first.
+      if (auto c = std::lexicographical_compare_three_way(a.armISAExt_.begin(), a.armISAExt_.end(),
+                                                          b.armISAExt_.begin(), b.armISAExt_.end());
+          c != 0)
+        return c;
+      return a.armABI_ <=> b.armABI_;
+    }
+    default:
+      return std::strong_ordering::equal;
+  }
+}
+
+// --- Name strings and predicates ------------------------------------------------------
+
+std::string stringEncodeArch(const Arch& arch) {
+  switch (arch.kind()) {
+    case Arch::Kind::ArchUnknown: return "unknown";
+    case Arch::Kind::ArchX86: return "i386";
+    case Arch::Kind::ArchX86_64: return "x86_64";
+    case Arch::Kind::ArchPPC: return "powerpc";
+    case Arch::Kind::ArchPPC_64:
+      switch (arch.ppc64ABI()) {
+        case PPC_64ABI::ELF_V1: return "powerpc64";
+        case PPC_64ABI::ELF_V2: return "powerpc64le";
+      }
+      break;
+    case Arch::Kind::ArchS390X: return "s390x";
+    case Arch::Kind::ArchARM:
+      switch (arch.armISA()) {
+        case ArmISA::ARMv5: return "armv5";
+        case ArmISA::ARMv6: return "armv6";
+        case ArmISA::ARMv7: return "armv7";
+      }
+      break;
+    case Arch::Kind::ArchAArch64: return "aarch64";
+    case Arch::Kind::ArchAlpha: return "alpha";
+    case Arch::Kind::ArchMipseb: return "mipseb";
+    case Arch::Kind::ArchMipsel: return "mipsel";
+    case Arch::Kind::ArchRISCV64: return "riscv64";
+    case Arch::Kind::ArchLoongArch64: return "loongarch64";
+    case Arch::Kind::ArchJavaScript: return "javascript";
+    case Arch::Kind::ArchWasm32: return "wasm32";
+  }
+  base::raise("stringEncodeArch: not an architecture");
+}
+
+std::string stringEncodeOS(OS os) {
+  const auto i = static_cast<std::size_t>(os);
+  if (i >= kOSStrings.size()) base::raise("stringEncodeOS: not an operating system");
+  return kOSStrings[i];
+}
+
+bool osElfTarget(OS os) noexcept {
+  switch (os) {
+    case OS::OSLinux:
+    case OS::OSSolaris2:
+    case OS::OSFreeBSD:
+    case OS::OSDragonFly:
+    case OS::OSOpenBSD:
+    case OS::OSNetBSD:
+    case OS::OSKFreeBSD:
+    case OS::OSHaiku:
+    case OS::OSHurd:
+      return true;
+    case OS::OSUnknown:
+    case OS::OSDarwin:
+    case OS::OSMinGW32:
+    case OS::OSQNXNTO:
+    case OS::OSAIX:
+    case OS::OSWasi:
+    case OS::OSZeljs:
+      return false;
+  }
+  return false;
+}
+
+bool osMachOTarget(OS os) noexcept { return os == OS::OSDarwin; }
+
+bool isARM(const Arch& arch) noexcept {
+  return arch.kind() == Arch::Kind::ArchARM || arch.kind() == Arch::Kind::ArchAArch64;
+}
+
+// --- Text forms ---------------------------------------------------------------------
+
+void showsPrecArch(int d, const Arch& x, std::string& out) {
+  switch (x.kind()) {
+    case Arch::Kind::ArchPPC_64:
+      base::showParen(d >= 11, out, [&] {
+        out += "ArchPPC_64 ";
+        out += constructorName(x.ppc64ABI());
+      });
+      return;
+    case Arch::Kind::ArchARM:
+      base::showParen(d >= 11, out, [&] {
+        out += "ArchARM ";
+        out += constructorName(x.armISA());
+        out += ' ';
+        const auto& exts = x.armISAExt();
+        base::showListWith([](ArmISAExt e, std::string& o) { o += constructorName(e); },
+                           exts.begin(), exts.end(), out);
+        out += ' ';
+        out += constructorName(x.armABI());
+      });
+      return;
+    default:
+      out += constructorName(x.kind());
+      return;
+  }
+}
+
+void showsPrecArchOS(int d, const ArchOS& x, std::string& out) {
+  base::showParen(d >= 11, out, [&] {
+    out += "ArchOS {archOS_arch = ";
+    showsPrecArch(0, x.archOS_arch, out);
+    out += ", archOS_OS = ";
+    out += constructorName(x.archOS_OS);
+    out += '}';
+  });
+}
+
+std::ostream& operator<<(std::ostream& os, ArmISA x) { return os << constructorName(x); }
+std::ostream& operator<<(std::ostream& os, ArmISAExt x) { return os << constructorName(x); }
+std::ostream& operator<<(std::ostream& os, ArmABI x) { return os << constructorName(x); }
+std::ostream& operator<<(std::ostream& os, PPC_64ABI x) { return os << constructorName(x); }
+std::ostream& operator<<(std::ostream& os, OS x) { return os << constructorName(x); }
+std::ostream& operator<<(std::ostream& os, const Arch& x) { return os << base::show(x); }
+std::ostream& operator<<(std::ostream& os, const ArchOS& x) { return os << base::show(x); }
+
+}  // namespace zel::Platform::ArchOS
