@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,25 @@ TEST(Array, EqualityAndSharing) {
   EXPECT_EQ(Array<int>(), base::listArray<int>(0, -1, {}));
   EXPECT_NE(Array<int>(), base::listArray<int>(1, 0, {}));
 
+}
+
+TEST(Array, Show) {
+  struct Case {
+    int d;
+    std::string text;
+  };
+  auto abc = base::listArray(0, 2, std::string("abc"));
+  for (const auto& c : {Case{0, "array (0,2) [(0,'a'),(1,'b'),(2,'c')]"}, Case{10, "array (0,2) [(0,'a'),(1,'b'),(2,'c')]"},
+                        Case{11, "(array (0,2) [(0,'a'),(1,'b'),(2,'c')])"}}) {
+    std::string out;
+    base::showsPrec(c.d, abc, out);
+    EXPECT_EQ(out, c.text) << c.d;
+  }
+  EXPECT_EQ(base::show(base::listArray<int>(-1, 0, {5, -6})), "array (-1,0) [(-1,5),(0,-6)]");
+  EXPECT_EQ(base::show(Array<int>()), "array (0,-1) []");
+  EXPECT_EQ(base::show(base::listArray<int>(3, 1, {})), "array (3,1) []");
+  EXPECT_EQ(base::show(base::listArray<std::string>(1, 1, {"x"})), "array (1,1) [(1,\"x\")]");
+  EXPECT_EQ(base::show(std::optional<Array<int>>(base::listArray<int>(0, 0, {1}))), "Just (array (0,0) [(0,1)])");
 }
 
 }  // namespace

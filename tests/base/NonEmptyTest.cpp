@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,25 @@ TEST(NonEmpty, EqualityAndOrderingAreLexicographic) {
     EXPECT_EQ(c.b <=> c.a, 0 <=> (c.a <=> c.b));
     EXPECT_EQ(c.a == c.b, c.r == 0);
   }
+}
+
+TEST(NonEmpty, Show) {
+  struct Case {
+    int d;
+    NonEmpty<int> x;
+    std::string text;
+  };
+  for (const auto& c : {Case{0, NonEmpty<int>{1, 2, 3}, "1 :| [2,3]"}, Case{0, NonEmpty<int>{5}, "5 :| []"},
+                        Case{5, NonEmpty<int>{1, 2}, "1 :| [2]"}, Case{6, NonEmpty<int>{1, 2}, "(1 :| [2])"},
+                        Case{11, NonEmpty<int>{1}, "(1 :| [])"}, Case{0, NonEmpty<int>{-1, -2}, "-1 :| [-2]"}}) {
+    std::string out;
+    base::showsPrec(c.d, c.x, out);
+    EXPECT_EQ(out, c.text) << c.d;
+  }
+  EXPECT_EQ(base::show(NonEmpty<char>{'a', 'b'}), "'a' :| \"b\"");
+  EXPECT_EQ(base::show(NonEmpty<NonEmpty<int>>{NonEmpty<int>{1}, NonEmpty<int>{2, 3}}), "(1 :| []) :| [2 :| [3]]");
+  EXPECT_EQ(base::show(std::optional<NonEmpty<int>>(NonEmpty<int>{1, 2})), "Just (1 :| [2])");
+  EXPECT_EQ(base::show(std::vector<NonEmpty<int>>{NonEmpty<int>{1}, NonEmpty<int>{2}}), "[1 :| [],2 :| []]");
 }
 
 }  // namespace
