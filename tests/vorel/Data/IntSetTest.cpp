@@ -648,6 +648,11 @@ TEST(IntSetInstances, TextForms) {
     SCOPED_TRACE(text);
     EXPECT_THROW((void)I::read(text), base::ReadError);
   }
+  // Through the shared reader: lists of sets, and no parse as a missing value.
+  EXPECT_EQ(base::read<std::vector<IntSet>>("[fromList [1],fromList []]"),
+            (std::vector<IntSet>{I::singleton(1), IntSet()}));
+  EXPECT_EQ(base::readMaybe<IntSet>("fromList [1] x"), std::nullopt);
+  EXPECT_EQ(base::readMaybe<IntSet>("fromList [2, 1]"), I::fromList({1, 2}));
   // Round trips at the extremes.
   IntSet ext = I::fromList({kMin, kMin + 1, -1, 0, 63, 64, kMax - 1, kMax});
   EXPECT_EQ(I::read(I::show(ext)), ext);

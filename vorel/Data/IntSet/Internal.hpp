@@ -50,6 +50,7 @@
 #include "base/NFData.hpp"
 #include "base/NonEmpty.hpp"
 #include "base/Ord.hpp"
+#include "base/Read.hpp"
 #include "base/Ref.hpp"
 #include "base/Semigroup.hpp"
 #include "base/Show.hpp"
@@ -784,7 +785,8 @@ std::string show(const IntSet& s);
 void showList(const std::vector<IntSet>& sets, std::string& out);
 
 // Every reading of a set at the start of `text` at precedence d, with the rest of the text
-// after it. Members are 64-bit integers; a literal outside that range is no parse.
+// after it (base::Read<IntSet>). Members are 64-bit integers; a literal outside that range
+// is no parse.
 std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
 // The one complete reading of the whole text (white space around it allowed); raises
 // base::ReadError otherwise.
@@ -813,6 +815,11 @@ struct Show<vorel::Data::IntSet::Internal::IntSet>
   static void showsPrec(int d, const vorel::Data::IntSet::Internal::IntSet& s, std::string& out) {
     vorel::Data::IntSet::Internal::showsPrec(d, s, out);
   }
+};
+
+template <>
+struct Read<vorel::Data::IntSet::Internal::IntSet> {
+  static ReadPrec<vorel::Data::IntSet::Internal::IntSet> readPrec();
 };
 
 template <>

@@ -5,6 +5,20 @@
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/IntSet/Nodes.hpp"
 
+namespace base {
+
+// "fromList [k1,k2,...]": bare at precedence 10 or below, in any number of parentheses at
+// any precedence; the members are read as 64-bit integers (out of range: no parse).
+ReadPrec<vorel::Data::IntSet::Internal::IntSet> Read<vorel::Data::IntSet::Internal::IntSet>::readPrec() {
+  using vorel::Data::IntSet::Internal::IntSet;
+  using vorel::Data::IntSet::Internal::Key;
+  return parens(prec(10, expectIdent("fromList").then(readListPrecOf<Key>()).map([](const std::vector<Key>& ks) {
+    return vorel::Data::IntSet::Internal::fromList(ks);
+  })));
+}
+
+}  // namespace base
+
 namespace vorel::Data::IntSet::Internal {
 
 using namespace detail;
@@ -86,158 +100,11 @@ void showList(const std::vector<IntSet>& sets, std::string& out) {
 // ---------------------------------------------------------------------------------------
 // Reading
 
-namespace {
-
-class Reader {
-public:
-  explicit Reader(std::string_view t) : t_(t) {}
-
-  std::size_t pos() const noexcept { return i_; }
-
-  // A set at precedence d: any number of enclosing parentheses; bare only when d <= 10.
-  std::optional<IntSet> set(int d) {
-    skipWs();
-    if (peek() == '(') {
-      ++i_;
-      auto inner = set(0);
-      if (!inner) return std::nullopt;
-      skipWs();
-      if (peek() != ')') return std::nullopt;
-      ++i_;
-      return inner;
-    }
-    if (d > 10) return std::nullopt;
-    if (identifier() != "fromList") return std::nullopt;
-    return list();
-  }
-
-private:
-  static bool isIdStart(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  }
-  static bool isIdChar(char c) noexcept { return isIdStart(c) || (c >= '0' && c <= '9') || c == '\''; }
-  static bool isSpace(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  }
-
-  char peek() const noexcept { return i_ < t_.size() ? t_[i_] : '\0'; }
-  void skipWs() noexcept {
-    while (i_ < t_.size() && isSpace(t_[i_])) ++i_;
-  }
-
-  std::string_view identifier() {
-    skipWs();
-    const std::size_t start = i_;
-    if (!isIdStart(peek())) return {};
-    while (i_ < t_.size() && isIdChar(t_[i_])) ++i_;
-    return t_.substr(start, i_ - start);
-  }
-
-  std::optional<IntSet> list() {
-    skipWs();
-    if (peek() != '[') return std::nullopt;
-    ++i_;
-    InsertBuilder b;
-    skipWs();
-    if (peek() == ']') {
-      ++i_;
-      return b.finish();
-    }
-    for (;;) {
-      auto k = integer();
-      if (!k) return std::nullopt;
-      b.push(*k);
-      skipWs();
-      if (peek() == ',') {
-        ++i_;
-        continue;
-      }
-      if (peek() == ']') {
-        ++i_;
-        return b.finish();
-      }
-      return std::nullopt;
-    }
-  }
-
-  // A 64-bit integer: optional parentheses, an optional minus sign, then a decimal,
-  // 0x hexadecimal or 0o octal literal. A literal outside the 64-bit range is no parse.
-  std::optional<Key> integer() {
-    skipWs();
-    if (peek() == '(') {
-      ++i_;
-      auto k = integer();
-      if (!k) return std::nullopt;
-      skipWs();
-      if (peek() != ')') return std::nullopt;
-      ++i_;
-      return k;
-    }
-    bool negative = false;
-    if (peek() == '-') {
-      negative = true;
-      ++i_;
-      skipWs();
-    }
-    std::uint64_t base = 10;
-    if (peek() == '0' && i_ + 2 < t_.size()) {
-      const char c = t_[i_ + 1];
-      const char d0 = t_[i_ + 2];
-      const bool hexDigit = (d0 >= '0' && d0 <= '9') || (d0 >= 'a' && d0 <= 'f') || (d0 >= 'A' && d0 <= 'F');
-      if ((c == 'x' || c == 'X') && hexDigit) {
-        base = 16;
-        i_ += 2;
-      } else if ((c == 'o' || c == 'O') && d0 >= '0' && d0 <= '7') {
-        base = 8;
-        i_ += 2;
-      }
-    }
-    std::uint64_t mag = 0;
-    std::size_t digits = 0;
-    bool overflow = false;
-    while (i_ < t_.size()) {
-      const char c = t_[i_];
-      std::uint64_t v;
-      if (c >= '0' && c <= '9') v = static_cast<std::uint64_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v = static_cast<std::uint64_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v = static_cast<std::uint64_t>(c - 'A' + 10);
-      else break;
-      if (v >= base) break;
-      if (mag > (~std::uint64_t{0} - v) / base) overflow = true;
-      else mag = mag * base + v;
-      ++digits;
-      ++i_;
-    }
-    if (digits == 0 || overflow) return std::nullopt;
-    const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
-    if (mag > limit) return std::nullopt;
-    return negative ? s(0 - mag) : s(mag);
-  }
-
-  std::string_view t_;
-  std::size_t i_ = 0;
-};
-
-}  // namespace
-
 std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text) {
-  Reader r(text);
-  auto result = r.set(d);
-  if (!result) return {};
-  return {{std::move(*result), text.substr(r.pos())}};
+  return base::reads<IntSet>(d, text);
 }
 
-IntSet read(std::string_view text) {
-  auto parses = readsPrec(0, text);
-  for (auto& [value, rest] : parses) {
-    bool blank = true;
-    for (char c : rest) {
-      if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) blank = false;
-    }
-    if (blank) return std::move(value);
-  }
-  throw base::ReadError(base::ReadError::Kind::NoParse);
-}
+IntSet read(std::string_view text) { return base::read<IntSet>(text); }
 
 // ---------------------------------------------------------------------------------------
 // Tree printer
