@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <ranges>
+#include <source_location>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,6 +33,36 @@
 #include "base/Show.hpp"
 
 namespace base {
+
+namespace detail {
+
+// "(lo,hi)"
+inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
+  std::string s = "(";
+  s += std::to_string(lo);
+  s += ',';
+  s += std::to_string(hi);
+  s += ')';
+  return s;
+}
+
+[[noreturn]] inline void raiseArrayIndex(std::int64_t i, std::int64_t lo, std::int64_t hi,
+                                         std::source_location where = std::source_location::current()) {
+  std::string m = "array index out of range: ";
+  m += std::to_string(i);
+  m += " not in ";
+  m += arrayBoundsText(lo, hi);
+  raise(std::move(m), where);
+}
+
+[[noreturn]] inline void raiseArrayBounds(const char* what, std::int64_t lo, std::int64_t hi,
+                                          std::source_location where = std::source_location::current()) {
+  std::string m = what;
+  m += arrayBoundsText(lo, hi);
+  raise(std::move(m), where);
+}
+
+}  // namespace detail
 
 template <class T>
 class Array {
@@ -48,8 +79,7 @@ public:
   // the bounds (as listArray and accumArray ensure).
   Array(Index lo, Index hi, std::vector<T> elems) : lo_(lo), hi_(hi) {
     std::size_t n = countFor(lo, hi);
-    if (elems.size() != n) raise("array: " + std::to_string(elems.size()) + " elements for bounds (" +
-                                 std::to_string(lo) + "," + std::to_string(hi) + ")");
+    if (elems.size() != n) detail::raiseArrayBounds("array: wrong number of elements for the bounds ", lo, hi);
     if (n != 0) block_ = makeRef<Block>(std::move(elems));
   }
 
@@ -59,7 +89,7 @@ public:
     if (hi < lo) return 0;
     std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
     if (span >= std::vector<T>().max_size())
-      raise("array: bounds (" + std::to_string(lo) + "," + std::to_string(hi) + ") too large");
+      detail::raiseArrayBounds("array: too many elements for the bounds ", lo, hi);
     return static_cast<std::size_t>(span) + 1;
   }
 
@@ -75,16 +105,20 @@ public:
   // "array index out of range: <i> not in (<lo>,<hi>)".
   const T& at(Index i) const {
     if (!inRange(i))
-      raise("array index out of range: " + std::to_string(i) + " not in (" + std::to_string(lo_) + "," +
-            std::to_string(hi_) + ")");
+      detail::raiseArrayIndex(i, lo_, hi_);
     return block_->elems[offset(i)];
   }
   const T& operator[](Index i) const { return at(i); }
 
   // The element at 0-based storage position k (index lo + k); k must be below size().
   const T& atOffset(std::size_t k) const {
-    if (k >= size())
-      raise("array offset out of range: " + std::to_string(k) + " not below " + std::to_string(size()));
+    if (k >= size()) {
+      std::string m = "array offset out of range: ";
+      m += std::to_string(k);
+      m += " not below ";
+      m += std::to_string(size());
+      raise(std::move(m));
+    }
     return block_->elems[k];
   }
 
@@ -151,7 +185,7 @@ auto listArray(std::int64_t lo, std::int64_t hi, R&& xs) {
   auto last = std::ranges::end(xs);
   for (; elems.size() < n && it != last; ++it) elems.push_back(*it);
   if (elems.size() < n)
-    raise("listArray: too few elements for the bounds (" + std::to_string(lo) + "," + std::to_string(hi) + ")");
+    detail::raiseArrayBounds("listArray: too few elements for the bounds ", lo, hi);
   return Array<T>(lo, hi, std::move(elems));
 }
 template <class T>
@@ -167,9 +201,7 @@ Array<T> accumArray(F f, const T& init, std::int64_t lo, std::int64_t hi, R&& as
   std::vector<T> elems(n, init);
   for (auto&& ix : assocs) {
     std::int64_t i = ix.first;
-    if (i < lo || i > hi)
-      raise("array index out of range: " + std::to_string(i) + " not in (" + std::to_string(lo) + "," +
-            std::to_string(hi) + ")");
+    if (i < lo || i > hi) detail::raiseArrayIndex(i, lo, hi);
     std::size_t k = static_cast<std::size_t>(static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lo));
     elems[k] = std::invoke(f, std::move(elems[k]), ix.second);
   }

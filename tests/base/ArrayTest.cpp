@@ -56,9 +56,12 @@ TEST(Array, ListArray) {
   auto bottom = base::listArray<int>(kMin, kMin + 1, {1, 2});
   EXPECT_EQ(bottom[kMin], 1);
 
+  expectError("array: wrong number of elements for the bounds (0,3)",
+              [] { (void)Array<int>(0, 3, std::vector<int>{1, 2, 3, 4, 5}); });
+  EXPECT_EQ(Array<int>(1, 2, std::vector<int>{7, 8})[2], 8);
   expectError("listArray: too few elements for the bounds (0,3)",
               [] { (void)base::listArray<int>(0, 3, {1, 2, 3}); });
-  expectError("array: bounds (" + std::to_string(kMin) + "," + std::to_string(kMax) + ") too large",
+  expectError("array: too many elements for the bounds (-9223372036854775808,9223372036854775807)",
               [] { (void)base::listArray(kMin, kMax, std::vector<int>{}); });
 }
 
@@ -71,8 +74,8 @@ TEST(Array, IndexOutOfRange) {
   for (const auto& c : {Case{0, "array index out of range: 0 not in (1,3)"},
                         Case{4, "array index out of range: 4 not in (1,3)"},
                         Case{-5, "array index out of range: -5 not in (1,3)"},
-                        Case{kMin, "array index out of range: " + std::to_string(kMin) + " not in (1,3)"},
-                        Case{kMax, "array index out of range: " + std::to_string(kMax) + " not in (1,3)"}}) {
+                        Case{kMin, "array index out of range: -9223372036854775808 not in (1,3)"},
+                        Case{kMax, "array index out of range: 9223372036854775807 not in (1,3)"}}) {
     expectError(c.message, [&] { (void)a[c.i]; });
     expectError(c.message, [&] { (void)a.at(c.i); });
   }

@@ -15,6 +15,13 @@ using base::Apply;
 using Fn = std::function<int(int)>;
 using Log = std::vector<std::string>;
 
+// prefix followed by the number (built by appending: g++ 12 warns falsely on literal + string).
+std::string label(const char* prefix, long n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------
 // One descriptor per context: sample values, two continuations, sample functions in the
 // context, and the equality used to compare results.
@@ -89,7 +96,7 @@ struct RecordingCase {
   using Tag = base::Recorder;
   static constexpr bool monad = true;
   static std::vector<Rec> samples() { return {{1, {}}, base::record("a", 2), {3, {"x", "y"}}}; }
-  static Rec k(int x) { return base::record("k" + std::to_string(x), x + 1); }
+  static Rec k(int x) { return base::record(label("k", x), x + 1); }
   static Rec h(int x) { return {x * 2, {"h1", "h2"}}; }
   static std::vector<base::Recording<Fn>> fns() { return {{[](int x) { return x + 9; }, {"f"}}}; }
   static bool eq(const Rec& a, const Rec& b) { return a == b; }
@@ -205,7 +212,7 @@ TEST(TraverseVector, CallsInOrderAndCombinesLeftToRight) {
   auto r = base::traverseVector(
       [&](int x) {
         calls.push_back(x);
-        return base::record("e" + std::to_string(x), x * x);
+        return base::record(label("e", x), x * x);
       },
       std::vector<int>{3, 1, 4, 1, 5});
   EXPECT_EQ(calls, (std::vector<int>{3, 1, 4, 1, 5}));
@@ -300,7 +307,7 @@ TEST(ShortCircuit, TraversalStopsCallingAfterFailure) {
   calls.clear();
   auto check = [&](int x) {
     calls.push_back(x);
-    return x < 0 ? E(base::Left("negative " + std::to_string(x))) : E(base::Right(x));
+    return x < 0 ? E(base::Left(label("negative ", x))) : E(base::Right(x));
   };
   auto r = base::traverseVector(check, std::vector<int>{1, -2, 3, -4});
   ASSERT_TRUE(r.isLeft());
@@ -346,7 +353,7 @@ TEST(StateContext, ThreadsTheState) {
   // A fresh number for every element.
   auto fresh = base::state<int>([](int s) { return std::pair<int, int>(s, s + 1); });
   auto labels = base::traverseVector(
-      [&](char c) { return base::fmap([c](int n) { return std::string(1, c) + std::to_string(n); }, fresh); },
+      [&](char c) { return base::fmap([c](int n) { return label(std::string(1, c).c_str(), n); }, fresh); },
       std::string("abc"));
   auto [names, next] = base::runState(labels, 10);
   EXPECT_EQ(names, (std::vector<std::string>{"a10", "b11", "c12"}));

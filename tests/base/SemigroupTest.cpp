@@ -45,7 +45,12 @@ template <>
 struct base::Semigroup<Shape> {
   static Shape append(const Shape& a, const Shape& b) {
     ++shapeAppends;
-    return {"(" + a.text + " " + b.text + ")"};
+    std::string t = "(";
+    t += a.text;
+    t += ' ';
+    t += b.text;
+    t += ')';
+    return {t};
   }
 };
 template <>
