@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/Error.hpp"
+#include "base/NFData.hpp"
 #include "base/Ref.hpp"
 #include "base/Show.hpp"
 
@@ -207,6 +208,14 @@ Array<T> accumArray(F f, const T& init, std::int64_t lo, std::int64_t hi, R&& as
   }
   return Array<T>(lo, hi, std::move(elems));
 }
+
+// Forces every element.
+template <class T>
+struct NFData<Array<T>> {
+  static void rnf(const Array<T>& a) {
+    for (const T& x : a) base::rnf(x);
+  }
+};
 
 template <class T>
 struct Show<Array<T>> : ShowBase<Show<Array<T>>, Array<T>> {

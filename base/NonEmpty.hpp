@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Error.hpp"
+#include "base/NFData.hpp"
 #include "base/Show.hpp"
 
 namespace base {
@@ -71,6 +72,13 @@ template <class T>
 NonEmpty(T) -> NonEmpty<T>;
 template <class T>
 NonEmpty(T, std::vector<T>) -> NonEmpty<T>;
+
+template <class T>
+struct NFData<NonEmpty<T>> {
+  static void rnf(const NonEmpty<T>& xs) {
+    for (const T& x : xs) base::rnf(x);
+  }
+};
 
 template <class T>
 struct Show<NonEmpty<T>> : ShowBase<Show<NonEmpty<T>>, NonEmpty<T>> {

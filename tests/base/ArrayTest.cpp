@@ -110,6 +110,22 @@ TEST(Array, AccumArray) {
   });
 }
 
+TEST(Array, DeferredElements) {
+  // Elements computed on first use; rnf forces every one.
+  int computed = 0;
+  std::vector<base::Lazy<int>> cells;
+  for (int i = 0; i < 3; ++i) cells.push_back(base::Lazy<int>::defer([&computed, i] {
+    ++computed;
+    return i * 10;
+  }));
+  auto a = base::listArray(4, 6, cells);
+  EXPECT_EQ(a[5].force(), 10);
+  EXPECT_EQ(computed, 1);
+  base::rnf(a);
+  EXPECT_EQ(computed, 3);
+  EXPECT_TRUE(a[4].isEvaluated() && a[6].isEvaluated());
+}
+
 TEST(Array, EqualityAndSharing) {
   auto a = base::listArray<int>(0, 2, {1, 2, 3});
   auto b = a;  // shares the elements

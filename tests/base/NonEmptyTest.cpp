@@ -32,6 +32,20 @@ TEST(NonEmpty, Construction) {
   EXPECT_EQ(std::move(three).toList(), (std::vector<int>{1, 2, 3}));
 }
 
+TEST(NonEmpty, RnfForcesEveryElement) {
+  int computed = 0;
+  auto cell = [&](int v) {
+    return base::Lazy<int>::defer([&computed, v] {
+      ++computed;
+      return v;
+    });
+  };
+  NonEmpty<base::Lazy<int>> xs(cell(1), {cell(2), cell(3)});
+  EXPECT_EQ(computed, 0);
+  base::rnf(xs);
+  EXPECT_EQ(computed, 3);
+}
+
 TEST(NonEmpty, EmptyListIsRejected) {
   for (auto make : {+[] { (void)NonEmpty<int>::fromList({}); }, +[] { (void)NonEmpty<std::string>{}; }}) {
     try {
