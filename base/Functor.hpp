@@ -113,6 +113,10 @@ constexpr decltype(auto) forwardMember(M& m) noexcept {
 template <class F, class... As>
 using CallResult = std::remove_cvref_t<std::invoke_result_t<F&, As...>>;
 
+// An element of the vector argument V, forwarded like the argument.
+template <class V>
+using ElementArg = decltype(forwardMember<V>(std::declval<std::ranges::range_reference_t<V>&>()));
+
 struct ApplyFn {
   template <class G, class A>
   decltype(auto) operator()(G&& g, A&& a) const {
@@ -512,10 +516,10 @@ template <>
 struct Functor<List> : FunctorDefaults<Functor<List>> {
   template <class F, class FA>
   static auto fmap(F&& f, FA&& fa) {
-    using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa[0]))>;
+    using B = detail::CallResult<F, detail::ElementArg<FA>>;
     std::vector<B> r;
     r.reserve(fa.size());
-    for (auto& a : fa) r.push_back(std::invoke(f, detail::forwardMember<FA>(a)));
+    for (auto&& a : fa) r.push_back(std::invoke(f, detail::forwardMember<FA>(a)));
     return r;
   }
 };
@@ -549,9 +553,9 @@ struct Monad<List> : MonadDefaults<Monad<List>> {
   // The concatenation of k(a) for every a in order.
   template <class MA, class K>
   static auto bind(MA&& ma, K&& k) {
-    using R = detail::CallResult<K, decltype(detail::forwardMember<MA>(ma[0]))>;
+    using R = detail::CallResult<K, detail::ElementArg<MA>>;
     R r;
-    for (auto& a : ma) {
+    for (auto&& a : ma) {
       R part = std::invoke(k, detail::forwardMember<MA>(a));
       r.insert(r.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -464,3 +464,15 @@ TEST(Contexts, ClientContextTraverses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListContext, ProxyElements) {
+  EXPECT_EQ(base::fmap([](bool b) { return b ? 1 : 0; }, std::vector<bool>{true, false}), (std::vector<int>{1, 0}));
+  std::vector<bool> bs{false, true};
+  EXPECT_EQ(base::fmap([](bool b) { return !b; }, bs), (std::vector<bool>{true, false}));
+  EXPECT_EQ(base::bind(std::vector<bool>{true, false}, [](bool b) { return std::vector<int>(b ? 2 : 1, 7); }),
+            (std::vector<int>{7, 7, 7}));
+}
+
+}  // namespace
