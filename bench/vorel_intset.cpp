@@ -1,0 +1,229 @@
+// Integer sets beside std::set<int64_t> and std::unordered_set<int64_t>: insert, member,
+// delete, union, intersection and iteration over dense and sparse keys at 10^3 and 10^6
+// keys; de-duplication through nubInt / nubOrd beside a hand-written loop over
+// std::unordered_set.
+//
+// Dense keys are 0..n-1 (shuffled where order matters); sparse keys are random 64-bit
+// words. Union and intersection take two sets of n keys sharing half of them.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
+#include <random>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "vorel/Data/Containers/ListUtils.hpp"
+#include "vorel/Data/IntSet.hpp"
+
+namespace {
+
+namespace IS = vorel::Data::IntSet;
+namespace LU = vorel::Data::Containers::ListUtils;
+using Key = std::int64_t;
+
+// Keys of a data set: 0 dense, 1 sparse; `salt` gives a second, half-overlapping set.
+std::vector<Key> makeKeys(bool dense, std::size_t n, int salt = 0) {
+  std::mt19937_64 rng(12345);
+  std::vector<Key> xs(n);
+  if (dense) {
+    std::iota(xs.begin(), xs.end(), static_cast<Key>(salt ? n / 2 : 0));
+  } else {
+    for (auto& x : xs) x = static_cast<Key>(rng());
+    if (salt) {
+      std::mt19937_64 other(999);
+      for (std::size_t i = 0; i < n / 2; ++i) xs[i] = static_cast<Key>(other());
+    }
+  }
+  std::shuffle(xs.begin(), xs.end(), rng);
+  return xs;
+}
+
+// Uniform operations over the three containers.
+struct UseIntSet {
+  using C = IS::IntSet;
+  static C build(const std::vector<Key>& xs) { return IS::fromList(xs); }
+  static void insert(C& c, Key k) { c = IS::insert(k, c); }
+  static bool member(const C& c, Key k) { return IS::member(k, c); }
+  static void erase(C& c, Key k) { c = IS::delete_(k, c); }
+  static C unite(const C& a, const C& b) { return IS::union_(a, b); }
+  static C intersect(const C& a, const C& b) { return IS::intersection(a, b); }
+};
+struct UseStdSet {
+  using C = std::set<Key>;
+  static C build(const std::vector<Key>& xs) { return C(xs.begin(), xs.end()); }
+  static void insert(C& c, Key k) { c.insert(k); }
+  static bool member(const C& c, Key k) { return c.count(k) != 0; }
+  static void erase(C& c, Key k) { c.erase(k); }
+  static C unite(const C& a, const C& b) {
+    C out;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+    return out;
+  }
+  static C intersect(const C& a, const C& b) {
+    C out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+    return out;
+  }
+};
+struct UseUnordered {
+  using C = std::unordered_set<Key>;
+  static C build(const std::vector<Key>& xs) { return C(xs.begin(), xs.end()); }
+  static void insert(C& c, Key k) { c.insert(k); }
+  static bool member(const C& c, Key k) { return c.count(k) != 0; }
+  static void erase(C& c, Key k) { c.erase(k); }
+  static C unite(const C& a, const C& b) {
+    C out = a;
+    out.insert(b.begin(), b.end());
+    return out;
+  }
+  static C intersect(const C& a, const C& b) {
+    C out;
+    const C& small = a.size() <= b.size() ? a : b;
+    const C& large = a.size() <= b.size() ? b : a;
+    for (Key k : small)
+      if (large.count(k)) out.insert(k);
+    return out;
+  }
+};
+
+template <class U>
+void Insert(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    typename U::C c;
+    for (Key k : xs) U::insert(c, k);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class U>
+void Member(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  const auto probes = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1);
+  const auto c = U::build(xs);
+  for (auto _ : st) {
+    std::size_t hits = 0;
+    for (Key k : probes) hits += U::member(c, k);
+    benchmark::DoNotOptimize(hits);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class U>
+void Delete(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  const auto full = U::build(xs);
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto c = full;  // one reference for the integer set; a full copy for the others
+    st.ResumeTiming();
+    for (Key k : xs) U::erase(c, k);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class U>
+void Union(benchmark::State& st) {
+  const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
+  const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
+  for (auto _ : st) benchmark::DoNotOptimize(U::unite(a, b));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class U>
+void Intersection(benchmark::State& st) {
+  const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
+  const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
+  for (auto _ : st) benchmark::DoNotOptimize(U::intersect(a, b));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class U>
+void Iterate(benchmark::State& st) {
+  const auto c = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
+  for (auto _ : st) {
+    Key sum = 0;
+    for (Key k : c) sum += k;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// Arguments: {n, dense?}
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n : {1000, 1000000})
+    for (std::int64_t dense : {1, 0}) b->Args({n, dense});
+  b->ArgNames({"n", "dense"});
+}
+
+#define ZEL_SET_BENCH(F)                                   \
+  BENCHMARK_TEMPLATE(F, UseIntSet)->Apply(Sizes);          \
+  BENCHMARK_TEMPLATE(F, UseStdSet)->Apply(Sizes);          \
+  BENCHMARK_TEMPLATE(F, UseUnordered)->Apply(Sizes)
+
+ZEL_SET_BENCH(Insert);
+ZEL_SET_BENCH(Member);
+ZEL_SET_BENCH(Delete);
+ZEL_SET_BENCH(Union);
+ZEL_SET_BENCH(Intersection);
+ZEL_SET_BENCH(Iterate);
+
+// ---------------------------------------------------------------------------------------
+// De-duplication: an input of n keys drawn from n/4 distinct values.
+
+std::vector<Key> dupInput(std::size_t n) {
+  std::mt19937_64 rng(77);
+  std::vector<Key> xs(n);
+  for (auto& x : xs) x = static_cast<Key>(rng() % (n / 4 + 1)) * 977;
+  return xs;
+}
+
+struct KeyOrd : base::OrdFromCompare<KeyOrd, Key> {
+  static base::Ordering compare(const Key& a, const Key& b) {
+    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
+  }
+};
+
+void NubInt(benchmark::State& st) {
+  const auto xs = dupInput(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    Key sum = 0;
+    for (Key k : LU::nubInt(xs)) sum += k;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void NubOrd(benchmark::State& st) {
+  const auto xs = dupInput(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    Key sum = 0;
+    for (Key k : LU::nubOrd<KeyOrd>(xs)) sum += k;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void NubHandLoop(benchmark::State& st) {
+  const auto xs = dupInput(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    Key sum = 0;
+    std::unordered_set<Key> seen;
+    for (Key k : xs)
+      if (seen.insert(k).second) sum += k;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(NubInt)->Arg(1000)->Arg(1000000);
+BENCHMARK(NubOrd)->Arg(1000)->Arg(1000000);
+BENCHMARK(NubHandLoop)->Arg(1000)->Arg(1000000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
