@@ -1,5 +1,6 @@
-# Warnings for the project's own code.
-set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+# Warnings for the project's own code. -Wrestrict is off: g++ 12 reports it falsely at -O2
+# and above inside std::string's own operator+ (the standard library, not our code).
+set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict -Werror)
 
 # zel_add_library(<name> [DEPENDS <other deliverables>])
 #   Defines the shared library <name> from every .cpp below <name>/, installs it with its
