@@ -219,6 +219,77 @@ void showsPrecArchOS(int d, const ArchOS& x, std::string& out) {
   });
 }
 
+// --- Reading --------------------------------------------------------------------------
+
+namespace {
+
+// One identifier among `names`, the value at its position; at any precedence.
+template <class T, std::size_t N, class Make>
+base::ReadPrec<T> nameReader(const std::array<const char*, N>& names, Make make) {
+  return base::parens(base::lexeme().bind([&names, make](base::Lexeme&& t) {
+    if (t.kind == base::Lexeme::Kind::Ident)
+      for (std::size_t i = 0; i < N; ++i)
+        if (t.text == names[i]) return base::pureP(make(i));
+    return base::failP<T>();
+  }));
+}
+
+template <class E, std::size_t N>
+base::ReadPrec<E> enumReader(const std::array<const char*, N>& names) {
+  return nameReader<E>(names, [](std::size_t i) { return static_cast<E>(i); });
+}
+
+// The field-less architectures by name (not ArchPPC_64 or ArchARM, which need fields).
+constexpr std::array<const char*, 13> kFieldlessArchNames{
+    "ArchUnknown", "ArchX86",    "ArchX86_64",  "ArchPPC",         "ArchS390X",
+    "ArchAArch64", "ArchAlpha",  "ArchMipseb",  "ArchMipsel",      "ArchRISCV64",
+    "ArchLoongArch64", "ArchJavaScript", "ArchWasm32"};
+constexpr std::array<Arch, 13> kFieldlessArchs{
+    ArchUnknown, ArchX86,    ArchX86_64,  ArchPPC,         ArchS390X,
+    ArchAArch64, ArchAlpha,  ArchMipseb,  ArchMipsel,      ArchRISCV64,
+    ArchLoongArch64, ArchJavaScript, ArchWasm32};
+
+}  // namespace
+
+}  // namespace zel::Platform::ArchOS
+
+namespace base {
+
+using namespace zel::Platform::ArchOS;
+
+ReadPrec<ArmISA> Read<ArmISA>::readPrec() { return enumReader<ArmISA>(kArmISANames); }
+ReadPrec<ArmISAExt> Read<ArmISAExt>::readPrec() { return enumReader<ArmISAExt>(kArmISAExtNames); }
+ReadPrec<ArmABI> Read<ArmABI>::readPrec() { return enumReader<ArmABI>(kArmABINames); }
+ReadPrec<PPC_64ABI> Read<PPC_64ABI>::readPrec() { return enumReader<PPC_64ABI>(kPPC64ABINames); }
+ReadPrec<OS> Read<OS>::readPrec() { return enumReader<OS>(kOSNames); }
+
+ReadPrec<Arch> Read<Arch>::readPrec() {
+  auto fieldless = nameReader<Arch>(kFieldlessArchNames, [](std::size_t i) { return kFieldlessArchs[i]; });
+  auto ppc64 = readConstructor("ArchPPC_64", [](PPC_64ABI abi) { return ArchPPC_64(abi); },
+                               readPrecOf<PPC_64ABI>());
+  auto arm = readConstructor(
+      "ArchARM",
+      [](ArmISA isa, std::vector<ArmISAExt> exts, ArmABI abi) { return ArchARM(isa, std::move(exts), abi); },
+      readPrecOf<ArmISA>(), readListPrecOf<ArmISAExt>(), readPrecOf<ArmABI>());
+  return fieldless | ppc64 | arm;
+}
+
+ReadPrec<ArchOS> Read<ArchOS>::readPrec() {
+  auto fields = sequenceP(readField("archOS_arch", readPrecOf<Arch>()),
+                          expectPunc(",").then(readField("archOS_OS", readPrecOf<OS>())));
+  return parens(prec(11, expectIdent("ArchOS")
+                             .then(expectPunc("{"))
+                             .then(std::move(fields))
+                             .bind([](std::tuple<Arch, OS>&& t) {
+                               return expectPunc("}").then(
+                                   pureP(ArchOS{std::move(std::get<0>(t)), std::get<1>(t)}));
+                             })));
+}
+
+}  // namespace base
+
+namespace zel::Platform::ArchOS {
+
 std::ostream& operator<<(std::ostream& os, ArmISA x) { return os << constructorName(x); }
 std::ostream& operator<<(std::ostream& os, ArmISAExt x) { return os << constructorName(x); }
 std::ostream& operator<<(std::ostream& os, ArmABI x) { return os << constructorName(x); }

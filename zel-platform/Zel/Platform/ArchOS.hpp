@@ -12,7 +12,8 @@
 //
 // Every type compares for equality and orders by constructor position (the declaration
 // order below), then by fields in order; prints in the system's text form through
-// base::Show (and operator<<); and reads that form back through base::Read.
+// base::Show (and operator<<); and reads that form back through base::Read
+// (base::read<OS>("OSLinux")).
 
 #include <compare>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Read.hpp"
 #include "base/Show.hpp"
 
 namespace zel::Platform::ArchOS {
@@ -223,6 +225,40 @@ struct Show<zel::Platform::ArchOS::ArchOS>
   static void showsPrec(int d, const zel::Platform::ArchOS::ArchOS& x, std::string& out) {
     zel::Platform::ArchOS::showsPrecArchOS(d, x, out);
   }
+};
+
+// Reading the text forms back: exactly the forms above, token by token, with any white
+// space and any number of enclosing parentheses. Field-less values read at any
+// precedence; ArchPPC_64 and ArchARM only at precedence 10 or less (their fields at 11);
+// the ArchOS record at 11 or less (its fields at 0, in order). The lower-case name
+// strings are not read.
+template <>
+struct Read<zel::Platform::ArchOS::ArmISA> {
+  static ReadPrec<zel::Platform::ArchOS::ArmISA> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::ArmISAExt> {
+  static ReadPrec<zel::Platform::ArchOS::ArmISAExt> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::ArmABI> {
+  static ReadPrec<zel::Platform::ArchOS::ArmABI> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::PPC_64ABI> {
+  static ReadPrec<zel::Platform::ArchOS::PPC_64ABI> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::OS> {
+  static ReadPrec<zel::Platform::ArchOS::OS> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::Arch> {
+  static ReadPrec<zel::Platform::ArchOS::Arch> readPrec();
+};
+template <>
+struct Read<zel::Platform::ArchOS::ArchOS> {
+  static ReadPrec<zel::Platform::ArchOS::ArchOS> readPrec();
 };
 
 }  // namespace base

@@ -7,6 +7,7 @@
 
 #include "base/Error.hpp"
 #include "base/Ord.hpp"
+#include "base/Read.hpp"
 #include "zel-platform/Zel/Platform/ArchOS.hpp"
 
 namespace {
@@ -272,6 +273,101 @@ TEST(ArchOS, SwitchingAndFields) {
   EXPECT_THROW((void)ArchX86.armISA(), base::Error);
   EXPECT_THROW((void)ArchARM(ARMv5, {}, SOFT).ppc64ABI(), base::Error);
   static_assert(ArchX86_64.kind() == Arch::Kind::ArchX86_64);
+}
+
+// --- Reading the text forms back ------------------------------------------------------
+
+// The complete parses of text at precedence d.
+template <class T>
+std::vector<T> completeAt(int d, const std::string& text) {
+  std::vector<T> out;
+  for (auto& [x, rest] : base::reads<T>(d, text))
+    if (rest.find_first_not_of(" \t\n") == std::string_view::npos) out.push_back(x);
+  return out;
+}
+
+TEST(ArchOS, EveryValueReadsBackFromItsTextForm) {
+  for (const ArchRow& r : archTable()) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(base::read<Arch>(r.text), r.arch);
+    EXPECT_EQ(base::read<Arch>(r.text11), r.arch);
+    EXPECT_EQ(base::read<Arch>("  ((" + std::string(r.text) + ")) "), r.arch);
+    const ArchOS x{r.arch, OSHurd};
+    EXPECT_EQ(base::read<ArchOS>(base::show(x)), x);
+    EXPECT_EQ(base::read<ArchOS>("(" + showAt(11, x) + ")"), x);
+  }
+  for (const OSRow& r : kOSTable) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(base::read<OS>(r.text), r.os);
+    EXPECT_EQ(base::read<OS>(std::string("( ") + r.text + " )"), r.os);
+    // The name strings are not read back.
+    EXPECT_FALSE(base::readMaybe<OS>(r.name).has_value());
+  }
+  for (ArmISA v : {ARMv5, ARMv6, ARMv7}) EXPECT_EQ(base::read<ArmISA>(base::show(v)), v);
+  for (ArmISAExt v : {VFPv2, VFPv3, VFPv3D16, NEON, IWMMX2})
+    EXPECT_EQ(base::read<ArmISAExt>(base::show(v)), v);
+  for (ArmABI v : {SOFT, SOFTFP, HARD}) EXPECT_EQ(base::read<ArmABI>(base::show(v)), v);
+  for (PPC_64ABI v : {ELF_V1, ELF_V2}) EXPECT_EQ(base::read<PPC_64ABI>(base::show(v)), v);
+  // Lists of the types read in list form.
+  EXPECT_EQ(base::read<std::vector<Arch>>("[ArchX86, ArchPPC_64 ELF_V1 ,(ArchARM ARMv6 [] SOFT)]"),
+            (std::vector<Arch>{ArchX86, ArchPPC_64(ELF_V1), ArchARM(ARMv6, {}, SOFT)}));
+}
+
+TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
+  // Arguments of constructors are read at precedence 11: parenthesised only.
+  EXPECT_TRUE(completeAt<Arch>(11, "ArchPPC_64 ELF_V1").empty());
+  EXPECT_TRUE(completeAt<Arch>(11, "ArchARM ARMv7 [] HARD").empty());
+  EXPECT_EQ(completeAt<Arch>(11, "(ArchPPC_64 ELF_V1)"), std::vector<Arch>{ArchPPC_64(ELF_V1)});
+  EXPECT_EQ(completeAt<Arch>(10, "ArchPPC_64 ELF_V1"), std::vector<Arch>{ArchPPC_64(ELF_V1)});
+  EXPECT_EQ(completeAt<Arch>(11, "ArchX86"), std::vector<Arch>{ArchX86});  // an atom
+  EXPECT_EQ(completeAt<OS>(11, "OSLinux"), std::vector<OS>{OSLinux});
+  // The record reads up to precedence 11.
+  const std::string rec = "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}";
+  EXPECT_EQ(completeAt<ArchOS>(11, rec).size(), 1u);
+  EXPECT_TRUE(completeAt<ArchOS>(12, rec).empty());
+  // Fields of ArchARM at precedence 11, any white space between tokens.
+  EXPECT_EQ(base::read<Arch>("ArchARM (ARMv7)[ VFPv3 ,NEON ](HARD)"), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
+  EXPECT_EQ(base::read<Arch>("ArchARM\tARMv7\n[]\nHARD"), ArchARM(ARMv7, {}, HARD));
+  EXPECT_EQ(base::read<ArchOS>("ArchOS{archOS_arch=ArchARM ARMv5 [NEON] SOFT,archOS_OS=(OSAIX)}"),
+            (ArchOS{ArchARM(ARMv5, {NEON}, SOFT), OSAIX}));
+  // Reads yield every parse with the unread rest.
+  auto rs = base::reads<Arch>(0, "ArchX86 rest");
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].first, ArchX86);
+  EXPECT_EQ(std::string(rs[0].second), " rest");
+
+  // Anything else is no parse.
+  const char* bad[] = {
+      "ArchPPC_64",                    // a missing field
+      "ArchARM ARMv7 [VFPv3] ",        // a missing convention
+      "ArchARM ARMv7 VFPv3 HARD",      // the list needs brackets
+      "ArchARM ARMv8 [] HARD",         // no such version
+      "ArchARM ARMv7 [NEON,] HARD",    // a stray comma
+      "ArchPPC_64 ELF_V3",             //
+      "x86_64",                        // name strings are not read
+      "archX86",                       //
+      "ArchX86)",                      //
+      "((ArchX86)",                    //
+      "ArchX86 ArchX86",               //
+      "",                              //
+  };
+  for (const char* t : bad) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(base::readMaybe<Arch>(t).has_value());
+  }
+  const char* badRecords[] = {
+      "ArchOS {archOS_OS = OSLinux, archOS_arch = ArchX86}",  // fields out of order
+      "ArchOS {archOS_arch = ArchX86}",                         // a missing field
+      "ArchOS {archOS_arch = ArchX86, archOS_OS = OSLinux",     // no closing brace
+      "ArchOS {archOS_arch : ArchX86, archOS_OS = OSLinux}",    // no equals sign
+      "ArchOS ArchX86 OSLinux",                                 // not the record form
+      "ArchOS {archOS_arch = ArchX86, archOS_OS = linux}",      //
+  };
+  for (const char* t : badRecords) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(base::readMaybe<ArchOS>(t).has_value());
+  }
+  EXPECT_THROW((void)base::read<OS>("OSLinuxx"), base::ReadError);
 }
 
 }  // namespace
