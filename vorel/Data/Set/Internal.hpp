@@ -34,10 +34,16 @@
 
 #include "base/Either.hpp"
 #include "base/Error.hpp"
+#include "base/Functor.hpp"
 #include "base/Lazy.hpp"
+#include "base/NFData.hpp"
+#include "base/NonEmpty.hpp"
 #include "base/Ord.hpp"
+#include "base/Read.hpp"
 #include "base/Ref.hpp"
 #include "base/SameObject.hpp"
+#include "base/Semigroup.hpp"
+#include "base/Show.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::Set::Internal {
@@ -917,4 +923,1066 @@ std::vector<T> toDescList(const Set<T, O>& s) {
   return out;
 }
 
+// ---------------------------------------------------------------------------------------
+// Toggling one element
+
+// The result of alteredSet: Deleted (the element was present; the set without it) or
+// Inserted (it was absent; the set with it).
+template <class T, class O>
+class AlteredSet {
+public:
+  enum class Kind : std::uint8_t { Deleted, Inserted };
+
+  static AlteredSet deleted(Set<T, O> s) { return AlteredSet(Kind::Deleted, std::move(s)); }
+  static AlteredSet inserted(Set<T, O> s) { return AlteredSet(Kind::Inserted, std::move(s)); }
+
+  Kind kind() const noexcept { return kind_; }
+  bool isDeleted() const noexcept { return kind_ == Kind::Deleted; }
+  bool isInserted() const noexcept { return kind_ == Kind::Inserted; }
+  const Set<T, O>& set() const noexcept { return set_; }
+
+private:
+  AlteredSet(Kind k, Set<T, O> s) : kind_(k), set_(std::move(s)) {}
+  Kind kind_;
+  Set<T, O> set_;
+};
+
+template <class T, class O>
+AlteredSet<T, O> Deleted(Set<T, O> s) {
+  return AlteredSet<T, O>::deleted(std::move(s));
+}
+template <class T, class O>
+AlteredSet<T, O> Inserted(Set<T, O> s) {
+  return AlteredSet<T, O>::inserted(std::move(s));
+}
+
+// Removes x when present, adds it when absent, in one descent; the path is rebuilt.
+template <class T, class O>
+AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+  if (s.isTip()) return Inserted(singleton<T, O>(x));
+  const T& y = s.element();
+  switch (O::compare(x, y)) {
+    case base::Ordering::LT: {
+      AlteredSet<T, O> a = alteredSet<T, O>(x, s.left());
+      if (a.isDeleted()) return Deleted(balanceR<T, O>(y, a.set(), s.right()));
+      return Inserted(balanceL<T, O>(y, a.set(), s.right()));
+    }
+    case base::Ordering::GT: {
+      AlteredSet<T, O> a = alteredSet<T, O>(x, s.right());
+      if (a.isDeleted()) return Deleted(balanceL<T, O>(y, s.left(), a.set()));
+      return Inserted(balanceR<T, O>(y, s.left(), a.set()));
+    }
+    default:
+      return Deleted(glue<T, O>(s.left(), s.right()));
+  }
+}
+
+namespace detail {
+
+template <class M> struct FirstParamLazy : std::false_type {};
+template <class R, class A, class... As> struct FirstParamLazy<R (*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class R, class A, class... As> struct FirstParamLazy<R (*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) const> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+
+template <class F, class = void>
+struct TakesLazyArg : FirstParamLazy<std::decay_t<F>> {};
+template <class F>
+struct TakesLazyArg<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
+    : FirstParamLazy<decltype(&std::decay_t<F>::operator())> {};
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Positional operations
+
+template <class T, class O>
+std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+  std::int64_t offset = 0;
+  for (const Set<T, O>* t = &s; t->isBin();) {
+    switch (O::compare(x, t->element())) {
+      case base::Ordering::LT: t = &t->left(); break;
+      case base::Ordering::GT: offset += t->left().size() + 1; t = &t->right(); break;
+      default: return offset + t->left().size();
+    }
+  }
+  return std::nullopt;
+}
+
+template <class T, class O>
+std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
+                       std::source_location where = std::source_location::current()) {
+  std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
+  if (!i) base::raise("Set.findIndex: element is not in the set", where);
+  return *i;
+}
+
+template <class T, class O>
+const T& elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+  for (const Set<T, O>* t = &s; t->isBin();) {
+    const std::int64_t sl = t->left().size();
+    if (i < sl) {
+      t = &t->left();
+    } else if (i == sl) {
+      return t->element();
+    } else {
+      i = i - sl - 1;
+      t = &t->right();
+    }
+  }
+  base::raise("Set.elemAt: index out of range", where);
+}
+
+namespace detail {
+
+template <class T, class O>
+Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const std::source_location& where) {
+  if (t.isTip()) base::raise("Set.deleteAt: index out of range", where);
+  const std::int64_t sl = t.left().size();
+  if (i < sl) return balanceR<T, O>(t.element(), deleteAtGo(i, t.left(), where), t.right());
+  if (i == sl) return glue(t.left(), t.right());
+  return balanceL<T, O>(t.element(), t.left(), deleteAtGo(i - sl - 1, t.right(), where));
+}
+
+template <class T, class O>
+Set<T, O> takeGo(std::int64_t c, const Set<T, O>& t) {
+  if (c <= 0 || t.isTip()) return Set<T, O>();
+  const std::int64_t sl = t.left().size();
+  if (c < sl) return takeGo(c, t.left());
+  if (c == sl) return t.left();
+  return link<T, O>(t.element(), t.left(), takeGo(c - sl - 1, t.right()));
+}
+
+template <class T, class O>
+Set<T, O> dropGo(std::int64_t c, const Set<T, O>& t) {
+  if (c <= 0) return t;
+  if (t.isTip()) return t;
+  const std::int64_t sl = t.left().size();
+  if (c < sl) return link<T, O>(t.element(), dropGo(c, t.left()), t.right());
+  if (c == sl) return insertMin<T, O>(t.element(), t.right());
+  return dropGo(c - sl - 1, t.right());
+}
+
+template <class T, class O>
+std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
+  if (c <= 0) return {Set<T, O>(), t};
+  if (t.isTip()) return {Set<T, O>(), Set<T, O>()};
+  const std::int64_t sl = t.left().size();
+  if (c < sl) {
+    auto [a, b] = splitAtGo(c, t.left());
+    return {std::move(a), link<T, O>(t.element(), b, t.right())};
+  }
+  if (c == sl) return {t.left(), insertMin<T, O>(t.element(), t.right())};
+  auto [a, b] = splitAtGo(c - sl - 1, t.right());
+  return {link<T, O>(t.element(), t.left(), a), std::move(b)};
+}
+
+}  // namespace detail
+
+// The set without the element at position i (0 is the least).
+template <class T, class O>
+Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+  return detail::deleteAtGo(i, s, where);
+}
+
+// The i least elements; the input itself when i >= size.
+template <class T, class O>
+Set<T, O> take(std::int64_t i, const Set<T, O>& s) {
+  if (s.isTip()) return s;
+  if (i >= s.size()) return s;
+  return detail::takeGo(i, s);
+}
+
+// All but the i least elements.
+template <class T, class O>
+Set<T, O> drop(std::int64_t i, const Set<T, O>& s) {
+  if (s.isTip()) return s;
+  if (i >= s.size()) return Set<T, O>();
+  return detail::dropGo(i, s);
+}
+
+template <class T, class O>
+std::pair<Set<T, O>, Set<T, O>> splitAt(std::int64_t i, const Set<T, O>& s) {
+  if (s.isTip()) return {Set<T, O>(), Set<T, O>()};
+  if (i >= s.size()) return {s, Set<T, O>()};
+  return detail::splitAtGo(i, s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Set algebra
+
+// Every element of both; of two equal elements the one of t1.
+template <class T, class O>
+Set<T, O> union_(const Set<T, O>& t1, const Set<T, O>& t2) {
+  if (t2.isTip()) return t1;
+  if (t2.size() == 1) return insertR<T, O>(t2.element(), t1);
+  if (t1.isTip()) return t2;
+  if (t1.size() == 1) return insert<T, O>(t1.element(), t2);
+  StrictPair<Set<T, O>, Set<T, O>> halves = splitS<T, O>(t1.element(), t2);
+  Set<T, O> r = union_(t1.right(), halves.second);
+  Set<T, O> l = union_(t1.left(), halves.first);
+  if (l.same(t1.left()) && r.same(t1.right())) return t1;
+  return link<T, O>(t1.element(), l, r);
+}
+
+// The union of every set of the range, from the left; of equal elements the earliest.
+template <std::ranges::input_range R>
+auto unions(R&& sets) {
+  using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  S acc;
+  for (auto&& s : sets) acc = union_(acc, static_cast<const S&>(s));
+  return acc;
+}
+template <class T, class O>
+Set<T, O> unions(std::initializer_list<Set<T, O>> sets) {
+  Set<T, O> acc;
+  for (const Set<T, O>& s : sets) acc = union_(acc, s);
+  return acc;
+}
+
+// The elements of t1 without an equal element in t2.
+template <class T, class O>
+Set<T, O> difference(const Set<T, O>& t1, const Set<T, O>& t2) {
+  if (t1.isTip()) return t1;
+  if (t2.isTip()) return t1;
+  StrictPair<Set<T, O>, Set<T, O>> halves = splitS<T, O>(t2.element(), t1);
+  Set<T, O> dr = difference(halves.second, t2.right());
+  Set<T, O> dl = difference(halves.first, t2.left());
+  if (dl.size() + dr.size() == t1.size()) return t1;
+  return merge(dl, dr);
+}
+
+// The elements of t1 that have an equal element in t2 (t1's elements are kept).
+template <class T, class O>
+Set<T, O> intersection(const Set<T, O>& t1, const Set<T, O>& t2) {
+  if (t1.isTip()) return t1;
+  if (t2.isTip()) return t2;
+  auto [l2, found, r2] = splitMember<T, O>(t1.element(), t2);
+  Set<T, O> il = intersection(t1.left(), l2);
+  Set<T, O> ir = intersection(t1.right(), r2);
+  if (found) {
+    if (il.same(t1.left()) && ir.same(t1.right())) return t1;
+    return link<T, O>(t1.element(), il, ir);
+  }
+  return merge(il, ir);
+}
+
+namespace detail {
+
+// Whether x has an equal element in t (x on the left of every comparison).
+template <class T, class O>
+bool search(const T& x, const Set<T, O>& t) {
+  return member<T, O>(x, t);
+}
+
+}  // namespace detail
+
+template <class T, class O>
+bool disjoint(const Set<T, O>& t1, const Set<T, O>& t2) {
+  if (t1.isTip()) return true;
+  if (t2.isTip()) return true;
+  if (t1.size() == 1) return !detail::search(t1.element(), t2);
+  auto [l2, found, r2] = splitMember<T, O>(t1.element(), t2);
+  if (found) return false;
+  return disjoint(t1.left(), l2) && disjoint(t1.right(), r2);
+}
+
+// The subset test without the initial size test.
+template <class T, class O>
+bool isSubsetOfX(const Set<T, O>& t1, const Set<T, O>& t2) {
+  if (t1.isTip()) return true;
+  if (t2.isTip()) return false;
+  if (t1.size() == 1) return detail::search(t1.element(), t2);
+  auto [l2, found, r2] = splitMember<T, O>(t1.element(), t2);
+  if (!found) return false;
+  if (t1.left().size() > l2.size()) return false;
+  if (t1.right().size() > r2.size()) return false;
+  return isSubsetOfX(t1.left(), l2) && isSubsetOfX(t1.right(), r2);
+}
+
+template <class T, class O>
+bool isSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
+  return t1.size() <= t2.size() && isSubsetOfX(t1, t2);
+}
+
+template <class T, class O>
+bool isProperSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
+  return t1.size() < t2.size() && isSubsetOfX(t1, t2);
+}
+
+// A non-empty range of sets intersected from the left; stops at the first empty result.
+template <std::ranges::input_range R>
+auto intersectionsRange(R&& sets) {
+  using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  auto it = std::ranges::begin(sets);
+  auto last = std::ranges::end(sets);
+  S acc = *it;
+  for (++it; it != last; ++it) {
+    if (acc.isTip()) return acc;
+    acc = intersection(acc, static_cast<const S&>(*it));
+  }
+  return acc;
+}
+template <class T, class O>
+Set<T, O> intersections(const base::NonEmpty<Set<T, O>>& sets) {
+  return intersectionsRange(sets);
+}
+
+// ---------------------------------------------------------------------------------------
+// Filtering, partitioning and mapping
+
+template <class P, class T, class O>
+Set<T, O> filter(P&& p, const Set<T, O>& t) {
+  if (t.isTip()) return t;
+  Set<T, O> fr = filter(p, t.right());
+  Set<T, O> fl = filter(p, t.left());
+  if (std::invoke(p, t.element())) {
+    if (fl.same(t.left()) && fr.same(t.right())) return t;
+    return link<T, O>(t.element(), fl, fr);
+  }
+  return merge(fl, fr);
+}
+
+template <class P, class T, class O>
+std::pair<Set<T, O>, Set<T, O>> partition(P&& p, const Set<T, O>& t) {
+  if (t.isTip()) return {t, t};
+  auto [l1, l2] = partition(p, t.left());
+  auto [r1, r2] = partition(p, t.right());
+  if (std::invoke(p, t.element())) {
+    Set<T, O> yes = (l1.same(t.left()) && r1.same(t.right())) ? t : link<T, O>(t.element(), l1, r1);
+    return {std::move(yes), merge(l2, r2)};
+  }
+  Set<T, O> no = (l2.same(t.left()) && r2.same(t.right())) ? t : link<T, O>(t.element(), l2, r2);
+  return {merge(l1, r1), std::move(no)};
+}
+
+// For a predicate that holds on a prefix of the ascending order: (that prefix, the rest).
+template <class P, class T, class O>
+std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
+  if (t.isTip()) return {t, t};
+  if (std::invoke(p, t.element())) {
+    auto [u, v] = spanAntitone(p, t.right());
+    return {link<T, O>(t.element(), t.left(), u), std::move(v)};
+  }
+  auto [u, v] = spanAntitone(p, t.left());
+  return {std::move(u), link<T, O>(t.element(), v, t.right())};
+}
+
+template <class P, class T, class O>
+Set<T, O> takeWhileAntitone(P&& p, const Set<T, O>& t) {
+  if (t.isTip()) return t;
+  if (std::invoke(p, t.element())) return link<T, O>(t.element(), t.left(), takeWhileAntitone(p, t.right()));
+  return takeWhileAntitone(p, t.left());
+}
+
+template <class P, class T, class O>
+Set<T, O> dropWhileAntitone(P&& p, const Set<T, O>& t) {
+  if (t.isTip()) return t;
+  if (std::invoke(p, t.element())) return dropWhileAntitone(p, t.right());
+  return link<T, O>(t.element(), dropWhileAntitone(p, t.left()), t.right());
+}
+
+namespace detail {
+
+template <class O2, class U>
+using OrdOr = std::conditional_t<std::is_void_v<O2>, base::Ord<U>, O2>;
+
+template <class U, class O2, class F, class T, class O>
+Set<U, O2> mapMonotonicGo(F& f, const Set<T, O>& t) {
+  if (t.isTip()) return Set<U, O2>();
+  U y = std::invoke(f, t.element());
+  Set<U, O2> ml = mapMonotonicGo<U, O2>(f, t.left());
+  Set<U, O2> mr = mapMonotonicGo<U, O2>(f, t.right());
+  return Bin<U, O2>(t.size(), y, std::move(ml), std::move(mr));
+}
+
+}  // namespace detail
+
+// The set of f's results, ordered by O2 (default base::Ord of the result type); of
+// elements mapped to equal results, the result for the larger element is kept.
+template <class O2 = void, class F, class T, class O>
+auto map(F&& f, const Set<T, O>& s) {
+  using U = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
+  using OU = detail::OrdOr<O2, U>;
+  std::vector<U> ys;
+  ys.reserve(static_cast<std::size_t>(s.size()));
+  for (const T& x : s) ys.push_back(std::invoke(f, x));
+  return fromList<U, OU>(ys);
+}
+
+// The same shape with every element replaced by f's result; f must keep the strict order
+// (not checked: otherwise the result is an invalid, but still balanced, tree).
+template <class O2 = void, class F, class T, class O>
+auto mapMonotonic(F&& f, const Set<T, O>& s) {
+  using U = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
+  using OU = detail::OrdOr<O2, U>;
+  return detail::mapMonotonicGo<U, OU>(f, s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Disjoint union, cartesian product, power set
+
+// Lexicographic ordering of pairs from the orderings of the two components.
+template <class A, class B, class OA, class OB>
+struct PairOrd : base::OrdFromCompare<PairOrd<A, B, OA, OB>, std::pair<A, B>> {
+  static base::Ordering compare(const std::pair<A, B>& x, const std::pair<A, B>& y) {
+    return base::thenCompare(OA::compare(x.first, y.first), OB::compare(x.second, y.second));
+  }
+};
+
+// Left values before Right values, each ordered by its side's ordering.
+template <class A, class B, class OA, class OB>
+struct EitherOrd : base::OrdFromCompare<EitherOrd<A, B, OA, OB>, base::Either<A, B>> {
+  static base::Ordering compare(const base::Either<A, B>& x, const base::Either<A, B>& y) {
+    if (x.isLeft() != y.isLeft()) return x.isLeft() ? base::LT : base::GT;
+    if (x.isLeft()) return OA::compare(*x.leftPtr(), *y.leftPtr());
+    return OB::compare(*x.rightPtr(), *y.rightPtr());
+  }
+};
+
+namespace detail {
+
+template <class A, class B, class OA, class OB>
+using PairOrdOf = std::conditional_t<std::is_same_v<OA, base::Ord<A>> && std::is_same_v<OB, base::Ord<B>>,
+                                     base::Ord<std::pair<A, B>>, PairOrd<A, B, OA, OB>>;
+template <class A, class B, class OA, class OB>
+using EitherOrdOf = std::conditional_t<std::is_same_v<OA, base::Ord<A>> && std::is_same_v<OB, base::Ord<B>>,
+                                       base::Ord<base::Either<A, B>>, EitherOrd<A, B, OA, OB>>;
+
+}  // namespace detail
+
+// Every element of t1 tagged Left, then every element of t2 tagged Right; no comparisons.
+template <class A, class OA, class B, class OB>
+Set<base::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1, const Set<B, OB>& t2) {
+  using E = base::Either<A, B>;
+  using OE = detail::EitherOrdOf<A, B, OA, OB>;
+  Set<E, OE> rights = mapMonotonic<OE>([](const B& b) { return E::right(b); }, t2);
+  Set<E, OE> lefts = mapMonotonic<OE>([](const A& a) { return E::left(a); }, t1);
+  return merge(lefts, rights);
+}
+
+namespace detail {
+
+template <class P, class OP, class A, class OA, class B, class OB>
+Set<P, OP> productGo(const Set<A, OA>& t1, const Set<B, OB>& t2) {
+  if (t1.isTip()) return Set<P, OP>();
+  auto row = [&t2](const A& a) { return mapMonotonic<OP>([&a](const B& b) { return P(a, b); }, t2); };
+  if (t1.size() == 1) return row(t1.element());
+  Set<P, OP> pr = productGo<P, OP>(t1.right(), t2);
+  Set<P, OP> mr = merge(row(t1.element()), pr);
+  Set<P, OP> pl = productGo<P, OP>(t1.left(), t2);
+  return merge(pl, mr);
+}
+
+}  // namespace detail
+
+// Every pair (a, b), ordered by a and then by b; no comparisons.
+template <class A, class OA, class B, class OB>
+Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1, const Set<B, OB>& t2) {
+  using P = std::pair<A, B>;
+  using OP = detail::PairOrdOf<A, B, OA, OB>;
+  if (t2.isTip()) return Set<P, OP>();
+  if (t2.size() == 1) {
+    const B& b = t2.element();
+    return mapMonotonic<OP>([&b](const A& a) { return P(a, b); }, t1);
+  }
+  return detail::productGo<P, OP>(t1, t2);
+}
+
+namespace detail {
+
+template <class T, class O>
+void descendingInto(const Set<T, O>& t, std::vector<const T*>& out) {
+  std::vector<const Set<T, O>*> stack;
+  const Set<T, O>* n = &t;
+  for (;;) {
+    for (; n->isBin(); n = &n->right()) stack.push_back(n);
+    if (stack.empty()) return;
+    n = stack.back();
+    stack.pop_back();
+    out.push_back(&n->element());
+    n = &n->left();
+  }
+}
+
+}  // namespace detail
+
+// The set of all subsets, the empty set first; no comparisons of elements.
+template <class T, class O>
+Set<Set<T, O>> powerSet(const Set<T, O>& s) {
+  using S = Set<T, O>;
+  using PS = Set<S>;
+  std::vector<const T*> desc;
+  desc.reserve(static_cast<std::size_t>(s.size()));
+  detail::descendingInto(s, desc);
+  PS p;
+  for (const T* x : desc) {
+    PS q = mapMonotonic<base::Ord<S>>([x](const S& sub) { return insertMin<T, O>(*x, sub); }, p);
+    PS withX = insertMin<S, base::Ord<S>>(singleton<T, O>(*x), q);
+    p = glue(withX, p);
+  }
+  return insertMin<S, base::Ord<S>>(S(), p);
+}
+
+// ---------------------------------------------------------------------------------------
+// Effectful alteration
+
+// f receives whether x is present and answers, in its context, whether x should be; the
+// result is that answer mapped (one fmap) to the set. The tree is walked at most once, and
+// only when the answer is needed: f is handed the presence as a base::Lazy<bool> cell when
+// its parameter is declared as one, the plain bool otherwise. An answer equal to the
+// current membership gives back the input set itself.
+template <class F, class T, class O>
+auto alterF(F&& f, const std::type_identity_t<T>& x, const Set<T, O>& s) {
+  struct Choice {
+    bool present;
+    Set<T, O> ifTrue;
+    Set<T, O> ifFalse;
+  };
+  base::Lazy<Choice> choice = base::Lazy<Choice>::defer([x = T(x), s]() {
+    AlteredSet<T, O> a = alteredSet<T, O>(x, s);
+    if (a.isDeleted()) return Choice{true, s, a.set()};
+    return Choice{false, a.set(), s};
+  });
+  base::Lazy<bool> present = base::Lazy<bool>::apply([](const Choice& c) { return c.present; }, choice);
+  auto action = [&]() {
+    if constexpr (detail::TakesLazyArg<F>::value) {
+      return std::invoke(f, present);
+    } else {
+      return std::invoke(f, present.force());
+    }
+  }();
+  using R = std::remove_cvref_t<decltype(action)>;
+  using Tag = base::ContextTag<R>;
+  return base::Functor<Tag>::fmap(
+      [choice](bool keep) -> Set<T, O> {
+        const Choice& c = choice.force();
+        return keep ? c.ifTrue : c.ifFalse;
+      },
+      std::move(action));
+}
+
+// ---------------------------------------------------------------------------------------
+// Folds (all visit the elements in ascending order; the accumulator is a plain value, so
+// the lazy and the strict forms compute the same value the same way)
+
+namespace detail {
+
+template <class F, class B, class T, class O>
+B foldrGo(F& f, B acc, const Set<T, O>& t) {
+  if (t.isTip()) return acc;
+  acc = foldrGo(f, std::move(acc), t.right());
+  acc = std::invoke(f, t.element(), std::move(acc));
+  return foldrGo(f, std::move(acc), t.left());
+}
+
+template <class F, class B, class T, class O>
+B foldlGo(F& f, B acc, const Set<T, O>& t) {
+  if (t.isTip()) return acc;
+  acc = foldlGo(f, std::move(acc), t.left());
+  acc = std::invoke(f, std::move(acc), t.element());
+  return foldlGo(f, std::move(acc), t.right());
+}
+
+}  // namespace detail
+
+// f(x1, f(x2, ... f(xn, z))), computed from the greatest element down.
+template <class F, class B, class T, class O>
+B foldr(F&& f, B z, const Set<T, O>& s) {
+  return detail::foldrGo(f, std::move(z), s);
+}
+// f(... f(f(z, x1), x2) ..., xn), computed from the least element up.
+template <class F, class B, class T, class O>
+B foldl(F&& f, B z, const Set<T, O>& s) {
+  return detail::foldlGo(f, std::move(z), s);
+}
+template <class F, class B, class T, class O>
+B foldr_(F&& f, B z, const Set<T, O>& s) {
+  return detail::foldrGo(f, std::move(z), s);
+}
+template <class F, class B, class T, class O>
+B foldl_(F&& f, B z, const Set<T, O>& s) {
+  return detail::foldlGo(f, std::move(z), s);
+}
+// The module's fold: foldr.
+template <class F, class B, class T, class O>
+B fold(F&& f, B z, const Set<T, O>& s) {
+  return detail::foldrGo(f, std::move(z), s);
+}
+
+namespace detail {
+
+template <class M, class F, class T, class O>
+M foldMapGo(F& f, const Set<T, O>& t) {
+  if (t.isTip()) return base::Monoid<M>::mempty();
+  if (t.size() == 1) return std::invoke(f, t.element());
+  M l = foldMapGo<M>(f, t.left());
+  M x = std::invoke(f, t.element());
+  M r = foldMapGo<M>(f, t.right());
+  return base::Semigroup<M>::append(l, base::Semigroup<M>::append(x, r));
+}
+
+}  // namespace detail
+
+// The monoid fold: Tip gives mempty, a one-element node its element, any other node
+// fold(left) <> (element <> fold(right)).
+template <class T, class O>
+T fold(const Set<T, O>& s) {
+  std::identity id;
+  return detail::foldMapGo<T>(id, s);
+}
+template <class F, class T, class O>
+auto foldMap(F&& f, const Set<T, O>& s) {
+  using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
+  return detail::foldMapGo<M>(f, s);
+}
+// Strict left monoid fold: acc <> f(x) for each element in ascending order.
+template <class F, class T, class O>
+auto foldMap_(F&& f, const Set<T, O>& s) {
+  using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
+  M acc = base::Monoid<M>::mempty();
+  for (const T& x : s) acc = base::Semigroup<M>::append(acc, std::invoke(f, x));
+  return acc;
+}
+
+// f(x1, f(x2, ... f(x(n-1), xn))); the empty set raises "foldr1: empty structure".
+template <class F, class T, class O>
+T foldr1(F&& f, const Set<T, O>& s) {
+  if (s.isTip()) base::raiseMessage("foldr1: empty structure");
+  std::vector<const T*> desc;
+  desc.reserve(static_cast<std::size_t>(s.size()));
+  detail::descendingInto(s, desc);
+  T acc = *desc.front();
+  for (std::size_t i = 1; i < desc.size(); ++i) acc = std::invoke(f, *desc[i], std::move(acc));
+  return acc;
+}
+
+// f(... f(f(x1, x2), x3) ..., xn); the empty set raises "foldl1: empty structure".
+template <class F, class T, class O>
+T foldl1(F&& f, const Set<T, O>& s) {
+  if (s.isTip()) base::raiseMessage("foldl1: empty structure");
+  auto it = s.begin();
+  T acc = *it;
+  for (++it; it != s.end(); ++it) acc = std::invoke(f, std::move(acc), *it);
+  return acc;
+}
+
+template <class T, class O>
+std::int64_t length(const Set<T, O>& s) noexcept {
+  return s.size();
+}
+
+namespace detail {
+
+template <class T, class O>
+bool elemGo(const T& x, const Set<T, O>& t) {
+  if (t.isTip()) return false;
+  if (eqElem<O>(x, t.element())) return true;
+  return elemGo(x, t.left()) || elemGo(x, t.right());
+}
+
+}  // namespace detail
+
+// Linear search with element equality (not the ordering): node, left subtree, right.
+template <class T, class O>
+bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+  return detail::elemGo<T, O>(x, s);
+}
+
+// The folding interface's maximum and minimum: findMax and findMin.
+template <class T, class O>
+const T& maximum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+  return findMax(s, where);
+}
+template <class T, class O>
+const T& minimum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+  return findMin(s, where);
+}
+
+template <class T, class O>
+T sum(const Set<T, O>& s) {
+  T acc = T(0);
+  for (const T& x : s) acc = acc + x;
+  return acc;
+}
+template <class T, class O>
+T product(const Set<T, O>& s) {
+  T acc = T(1);
+  for (const T& x : s) acc = acc * x;
+  return acc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Equality and ordering
+
+// Sizes first; the elements only when the sizes agree (a's element on the left).
+template <class E, class T, class O>
+bool liftEq(E&& eq, const Set<T, O>& a, const Set<T, O>& b) {
+  if (a.size() != b.size()) return false;
+  auto j = b.begin();
+  for (auto i = a.begin(); i != a.end(); ++i, ++j)
+    if (!std::invoke(eq, *i, *j)) return false;
+  return true;
+}
+
+// Lexicographic comparison of the ascending element lists (a's element on the left); a
+// proper prefix is smaller.
+template <class C, class T, class O>
+base::Ordering liftCompare(C&& cmp, const Set<T, O>& a, const Set<T, O>& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  for (;; ++i, ++j) {
+    const bool ai = i == a.end();
+    const bool bj = j == b.end();
+    if (ai) return bj ? base::EQ : base::LT;
+    if (bj) return base::GT;
+    base::Ordering o = std::invoke(cmp, *i, *j);
+    if (o != base::EQ) return o;
+  }
+}
+
+namespace detail {
+
+template <class T, class O>
+base::Ordering compareSets(const Set<T, O>& a, const Set<T, O>& b) {
+  return liftCompare([](const T& x, const T& y) { return O::compare(x, y); }, a, b);
+}
+
+}  // namespace detail
+
+template <class T, class O>
+bool operator==(const Set<T, O>& a, const Set<T, O>& b) {
+  return liftEq([](const T& x, const T& y) { return detail::eqElem<O>(x, y); }, a, b);
+}
+template <class T, class O>
+std::weak_ordering operator<=>(const Set<T, O>& a, const Set<T, O>& b) {
+  base::Ordering o = detail::compareSets(a, b);
+  return o == base::LT ? std::weak_ordering::less
+                       : (o == base::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+// The relational operators compare the lists in the argument order the system uses.
+template <class T, class O>
+bool operator<(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(b, a) == base::GT;
+}
+template <class T, class O>
+bool operator<=(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) != base::GT;
+}
+template <class T, class O>
+bool operator>(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) == base::GT;
+}
+template <class T, class O>
+bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
+  return b <= a;
+}
+
+// ---------------------------------------------------------------------------------------
+// Combination wrappers
+
+// Sets combined by intersection.
+template <class T, class O = base::Ord<T>>
+struct Intersection {
+  Set<T, O> getIntersection;
+
+  friend bool operator==(const Intersection& a, const Intersection& b) {
+    return a.getIntersection == b.getIntersection;
+  }
+  friend std::weak_ordering operator<=>(const Intersection& a, const Intersection& b) {
+    return a.getIntersection <=> b.getIntersection;
+  }
+};
+
+// Sets combined by merge: every element of the first below every element of the second.
+template <class T, class O = base::Ord<T>>
+struct MergeSet {
+  Set<T, O> getMergeSet;
+};
+
+// ---------------------------------------------------------------------------------------
+// Tree printer
+
+namespace detail {
+
+// A bars list, held outermost segment first (the innermost segment is the last one).
+using Bars = std::vector<const char*>;
+
+inline const char* node() noexcept { return "+--"; }
+
+inline Bars withBar(const Bars& bars) {
+  Bars r(bars);
+  r.push_back("|  ");
+  return r;
+}
+inline Bars withEmpty(const Bars& bars) {
+  Bars r(bars);
+  r.push_back("   ");
+  return r;
+}
+// Every segment but the innermost, outermost first, then the node marker.
+inline void showsBars(const Bars& bars, std::string& out) {
+  if (bars.empty()) return;
+  for (std::size_t i = 0; i + 1 < bars.size(); ++i) out += bars[i];
+  out += node();
+}
+// In wide mode: every segment, then "|\n".
+inline void showWide(bool wide, const Bars& bars, std::string& out) {
+  if (!wide) return;
+  for (const char* b : bars) out += b;
+  out += "|\n";
+}
+
+template <class T, class O>
+void showsTreeHang(bool wide, const Bars& bars, const Set<T, O>& t, std::string& out) {
+  if (t.isTip()) {
+    showsBars(bars, out);
+    out += "|\n";
+    return;
+  }
+  showsBars(bars, out);
+  base::showsPrec(0, t.element(), out);
+  out += '\n';
+  if (t.left().isTip() && t.right().isTip()) return;
+  showWide(wide, bars, out);
+  showsTreeHang(wide, withBar(bars), t.left(), out);
+  showWide(wide, bars, out);
+  showsTreeHang(wide, withEmpty(bars), t.right(), out);
+}
+
+template <class T, class O>
+void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Set<T, O>& t, std::string& out) {
+  if (t.isTip()) {
+    showsBars(lbars, out);
+    out += "|\n";
+    return;
+  }
+  if (t.left().isTip() && t.right().isTip()) {
+    showsBars(lbars, out);
+    base::showsPrec(0, t.element(), out);
+    out += '\n';
+    return;
+  }
+  showsTree(wide, withBar(rbars), withEmpty(rbars), t.right(), out);
+  showWide(wide, rbars, out);
+  showsBars(lbars, out);
+  base::showsPrec(0, t.element(), out);
+  out += '\n';
+  showWide(wide, lbars, out);
+  showsTree(wide, withEmpty(lbars), withBar(lbars), t.left(), out);
+}
+
+}  // namespace detail
+
+// The drawing of the tree: hanging (node, then left subtree, then right subtree) or not
+// (right subtree above the node, left below), optionally with wide connector lines.
+template <class T, class O>
+std::string showTreeWith(bool hang, bool wide, const Set<T, O>& s) {
+  std::string out;
+  if (hang) {
+    detail::showsTreeHang(wide, detail::Bars{}, s, out);
+  } else {
+    detail::showsTree(wide, detail::Bars{}, detail::Bars{}, s, out);
+  }
+  return out;
+}
+
+template <class T, class O>
+std::string showTree(const Set<T, O>& s) {
+  return showTreeWith(true, false, s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Invariant checks
+
+template <class T, class O>
+bool balanced(const Set<T, O>& t) {
+  if (t.isTip()) return true;
+  const std::int64_t sl = t.left().size();
+  const std::int64_t sr = t.right().size();
+  if (!(sl + sr <= 1 || (sl <= delta * sr && sr <= delta * sl))) return false;
+  return balanced(t.left()) && balanced(t.right());
+}
+
+namespace detail {
+
+// lo / hi: the nearest lower and upper bounds (null: unbounded).
+template <class T, class O>
+bool bounded(const T* lo, const T* hi, const Set<T, O>& t) {
+  if (t.isTip()) return true;
+  const T& x = t.element();
+  if (lo && !O::gt(x, *lo)) return false;
+  if (hi && !O::lt(x, *hi)) return false;
+  return bounded(lo, &x, t.left()) && bounded(&x, hi, t.right());
+}
+
+template <class T, class O>
+std::optional<std::int64_t> realSize(const Set<T, O>& t) {
+  if (t.isTip()) return 0;
+  std::optional<std::int64_t> l = realSize(t.left());
+  if (!l) return std::nullopt;
+  std::optional<std::int64_t> r = realSize(t.right());
+  if (!r) return std::nullopt;
+  if (*l + *r + 1 != t.size()) return std::nullopt;
+  return t.size();
+}
+
+}  // namespace detail
+
+// The search order, tested with the policy's lt and gt (the tested element on the left).
+template <class T, class O>
+bool ordered(const Set<T, O>& t) {
+  return detail::bounded<T, O>(nullptr, nullptr, t);
+}
+
+template <class T, class O>
+bool validsize(const Set<T, O>& t) {
+  std::optional<std::int64_t> n = detail::realSize(t);
+  return n && *n == t.size();
+}
+
+// balanced, then ordered, then validsize.
+template <class T, class O>
+bool valid(const Set<T, O>& t) {
+  return balanced(t) && ordered(t) && validsize(t);
+}
+
 }  // namespace vorel::Data::Set::Internal
+
+// ---------------------------------------------------------------------------------------
+// Standard interfaces
+
+namespace base {
+
+template <class T, class O>
+struct Show<vorel::Data::Set::Internal::Set<T, O>> : ShowBase<Show<vorel::Data::Set::Internal::Set<T, O>>,
+                                                              vorel::Data::Set::Internal::Set<T, O>> {
+  // "fromList " and the ascending elements in the element type's list form; in
+  // parentheses when d > 10.
+  static void showsPrec(int d, const vorel::Data::Set::Internal::Set<T, O>& s, std::string& out) {
+    showParen(d > 10, out, [&] {
+      out += "fromList ";
+      base::showList(s.begin(), s.end(), out);
+    });
+  }
+};
+
+template <class T, class O>
+struct Show<vorel::Data::Set::Internal::Intersection<T, O>>
+    : ShowBase<Show<vorel::Data::Set::Internal::Intersection<T, O>>, vorel::Data::Set::Internal::Intersection<T, O>> {
+  static void showsPrec(int d, const vorel::Data::Set::Internal::Intersection<T, O>& s, std::string& out) {
+    showParen(d >= 11, out, [&] {
+      out += "Intersection {getIntersection = ";
+      base::showsPrec(0, s.getIntersection, out);
+      out += '}';
+    });
+  }
+};
+
+// Deep evaluation: every element, in node, left, right order.
+template <class T, class O>
+struct NFData<vorel::Data::Set::Internal::Set<T, O>> {
+  static void rnf(const vorel::Data::Set::Internal::Set<T, O>& s) {
+    using S = vorel::Data::Set::Internal::Set<T, O>;
+    std::vector<const S*> stack;
+    if (s.isBin()) stack.push_back(&s);
+    while (!stack.empty()) {
+      const S* t = stack.back();
+      stack.pop_back();
+      base::rnf(t->element());
+      if (t->right().isBin()) stack.push_back(&t->right());
+      if (t->left().isBin()) stack.push_back(&t->left());
+    }
+  }
+};
+
+// Union; stimes is the idempotent-monoid repetition.
+template <class T, class O>
+struct Semigroup<vorel::Data::Set::Internal::Set<T, O>> {
+  using S = vorel::Data::Set::Internal::Set<T, O>;
+  static S append(const S& a, const S& b) { return vorel::Data::Set::Internal::union_(a, b); }
+  // union s0 (union s1 (... sn)), the innermost union first.
+  static S sconcat(const NonEmpty<S>& xs) {
+    const std::vector<S>& v = xs.toList();
+    S acc = v.back();
+    for (std::size_t i = v.size() - 1; i-- > 0;) acc = vorel::Data::Set::Internal::union_(v[i], acc);
+    return acc;
+  }
+  template <std::integral N>
+  static S stimes(N n, const S& x) {
+    return stimesIdempotentMonoid(n, x);
+  }
+};
+template <class T, class O>
+struct Monoid<vorel::Data::Set::Internal::Set<T, O>> {
+  using S = vorel::Data::Set::Internal::Set<T, O>;
+  static S mempty() noexcept { return S(); }
+  // A left fold with union, starting from the empty set.
+  template <class R>
+  static S mconcat(const R& xs) {
+    S acc;
+    for (const S& x : xs) acc = vorel::Data::Set::Internal::union_(acc, x);
+    return acc;
+  }
+};
+
+// Intersection; no Monoid. sconcat stops at the first empty set without combining the rest.
+template <class T, class O>
+struct Semigroup<vorel::Data::Set::Internal::Intersection<T, O>> {
+  using I = vorel::Data::Set::Internal::Intersection<T, O>;
+  static I append(const I& a, const I& b) {
+    return I{vorel::Data::Set::Internal::intersection(a.getIntersection, b.getIntersection)};
+  }
+  // s0 `intersection` (s1 `intersection` (... sn)): each inner part is needed only when
+  // every set before it is non-empty.
+  static I sconcat(const NonEmpty<I>& xs) {
+    const std::vector<I>& v = xs.toList();
+    for (const I& x : v)
+      if (x.getIntersection.isTip()) return I{};
+    I acc = v.back();
+    for (std::size_t i = v.size() - 1; i-- > 0;) acc = append(v[i], acc);
+    return acc;
+  }
+  template <std::integral N>
+  static I stimes(N n, const I& x) {
+    return stimesIdempotent(n, x);
+  }
+};
+
+// merge; stimes is the default repetition by squaring.
+template <class T, class O>
+struct Semigroup<vorel::Data::Set::Internal::MergeSet<T, O>>
+    : SemigroupDefaults<Semigroup<vorel::Data::Set::Internal::MergeSet<T, O>>, vorel::Data::Set::Internal::MergeSet<T, O>> {
+  using M = vorel::Data::Set::Internal::MergeSet<T, O>;
+  static M append(const M& a, const M& b) { return M{vorel::Data::Set::Internal::merge(a.getMergeSet, b.getMergeSet)}; }
+};
+template <class T, class O>
+struct Monoid<vorel::Data::Set::Internal::MergeSet<T, O>> {
+  using M = vorel::Data::Set::Internal::MergeSet<T, O>;
+  static M mempty() noexcept { return M{}; }
+  // merge s0 (merge s1 (... (merge sn Tip))), from the innermost outwards.
+  template <class R>
+  static M mconcat(const R& xs) {
+    std::vector<const M*> ps;
+    for (const M& x : xs) ps.push_back(&x);
+    M acc{};
+    for (std::size_t i = ps.size(); i-- > 0;) acc = Semigroup<M>::append(*ps[i], acc);
+    return acc;
+  }
+};
+
+// Reading: optional parentheses, then (at precedence 10 or below) the identifier
+// "fromList" and a list of elements; the set is fromList of that list.
+template <class T, class O>
+struct Read<vorel::Data::Set::Internal::Set<T, O>> {
+  using S = vorel::Data::Set::Internal::Set<T, O>;
+  static ReadPrec<S> readPrec() {
+    return parens(prec(10, expectIdent("fromList").then(readListPrecOf<T>()).map([](std::vector<T>&& xs) {
+      return vorel::Data::Set::Internal::fromList<T, O>(xs);
+    })));
+  }
+};
+
+}  // namespace base
