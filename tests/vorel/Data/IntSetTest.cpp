@@ -216,6 +216,33 @@ TEST(IntSetPoint, AlterF) {
       7, s);
   EXPECT_FALSE(evaluated);
   EXPECT_EQ(keys(*added), (std::vector<Key>{1, 7, 100}));
+  // The list context maps every answer.
+  auto both = I::alterF([](bool) { return std::vector<bool>{false, true}; }, 7, s);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_TRUE(both[0].sameObject(s));
+  EXPECT_EQ(keys(both[1]), (std::vector<Key>{1, 7, 100}));
+}
+
+TEST(IntSetRepresentation, RawConstructorsAreSafe) {
+  // The constructors build what they are told, but never a Bin over an empty child.
+  try {
+    (void)I::Bin(0, 64, I::Tip(0, 1), IntSet());
+    FAIL();
+  } catch (const base::Error& e) {
+    EXPECT_STREQ(e.what(), "Bin: empty subtree");
+  }
+  IntSet built = I::Bin(0, 64, I::Tip(0, 2), I::Tip(64, 1));
+  EXPECT_EQ(built, I::fromList({1, 64}));
+  EXPECT_TRUE(valid(built));
+  // A chain deeper than any real trie: iteration reports it instead of overrunning.
+  IntSet chain = I::Tip(0, 1);
+  for (int i = 0; i < 80; ++i) chain = I::Bin(0, 64, chain, I::Tip(64, 1));
+  EXPECT_THROW((void)keys(chain), base::Error);
+  // An empty leaf bitmap gives no member and no undefined shift.
+  IntSet zeroLeaf = I::Tip(128, 0);
+  EXPECT_TRUE(keys(zeroLeaf).empty());
+  (void)I::minView(zeroLeaf);
+  (void)I::maxView(zeroLeaf);
 }
 
 // ---------------------------------------------------------------------------------------

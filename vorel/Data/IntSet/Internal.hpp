@@ -136,8 +136,10 @@ private:
 };
 
 // The constructors of the variants. They store what they are given; the invariants above
-// are the caller's to keep.
+// are the caller's to keep, except that a Bin with an empty child is refused (raises
+// "Bin: empty subtree"), since every walk relies on both children being there.
 inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
+  if (l.isNil() || r.isNil()) base::raise("Bin: empty subtree");
   return IntSet(base::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
                                     std::move(l).ref(), std::move(r).ref()));
 }
@@ -451,7 +453,7 @@ public:
   using pointer = void;
 
   Iterator() noexcept = default;
-  explicit Iterator(const Node* root) noexcept {
+  explicit Iterator(const Node* root) {
     if (!root) return;
     if (!root->isTip() && s(root->word) < 0) {
       push(root->left.get());
@@ -464,12 +466,12 @@ public:
   Key operator*() const noexcept {
     return s(prefix_ + static_cast<std::uint64_t>(indexOfLowest(bits_)));
   }
-  Iterator& operator++() noexcept {
+  Iterator& operator++() {
     bits_ &= bits_ - 1;
-    if (bits_ == 0 && depth_ > 0) descend(stack_[--depth_]);
+    if (bits_ == 0 && depth_ > 0) descend(stack_[static_cast<std::size_t>(--depth_)]);
     return *this;
   }
-  Iterator operator++(int) noexcept {
+  Iterator operator++(int) {
     Iterator old = *this;
     ++*this;
     return old;
@@ -479,8 +481,13 @@ public:
   }
 
 private:
-  void push(const Node* t) noexcept { stack_[static_cast<std::size_t>(depth_++)] = t; }
-  void descend(const Node* t) noexcept {
+  // A trie built by the set's operations is at most 59 levels deep; one put together
+  // through the raw constructors is checked instead of overrunning the stack.
+  void push(const Node* t) {
+    if (static_cast<std::size_t>(depth_) == stack_.size()) base::raise("IntSet: trie deeper than 64 levels");
+    stack_[static_cast<std::size_t>(depth_++)] = t;
+  }
+  void descend(const Node* t) {
     while (!t->isTip()) {
       push(t->right.get());
       t = t->left.get();
@@ -505,7 +512,9 @@ inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
 // foldr(f, z, s) = f(x1, f(x2, ... f(xn, z))) for x1 < ... < xn. With a step f(Key, B) the
 // calls run from the largest member down; with a step f(Key, base::Lazy<B>) the fold is
 // lazy: the first call is for the smallest member, and the rest of the fold is a deferred
-// cell computed only when (and if) the step forces it.
+// cell computed only when (and if) the step forces it. (A lazy step that forces the rest
+// inside its own call nests one call per member: for long sets that consume everything,
+// use the plain step or foldr_.)
 template <class F, class B>
 B foldr(F&& f, B z, const IntSet& set) {
   if constexpr (std::is_invocable_v<F&, Key, base::Lazy<B>>) {
@@ -770,10 +779,10 @@ std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
 bool equal(const IntSet& a, const IntSet& b) noexcept;
 inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
 // Lexicographic comparison of the ascending member lists.
-base::Ordering compare(const IntSet& a, const IntSet& b) noexcept;
+base::Ordering compare(const IntSet& a, const IntSet& b);
 
 inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal(a, b); }
-inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) noexcept {
+inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
   const base::Ordering o = compare(a, b);
   return o == base::LT ? std::strong_ordering::less
                        : (o == base::GT ? std::strong_ordering::greater : std::strong_ordering::equal);

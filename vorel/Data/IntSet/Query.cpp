@@ -20,7 +20,7 @@ View goMin(const Node* n) {
   if (!n) base::raise("minView Nil");
   if (n->isTip()) {
     const int i = indexOfLowest(n->word);
-    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~(std::uint64_t{1} << i))};
+    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
   }
   View v = goMin(n->left.get());
   return {v.key, binN(n->prefix, n->word, std::move(v.rest), n->right)};
@@ -30,7 +30,7 @@ View goMax(const Node* n) {
   if (!n) base::raise("maxView Nil");
   if (n->isTip()) {
     const int i = indexOfHighest(n->word);
-    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~(std::uint64_t{1} << i))};
+    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
   }
   View v = goMax(n->right.get());
   return {v.key, binN(n->prefix, n->word, n->left, std::move(v.rest))};

@@ -44,7 +44,7 @@ bool equalN(const Node* a, const Node* b) noexcept {
 
 bool equal(const IntSet& a, const IntSet& b) noexcept { return equalN(a.node(), b.node()); }
 
-base::Ordering compare(const IntSet& a, const IntSet& b) noexcept {
+base::Ordering compare(const IntSet& a, const IntSet& b) {
   auto i = a.begin();
   auto j = b.begin();
   const auto end = a.end();
