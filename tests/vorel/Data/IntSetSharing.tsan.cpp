@@ -1,0 +1,41 @@
+// One integer set shared by several threads: every thread derives its own sets from it
+// (sharing its nodes) and reads it, and the shared value never changes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "vorel/Data/Containers/ListUtils.hpp"
+#include "vorel/Data/IntSet/Internal.hpp"
+
+namespace {
+
+namespace I = vorel::Data::IntSet::Internal;
+namespace L = vorel::Data::Containers::ListUtils;
+
+TEST(IntSetSharing, ThreadsDeriveFromOneSet) {
+  const I::IntSet shared = I::union_(I::fromRange({-5000, 5000}), I::fromList({INT64_MIN, INT64_MAX}));
+  const std::vector<std::int64_t> before = I::toAscList(shared);
+  std::vector<std::int64_t> sizes(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      I::IntSet mine = shared;
+      for (std::int64_t k = 0; k < 1000; ++k) {
+        mine = I::delete_(k * 4 + t, mine);
+        mine = I::insert(100000 * (t + 1) + k, mine);
+      }
+      auto [lo, hi] = I::split(0, mine);
+      std::int64_t distinct = 0;
+      for (std::int64_t k : L::nubInt(I::toAscList(I::union_(lo, hi)))) distinct += k != 0 ? 1 : 0;
+      sizes[static_cast<std::size_t>(t)] = distinct + (I::member(0, mine) ? 1 : 0) == I::size(mine) ? I::size(mine) : -1;
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::int64_t s : sizes) EXPECT_EQ(s, I::size(shared));  // 1000 keys removed, 1000 added
+  EXPECT_EQ(I::toAscList(shared), before);
+}
+
+}  // namespace
