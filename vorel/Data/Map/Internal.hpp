@@ -35,6 +35,7 @@
 #include "base/SameObject.hpp"
 #include "base/Unit.hpp"
 #include "base/Semigroup.hpp"
+#include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
 
 namespace vorel::Data::Map::Internal {
@@ -42,47 +43,57 @@ namespace vorel::Data::Map::Internal {
 // ---------------------------------------------------------------------------------------
 // Representation
 
-template <class K, class V>
-struct Bin final : base::RefCounted {
-  using NodeRef = base::Ref<const Bin>;
+template <class K, class V, class O = base::Ord<K>>
+class Map;
 
-  Bin(std::int64_t s, K k, base::Lazy<V> x, NodeRef l, NodeRef r)
+// A tree node. Its fields never change after construction.
+template <class K, class V, class O>
+struct Node final : base::RefCounted {
+  Node(std::int64_t s, K k, base::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
       : size(s), key(std::move(k)), value(std::move(x)), left(std::move(l)), right(std::move(r)) {}
 
   std::int64_t size;
   K key;
   base::Lazy<V> value;
-  NodeRef left;
-  NodeRef right;
+  Map<K, V, O> left;
+  Map<K, V, O> right;
 };
 
-template <class K, class V, class O = base::Ord<K>>
+template <class K, class V, class O>
 class Map {
 public:
   using key_type = K;
   using mapped_type = V;
   using ordering = O;
-  using Node = Bin<K, V>;
-  using NodeRef = base::Ref<const Node>;
+  using size_type = std::int64_t;
+  using NodeType = Node<K, V, O>;
+  using NodeRef = base::Ref<const NodeType>;
+
+  // The two variants, in declaration order.
+  enum class Kind : std::uint8_t { Bin, Tip };
 
   // The empty map (Tip).
   Map() noexcept = default;
   explicit Map(NodeRef n) noexcept : n_(std::move(n)) {}
 
-  // The root node, null for the empty map.
-  const Node* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const& noexcept { return n_; }
-  NodeRef ref() && noexcept { return std::move(n_); }
+  Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
   bool isTip() const noexcept { return !n_; }
+  bool isBin() const noexcept { return static_cast<bool>(n_); }
+  bool empty() const noexcept { return !n_; }
 
-  // The root's parts (only for a node).
+  // The root's fields; only for a Bin.
   const K& key() const noexcept { return n_->key; }
   const base::Lazy<V>& value() const noexcept { return n_->value; }
-  Map left() const noexcept { return Map(n_->left); }
-  Map right() const noexcept { return Map(n_->right); }
+  const Map& left() const noexcept { return n_->left; }
+  const Map& right() const noexcept { return n_->right; }
+
+  // The stored size; 0 for Tip.
   std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
 
-  // The very same map object (the pointer-equality short-cut).
+  const NodeType* node() const noexcept { return n_.get(); }
+  const NodeRef& ref() const noexcept { return n_; }
+
+  // The very same map object: the same root node (both empty counts as the same).
   bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
 
 private:
@@ -95,15 +106,8 @@ inline constexpr std::int64_t ratio = 2;
 
 namespace detail {
 
-template <class K, class V>
-using NodeRef = base::Ref<const Bin<K, V>>;
-
-template <class K, class V>
-inline std::int64_t sizeOf(const Bin<K, V>* n) noexcept {
-  return n ? n->size : 0;
-}
-template <class K, class V>
-inline std::int64_t sizeOf(const NodeRef<K, V>& n) noexcept {
+template <class K, class V, class O>
+inline std::int64_t sizeOf(const Node<K, V, O>* n) noexcept {
   return n ? n->size : 0;
 }
 
@@ -208,18 +212,31 @@ bool null(const Map<K, V, O>& m) noexcept {
 template <class K, class V, class O>
 Map<K, V, O> makeBin(std::int64_t s, K k, base::Lazy<V> x, const Map<K, V, O>& l,
                      const Map<K, V, O>& r) {
-  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(s, std::move(k), std::move(x), l.ref(), r.ref()));
+  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), l, r));
+}
+
+// `Bin`: a node from its fields as given; the size is not checked.
+template <class K, class V, class O>
+Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+                 const Map<K, V, O>& l, const Map<K, V, O>& r) {
+  return makeBin(s, K(k), x, l, r);
+}
+
+// `Tip`: the empty map.
+template <class K, class V, class O = base::Ord<K>>
+Map<K, V, O> Tip() noexcept {
+  return Map<K, V, O>();
 }
 
 template <class K, class V, class O = base::Ord<K>>
 Map<K, V, O> singleton(K k, base::Lazy<V> x) {
-  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(1, std::move(k), std::move(x), nullptr, nullptr));
+  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
 }
 template <class K, class V, class O = base::Ord<K>>
   requires(!base::isLazy<V>)
 Map<K, V, O> singleton(K k, V x) {
   return Map<K, V, O>(
-      base::makeRef<const Bin<K, V>>(1, std::move(k), base::Lazy<V>(std::move(x)), nullptr, nullptr));
+      base::makeRef<const Node<K, V, O>>(1, std::move(k), base::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
 }
 
 // A node of size |l| + |r| + 1, with no balance test.
@@ -232,7 +249,7 @@ namespace detail {
 
 template <class K, class V, class O>
 Map<K, V, O> leaf(const K& k, const base::Lazy<V>& x) {
-  return Map<K, V, O>(base::makeRef<const Bin<K, V>>(1, k, x, nullptr, nullptr));
+  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
 }
 
 }  // namespace detail
@@ -449,10 +466,10 @@ Map<K, V, O> link2(const Map<K, V, O>& l, const Map<K, V, O>& r) {
 
 template <class K, class V, class O>
 std::optional<base::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
-      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
+      case base::Ordering::GT: n = n->right.node(); break;
       case base::Ordering::EQ: return n->value;
     }
   }
@@ -467,10 +484,10 @@ std::optional<base::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_iden
 
 template <class K, class V, class O>
 bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
-      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
+      case base::Ordering::GT: n = n->right.node(); break;
       case base::Ordering::EQ: return true;
     }
   }
@@ -485,10 +502,10 @@ bool notMember(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
 // The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
 template <class K, class V, class O>
 V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
-      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
+      case base::Ordering::GT: n = n->right.node(); break;
       case base::Ordering::EQ: return n->value.force();
     }
   }
@@ -505,10 +522,10 @@ V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
 template <class K, class V, class O>
 V findWithDefault(const std::type_identity_t<base::Lazy<V>>& def, const std::type_identity_t<K>& k,
                   const Map<K, V, O>& m) {
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
-      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
+      case base::Ordering::GT: n = n->right.node(); break;
       case base::Ordering::EQ: return n->value.force();
     }
   }
@@ -520,13 +537,13 @@ using Entry = std::pair<K, base::Lazy<V>>;
 
 template <class K, class V, class O>
 std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  const Bin<K, V>* best = nullptr;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  const Node<K, V, O>* best = nullptr;
+  for (const Node<K, V, O>* n = m.node(); n;) {
     if (O::le(k, n->key)) {
-      n = n->left.get();
+      n = n->left.node();
     } else {
       best = n;
-      n = n->right.get();
+      n = n->right.node();
     }
   }
   if (!best) return std::nullopt;
@@ -535,13 +552,13 @@ std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<
 
 template <class K, class V, class O>
 std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  const Bin<K, V>* best = nullptr;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  const Node<K, V, O>* best = nullptr;
+  for (const Node<K, V, O>* n = m.node(); n;) {
     if (O::lt(k, n->key)) {
       best = n;
-      n = n->left.get();
+      n = n->left.node();
     } else {
-      n = n->right.get();
+      n = n->right.node();
     }
   }
   if (!best) return std::nullopt;
@@ -550,14 +567,14 @@ std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<
 
 template <class K, class V, class O>
 std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  const Bin<K, V>* best = nullptr;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  const Node<K, V, O>* best = nullptr;
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
       case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
       case base::Ordering::GT:
         best = n;
-        n = n->right.get();
+        n = n->right.node();
         break;
     }
   }
@@ -567,15 +584,15 @@ std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<
 
 template <class K, class V, class O>
 std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  const Bin<K, V>* best = nullptr;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  const Node<K, V, O>* best = nullptr;
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
       case base::Ordering::LT:
         best = n;
-        n = n->left.get();
+        n = n->left.node();
         break;
       case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case base::Ordering::GT: n = n->right.get(); break;
+      case base::Ordering::GT: n = n->right.node(); break;
     }
   }
   if (!best) return std::nullopt;
@@ -586,7 +603,7 @@ template <class K, class V, class O>
 Entry<K, V> lookupMinSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
   const base::Lazy<V>* bx = &x;
-  for (const Bin<K, V>* n = m.node(); n; n = n->left.get()) {
+  for (const Node<K, V, O>* n = m.node(); n; n = n->left.node()) {
     bk = &n->key;
     bx = &n->value;
   }
@@ -597,7 +614,7 @@ template <class K, class V, class O>
 Entry<K, V> lookupMaxSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
   const base::Lazy<V>* bx = &x;
-  for (const Bin<K, V>* n = m.node(); n; n = n->right.get()) {
+  for (const Node<K, V, O>* n = m.node(); n; n = n->right.node()) {
     bk = &n->key;
     bx = &n->value;
   }
@@ -644,16 +661,16 @@ namespace detail {
 template <class K, class V, class O>
 Map<K, V, O> insertGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       Map<K, V, O> l2 = insertGo(k, x, t.left());
-      if (l2.node() == n->left.get()) return t;
+      if (l2.node() == n->left.node()) return t;
       return balanceL(n->key, n->value, l2, t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = insertGo(k, x, t.right());
-      if (r2.node() == n->right.get()) return t;
+      if (r2.node() == n->right.node()) return t;
       return balanceR(n->key, n->value, t.left(), r2);
     }
     default:
@@ -665,16 +682,16 @@ Map<K, V, O> insertGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t)
 template <class K, class V, class O>
 Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       Map<K, V, O> l2 = insertRGo(k, x, t.left());
-      if (l2.node() == n->left.get()) return t;
+      if (l2.node() == n->left.node()) return t;
       return balanceL(n->key, n->value, l2, t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = insertRGo(k, x, t.right());
-      if (r2.node() == n->right.get()) return t;
+      if (r2.node() == n->right.node()) return t;
       return balanceR(n->key, n->value, t.left(), r2);
     }
     default: return t;
@@ -686,7 +703,7 @@ Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t
 template <class K, class V, class O, class P>
 Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT:
       return balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
@@ -720,7 +737,7 @@ Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
                         const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
   };
   return detail::insertWithGo(k, x, m, present);
@@ -730,7 +747,7 @@ Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
                          const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
   };
   return detail::insertWithGo(k, x, m, present);
@@ -740,7 +757,7 @@ Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
                            const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
   };
   return detail::insertWithGo(k, x, m, present);
@@ -750,7 +767,7 @@ Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
                             const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
   };
   return detail::insertWithGo(k, x, m, present);
@@ -762,7 +779,7 @@ std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
     F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
     const Map<K, V, O>& m) {
   std::optional<base::Lazy<V>> old;
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     old = n.value;
     return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
   };
@@ -775,16 +792,16 @@ namespace detail {
 template <class K, class V, class O>
 Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       Map<K, V, O> l2 = deleteGo(k, t.left());
-      if (l2.node() == n->left.get()) return t;
+      if (l2.node() == n->left.node()) return t;
       return balanceR(n->key, n->value, l2, t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = deleteGo(k, t.right());
-      if (r2.node() == n->right.get()) return t;
+      if (r2.node() == n->right.node()) return t;
       return balanceL(n->key, n->value, t.left(), r2);
     }
     default: return glue(t.left(), t.right());
@@ -795,7 +812,7 @@ Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
 template <class K, class V, class O, class P>
 Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT:
       return makeBin(n->size, n->key, n->value, adjustGo(k, t.left(), present), t.right());
@@ -810,7 +827,7 @@ Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
 template <class K, class V, class O, class P>
 Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT:
       return balanceR(n->key, n->value, updateGo(k, t.left(), present), t.right());
@@ -835,14 +852,14 @@ Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
 // The value at k replaced by the deferred f(y).
 template <class K, class V, class O, class F>
 Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) { return detail::deferApply<V>(f, std::tuple<>(), n.value); };
+  auto present = [&](const Node<K, V, O>& n) { return detail::deferApply<V>(f, std::tuple<>(), n.value); };
   return detail::adjustGo(k, m, present);
 }
 
 // The value at k replaced by the deferred f(ky, y).
 template <class K, class V, class O, class F>
 Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return detail::deferApply<V>(f, std::tuple<K>(n.key), n.value);
   };
   return detail::adjustGo(k, m, present);
@@ -851,7 +868,7 @@ Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V
 // f(ky, y) is called now: no value removes the entry, a value replaces it.
 template <class K, class V, class O, class F>
 Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     return detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
   };
   return detail::updateGo(k, m, present);
@@ -859,7 +876,7 @@ Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V
 
 template <class K, class V, class O, class F>
 Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  auto present = [&](const Bin<K, V>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value))); };
+  auto present = [&](const Node<K, V, O>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value))); };
   return detail::updateGo(k, m, present);
 }
 
@@ -869,7 +886,7 @@ template <class K, class V, class O, class F>
 std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
     F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::optional<base::Lazy<V>> seen;
-  auto present = [&](const Bin<K, V>& n) {
+  auto present = [&](const Node<K, V, O>& n) {
     std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
     seen = r ? r : std::optional<base::Lazy<V>>(n.value);
     return r;
@@ -887,7 +904,7 @@ Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
     if (!r) return t;
     return leaf<K, V, O>(k, *r);
   }
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
     case base::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
@@ -1054,15 +1071,15 @@ enum class AreWeStrict { Strict, Lazy };
 template <class K, class V, class O>
 TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   BitQueueNS::BitQueueB b = BitQueueNS::emptyQB;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
       case base::Ordering::LT:
         b = BitQueueNS::snocQB(b, false);
-        n = n->left.get();
+        n = n->left.node();
         break;
       case base::Ordering::GT:
         b = BitQueueNS::snocQB(b, true);
-        n = n->right.get();
+        n = n->right.node();
         break;
       case base::Ordering::EQ: return {n->value, BitQueueNS::buildQ(b)};
     }
@@ -1154,7 +1171,7 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
     if (!r) return A{AltKind::AltSame, t};
     return A{AltKind::AltBigger, leaf<K, V, O>(k, finish(*r))};
   }
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       A a = atKeyPlainGo(strict, k, f, t.left());
@@ -1204,14 +1221,14 @@ Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V
 template <class K, class V, class O>
 std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
       case base::Ordering::GT:
-        idx += detail::sizeOf(n->left) + 1;
-        n = n->right.get();
+        idx += n->left.size() + 1;
+        n = n->right.node();
         break;
-      case base::Ordering::EQ: return idx + detail::sizeOf(n->left);
+      case base::Ordering::EQ: return idx + n->left.size();
     }
   }
   return std::nullopt;
@@ -1220,14 +1237,14 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const 
 template <class K, class V, class O>
 std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
-  for (const Bin<K, V>* n = m.node(); n;) {
+  for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.get(); break;
+      case base::Ordering::LT: n = n->left.node(); break;
       case base::Ordering::GT:
-        idx += detail::sizeOf(n->left) + 1;
-        n = n->right.get();
+        idx += n->left.size() + 1;
+        n = n->right.node();
         break;
-      case base::Ordering::EQ: return idx + detail::sizeOf(n->left);
+      case base::Ordering::EQ: return idx + n->left.size();
     }
   }
   base::raise("Map.findIndex: element is not in the map");
@@ -1235,15 +1252,15 @@ std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) 
 
 template <class K, class V, class O>
 Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
-  for (const Bin<K, V>* n = m.node(); n;) {
-    const std::int64_t sl = detail::sizeOf(n->left);
+  for (const Node<K, V, O>* n = m.node(); n;) {
+    const std::int64_t sl = n->left.size();
     if (i < sl) {
-      n = n->left.get();
+      n = n->left.node();
     } else if (i == sl) {
       return Entry<K, V>(n->key, n->value);
     } else {
       i = i - sl - 1;
-      n = n->right.get();
+      n = n->right.node();
     }
   }
   base::raise("Map.elemAt: index out of range");
@@ -1348,13 +1365,13 @@ namespace detail {
 
 template <class K, class V, class O>
 bool isSingle(const Map<K, V, O>& t) noexcept {
-  return t.node() && !t.node()->left && !t.node()->right;
+  return t.node() && t.node()->left.isTip() && t.node()->right.isTip();
 }
 
 template <class K, class V, class O>
 std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, t};
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       auto [lt, gt] = splitGo(k, t.left());
@@ -1378,7 +1395,7 @@ struct SplitLookup {
 template <class K, class V, class O>
 SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, std::nullopt, t};
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
@@ -1404,7 +1421,7 @@ struct SplitMember {
 template <class K, class V, class O>
 SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, false, t};
-  const Bin<K, V>* n = t.node();
+  const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.left());
@@ -1478,14 +1495,14 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   if (isSingle(t2)) {
     const K& k = t2.key();
     const base::Lazy<V>& x = t2.value();
-    auto present = [&](const Bin<K, V>& n) { return std::pair<K, base::Lazy<V>>(n.key, g(n.key, n.value, x)); };
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(n.key, g(n.key, n.value, x)); };
     return insertWithGo(k, x, t1, present);
   }
   if (t1.isTip()) return t2;
   if (isSingle(t1)) {
     const K& k = t1.key();
     const base::Lazy<V>& x = t1.value();
-    auto present = [&](const Bin<K, V>& n) { return std::pair<K, base::Lazy<V>>(k, g(k, x, n.value)); };
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(k, g(k, x, n.value)); };
     return insertWithGo(k, x, t2, present);
   }
   SplitLookup<K, V, O> s = splitLookupGo(t1.key(), t2);
@@ -1632,6 +1649,36 @@ bool disjoint(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   detail::SplitMember<K, W, O> s = detail::splitMemberGo(t1.key(), t2);
   if (s.found) return false;
   return disjoint(t1.left(), s.lower) && disjoint(t1.right(), s.upper);
+}
+
+// ---------------------------------------------------------------------------------------
+// Restriction by a set of keys
+
+// The entries whose keys are not in the set: the map is split at the set's elements.
+template <class K, class V, class O>
+Map<K, V, O> withoutKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
+  if (m.isTip()) return m;
+  if (s.isTip()) return m;
+  detail::SplitMember<K, V, O> sm = detail::splitMemberGo(s.element(), m);
+  Map<K, V, O> r = withoutKeys(sm.upper, s.right());
+  Map<K, V, O> l = withoutKeys(sm.lower, s.left());
+  if (!sm.found && l.same(sm.lower) && r.same(sm.upper)) return m;
+  return link2(l, r);
+}
+
+// The entries whose keys are in the set: the set is split at the map's keys.
+template <class K, class V, class O>
+Map<K, V, O> restrictKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
+  if (m.isTip()) return m;
+  if (s.isTip()) return Map<K, V, O>();
+  auto [ls, found, rs] = vorel::Data::Set::Internal::splitMember(m.key(), s);
+  Map<K, V, O> l = restrictKeys(m.left(), ls);
+  Map<K, V, O> r = restrictKeys(m.right(), rs);
+  if (found) {
+    if (l.same(m.left()) && r.same(m.right())) return m;
+    return link(m.key(), m.value(), l, r);
+  }
+  return link2(l, r);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "base/Semigroup.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
+#include "vorel/Data/Set/Internal.hpp"
 
 namespace {
 
@@ -25,6 +26,15 @@ using LM = MI::Map<int, int, maptest::LogOrd>;
 using maptest::entries;
 using maptest::keys;
 using Entries = std::vector<std::pair<int, int>>;
+namespace SI = vorel::Data::Set::Internal;
+using S = SI::Set<int, maptest::IntOrd>;
+
+template <class Ord = maptest::IntOrd>
+SI::Set<int, Ord> setOf(const std::vector<int>& xs) {
+  SI::Set<int, Ord> s;
+  for (int x : xs) s = SI::insert(x, s);
+  return s;
+}
 
 std::string msgOf(const std::function<void()>& f) {
   try {
@@ -211,6 +221,34 @@ TEST(MapMergeWithKey, CasesAndMessage) {
             "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
 }
 
+TEST(MapRestrict, WithoutAndRestrictKeys) {
+  M m = fromKeys({1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_TRUE(MI::withoutKeys(m, S()).same(m));
+  EXPECT_TRUE(MI::restrictKeys(m, S()).isTip());
+  EXPECT_TRUE(MI::withoutKeys(M(), setOf({1})).isTip());
+  EXPECT_TRUE(MI::withoutKeys(m, setOf({0, 10, 20})).same(m));
+  EXPECT_TRUE(MI::restrictKeys(m, setOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})).same(m));
+  EXPECT_EQ(keys(MI::withoutKeys(m, setOf({2, 4, 9}))), (std::vector<int>{1, 3, 5, 6, 7, 8}));
+  EXPECT_EQ(entries(MI::restrictKeys(m, setOf({2, 4, 9}))), (Entries{{2, 20}, {4, 40}}));
+  // withoutKeys splits the map at the set's elements, right halves first; restrictKeys
+  // splits the set at the map's keys, left halves first.
+  using LS = SI::Set<int, maptest::LogOrd>;
+  LM lm = maptest::fromList<int, int, maptest::LogOrd>({{4, 0}, {2, 0}, {6, 0}, {1, 0}, {3, 0}, {5, 0}, {7, 0}});
+  LS ls = setOf<maptest::LogOrd>({4, 2, 6, 1, 3, 5, 7});
+  auto firstWith = [](int k) {
+    const auto& log = maptest::LogOrd::log();
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind("compare " + std::to_string(k) + " ", 0) == 0) return static_cast<long>(i);
+    return -1L;
+  };
+  maptest::LogOrd::log().clear();
+  MI::withoutKeys(lm, ls);
+  EXPECT_LT(firstWith(6), firstWith(2));
+  maptest::LogOrd::log().clear();
+  MI::restrictKeys(lm, ls);
+  EXPECT_LT(firstWith(2), firstWith(6));
+}
+
 // The order of comparisons shows which halves are computed first.
 TEST(MapOrder, RightHalvesFirstInUnionAndDifference) {
   // map1 with root 4, children 2 and 6 (leaves 1, 3, 5, 7); map2 with several keys.
@@ -329,6 +367,19 @@ TEST(MapProperty, SetOperationsAgainstModel) {
       EXPECT_EQ(MI::isSubmapOf(a, b), sub);
       EXPECT_EQ(MI::isProperSubmapOf(a, b), sub && ma.size() < mb.size());
       EXPECT_EQ(MI::disjoint(a, b), dis);
+      S keySet;
+      std::map<int, int> without = ma, restricted;
+      for (int j = 0, nk = static_cast<int>(rng() % 40); j < nk; ++j) {
+        int k = static_cast<int>(rng() % span);
+        keySet = SI::insert(k, keySet);
+        without.erase(k);
+        if (ma.count(k)) restricted[k] = ma[k];
+      }
+      M wk = MI::withoutKeys(a, keySet), rk = MI::restrictKeys(a, keySet);
+      ASSERT_TRUE(D::valid(wk));
+      ASSERT_TRUE(D::valid(rk));
+      EXPECT_EQ(entries(wk), maptest::entries(without));
+      EXPECT_EQ(entries(rk), maptest::entries(restricted));
       int pivot = static_cast<int>(rng() % span);
       auto [lo, found, hi] = MI::splitLookup(pivot, a);
       ASSERT_TRUE(D::valid(lo));
