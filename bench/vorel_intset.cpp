@@ -175,6 +175,30 @@ ZEL_SET_BENCH(Union);
 ZEL_SET_BENCH(Intersection);
 ZEL_SET_BENCH(Iterate);
 
+// Building from a sorted sequence: the linear builder beside insertion one key at a time
+// and beside std::set's hinted range constructor.
+void FromAscList(benchmark::State& st) {
+  auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  std::sort(xs.begin(), xs.end());
+  for (auto _ : st) benchmark::DoNotOptimize(IS::fromAscList(xs));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void FromListSorted(benchmark::State& st) {
+  auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  std::sort(xs.begin(), xs.end());
+  for (auto _ : st) benchmark::DoNotOptimize(IS::fromList(xs));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void StdSetFromSorted(benchmark::State& st) {
+  auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  std::sort(xs.begin(), xs.end());
+  for (auto _ : st) benchmark::DoNotOptimize(std::set<Key>(xs.begin(), xs.end()));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(FromAscList)->Apply(Sizes);
+BENCHMARK(FromListSorted)->Apply(Sizes);
+BENCHMARK(StdSetFromSorted)->Apply(Sizes);
+
 // ---------------------------------------------------------------------------------------
 // De-duplication: an input of n keys drawn from n/4 distinct values.
 
