@@ -4,67 +4,164 @@
 // value, execState(m, s) the final state. Primitive steps: state<S>(f) (f: S -> (A, S)),
 // getState<S>(), putState(s), modifyState<S>(f), getsState<S>(f).
 //
-// A State is an immutable shared function: copying is one reference-count increment and a
-// value may be run on many threads at once. Running is strict: each step runs when the
-// one before it has finished.
+// A State is an immutable, shared description of the computation: copying is one
+// reference-count increment, and a value may be run on many threads at once (the client
+// functions it holds are called as const). Running is strict: each step runs when the one
+// before it has finished.
 //
-// Running does not grow the C++ stack along a chain of continuations: bind(m, k) and
-// then(m, n) run m and hand the continuation back to the runner's loop instead of
-// calling it, so a loop written as a recursion through bind or then runs in constant
-// stack. The left operand of bind, and both operands of liftA2 and ap, are run as nested
-// calls; a computation nested to the left n deep needs n stack frames (traverseVector
-// builds balanced trees, log2 n deep).
+// The description is a tree of nodes (a primitive step, fmap, liftA2, bind) that run()
+// walks with an explicit stack, so neither running nor freeing a computation recurses
+// along its size: a chain of a million fmap's, a left fold of liftA2's over a long vector
+// or a loop written as a recursion through bind all run in constant C++ stack. The values
+// passed between nodes are boxed on the heap while the computation runs.
 
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
-#include <variant>
+#include <vector>
 
 #include "base/Functor.hpp"
+#include "base/Ref.hpp"
 #include "base/Unit.hpp"
 
 namespace base {
+
+namespace detail {
+
+// A value of any type passed between the nodes of a running State computation.
+struct StateBox {
+  virtual ~StateBox() = default;
+};
+template <class A>
+struct StateBoxOf final : StateBox {
+  explicit StateBoxOf(A a) : value(std::move(a)) {}
+  A value;
+};
+using StateValue = std::unique_ptr<StateBox>;
+
+template <class A>
+StateValue boxState(A a) {
+  return std::make_unique<StateBoxOf<A>>(std::move(a));
+}
+template <class A>
+A&& unboxState(const StateValue& v) noexcept {
+  return std::move(static_cast<StateBoxOf<A>&>(*v).value);
+}
+
+template <class S>
+struct StateNode : RefCounted {
+  enum class Kind { Step, Map, Lift2, Bind };
+
+  Kind kind;
+  Ref<StateNode> first;   // Map, Lift2, Bind: the computation that runs first
+  Ref<StateNode> second;  // Lift2: the computation that runs second
+  std::function<std::pair<StateValue, S>(S)> step;                 // Step
+  std::function<StateValue(StateValue)> map;                       // Map
+  std::function<StateValue(StateValue, StateValue)> lift2;         // Lift2
+  std::function<Ref<StateNode>(StateValue)> bind;                  // Bind
+
+  explicit StateNode(Kind k) : kind(k) {}
+};
+
+// Runs the computation `root` from state s; the value stays boxed. The explicit stack
+// holds the nodes still waiting for a value; a node made by a continuation lives only
+// as long as it is running.
+template <class S>
+std::pair<StateValue, S> runStateNode(Ref<StateNode<S>> root, S s) {
+  using Node = StateNode<S>;
+  struct Frame {
+    Ref<Node> node;    // a Map, Lift2 or Bind node
+    StateValue left;   // Lift2: the first value, once the first computation has run
+    bool leftDone;
+  };
+  std::vector<Frame> stack;
+  Ref<Node> cur = std::move(root);
+  StateValue v;
+  for (;;) {
+    // Descend to the first primitive step.
+    while (cur->kind != Node::Kind::Step) {
+      Ref<Node> next = cur->first;
+      stack.push_back({std::move(cur), nullptr, false});
+      cur = std::move(next);
+    }
+    auto r = cur->step(std::move(s));
+    v = std::move(r.first);
+    s = std::move(r.second);
+    cur.reset();
+    // Ascend until a computation remains to run.
+    while (!stack.empty() && !cur) {
+      Frame& f = stack.back();
+      switch (f.node->kind) {
+        case Node::Kind::Map:
+          v = f.node->map(std::move(v));
+          stack.pop_back();
+          break;
+        case Node::Kind::Lift2:
+          if (!f.leftDone) {
+            f.left = std::move(v);
+            f.leftDone = true;
+            cur = f.node->second;
+          } else {
+            v = f.node->lift2(std::move(f.left), std::move(v));
+            stack.pop_back();
+          }
+          break;
+        case Node::Kind::Bind: {
+          Ref<Node> next = f.node->bind(std::move(v));
+          stack.pop_back();  // a continuation is a tail call: nothing waits for it here
+          cur = std::move(next);
+          break;
+        }
+        case Node::Kind::Step:
+          stack.pop_back();  // never pushed
+          break;
+      }
+    }
+    if (!cur) return {std::move(v), std::move(s)};
+  }
+}
+
+}  // namespace detail
 
 template <class S, class A>
 class State {
 public:
   using state_type = S;
   using value_type = A;
-  // One step: the finished (value, state), or the computation to continue with and its
-  // state.
-  using Step = std::variant<std::pair<A, S>, std::pair<State, S>>;
-  using StepFn = std::function<Step(S)>;
 
   // The computation of f: S -> (A, S).
   template <class F>
-    requires std::is_invocable_r_v<std::pair<A, S>, const F&, S&&>
-  explicit State(F f)
-      : step_(std::make_shared<const StepFn>(
-            [f = std::move(f)](S s) -> Step { return Step(std::in_place_index<0>, std::invoke(f, std::move(s))); })) {}
-
-  // The computation of one step g: S -> Step.
-  template <class G>
-  static State fromStep(G g) {
-    return State(std::make_shared<const StepFn>(std::move(g)));
+    requires(!std::is_same_v<std::remove_cvref_t<F>, State> &&
+             std::is_invocable_r_v<std::pair<A, S>, const F&, S&&>)
+  explicit State(F f) : node_(makeRef<Node>(Node::Kind::Step)) {
+    node_->step = [f = std::move(f)](S s) {
+      std::pair<A, S> r = std::invoke(f, std::move(s));
+      return std::pair<detail::StateValue, S>(detail::boxState<A>(std::move(r.first)), std::move(r.second));
+    };
   }
 
   // Runs the computation from state s: (value, final state).
   std::pair<A, S> run(S s) const {
-    std::shared_ptr<const StepFn> current = step_;
-    for (;;) {
-      Step st = (*current)(std::move(s));
-      if (st.index() == 0) return std::get<0>(std::move(st));
-      auto& next = std::get<1>(st);
-      current = std::move(next.first.step_);
-      s = std::move(next.second);
-    }
+    auto r = detail::runStateNode<S>(node_, std::move(s));
+    return {A(detail::unboxState<A>(r.first)), std::move(r.second)};
   }
 
 private:
-  explicit State(std::shared_ptr<const StepFn> step) : step_(std::move(step)) {}
+  using Node = detail::StateNode<S>;
+  template <class>
+  friend struct Functor;
+  template <class>
+  friend struct Applicative;
+  template <class>
+  friend struct Monad;
+  template <class, class>
+  friend class State;
 
-  std::shared_ptr<const StepFn> step_;
+  explicit State(Ref<Node> n) : node_(std::move(n)) {}
+  static Ref<Node> nodeOf(const State& m) { return m.node_; }
+
+  Ref<Node> node_;
 };
 
 template <class S>
@@ -94,7 +191,7 @@ S execState(const State<S, A>& m, S s) {
 // The computation f: S -> (A, S).
 template <class S, class F>
 auto state(F f) {
-  using P = std::remove_cvref_t<std::invoke_result_t<F&, S&&>>;
+  using P = std::remove_cvref_t<std::invoke_result_t<const F&, S&&>>;
   using A = typename P::first_type;
   return State<S, A>(std::move(f));
 }
@@ -106,7 +203,7 @@ State<S, S> getState() {
 // f of the current state as the value.
 template <class S, class F>
 auto getsState(F f) {
-  using A = std::remove_cvref_t<std::invoke_result_t<F&, const S&>>;
+  using A = std::remove_cvref_t<std::invoke_result_t<const F&, const S&>>;
   return State<S, A>([f = std::move(f)](S s) {
     A a = std::invoke(f, std::as_const(s));
     return std::pair<A, S>(std::move(a), std::move(s));
@@ -130,11 +227,12 @@ struct Functor<StateOf<S>> : FunctorDefaults<Functor<StateOf<S>>> {
   static auto fmap(F&& f, FA&& fa) {
     using A = ContextValue<FA>;
     using B = detail::CallResult<F, A&&>;
-    return State<S, B>([f = std::forward<F>(f), m = State<S, A>(std::forward<FA>(fa))](S s) {
-      auto [a, s1] = m.run(std::move(s));
-      B b = std::invoke(f, std::move(a));
-      return std::pair<B, S>(std::move(b), std::move(s1));
-    });
+    auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Map);
+    n->first = State<S, A>::nodeOf(fa);
+    n->map = [f = std::forward<F>(f)](detail::StateValue v) {
+      return detail::boxState<B>(std::invoke(f, detail::unboxState<A>(v)));
+    };
+    return State<S, B>(std::move(n));
   }
 };
 
@@ -151,48 +249,42 @@ struct Applicative<StateOf<S>> : ApplicativeDefaults<Applicative<StateOf<S>>> {
     using A = ContextValue<FA>;
     using B = ContextValue<FB>;
     using C = detail::CallResult<F, A&&, B&&>;
-    return State<S, C>([f = std::forward<F>(f), ma = State<S, A>(std::forward<FA>(fa)),
-                        mb = State<S, B>(std::forward<FB>(fb))](S s) {
-      auto [a, s1] = ma.run(std::move(s));
-      auto [b, s2] = mb.run(std::move(s1));
-      C c = std::invoke(f, std::move(a), std::move(b));
-      return std::pair<C, S>(std::move(c), std::move(s2));
-    });
+    auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Lift2);
+    n->first = State<S, A>::nodeOf(fa);
+    n->second = State<S, B>::nodeOf(fb);
+    n->lift2 = [f = std::forward<F>(f)](detail::StateValue a, detail::StateValue b) {
+      return detail::boxState<C>(std::invoke(f, detail::unboxState<A>(a), detail::unboxState<B>(b)));
+    };
+    return State<S, C>(std::move(n));
   }
-  // Runs fa, then continues with fb (in the runner's loop).
+  // Runs fa, then continues with fb (a tail call: loops through then run in constant space).
   template <class FA, class FB>
   static auto then(FA&& fa, FB&& fb) {
-    using A = ContextValue<FA>;
     using B = ContextValue<FB>;
-    using Step = typename State<S, B>::Step;
-    return State<S, B>::fromStep(
-        [ma = State<S, A>(std::forward<FA>(fa)), mb = State<S, B>(std::forward<FB>(fb))](S s) -> Step {
-          S s1 = ma.run(std::move(s)).second;
-          return Step(std::in_place_index<1>, mb, std::move(s1));
-        });
+    return Monad<StateOf<S>>::bind(std::forward<FA>(fa), [mb = State<S, B>(std::forward<FB>(fb))](auto&&) { return mb; });
   }
 };
 
 template <class S>
-struct Monad<StateOf<S>> {
-  // Runs ma, then continues with k(a) (in the runner's loop).
-  template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
-    using A = ContextValue<MA>;
-    using R = detail::CallResult<K, A&&>;
-    using Step = typename R::Step;
-    return R::fromStep([m = State<S, A>(std::forward<MA>(ma)), k = std::forward<K>(k)](S s) -> Step {
-      auto [a, s1] = m.run(std::move(s));
-      return Step(std::in_place_index<1>, std::invoke(k, std::move(a)), std::move(s1));
-    });
-  }
+struct Monad<StateOf<S>> : MonadDefaults<Monad<StateOf<S>>> {
+  // Runs ma, then mb on the state ma left.
   template <class MA, class MB>
   static auto then(MA&& ma, MB&& mb) {
     return Applicative<StateOf<S>>::then(std::forward<MA>(ma), std::forward<MB>(mb));
   }
-  template <class MA, class MB>
-  static auto seq(MA&& ma, MB&& mb) {
-    return then(std::forward<MA>(ma), std::forward<MB>(mb));
+  // Runs ma, then k(a) on the state ma left.
+  template <class MA, class K>
+  static auto bind(MA&& ma, K&& k) {
+    using A = ContextValue<MA>;
+    using R = detail::CallResult<K, A&&>;
+    static_assert(std::is_same_v<ContextTag<R>, StateOf<S>>, "bind: the continuation must give a State of the same state");
+    auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Bind);
+    n->first = State<S, A>::nodeOf(ma);
+    n->bind = [k = std::forward<K>(k)](detail::StateValue v) {
+      R next = std::invoke(k, detail::unboxState<A>(v));
+      return R::nodeOf(next);
+    };
+    return R(std::move(n));
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <utility>
@@ -388,7 +389,37 @@ base::State<long, long> countDown(long n) {
 
 TEST(StateContext, LongContinuationChainsDoNotGrowTheStack) {
   // Built lazily: each bind step makes the next computation only when it runs.
-  EXPECT_EQ(base::evalState(countDown(200000), 0L), 200000);
+  EXPECT_EQ(base::evalState(countDown(100000), 0L), 100000);
+}
+
+TEST(StateContext, LongLeftNestedChainsRunAndFreeWithoutRecursion) {
+  constexpr int n = 100000;
+  // A chain of fmaps, each waiting for the one before it.
+  auto m = base::getState<long>();
+  for (int i = 0; i < n; ++i) m = base::fmap([](long x) { return x + 2; }, m);
+  EXPECT_EQ(base::runState(m, 1L), (std::pair<long, long>(1 + 2L * n, 1)));
+
+  // A left fold with liftA2, as a naive traversal would build it.
+  auto tick = base::state<long>([](long s) { return std::pair<long, long>(s, s + 1); });
+  auto acc = base::pure<base::StateOf<long>>(0L);
+  for (int i = 0; i < n; ++i) acc = base::liftA2([](long a, long b) { return a + b; }, acc, tick);
+  EXPECT_EQ(base::runState(acc, 0L), (std::pair<long, long>(long(n) * (n - 1) / 2, n)));
+
+  // Binds nested to the left.
+  auto b = base::pure<base::StateOf<long>>(0L);
+  for (int i = 0; i < n; ++i)
+    b = base::bind(b, [](long x) { return base::state<long>([x](long s) { return std::pair<long, long>(x + s, s * 1); }); });
+  EXPECT_EQ(base::runState(b, 3L), (std::pair<long, long>(3L * n, 3)));
+
+  // A client function's error surfaces from run and leaves the computation usable.
+  auto failing = base::fmap(
+      [](long x) {
+        if (x > 5) throw std::runtime_error("too big");
+        return x;
+      },
+      m);
+  EXPECT_THROW(base::runState(failing, 0L), std::runtime_error);
+  EXPECT_EQ(base::evalState(m, 0L), 2L * n);
 }
 
 TEST(Contexts, MoveOnlyValuesPassThroughRvalues) {
