@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,9 @@ TEST(BitQueue, EarlierStatesStayUsable) {
   auto rest = unconsQ(q)->second;
   EXPECT_EQ(listOf(rest), (std::vector<bool>{true, true}));
   EXPECT_EQ(listOf(q), (std::vector<bool>{true, true, true}));
-  // The list fills a container directly.
+  // The list is a forward range and fills a container directly.
+  static_assert(std::ranges::forward_range<BitList>);
+  static_assert(std::ranges::common_range<BitList>);
   const auto l = toListQ(q);
   EXPECT_EQ(std::vector<bool>(l.begin(), l.end()), (std::vector<bool>{true, true, true}));
 }
