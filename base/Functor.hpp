@@ -48,7 +48,10 @@
 //
 // traverseVector(f, xs) applies f to every element of a range in order and combines the
 // results left to right into the context's vector of values; sequenceVector(xs) does the
-// same for a range of context values. Neither recurses along the length.
+// same for a range of context values. Neither recurses along the length: the results are
+// joined pairwise, level by level, with liftA2 (left operand before right), a balanced
+// tree of combinations that every lawful context evaluates like the chain
+// f(x1) then f(x2) then ... f(xn).
 
 #include <concepts>
 #include <cstddef>
