@@ -9,6 +9,8 @@
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
 
+#include "base/Show.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -1015,69 +1017,12 @@ void renderDecorated(const DocRef& d, DecorateSink& sink) {
 // ---------------------------------------------------------------------------------------
 // Numbers
 
-std::string showInteger(const mpz_class& n) { return n.get_str(10); }
+std::string showInteger(const mpz_class& n) { return base::show(n); }
+std::string showFloat(float x) { return base::show(x); }
+std::string showDouble(double x) { return base::show(x); }
+std::string showRational(const mpq_class& x) { return base::show(x); }
 
-namespace {
-// Shortest round-trip digits in the system's notation: fixed for 0.1 <= |x| < 10^7,
-// otherwise d.ddde<n>.
-template <class F>
-std::string showFloating(F x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
-  std::string out;
-  if (std::signbit(x)) {
-    out += '-';
-    x = -x;
-  }
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  auto epos = sci.find('e');
-  std::string mant = sci.substr(0, epos);
-  int e = std::stoi(sci.substr(epos + 1));
-  std::string digits;
-  for (char c : mant)
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  if (x == 0) {
-    out += "0.0";
-    return out;
-  }
-  int E = e + 1;  // value = 0.digits * 10^E
-  if (E >= 0 && E <= 7) {
-    if (E == 0) {
-      out += "0." + digits;
-    } else {
-      std::string ip = digits.substr(0, std::min<std::size_t>(digits.size(), E));
-      while (ip.size() < static_cast<std::size_t>(E)) ip += '0';
-      std::string fp = digits.size() > static_cast<std::size_t>(E) ? digits.substr(E) : "0";
-      out += ip + "." + fp;
-    }
-  } else {
-    out += digits.substr(0, 1);
-    out += '.';
-    out += digits.size() > 1 ? digits.substr(1) : "0";
-    out += 'e';
-    out += std::to_string(E - 1);
-  }
-  return out;
-}
-}  // namespace
-
-std::string showFloat(float x) { return showFloating(x); }
-std::string showDouble(double x) { return showFloating(x); }
-
-std::string showRational(const mpq_class& x) {
-  std::string out;
-  const mpz_class& n = x.get_num();
-  if (n < 0) out += "(" + n.get_str(10) + ")";
-  else out += n.get_str(10);
-  out += " % ";
-  out += x.get_den().get_str(10);
-  return out;
-}
-
-Doc<> int_(std::int64_t n) { return text(std::to_string(n)); }
+Doc<> int_(std::int64_t n) { return text(base::show(n)); }
 Doc<> integer(const mpz_class& n) { return text(showInteger(n)); }
 Doc<> float_(float x) { return text(showFloat(x)); }
 Doc<> double_(double x) { return text(showDouble(x)); }
@@ -1090,74 +1035,8 @@ Doc<> rational(const mpq_class& x) { return text(showRational(x)); }
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
-namespace {
-
-const char* const kAsciiNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",
-                                   "b",   "t",   "n",   "v",   "f",   "r",   "SO",  "SI",
-                                   "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                   "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-
-// Appends one character of a literal; `next` is the character after it (0 at the end),
-// for the "\&" that keeps an escape from running into what follows.
-void litChar(char32_t c, char32_t next, bool inString, std::string& out) {
-  if (c > 0x7F) {
-    out += '\\';
-    out += std::to_string(static_cast<std::uint32_t>(c));
-    if (inString && next >= '0' && next <= '9') out += "\\&";
-  } else if (c == 0x7F) {
-    out += "\\DEL";
-  } else if (c == '\\') {
-    out += "\\\\";
-  } else if (c >= ' ') {
-    if (inString && c == '"') out += "\\\"";
-    else if (!inString && c == '\'') out += "\\'";
-    else out += static_cast<char>(c);
-  } else {
-    out += '\\';
-    out += kAsciiNames[c];
-    if (inString && c == 14 && next == 'H') out += "\\&";
-  }
-}
-
-// Decodes UTF-8 leniently: a byte that does not start a valid sequence stands for itself.
-std::vector<char32_t> decodeUtf8(const std::string& s) {
-  std::vector<char32_t> cs;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (int j = 1; ok && j < len; ++j) {
-      unsigned char cb = static_cast<unsigned char>(s[i + j]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      cs.push_back(b);
-      ++i;
-    } else {
-      cs.push_back(c);
-      i += static_cast<std::size_t>(len);
-    }
-  }
-  return cs;
-}
-
-}  // namespace
-
-void showCharLiteral(char32_t c, std::string& out) {
-  out += '\'';
-  litChar(c, 0, false, out);
-  out += '\'';
-}
-
-void showStringLiteral(const std::string& s, std::string& out) {
-  std::vector<char32_t> cs = decodeUtf8(s);
-  out += '"';
-  for (std::size_t i = 0; i < cs.size(); ++i) litChar(cs[i], i + 1 < cs.size() ? cs[i + 1] : 0, true, out);
-  out += '"';
-}
+void showCharLiteral(char32_t c, std::string& out) { base::text::showCharLiteral(c, out); }
+void showStringLiteral(const std::string& s, std::string& out) { base::text::showLitString(s, out); }
 
 std::string showMode(Mode m) {
   switch (m) {
@@ -1171,8 +1050,13 @@ std::string showMode(Mode m) {
 
 void showsPrecStyle(int d, const Style& s, std::string& out) {
   if (d >= 11) out += '(';
-  out += "Style {mode = " + showMode(s.mode) + ", lineLength = " + std::to_string(s.lineLength) +
-         ", ribbonsPerLine = " + showFloat(s.ribbonsPerLine) + "}";
+  out.append("Style {mode = ");
+  out.append(showMode(s.mode));
+  out.append(", lineLength = ");
+  out.append(std::to_string(s.lineLength));
+  out.append(", ribbonsPerLine = ");
+  out.append(showFloat(s.ribbonsPerLine));
+  out.push_back('}');
   if (d >= 11) out += ')';
 }
 

@@ -35,6 +35,7 @@
 #include "base/Lazy.hpp"
 #include "base/NFData.hpp"
 #include "base/Ref.hpp"
+#include "base/Show.hpp"
 #include "base/Unit.hpp"
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
@@ -637,5 +638,80 @@ template <class A>
 struct base::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static void rnf(const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::rnfDoc(d);
+  }
+};
+
+// Text forms.
+template <>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::Mode> {
+  static void showsPrec(int, pellow::Text::PrettyPrint::Annotated::Quillmar::Mode m, std::string& out) {
+    out += pellow::Text::PrettyPrint::Annotated::Quillmar::showMode(m);
+  }
+};
+template <>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::Style> {
+  static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Style& s, std::string& out) {
+    pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecStyle(d, s, out);
+  }
+};
+template <>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails> {
+  static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails& t,
+                        std::string& out) {
+    pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecTextDetails(d, t, out);
+  }
+};
+template <class A>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>> {
+  static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>& x,
+                        std::string& out) {
+    if (x.isAnnotStart()) {
+      out += "AnnotStart";
+      return;
+    }
+    base::showParen(d >= 11, out, [&] {
+      if (x.isNoAnnot()) {
+        out += "NoAnnot ";
+        pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecTextDetails(11, x.text(), out);
+        out += ' ';
+        base::showsPrec(11, x.width(), out);
+      } else {
+        out += "AnnotEnd ";
+        base::showsPrec(11, x.annotation(), out);
+      }
+    });
+  }
+};
+template <class A>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>> {
+  static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>& s, std::string& out) {
+    base::showParen(d >= 11, out, [&] {
+      out += "Span {spanStart = ";
+      base::showsPrec(0, s.spanStart, out);
+      out += ", spanLength = ";
+      base::showsPrec(0, s.spanLength, out);
+      out += ", spanAnnotation = ";
+      base::showsPrec(0, s.spanAnnotation.force(), out);
+      out += '}';
+    });
+  }
+};
+// A document shows as its rendering, whatever the precedence.
+template <class A>
+struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+                     pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+  static void showsPrec(int, const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d, std::string& out) {
+    pellow::Text::PrettyPrint::Annotated::Quillmar::core::renderAppend(d.rep(), out);
   }
 };
