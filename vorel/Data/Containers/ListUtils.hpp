@@ -23,6 +23,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -118,8 +119,6 @@ public:
   NubView(V base, KeyFn key, set_type seen)
       : base_(std::move(base)), key_(std::move(key)), seen_(std::move(seen)) {}
 
-  const KeyFn& keyFunction() const noexcept { return *key_; }
-
   iterator begin() { return iterator(this, std::ranges::begin(base_)); }
   std::default_sentinel_t end() const noexcept { return std::default_sentinel; }
 
@@ -213,9 +212,6 @@ public:
     mutable State state_ = State::Fresh;
   };
 };
-
-template <class R>
-using KeyOf = std::remove_cvref_t<R>;
 
 template <class F, class R>
 using KeyResult = std::remove_cvref_t<std::invoke_result_t<F&, const std::ranges::range_value_t<R>&>>;
