@@ -13,16 +13,30 @@ namespace {
 template <class... A>
 concept CanInsertWith_ = requires(A... a) { vorel::Data::Map::insertWith_(a...); };
 template <class... A>
+concept CanInsertWithKey_ = requires(A... a) { vorel::Data::Map::insertWithKey_(a...); };
+template <class... A>
+concept CanInsertLookupWithKey_ = requires(A... a) { vorel::Data::Map::insertLookupWithKey_(a...); };
+template <class... A>
 concept CanFold = requires(A... a) { vorel::Data::Map::fold(a...); };
+template <class... A>
+concept CanFoldWithKey = requires(A... a) { vorel::Data::Map::foldWithKey(a...); };
 template <class... A>
 concept CanShowTree = requires(A... a) {
   vorel::Data::Map::Internal::DeprecatedShowTree::showTree(a...);
 };
+template <class... A>
+concept CanShowTreeWith = requires(A... a) {
+  vorel::Data::Map::Internal::DeprecatedShowTree::showTreeWith(a...);
+};
 
 TEST(TypeError, RemovedOperationsAreRejectedAtCompileTime) {
   static_assert(!CanInsertWith_<int, int, int, int>);
+  static_assert(!CanInsertWithKey_<int, int, int, int>);
+  static_assert(!CanInsertLookupWithKey_<int, int, int, int>);
   static_assert(!CanFold<int, int, int>);
+  static_assert(!CanFoldWithKey<int, int, int>);
   static_assert(!CanShowTree<int>);
+  static_assert(!CanShowTreeWith<bool, bool, int, int>);
   SUCCEED();
 }
 
