@@ -13,6 +13,7 @@
 //                                same precedence
 //     p.map(f)                   f(T) -> U
 //     p.then(q)                  p, then q; q's result
+//     p.followedBy(q)            p, then q; p's result
 //     p.filter(pred)             p's results satisfying pred
 //     base::alt(p, q), p | q     every result of both
 //     base::pureP(x)             x, consuming nothing;   base::failP<T>()  no result
@@ -49,7 +50,10 @@
 //                                    parens(prec(11, expectIdent("C").then(expectPunc("{"))
 //                                      .then(sequenceP(readField("f", pf),
 //                                                      expectPunc(",").then(readField("g", pg))))
-//                                      .bind(...expectPunc("}")...)))
+//                                      .followedBy(expectPunc("}"))
+//                                      .map([](std::tuple<F, G>&& t) { return C{...}; })))
+//     An infix constructor "l :| r" of precedence 5:
+//       parens(prec(5, sequenceP(step(pl), expectSymbol(":|").then(step(pr))).map(...)))
 //
 // DEFINING AN INSTANCE
 //     template <> struct base::Read<Point> {
@@ -176,6 +180,25 @@ public:
           out = std::move(more);
         else
           for (auto& m : more) out.push_back(std::move(m));
+      }
+      return out;
+    });
+  }
+
+  // p, then q; p's result.
+  template <class U>
+  ReadPrec followedBy(ReadPrec<U> q) const {
+    return ReadPrec([self = *this, q = std::move(q)](int d, std::string_view in) {
+      ReadResults<T> out;
+      auto rs = self.run(d, in);
+      for (std::size_t i = 0; i < rs.size(); ++i) {
+        auto more = q.run(d, rs[i].second);
+        for (std::size_t k = 0; k < more.size(); ++k) {
+          if (k + 1 == more.size())
+            out.emplace_back(std::move(rs[i].first), more[k].second);
+          else
+            out.emplace_back(rs[i].first, more[k].second);
+        }
       }
       return out;
     });
@@ -811,7 +834,7 @@ template <class T0, class... Ts>
 ReadPrec<std::tuple<T0, Ts...>> tupleReader() {
   return parens(expectPunc("(")
                     .then(sequenceP(reset(readPrecOf<T0>()), expectPunc(",").then(reset(readPrecOf<Ts>()))...))
-                    .bind([](std::tuple<T0, Ts...>&& t) { return expectPunc(")").then(pureP(std::move(t))); }));
+                    .followedBy(expectPunc(")")));
 }
 }  // namespace detail
 
