@@ -648,37 +648,6 @@ HtmlAttr htmlAttr(std::string name, const Html& h) {
 // ---------------------------------------------------------------------------------------
 // Text forms
 
-void showStringLiteral(std::string_view s, std::string& out) {
-  static constexpr const char* names[32] = {
-      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",  "t",  "n",  "v",  "f",  "r",  "SO", "SI",
-      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
-  out += '"';
-  bool pendingNumeric = false;  // the last escape was numeric: a following digit needs "\&"
-  bool pendingSO = false;       // the last escape was "\SO": a following 'H' needs "\&"
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const char32_t c = decodeUtf8(s, i);
-    if ((pendingNumeric && c >= U'0' && c <= U'9') || (pendingSO && c == U'H')) out += "\\&";
-    pendingNumeric = pendingSO = false;
-    if (c == U'"') {
-      out += "\\\"";
-    } else if (c == U'\\') {
-      out += "\\\\";
-    } else if (c >= 32 && c < 127) {
-      out += static_cast<char>(c);
-    } else if (c == 127) {
-      out += "\\DEL";
-    } else if (c < 32) {
-      out += '\\';
-      out += names[c];
-      pendingSO = c == 14;
-    } else {
-      out += '\\';
-      appendDecimal(c, out);
-      pendingNumeric = true;
-    }
-  }
-  out += '"';
-}
+void showStringLiteral(std::string_view s, std::string& out) { ::base::text::showLitString(s, out); }
 
 }  // namespace tessaly::Text::XHtml::Internals

@@ -434,7 +434,8 @@ HtmlAttr htmlAttr(std::string name, const Html& h);
 // ---------------------------------------------------------------------------------------
 // Text forms
 
-// The standard quoted form of a UTF-8 string (a string literal with escapes).
+// The standard quoted form of a UTF-8 string (a string literal with escapes), as every
+// library of the project writes it.
 void showStringLiteral(std::string_view s, std::string& out);
 
 }  // namespace tessaly::Text::XHtml::Internals
