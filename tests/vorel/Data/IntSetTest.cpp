@@ -467,6 +467,18 @@ TEST(IntSetFolds, StepOrder) {
   Key sum = I::foldr([](Key x, base::Lazy<Key> rest) { return x + rest.force(); }, Key{0},
                      I::fromList({-5, 1, 2, 700}));
   EXPECT_EQ(sum, 698);
+  // Deferred rests stay valid after the set itself is gone.
+  std::vector<base::Lazy<Key>> rests;
+  {
+    IntSet gone = I::fromList({1, 2, 3000});
+    EXPECT_EQ(I::foldr([&](Key x, base::Lazy<Key> rest) { rests.push_back(rest); return x; }, Key{-1}, gone), 1);
+  }
+  ASSERT_EQ(rests.size(), 1u);
+  EXPECT_EQ(rests[0].force(), 2);
+  ASSERT_EQ(rests.size(), 2u);
+  EXPECT_EQ(rests[1].force(), 3000);
+  ASSERT_EQ(rests.size(), 3u);
+  EXPECT_EQ(rests[2].force(), -1);
 }
 
 TEST(IntSetFolds, IterationIsAscending) {

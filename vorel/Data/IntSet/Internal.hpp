@@ -518,20 +518,26 @@ inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
 template <class F, class B>
 B foldr(F&& f, B z, const IntSet& set) {
   if constexpr (std::is_invocable_v<F&, Key, base::Lazy<B>>) {
-    // Lazy form: the members are gathered leaf by leaf as the fold proceeds.
+    // Lazy form: one shared walk over the members, advanced by each deferred rest when it
+    // is forced. The walk holds the set, so deferred rests stay valid after the caller's
+    // set is gone.
     if (set.isNil()) return z;
-    auto it = std::make_shared<detail::Iterator>(set.begin());
-    auto fn = std::make_shared<std::decay_t<F>>(std::forward<F>(f));
+    struct Walk {
+      Walk(IntSet s, std::decay_t<F> g) : held(std::move(s)), it(held.begin()), fn(std::move(g)) {}
+      IntSet held;
+      detail::Iterator it;
+      std::decay_t<F> fn;
+    };
     struct Step {
-      static B run(std::shared_ptr<detail::Iterator> it, std::shared_ptr<std::decay_t<F>> fn, B z) {
-        const Key x = **it;
-        ++*it;
-        if (*it == detail::Iterator()) return std::invoke(*fn, x, base::Lazy<B>(std::move(z)));
-        auto rest = base::Lazy<B>::defer([it, fn, z] { return run(it, fn, z); });
-        return std::invoke(*fn, x, std::move(rest));
+      static B run(const std::shared_ptr<Walk>& w, const B& initial) {
+        const Key x = *w->it;
+        ++w->it;
+        if (w->it == w->held.end()) return std::invoke(w->fn, x, base::Lazy<B>(initial));
+        auto rest = base::Lazy<B>::defer([w, initial] { return run(w, initial); });
+        return std::invoke(w->fn, x, std::move(rest));
       }
     };
-    return Step::run(std::move(it), std::move(fn), std::move(z));
+    return Step::run(std::make_shared<Walk>(set, std::forward<F>(f)), z);
   } else {
     B acc = std::move(z);
     detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
