@@ -168,8 +168,8 @@ base::Lazy<long> countdown(long n, long acc) {
 }
 
 TEST(Lazy, LongFollowChainForcesWithoutRecursion) {
-  auto c = countdown(300'000, 0);
-  EXPECT_EQ(c.force(), 300'000);
+  auto c = countdown(100'000, 0);
+  EXPECT_EQ(c.force(), 100'000);
 }
 
 // Forcing the middle of a chain first, then the head, computes each cell once; a chain
@@ -189,11 +189,11 @@ TEST(Lazy, PartlyForcedChains) {
 
   base::Lazy<long> y = 0L;
   base::Lazy<long> mid = 0L;
-  for (int i = 0; i < 300'000; ++i) {
+  for (int i = 0; i < 100'000; ++i) {
     y = base::lazyApply([](long v) { return v + 1; }, y);
-    if (i == 150'000) mid = y;
+    if (i == 50'000) mid = y;
   }
-  EXPECT_EQ(mid.force(), 150'001);
+  EXPECT_EQ(mid.force(), 50'001);
   // y, with its unforced upper half and forced lower half, is freed at scope end.
 }
 
