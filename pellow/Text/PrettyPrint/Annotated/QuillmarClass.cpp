@@ -1,0 +1,20 @@
+#include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
+
+namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass::detail {
+
+const Doc<>& constantText(int which) {
+  static const std::vector<Doc<>> table = [] {
+    std::vector<Doc<>> t;
+    for (const char* s : {"()", "True", "False", "Nothing", "Just", "Left", "Right", "LT", "EQ", "GT"})
+      t.push_back(Quillmar::text(s));
+    return t;
+  }();
+  return table.at(static_cast<std::size_t>(which));
+}
+
+const Rational& precedence11() {
+  static const Rational p(11);
+  return p;
+}
+
+}  // namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass::detail

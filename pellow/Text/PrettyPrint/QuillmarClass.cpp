@@ -1,0 +1,19 @@
+#include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
+
+#include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
+
+namespace pellow::Text::PrettyPrint::QuillmarClass::detail {
+
+const Doc& constantText(int which) {
+  static const std::vector<Doc> table = [] {
+    std::vector<Doc> t;
+    for (int i = 0; i < 10; ++i)
+      t.push_back(Doc(Doc::Inner(Annotated::QuillmarClass::detail::constantText(i))));
+    return t;
+  }();
+  return table.at(static_cast<std::size_t>(which));
+}
+
+const Rational& precedence11() { return Annotated::QuillmarClass::detail::precedence11(); }
+
+}  // namespace pellow::Text::PrettyPrint::QuillmarClass::detail
