@@ -286,30 +286,35 @@ IntSet fromAscList(std::initializer_list<Key> keys) {
 IntSet fromDistinctAscList(std::initializer_list<Key> keys) { return fromAscList(keys); }
 
 void MonoBuilder::pushLeaf(std::uint64_t p, std::uint64_t bm) {
-  if (haveLeaf_) {
-    const std::uint64_t lp = leafPrefix_;
-    NodeRef leaf = mkTip(lp, leafBits_);
-    if (!current_) {
-      current_ = std::move(leaf);
-    } else if (lp <= lastPrefix_) {
-      // The run's trie order broke: finish it and start another.
-      closeRun();
-      current_ = std::move(leaf);
-    } else {
-      const std::uint64_t d = branchMaskW(lastPrefix_, lp);
-      while (!stack_.empty() && stack_.back().mask < d) {
-        Pending top = std::move(stack_.back());
-        stack_.pop_back();
-        current_ = mkBin(maskW(lastPrefix_, top.mask), top.mask, std::move(top.tree), std::move(current_));
-      }
-      stack_.push_back({std::move(current_), d});
-      current_ = std::move(leaf);
-    }
-    lastPrefix_ = lp;
-  }
+  if (haveLeaf_) addLeaf(leafPrefix_, leafBits_);
   haveLeaf_ = true;
   leafPrefix_ = p;
   leafBits_ = bm;
+}
+
+// Adds a finished leaf to the run, or closes the run where its order breaks.
+void MonoBuilder::addLeaf(std::uint64_t lp, std::uint64_t bits) {
+  NodeRef leaf = mkTip(lp, bits);
+  if (current_) {
+    const Direction d = lp > lastPrefix_ ? Direction::Up : (lp < lastPrefix_ ? Direction::Down : Direction::Unknown);
+    if (d == Direction::Unknown || (direction_ != Direction::Unknown && d != direction_)) {
+      closeRun();
+    } else {
+      direction_ = d;
+      const std::uint64_t m = branchMaskW(lastPrefix_, lp);
+      // Every pending subtree joined below the new branch point is complete.
+      while (!stack_.empty() && stack_.back().mask < m) {
+        Pending top = std::move(stack_.back());
+        stack_.pop_back();
+        const std::uint64_t p = maskW(lastPrefix_, top.mask);
+        current_ = d == Direction::Up ? mkBin(p, top.mask, std::move(top.tree), std::move(current_))
+                                      : mkBin(p, top.mask, std::move(current_), std::move(top.tree));
+      }
+      stack_.push_back({std::move(current_), m});
+    }
+  }
+  current_ = std::move(leaf);
+  lastPrefix_ = lp;
 }
 
 void MonoBuilder::closeRun() {
@@ -317,17 +322,19 @@ void MonoBuilder::closeRun() {
   while (!stack_.empty()) {
     Pending top = std::move(stack_.back());
     stack_.pop_back();
-    current_ = mkBin(maskW(lastPrefix_, top.mask), top.mask, std::move(top.tree), std::move(current_));
+    const std::uint64_t p = maskW(lastPrefix_, top.mask);
+    current_ = direction_ == Direction::Down ? mkBin(p, top.mask, std::move(current_), std::move(top.tree))
+                                             : mkBin(p, top.mask, std::move(top.tree), std::move(current_));
   }
   done_ = IntSet(unionN(done_.ref(), current_));
   current_ = nullptr;
+  direction_ = Direction::Unknown;
 }
 
 IntSet MonoBuilder::finish() {
-  if (haveLeaf_) pushLeaf(0, 0);  // moves the open leaf into the run
+  if (haveLeaf_) addLeaf(leafPrefix_, leafBits_);
   haveLeaf_ = false;
   closeRun();
-  stack_.clear();
   return std::move(done_);
 }
 

@@ -294,9 +294,10 @@ inline IntSet unions(std::initializer_list<IntSet> sets) {
 
 namespace detail {
 
-// Builds a set from keys fed one by one. Runs of keys that ascend in trie order are linked
-// bottom-up in linear time; where the order breaks, the finished run is joined to the
-// result by union, so any input order gives the right set.
+// Builds a set from keys fed one by one. Runs of leaves whose prefixes ascend, or descend,
+// in trie order are linked bottom-up in linear time (each node built once); where the
+// order breaks, the finished run is joined to the result by union, so any input order
+// gives the right set.
 class MonoBuilder {
 public:
   MonoBuilder() = default;
@@ -311,18 +312,21 @@ public:
   IntSet finish();
 
 private:
+  enum class Direction : std::uint8_t { Unknown, Up, Down };
   void pushLeaf(std::uint64_t p, std::uint64_t bm);
+  void addLeaf(std::uint64_t p, std::uint64_t bm);
   void closeRun();
 
   struct Pending {
-    NodeRef tree;         // a complete subtree awaiting its right sibling
+    NodeRef tree;         // a complete subtree awaiting its sibling
     std::uint64_t mask;   // the mask of the Bin that will join them
   };
   bool haveLeaf_ = false;
   std::uint64_t leafPrefix_ = 0;
   std::uint64_t leafBits_ = 0;
-  NodeRef current_;           // the rightmost complete subtree of the run (before the leaf)
+  NodeRef current_;           // the complete subtree of the run that holds the last leaf
   std::uint64_t lastPrefix_ = 0;
+  Direction direction_ = Direction::Unknown;
   std::vector<Pending> stack_;
   IntSet done_;               // runs already finished
 };
