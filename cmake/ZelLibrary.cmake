@@ -1,6 +1,9 @@
-# Warnings for the project's own code. -Wrestrict is off: g++ 12 reports it falsely at -O2
-# and above inside std::string's own operator+ (the standard library, not our code).
-set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict -Werror)
+# Warnings for the project's own code. Two are off because g++ 12 reports them falsely at
+# -O2 and above, inside the standard library's own code: -Wrestrict (std::string's
+# operator+) and -Wmaybe-uninitialized (std::optional's payload). The sanitizer builds
+# check what they would.
+set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict
+    -Wno-maybe-uninitialized -Werror)
 
 # zel_add_library(<name> [DEPENDS <other deliverables>])
 #   Defines the shared library <name> from every .cpp below <name>/, installs it with its
