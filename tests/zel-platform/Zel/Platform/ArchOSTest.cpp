@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +370,47 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
     EXPECT_FALSE(base::readMaybe<ArchOS>(t).has_value());
   }
   EXPECT_THROW((void)base::read<OS>("OSLinuxx"), base::ReadError);
+}
+
+// Random architectures against a plain model: the tuple (constructor position, fields in
+// order) ordered lexicographically. Equality, ordering and the show/read round trip agree.
+TEST(ArchOS, RandomValuesAgreeWithATupleModel) {
+  using Model = std::tuple<int, int, int, std::vector<int>, int>;
+  const unsigned seed = 18101;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<std::pair<Arch, Model>> values;
+  const auto table = archTable();
+  for (int i = 0; i < 300; ++i) {
+    const int kind = pick(15);
+    if (kind == 4) {
+      const int abi = pick(2);
+      values.push_back({ArchPPC_64(static_cast<PPC_64ABI>(abi)), Model{kind, abi, 0, {}, 0}});
+    } else if (kind == 6) {
+      const int isa = pick(3), abi = pick(3);
+      std::vector<int> exts(static_cast<std::size_t>(pick(4)));
+      std::vector<ArmISAExt> e;
+      for (int& x : exts) {
+        x = pick(5);
+        e.push_back(static_cast<ArmISAExt>(x));
+      }
+      values.push_back({ArchARM(static_cast<ArmISA>(isa), e, static_cast<ArmABI>(abi)),
+                        Model{kind, 0, isa, exts, abi}});
+    } else {
+      const auto it = std::find_if(table.begin(), table.end(),
+                                   [&](const ArchRow& r) { return static_cast<int>(r.kind) == kind; });
+      values.push_back({it->arch, Model{kind, 0, 0, {}, 0}});
+    }
+  }
+  for (const auto& [a, ma] : values) {
+    ASSERT_EQ(base::read<Arch>(base::show(a)), a) << base::show(a);
+    ASSERT_EQ(base::read<Arch>(showAt(11, a)), a) << base::show(a);
+    for (const auto& [b, mb] : values) {
+      ASSERT_EQ(a == b, ma == mb) << base::show(a) << " vs " << base::show(b);
+      ASSERT_EQ(a < b, ma < mb) << base::show(a) << " vs " << base::show(b);
+    }
+  }
 }
 
 }  // namespace
