@@ -262,7 +262,8 @@ Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   using detail::leaf;
   if (r.isTip()) {
     if (l.isTip()) return leaf<K, V, O>(k, x);
-    const M ll = l.left(), lr = l.right();
+    const M& ll = l.left();
+    const M& lr = l.right();
     if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
     if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
     if (ll.isTip())
@@ -278,7 +279,8 @@ Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   if (l.isTip()) return makeBin(1 + rs, k, x, M(), r);
   const std::int64_t ls = l.size();
   if (ls > delta * rs) {
-    const M ll = l.left(), lr = l.right();
+    const M& ll = l.left();
+    const M& lr = l.right();
     if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balanceL");
     const std::int64_t lls = ll.size(), lrs = lr.size();
     if (lrs < ratio * lls)
@@ -298,7 +300,8 @@ Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   using detail::leaf;
   if (l.isTip()) {
     if (r.isTip()) return leaf<K, V, O>(k, x);
-    const M rl = r.left(), rr = r.right();
+    const M& rl = r.left();
+    const M& rr = r.right();
     if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
     if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
     if (rr.isTip())
@@ -313,7 +316,8 @@ Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   if (r.isTip()) return makeBin(1 + ls, k, x, l, M());
   const std::int64_t rs = r.size();
   if (rs > delta * ls) {
-    const M rl = r.left(), rr = r.right();
+    const M& rl = r.left();
+    const M& rr = r.right();
     if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balanceR");
     const std::int64_t rls = rl.size(), rrs = rr.size();
     if (rls < ratio * rrs)
@@ -333,7 +337,8 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   using detail::leaf;
   if (l.isTip()) {
     if (r.isTip()) return leaf<K, V, O>(k, x);
-    const M rl = r.left(), rr = r.right();
+    const M& rl = r.left();
+    const M& rr = r.right();
     if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
     if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
     if (rr.isTip())
@@ -345,7 +350,8 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
                    makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
   }
   if (r.isTip()) {
-    const M ll = l.left(), lr = l.right();
+    const M& ll = l.left();
+    const M& lr = l.right();
     if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
     if (ll.isTip())
       return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
@@ -359,7 +365,8 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
   }
   const std::int64_t ls = l.size(), rs = r.size();
   if (rs > delta * ls) {
-    const M rl = r.left(), rr = r.right();
+    const M& rl = r.left();
+    const M& rr = r.right();
     if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balance");
     const std::int64_t rls = rl.size(), rrs = rr.size();
     if (rls < ratio * rrs)
@@ -369,7 +376,8 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
                    makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
   }
   if (ls > delta * rs) {
-    const M ll = l.left(), lr = l.right();
+    const M& ll = l.left();
+    const M& lr = l.right();
     if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balance");
     const std::int64_t lls = ll.size(), lrs = lr.size();
     if (lrs < ratio * lls)

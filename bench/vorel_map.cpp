@@ -1,0 +1,226 @@
+// Ordered map beside std::map: lookup, insert, delete, alterF, union and mergeA at 10^3
+// and 10^6 keys. The persistent map keeps its input; std::map is measured both in place
+// and as copy-then-change (what persistence costs a mutable map).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "base/Functor.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+
+namespace {
+
+namespace MI = vorel::Data::Map::Internal;
+
+struct IntOrd {
+  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static bool lt(int a, int b) { return a < b; }
+  static bool le(int a, int b) { return a <= b; }
+  static bool gt(int a, int b) { return a > b; }
+  static bool ge(int a, int b) { return a >= b; }
+};
+using M = MI::Map<int, int, IntOrd>;
+
+// n even keys 0, 2, ..., 2(n-1) in a fixed random order.
+std::vector<int> shuffledKeys(int n, unsigned seed = 1) {
+  std::vector<int> ks(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) ks[static_cast<std::size_t>(i)] = 2 * i;
+  std::shuffle(ks.begin(), ks.end(), std::mt19937(seed));
+  return ks;
+}
+
+M buildMap(const std::vector<int>& ks) {
+  M m;
+  for (int k : ks) m = MI::insert(k, k, m);
+  return m;
+}
+std::map<int, int> buildStd(const std::vector<int>& ks) {
+  std::map<int, int> m;
+  for (int k : ks) m.emplace(k, k);
+  return m;
+}
+
+// --- lookup ------------------------------------------------------------------------------
+
+void BM_MapLookup(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  M m = buildMap(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(MI::lookup(ks[i], m));
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapLookup(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(m.find(ks[i]));
+    if (++i == ks.size()) i = 0;
+  }
+}
+
+// --- insert a new key --------------------------------------------------------------------
+
+void BM_MapInsert(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  M m = buildMap(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(MI::insert(ks[i] + 1, 0, m));  // an odd key: absent
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapInsertErase(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    auto it = m.emplace(ks[i] + 1, 0).first;
+    m.erase(it);
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapCopyInsert(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    auto c = m;
+    c.emplace(ks[i] + 1, 0);
+    benchmark::DoNotOptimize(c);
+    if (++i == ks.size()) i = 0;
+  }
+}
+
+// --- delete a present key ----------------------------------------------------------------
+
+void BM_MapDelete(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  M m = buildMap(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(MI::delete_(ks[i], m));
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapEraseInsert(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    m.erase(ks[i]);
+    m.emplace(ks[i], ks[i]);
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapCopyErase(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    auto c = m;
+    c.erase(ks[i]);
+    benchmark::DoNotOptimize(c);
+    if (++i == ks.size()) i = 0;
+  }
+}
+
+// --- alterF: change one value through a context -------------------------------------------
+
+void BM_MapAlterF(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  M m = buildMap(ks);
+  std::size_t i = 0;
+  auto bump = [](std::optional<int> o) { return base::IdentityV<std::optional<int>>{o ? std::optional<int>(*o + 1) : 0}; };
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(MI::alterF(bump, ks[i], m));
+    if (++i == ks.size()) i = 0;
+  }
+}
+void BM_StdMapModify(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    ++m[ks[i]];
+    if (++i == ks.size()) i = 0;
+  }
+}
+
+// --- union of two maps of n keys each, half of them shared -------------------------------
+
+std::pair<std::vector<int>, std::vector<int>> halfShared(int n) {
+  std::vector<int> a, b;
+  for (int i = 0; i < n; ++i) {
+    a.push_back(2 * i);
+    b.push_back(i + n);  // overlaps a on the even keys from n up
+  }
+  std::shuffle(a.begin(), a.end(), std::mt19937(2));
+  std::shuffle(b.begin(), b.end(), std::mt19937(3));
+  return {a, b};
+}
+
+void BM_MapUnion(benchmark::State& st) {
+  auto [a, b] = halfShared(static_cast<int>(st.range(0)));
+  M ma = buildMap(a), mb = buildMap(b);
+  for (auto _ : st) benchmark::DoNotOptimize(MI::union_(ma, mb));
+}
+void BM_StdMapCopyMerge(benchmark::State& st) {
+  auto [a, b] = halfShared(static_cast<int>(st.range(0)));
+  auto ma = buildStd(a), mb = buildStd(b);
+  for (auto _ : st) {
+    auto c = ma;
+    for (const auto& kv : mb) c.emplace_hint(c.end(), kv);
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+// --- mergeA in the optional context -------------------------------------------------------
+
+void BM_MapMergeA(benchmark::State& st) {
+  auto [a, b] = halfShared(static_cast<int>(st.range(0)));
+  M ma = buildMap(a), mb = buildMap(b);
+  auto both = MI::zipWithAMatched([](int, int x, int y) { return std::optional<int>(x + y); });
+  for (auto _ : st) benchmark::DoNotOptimize(MI::mergeA<base::Maybe>(MI::preserveMissing(), MI::dropMissing(), both, ma, mb));
+}
+void BM_StdMapMerge(benchmark::State& st) {
+  auto [a, b] = halfShared(static_cast<int>(st.range(0)));
+  auto ma = buildStd(a), mb = buildStd(b);
+  for (auto _ : st) {
+    std::optional<std::map<int, int>> out(std::in_place);
+    for (const auto& [k, v] : ma) {
+      auto it = mb.find(k);
+      out->emplace_hint(out->end(), k, it == mb.end() ? v : v + it->second);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+}  // namespace
+
+#define SIZES ->Arg(1000)->Arg(1000000)
+BENCHMARK(BM_MapLookup) SIZES;
+BENCHMARK(BM_StdMapLookup) SIZES;
+BENCHMARK(BM_MapInsert) SIZES;
+BENCHMARK(BM_StdMapInsertErase) SIZES;
+BENCHMARK(BM_StdMapCopyInsert) SIZES;
+BENCHMARK(BM_MapDelete) SIZES;
+BENCHMARK(BM_StdMapEraseInsert) SIZES;
+BENCHMARK(BM_StdMapCopyErase) SIZES;
+BENCHMARK(BM_MapAlterF) SIZES;
+BENCHMARK(BM_StdMapModify) SIZES;
+BENCHMARK(BM_MapUnion) SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapCopyMerge) SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMergeA) SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapMerge) SIZES->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
