@@ -1,0 +1,161 @@
+// Rendering documents beside the floor: the same final text written with plain
+// std::string appends of its pieces.
+//
+//   bench_pellow_render                    Google Benchmark runs
+//   bench_pellow_render --rss <case>       one build and render of <case>, then the peak
+//                                          resident size (getrusage) in KiB
+// Cases: fsep, sep, vcat, pretty.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pellow/Text/PrettyPrint.hpp"
+#include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
+
+namespace PP = pellow::Text::PrettyPrint;
+namespace PC = pellow::Text::PrettyPrint::QuillmarClass;
+using PP::Doc;
+
+namespace {
+
+std::string word(int i) {
+  static const char* const ws[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit"};
+  return ws[i % 8];
+}
+
+Doc fsepDoc() {
+  std::vector<Doc> ws;
+  ws.reserve(100000);
+  for (int i = 0; i < 100000; ++i) ws.push_back(PP::text(word(i)));
+  return PP::fsep(ws);
+}
+
+// A tree of depth 12 with two children per node, each node a hang of its label over the
+// sep of its children.
+Doc sepTree(int depth, int& id) {
+  Doc label = PP::text("node" + std::to_string(id++));
+  if (depth == 0) return label;
+  Doc a = sepTree(depth - 1, id);
+  Doc b = sepTree(depth - 1, id);
+  return PP::hang(label, 2, PP::sep({a, b}));
+}
+Doc sepDoc() {
+  int id = 0;
+  return sepTree(12, id);
+}
+
+Doc vcatDoc() {
+  std::vector<Doc> lines;
+  lines.reserve(100000);
+  for (int i = 0; i < 100000; ++i) lines.push_back(PP::besideSpace(PP::text("line"), PP::int_(i)));
+  return PP::vcat(lines);
+}
+
+using Entry = std::pair<std::int64_t, std::optional<std::string>>;
+std::vector<Entry> structure() {
+  std::vector<Entry> xs;
+  xs.reserve(10000);
+  for (int i = 0; i < 10000; ++i)
+    xs.emplace_back(i * 7919, i % 3 ? std::optional<std::string>(word(i)) : std::nullopt);
+  return xs;
+}
+Doc prettyDoc(const std::vector<Entry>& xs) { return PC::pPrint(xs); }
+
+// The text pieces of the rendering, in output order.
+std::vector<std::string> pieces(const Doc& d) {
+  std::vector<std::string> out;
+  pellow::Text::PrettyPrint::Annotated::Quillmar::renderDetails(
+      PP::PageMode, 100, 1.5f,
+      [&](const auto& x) {
+        if (x.isNoAnnot()) out.push_back(x.text().string());
+        return true;
+      },
+      d.unDoc());
+  return out;
+}
+
+std::string floorText(const std::vector<std::string>& ps) {
+  std::string s;
+  for (const std::string& p : ps) s += p;
+  return s;
+}
+
+template <class Build>
+void runDoc(benchmark::State& state, Build build) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Doc d = build();
+    std::string out = PP::render(d);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+template <class Build>
+void runFloor(benchmark::State& state, Build build) {
+  std::vector<std::string> ps = pieces(build());
+  if (floorText(ps) != PP::render(build())) state.SkipWithError("floor text differs");
+  for (auto _ : state) {
+    std::string out = floorText(ps);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_fsep_pellow(benchmark::State& s) { runDoc(s, fsepDoc); }
+void BM_fsep_floor(benchmark::State& s) { runFloor(s, fsepDoc); }
+void BM_sep_tree_pellow(benchmark::State& s) { runDoc(s, sepDoc); }
+void BM_sep_tree_floor(benchmark::State& s) { runFloor(s, sepDoc); }
+void BM_vcat_pellow(benchmark::State& s) { runDoc(s, vcatDoc); }
+void BM_vcat_floor(benchmark::State& s) { runFloor(s, vcatDoc); }
+void BM_pretty_pellow(benchmark::State& s) {
+  auto xs = structure();
+  runDoc(s, [&] { return prettyDoc(xs); });
+}
+void BM_pretty_floor(benchmark::State& s) {
+  auto xs = structure();
+  runFloor(s, [&] { return prettyDoc(xs); });
+}
+
+BENCHMARK(BM_fsep_pellow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fsep_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sep_tree_pellow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sep_tree_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcat_pellow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcat_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pretty_pellow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pretty_floor)->Unit(benchmark::kMillisecond);
+
+long peakKiB() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--rss") == 0) {
+    const std::string which = argv[2];
+    long before = peakKiB();
+    std::size_t n = 0;
+    if (which == "fsep") n = PP::render(fsepDoc()).size();
+    else if (which == "sep") n = PP::render(sepDoc()).size();
+    else if (which == "vcat") n = PP::render(vcatDoc()).size();
+    else if (which == "pretty") n = PP::render(prettyDoc(structure())).size();
+    else if (which == "fsep-floor") n = floorText(pieces(fsepDoc())).size();
+    else return 2;
+    std::printf("%s: output %zu bytes, peak RSS %ld KiB (at start %ld KiB)\n", which.c_str(), n, peakKiB(), before);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
