@@ -229,68 +229,71 @@ Set<T, O> bin(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T,
 // ---------------------------------------------------------------------------------------
 // Rebalancing
 
-// x between l and r, where l may have grown (or r shrunk) by at most one element.
+// x between l and r, where l may have grown (or r shrunk) by at most one element. The
+// subtrees are taken by value so that a caller's temporaries move into the new node.
 template <class T, class O>
-Set<T, O> balanceL(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+Set<T, O> balanceL(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   using S = Set<T, O>;
   if (r.isTip()) {
     if (l.isTip()) return Bin<T, O>(1, x, S(), S());
     const S& ll = l.left();
     const S& lr = l.right();
-    if (ll.isTip() && lr.isTip()) return Bin<T, O>(2, x, l, S());
+    if (ll.isTip() && lr.isTip()) return Bin<T, O>(2, x, std::move(l), S());
     if (lr.isTip()) return Bin<T, O>(3, l.element(), ll, Bin<T, O>(1, x, S(), S()));
     if (ll.isTip())
       return Bin<T, O>(3, lr.element(), Bin<T, O>(1, l.element(), S(), S()), Bin<T, O>(1, x, S(), S()));
+    const std::int64_t sl = l.size();
     if (lr.size() < ratio * ll.size())
-      return Bin<T, O>(1 + l.size(), l.element(), ll, Bin<T, O>(1 + lr.size(), x, lr, S()));
-    return Bin<T, O>(1 + l.size(), lr.element(), Bin<T, O>(1 + ll.size() + lr.left().size(), l.element(), ll, lr.left()),
+      return Bin<T, O>(1 + sl, l.element(), ll, Bin<T, O>(1 + lr.size(), x, lr, S()));
+    return Bin<T, O>(1 + sl, lr.element(), Bin<T, O>(1 + ll.size() + lr.left().size(), l.element(), ll, lr.left()),
                      Bin<T, O>(1 + lr.right().size(), x, lr.right(), S()));
   }
-  if (l.isTip()) return Bin<T, O>(1 + r.size(), x, S(), r);
-  const std::int64_t sl = l.size();
   const std::int64_t sr = r.size();
+  if (l.isTip()) return Bin<T, O>(1 + sr, x, S(), std::move(r));
+  const std::int64_t sl = l.size();
   if (sl > delta * sr) {
     const S& ll = l.left();
     const S& lr = l.right();
     if (ll.isTip() || lr.isTip()) detail::balanceLFailure();
     if (lr.size() < ratio * ll.size())
-      return Bin<T, O>(1 + sl + sr, l.element(), ll, Bin<T, O>(1 + sr + lr.size(), x, lr, r));
+      return Bin<T, O>(1 + sl + sr, l.element(), ll, Bin<T, O>(1 + sr + lr.size(), x, lr, std::move(r)));
     return Bin<T, O>(1 + sl + sr, lr.element(), Bin<T, O>(1 + ll.size() + lr.left().size(), l.element(), ll, lr.left()),
-                     Bin<T, O>(1 + sr + lr.right().size(), x, lr.right(), r));
+                     Bin<T, O>(1 + sr + lr.right().size(), x, lr.right(), std::move(r)));
   }
-  return Bin<T, O>(1 + sl + sr, x, l, r);
+  return Bin<T, O>(1 + sl + sr, x, std::move(l), std::move(r));
 }
 
 // The mirror of balanceL: r may have grown (or l shrunk) by at most one element.
 template <class T, class O>
-Set<T, O> balanceR(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+Set<T, O> balanceR(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   using S = Set<T, O>;
   if (l.isTip()) {
     if (r.isTip()) return Bin<T, O>(1, x, S(), S());
     const S& rl = r.left();
     const S& rr = r.right();
-    if (rl.isTip() && rr.isTip()) return Bin<T, O>(2, x, S(), r);
+    if (rl.isTip() && rr.isTip()) return Bin<T, O>(2, x, S(), std::move(r));
     if (rl.isTip()) return Bin<T, O>(3, r.element(), Bin<T, O>(1, x, S(), S()), rr);
     if (rr.isTip())
       return Bin<T, O>(3, rl.element(), Bin<T, O>(1, x, S(), S()), Bin<T, O>(1, r.element(), S(), S()));
+    const std::int64_t sr = r.size();
     if (rl.size() < ratio * rr.size())
-      return Bin<T, O>(1 + r.size(), r.element(), Bin<T, O>(1 + rl.size(), x, S(), rl), rr);
-    return Bin<T, O>(1 + r.size(), rl.element(), Bin<T, O>(1 + rl.left().size(), x, S(), rl.left()),
+      return Bin<T, O>(1 + sr, r.element(), Bin<T, O>(1 + rl.size(), x, S(), rl), rr);
+    return Bin<T, O>(1 + sr, rl.element(), Bin<T, O>(1 + rl.left().size(), x, S(), rl.left()),
                      Bin<T, O>(1 + rl.right().size() + rr.size(), r.element(), rl.right(), rr));
   }
-  if (r.isTip()) return Bin<T, O>(1 + l.size(), x, l, S());
   const std::int64_t sl = l.size();
+  if (r.isTip()) return Bin<T, O>(1 + sl, x, std::move(l), S());
   const std::int64_t sr = r.size();
   if (sr > delta * sl) {
     const S& rl = r.left();
     const S& rr = r.right();
     if (rl.isTip() || rr.isTip()) detail::balanceRFailure();
     if (rl.size() < ratio * rr.size())
-      return Bin<T, O>(1 + sl + sr, r.element(), Bin<T, O>(1 + sl + rl.size(), x, l, rl), rr);
-    return Bin<T, O>(1 + sl + sr, rl.element(), Bin<T, O>(1 + sl + rl.left().size(), x, l, rl.left()),
+      return Bin<T, O>(1 + sl + sr, r.element(), Bin<T, O>(1 + sl + rl.size(), x, std::move(l), rl), rr);
+    return Bin<T, O>(1 + sl + sr, rl.element(), Bin<T, O>(1 + sl + rl.left().size(), x, std::move(l), rl.left()),
                      Bin<T, O>(1 + rl.right().size() + rr.size(), r.element(), rl.right(), rr));
   }
-  return Bin<T, O>(1 + sl + sr, x, l, r);
+  return Bin<T, O>(1 + sl + sr, x, std::move(l), std::move(r));
 }
 
 // x as the new greatest element (x must be greater than every element of t).
@@ -323,14 +326,14 @@ template <class T, class O>
 StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
   if (l.isTip()) return {x, r};
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(l.element(), l.left(), l.right());
-  return {std::move(m.first), balanceR<T, O>(x, m.second, r)};
+  return {std::move(m.first), balanceR<T, O>(x, std::move(m.second), r)};
 }
 
 template <class T, class O>
 StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
   if (r.isTip()) return {x, l};
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(r.element(), r.left(), r.right());
-  return {std::move(m.first), balanceL<T, O>(x, l, m.second)};
+  return {std::move(m.first), balanceL<T, O>(x, l, std::move(m.second))};
 }
 
 // The two subtrees of one balanced node joined (its element removed). On equal sizes the
@@ -341,10 +344,10 @@ Set<T, O> glue(const Set<T, O>& l, const Set<T, O>& r) {
   if (r.isTip()) return l;
   if (l.size() > r.size()) {
     StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(l.element(), l.left(), l.right());
-    return balanceR<T, O>(m.first, m.second, r);
+    return balanceR<T, O>(m.first, std::move(m.second), r);
   }
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(r.element(), r.left(), r.right());
-  return balanceL<T, O>(m.first, l, m.second);
+  return balanceL<T, O>(m.first, l, std::move(m.second));
 }
 
 // Every element of l, then every element of r (l < r); any sizes.
@@ -546,12 +549,12 @@ Set<T, O> insertGo(const T& x, const Set<T, O>& t) {
     case base::Ordering::LT: {
       Set<T, O> nl = insertGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
-      return balanceL<T, O>(y, nl, t.right());
+      return balanceL<T, O>(y, std::move(nl), t.right());
     }
     case base::Ordering::GT: {
       Set<T, O> nr = insertGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
-      return balanceR<T, O>(y, t.left(), nr);
+      return balanceR<T, O>(y, t.left(), std::move(nr));
     }
     default:
       if (base::sameObject(x, y)) return t;
@@ -567,12 +570,12 @@ Set<T, O> insertRGo(const T& x, const Set<T, O>& t) {
     case base::Ordering::LT: {
       Set<T, O> nl = insertRGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
-      return balanceL<T, O>(y, nl, t.right());
+      return balanceL<T, O>(y, std::move(nl), t.right());
     }
     case base::Ordering::GT: {
       Set<T, O> nr = insertRGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
-      return balanceR<T, O>(y, t.left(), nr);
+      return balanceR<T, O>(y, t.left(), std::move(nr));
     }
     default:
       return t;
@@ -587,12 +590,12 @@ Set<T, O> deleteGo(const T& x, const Set<T, O>& t) {
     case base::Ordering::LT: {
       Set<T, O> nl = deleteGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
-      return balanceR<T, O>(y, nl, t.right());
+      return balanceR<T, O>(y, std::move(nl), t.right());
     }
     case base::Ordering::GT: {
       Set<T, O> nr = deleteGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
-      return balanceL<T, O>(y, t.left(), nr);
+      return balanceL<T, O>(y, t.left(), std::move(nr));
     }
     default:
       return glue<T, O>(t.left(), t.right());

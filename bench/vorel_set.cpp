@@ -1,0 +1,251 @@
+// The ordered set beside std::set doing the same work. For persistence, std::set keeps an
+// old version the naive way: copy, then insert.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "base/Ord.hpp"
+#include "vorel/Data/Set/Internal.hpp"
+
+namespace {
+
+namespace S = vorel::Data::Set::Internal;
+
+// The ordering of int by its own operators (what base::Ord<int> does).
+struct IntOrd {
+  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static bool lt(int a, int b) { return a < b; }
+  static bool le(int a, int b) { return a <= b; }
+  static bool gt(int a, int b) { return a > b; }
+  static bool ge(int a, int b) { return a >= b; }
+  static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
+  static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
+};
+using Set = S::Set<int, IntOrd>;
+
+std::vector<int> randomKeys(std::int64_t n, std::uint64_t seed) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  std::iota(v.begin(), v.end(), 0);
+  std::mt19937_64 rng(seed);
+  std::shuffle(v.begin(), v.end(), rng);
+  return v;
+}
+std::vector<int> sortedKeys(std::int64_t n) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  std::iota(v.begin(), v.end(), 0);
+  return v;
+}
+// n keys spread over [0, 2n): half of them collide with another such set on average.
+std::vector<int> spreadKeys(std::int64_t n, std::uint64_t seed) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  std::mt19937_64 rng(seed);
+  for (int& x : v) x = static_cast<int>(rng() % static_cast<std::uint64_t>(2 * n));
+  return v;
+}
+
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond); }
+
+// ---- insert: n random keys one by one into an empty set ----------------------------------
+void BM_Insert_Set(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 1);
+  for (auto _ : st) {
+    Set s;
+    for (int k : keys) s = S::insert(k, s);
+    benchmark::DoNotOptimize(s.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_Insert_StdSet(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 1);
+  for (auto _ : st) {
+    std::set<int> s;
+    for (int k : keys) s.insert(k);
+    benchmark::DoNotOptimize(s.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// ---- one insert into a set of n, keeping the old version ---------------------------------
+void BM_PersistentInsert_Set(benchmark::State& st) {
+  Set s = S::fromList<int, IntOrd>(randomKeys(st.range(0), 2));
+  int k = -1;
+  for (auto _ : st) {
+    Set t = S::insert(k--, s);
+    benchmark::DoNotOptimize(t.size());
+  }
+}
+void BM_PersistentInsert_StdSetCopy(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 2);
+  std::set<int> s(keys.begin(), keys.end());
+  int k = -1;
+  for (auto _ : st) {
+    std::set<int> t = s;
+    t.insert(k--);
+    benchmark::DoNotOptimize(t.size());
+  }
+}
+
+// ---- member: n random lookups in a set of n ----------------------------------------------
+void BM_Member_Set(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 3);
+  Set s = S::fromList<int, IntOrd>(keys);
+  auto probes = spreadKeys(st.range(0), 4);
+  for (auto _ : st) {
+    std::int64_t found = 0;
+    for (int k : probes) found += S::member(k, s);
+    benchmark::DoNotOptimize(found);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_Member_StdSet(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 3);
+  std::set<int> s(keys.begin(), keys.end());
+  auto probes = spreadKeys(st.range(0), 4);
+  for (auto _ : st) {
+    std::int64_t found = 0;
+    for (int k : probes) found += s.count(k);
+    benchmark::DoNotOptimize(found);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// ---- delete: every key, in random order ---------------------------------------------------
+void BM_Delete_Set(benchmark::State& st) {
+  Set full = S::fromList<int, IntOrd>(randomKeys(st.range(0), 5));
+  auto order = randomKeys(st.range(0), 6);
+  for (auto _ : st) {
+    Set s = full;
+    for (int k : order) s = S::delete_(k, s);
+    benchmark::DoNotOptimize(s.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_Delete_StdSet(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 5);
+  std::set<int> full(keys.begin(), keys.end());
+  auto order = randomKeys(st.range(0), 6);
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::set<int> s = full;  // the copy is not the work being measured
+    st.ResumeTiming();
+    for (int k : order) s.erase(k);
+    benchmark::DoNotOptimize(s.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// ---- union of two sets of n (the inputs stay) ---------------------------------------------
+void BM_UnionEqual_Set(benchmark::State& st) {
+  Set a = S::fromList<int, IntOrd>(spreadKeys(st.range(0), 7));
+  Set b = S::fromList<int, IntOrd>(spreadKeys(st.range(0), 8));
+  for (auto _ : st) benchmark::DoNotOptimize(S::union_(a, b).size());
+}
+void BM_UnionEqual_StdSet(benchmark::State& st) {
+  auto ka = spreadKeys(st.range(0), 7);
+  auto kb = spreadKeys(st.range(0), 8);
+  std::set<int> a(ka.begin(), ka.end()), b(kb.begin(), kb.end());
+  for (auto _ : st) {
+    std::set<int> u;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(u, u.end()));
+    benchmark::DoNotOptimize(u.size());
+  }
+}
+
+// ---- union of a set of n with a set of 16 -------------------------------------------------
+void BM_UnionUnequal_Set(benchmark::State& st) {
+  Set a = S::fromList<int, IntOrd>(spreadKeys(st.range(0), 9));
+  Set b = S::fromList<int, IntOrd>(spreadKeys(16, 10));
+  for (auto _ : st) benchmark::DoNotOptimize(S::union_(a, b).size());
+}
+void BM_UnionUnequal_StdSetCopy(benchmark::State& st) {
+  auto ka = spreadKeys(st.range(0), 9);
+  auto kb = spreadKeys(16, 10);
+  std::set<int> a(ka.begin(), ka.end()), b(kb.begin(), kb.end());
+  for (auto _ : st) {
+    std::set<int> u = a;
+    u.insert(b.begin(), b.end());
+    benchmark::DoNotOptimize(u.size());
+  }
+}
+void BM_UnionUnequal_StdSetInPlace(benchmark::State& st) {  // destroys its input: no persistence
+  auto ka = spreadKeys(st.range(0), 9);
+  auto kb = spreadKeys(16, 10);
+  std::set<int> a(ka.begin(), ka.end()), b(kb.begin(), kb.end());
+  for (auto _ : st) {
+    a.insert(b.begin(), b.end());
+    benchmark::DoNotOptimize(a.size());
+  }
+}
+
+// ---- iteration ----------------------------------------------------------------------------
+void BM_Iterate_Set(benchmark::State& st) {
+  Set s = S::fromList<int, IntOrd>(randomKeys(st.range(0), 11));
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : s) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_Iterate_StdSet(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 11);
+  std::set<int> s(keys.begin(), keys.end());
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : s) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// ---- building from a list -----------------------------------------------------------------
+void BM_FromListSorted_Set(benchmark::State& st) {
+  auto keys = sortedKeys(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(S::fromList<int, IntOrd>(keys).size());
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_FromListSorted_StdSet(benchmark::State& st) {
+  auto keys = sortedKeys(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(std::set<int>(keys.begin(), keys.end()).size());
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_FromListRandom_Set(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 12);
+  for (auto _ : st) benchmark::DoNotOptimize(S::fromList<int, IntOrd>(keys).size());
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_FromListRandom_StdSet(benchmark::State& st) {
+  auto keys = randomKeys(st.range(0), 12);
+  for (auto _ : st) benchmark::DoNotOptimize(std::set<int>(keys.begin(), keys.end()).size());
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+BENCHMARK(BM_Insert_Set)->Apply(sizes);
+BENCHMARK(BM_Insert_StdSet)->Apply(sizes);
+BENCHMARK(BM_PersistentInsert_Set)->Apply(sizes);
+BENCHMARK(BM_PersistentInsert_StdSetCopy)->Apply(sizes);
+BENCHMARK(BM_Member_Set)->Apply(sizes);
+BENCHMARK(BM_Member_StdSet)->Apply(sizes);
+BENCHMARK(BM_Delete_Set)->Apply(sizes);
+BENCHMARK(BM_Delete_StdSet)->Apply(sizes);
+BENCHMARK(BM_UnionEqual_Set)->Apply(sizes);
+BENCHMARK(BM_UnionEqual_StdSet)->Apply(sizes);
+BENCHMARK(BM_UnionUnequal_Set)->Apply(sizes);
+BENCHMARK(BM_UnionUnequal_StdSetCopy)->Apply(sizes);
+BENCHMARK(BM_UnionUnequal_StdSetInPlace)->Apply(sizes);
+BENCHMARK(BM_Iterate_Set)->Apply(sizes);
+BENCHMARK(BM_Iterate_StdSet)->Apply(sizes);
+BENCHMARK(BM_FromListSorted_Set)->Apply(sizes);
+BENCHMARK(BM_FromListSorted_StdSet)->Apply(sizes);
+BENCHMARK(BM_FromListRandom_Set)->Apply(sizes);
+BENCHMARK(BM_FromListRandom_StdSet)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

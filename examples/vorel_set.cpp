@@ -1,0 +1,51 @@
+// Persistent ordered sets: build, query, combine and print, with every old version kept.
+
+#include <cctype>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/Ord.hpp"
+#include "base/Show.hpp"
+#include "vorel/Data/Set.hpp"
+#include "vorel/Data/Set/Internal.hpp"
+
+namespace Set = vorel::Data::Set;
+
+// Words ordered without regard to letter case: the ordering is a policy type whose static
+// members the set calls.
+struct Caseless : base::OrdFromCompare<Caseless, std::string> {
+  static base::Ordering compare(const std::string& a, const std::string& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      int x = std::tolower(static_cast<unsigned char>(a[i]));
+      int y = std::tolower(static_cast<unsigned char>(b[i]));
+      if (x != y) return x < y ? base::LT : base::GT;
+    }
+    return a.size() < b.size() ? base::LT : (a.size() > b.size() ? base::GT : base::EQ);
+  }
+};
+using Words = Set::Set<std::string, Caseless>;
+
+int main() {
+  Words seen = Set::fromList<std::string, Caseless>(
+      std::vector<std::string>{"pear", "Apple", "fig", "apple", "Quince", "date"});
+  std::cout << "words:        " << base::show(seen) << '\n';  // the later "apple" wins
+
+  Words more = Set::insert("banana", seen);  // `seen` is unchanged
+  std::cout << "with banana:  " << base::show(more) << '\n';
+  std::cout << "still:        " << base::show(seen) << '\n';
+  // insertR keeps a stored equal word, so nothing changes and the set itself comes back.
+  std::cout << "insertR FIG:  " << std::boolalpha << Set::insertR("FIG", seen).same(seen) << '\n';
+
+  Words fruit = Set::fromList<std::string, Caseless>(std::vector<std::string>{"FIG", "kiwi", "pear"});
+  std::cout << "union:        " << base::show(Set::union_(seen, fruit)) << '\n';
+  std::cout << "intersection: " << base::show(Set::intersection(seen, fruit)) << '\n';
+  std::cout << "difference:   " << base::show(Set::difference(seen, fruit)) << '\n';
+  std::cout << "after 'e':    " << *Set::lookupGT("e", seen) << '\n';
+  std::cout << "third word:   " << Set::elemAt(2, seen) << '\n';
+
+  std::cout << "ascending:   ";
+  for (const std::string& w : more) std::cout << ' ' << w;
+  std::cout << '\n' << "tree:\n" << Set::showTree(more);
+  return Set::valid(more) ? 0 : 1;
+}
