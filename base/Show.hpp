@@ -403,7 +403,13 @@ struct Show<float> : ShowBase<Show<float>, float> {
 template <>
 struct Show<mpz_class> : ShowBase<Show<mpz_class>, mpz_class> {
   static void showsPrec(int d, const mpz_class& x, std::string& out) {
-    showParen(d > 6 && sgn(x) < 0, out, [&] { out += x.get_str(10); });
+    showParen(d > 6 && sgn(x) < 0, out, [&] {
+      // Digits written in place: room for the digits, a sign and the terminating NUL.
+      const std::size_t start = out.size();
+      out.resize(start + mpz_sizeinbase(x.get_mpz_t(), 10) + 2);
+      mpz_get_str(out.data() + start, 10, x.get_mpz_t());
+      out.resize(start + std::char_traits<char>::length(out.data() + start));
+    });
   }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -434,6 +435,36 @@ TEST(ReadTest, LongInputsReadWithoutRecursion) {
   const std::string deep = std::string(20000, '(') + "5" + std::string(20000, ')');
   EXPECT_EQ(read<int>(deep), 5);
   EXPECT_FALSE(readMaybe<int>(std::string(20000, '(') + "5" + std::string(19999, ')')));
+}
+
+// Any text either reads or fails with ReadError: random token soups and random bytes.
+TEST(ReadTest, ArbitraryTextNeverBreaksTheReader) {
+  constexpr std::uint64_t seed = 77;
+  SCOPED_TRACE(seed);
+  std::mt19937_64 g(seed);
+  const char* pieces[] = {"(", ")", "[", "]", ",", "-", "1", "0x", "1.5e", "e3", "'", "\"", "\\",
+                          "\\SO", "\\&", "\\1234", "\\x", "\\o", "\\^", "Just", "Nothing",
+                          "Left", "Right", " ", "%", "True", "NaN", "Infinity", "\xc3", "\xa9",
+                          "\x00", "99999999999999999999", "{", "}", "=", "'a'", "\"x\""};
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    if (i % 2) {
+      for (std::size_t k = g() % 12; k > 0; --k) text += pieces[g() % std::size(pieces)];
+    } else {
+      for (std::size_t k = g() % 12; k > 0; --k) text += static_cast<char>(g());
+    }
+    SCOPED_TRACE(text);
+    (void)readMaybe<int>(text);
+    (void)readMaybe<std::uint8_t>(text);
+    (void)readMaybe<double>(text);
+    (void)readMaybe<float>(text);
+    (void)readMaybe<std::string>(text);
+    (void)readMaybe<char>(text);
+    (void)readMaybe<mpq_class>(text);
+    (void)readMaybe<std::vector<std::optional<base::Either<int, std::string>>>>(text);
+    (void)readMaybe<std::pair<int, std::vector<char32_t>>>(text);
+    (void)base::reads<std::vector<int>>(11, text);
+  }
 }
 
 }  // namespace
