@@ -380,6 +380,12 @@ TagBuilder withAttrs(const TagBuilder& b, const HtmlAttrs& attrs) {
 // Rendering
 
 bool isValidHtmlITag(std::string_view name) noexcept {
+  // Every listed name has 2 to 8 letters and starts with one of a, b, c, f, h, i, l, m, p.
+  if (name.size() < 2 || name.size() > 8) return false;
+  switch (name[0]) {
+    case 'a': case 'b': case 'c': case 'f': case 'h': case 'i': case 'l': case 'm': case 'p': break;
+    default: return false;
+  }
   return std::find(validHtmlITags.begin(), validHtmlITags.end(), name) != validHtmlITags.end();
 }
 

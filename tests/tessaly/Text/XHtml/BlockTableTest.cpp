@@ -69,6 +69,9 @@ TEST(BlockTable, LayoutFunctionTakesExtraSpansAndRowsThatFollow) {
 
 TEST(BlockTable, TextForms) {
   EXPECT_EQ(showTable(single<int>(1)), "[[(1,(1,1))]]");
+  EXPECT_EQ(showTable(single('a')), "[[('a',(1,1))]]");
+  EXPECT_EQ(single('a').width(), 1);
+  EXPECT_EQ(single('a').height(), 1);
   EXPECT_EQ(base::show(beside(single<int>(1), above(single<int>(2), single<int>(3)))),
             "[[(1,(1,2)),(2,(1,1))],[(3,(1,1))]]");
   const std::vector<BlockTable<int>> two{single<int>(1), single<int>(2)};

@@ -298,8 +298,12 @@ TEST(Rendering, ElementRenderersAndTags) {
   renderTag(true, "img", {HtmlAttr("src", "s")}, "WS", out);
   renderEndTag("x", "ws", out);
   EXPECT_EQ(out, "<img src=\"s\"WS /></xws>");
-  EXPECT_TRUE(isValidHtmlITag("isindex"));
-  EXPECT_FALSE(isValidHtmlITag("Br"));
+  for (std::string_view name : validHtmlITags) {
+    EXPECT_TRUE(isValidHtmlITag(name)) << name;
+    EXPECT_EQ(compact(itag(std::string(name))), "<" + std::string(name) + " />");
+  }
+  for (std::string_view other : {"", "a", "Br", "brr", "basefonts", "imgs", "p", "span", "script"})
+    EXPECT_FALSE(isValidHtmlITag(other)) << other;
   EXPECT_EQ(validHtmlITags.size(), 13u);
 }
 
