@@ -56,6 +56,9 @@ public:
   // computation. True when the value is stored; false when the computation gave another
   // cell to follow, which pendingDependency() now reports.
   virtual bool run() = 0;
+  // The force that held this cell failed: forget a cell being followed (the computation
+  // is kept and runs again next time), which also breaks any cycle of followed cells.
+  virtual void abandon() noexcept = 0;
 
   std::atomic<int> state_{Pending};
   std::atomic<std::thread::id> owner_{};
@@ -74,6 +77,7 @@ inline void forceCell(CellBase* root) {
   auto releaseHeld = [&]() noexcept {
     for (Frame& f : stack) {
       if (f.held) {
+        f.cell->abandon();
         f.cell->owner_.store(std::thread::id{}, std::memory_order_relaxed);
         f.cell->state_.store(CellBase::Pending, std::memory_order_release);
         f.cell->state_.notify_all();
@@ -129,6 +133,7 @@ protected:
   template <class R>
   bool store(R&& r) {
     if constexpr (isLazy<R>) {
+      if (r.cell().get() == this) throw LoopError();
       if (r.isEvaluated()) {
         value_.emplace(r.force());
         return true;
@@ -144,6 +149,7 @@ protected:
     if (follow_ && !follow_->done()) return follow_.get();
     return nullptr;
   }
+  void abandon() noexcept override { follow_.reset(); }
   // The followed cell is computed: take its value.
   bool takeFollowed() {
     if (!follow_) return false;
@@ -181,11 +187,14 @@ public:
   }
 
   bool run() override {
-    if (this->takeFollowed()) return true;
-    bool stored = std::apply(
-        [this](F& f, const Lazy<Ds>&... ds) { return this->store(std::invoke(f, ds.force()...)); },
-        *thunk_);
-    thunk_.reset();  // the callable and the dependencies are no longer needed
+    bool stored = this->takeFollowed();
+    if (!stored)
+      stored = std::apply(
+          [this](F& f, const Lazy<Ds>&... ds) { return this->store(std::invoke(f, ds.force()...)); },
+          *thunk_);
+    // Once the value is stored, the callable and the dependencies are no longer needed;
+    // while a returned cell is followed, they stay for a retry.
+    if (stored) thunk_.reset();
     return stored;
   }
 

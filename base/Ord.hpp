@@ -19,6 +19,9 @@ inline constexpr Ordering LT = Ordering::LT;
 inline constexpr Ordering EQ = Ordering::EQ;
 inline constexpr Ordering GT = Ordering::GT;
 
+constexpr Ordering toOrdering(std::strong_ordering o) noexcept {
+  return o < 0 ? LT : (o > 0 ? GT : EQ);
+}
 constexpr Ordering toOrdering(std::weak_ordering o) noexcept {
   return o < 0 ? LT : (o > 0 ? GT : EQ);
 }

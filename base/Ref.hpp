@@ -80,10 +80,17 @@ public:
   explicit Ref(T* p) noexcept : p_(p) { retain(p_); }
   Ref(const Ref& o) noexcept : p_(o.p_) { retain(p_); }
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // A reference to a derived node converts to one to its base only when the base's
+  // destructor is virtual: the last release deletes through T.
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& o) noexcept : p_(o.get()) { retain(p_); }
+  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+    static_assert(convertsSafely<U>(), "Ref<Derived> to Ref<Base> needs a virtual destructor in Base");
+    retain(p_);
+  }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(Ref<U>&& o) noexcept : p_(o.release()) {}
+  Ref(Ref<U>&& o) noexcept : p_(o.release()) {
+    static_assert(convertsSafely<U>(), "Ref<Derived> to Ref<Base> needs a virtual destructor in Base");
+  }
   ~Ref() { drop(p_); }
 
   Ref& operator=(const Ref& o) noexcept {
@@ -109,6 +116,10 @@ public:
   friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
 
 private:
+  template <class U>
+  static constexpr bool convertsSafely() {
+    return std::is_same_v<std::remove_cv_t<U>, std::remove_cv_t<T>> || std::has_virtual_destructor_v<T>;
+  }
   static void retain(T* p) noexcept {
     if (p) static_cast<const RefCounted*>(p)->refs_.fetch_add(1, std::memory_order_relaxed);
   }

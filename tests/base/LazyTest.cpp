@@ -132,10 +132,9 @@ TEST(Lazy, SelfForcingRaisesLoopError) {
   p = 0;
 }
 
-// A cell whose computation gives back the cell itself is a loop too. The cell then holds
-// a reference to itself, which keeps it alive forever: the leak check reports it.
-// Disabled until a loop found while following drops the followed reference.
-TEST(Lazy, DISABLED_SelfFollowingCellRaisesLoopErrorAndIsFreed) {
+// A cell whose computation gives back the cell itself is a loop too, and the cell holds no
+// reference to itself afterwards (the leak check would report it).
+TEST(Lazy, SelfFollowingCellRaisesLoopErrorAndIsFreed) {
   base::Lazy<int> x = 0;
   x = base::Lazy<int>::defer([&x] { return x; });
   EXPECT_THROW((void)x.force(), base::LoopError);

@@ -53,9 +53,6 @@ TEST(Ord, OrderingValuesAreOrderedLtEqGt) {
 }
 
 TEST(Ord, EveryOperationOfTheDefaultOrdering) {
-  // Ord<T>::compare of a type whose <=> gives std::strong_ordering (int, std::string)
-  // does not compile yet: toOrdering(strong_ordering) is ambiguous between the weak and
-  // the partial overload. The cases run on a weakly ordered integer meanwhile.
   using O = base::Ord<WeakInt>;
   struct Case {
     int a, b;
@@ -83,6 +80,14 @@ TEST(Ord, EveryOperationOfTheDefaultOrdering) {
   EXPECT_EQ(L::compare({3}, {2}), base::GT);
   static_assert(base::Ordered<base::Ord<int>, int>);
   static_assert(base::Ordered<L, LessOnly>);
+}
+
+// Types whose <=> gives a strong ordering (integers, strings) compare too.
+TEST(Ord, CompareOfStronglyOrderedTypes) {
+  EXPECT_EQ(base::Ord<int>::compare(1, 2), base::LT);
+  EXPECT_EQ(base::Ord<int>::compare(2, 2), base::EQ);
+  EXPECT_EQ(base::Ord<std::string>::compare("b", "a"), base::GT);
+  EXPECT_EQ(base::Ord<double>::compare(0.5, 0.25), base::GT);
 }
 
 TEST(Ord, MinGivesTheFirstAndMaxTheSecondOnTies) {

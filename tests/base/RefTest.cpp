@@ -115,21 +115,4 @@ TEST(Ref, SharedTailSurvivesTheReleaseOfOneChain) {
   EXPECT_EQ(Node::live, 0);
 }
 
-// A reference to a base class frees the whole object only through a virtual
-// destructor; the node type below has none. Ref<Base> built from Ref<Derived> then
-// deletes the object as a Base (the sanitizer reports a new-delete type mismatch and the
-// derived part's members leak). The converting constructor ought to refuse a base class
-// without a virtual destructor. Disabled until that check is in: it aborts the program
-// under the address sanitizer.
-struct PlainBase : base::RefCounted {
-  int x = 1;
-};
-struct Derived : PlainBase {
-  std::string payload = std::string(100, 'x');
-};
-TEST(Ref, DISABLED_ConversionToABaseWithoutVirtualDestructorFreesTheWholeObject) {
-  base::Ref<PlainBase> b = base::makeRef<Derived>();
-  b.reset();
-}
-
 }  // namespace
