@@ -96,9 +96,67 @@ public:
   // The very same map object: the same root node (both empty counts as the same).
   bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
 
+  // Ascending iteration over the entries; each step yields the node holding the entry
+  // (fields key and value). The iterator keeps a stack as deep as the tree and does not
+  // keep the map alive.
+  class const_iterator;
+  using iterator = const_iterator;
+  const_iterator begin() const;
+  const_iterator end() const noexcept;
+
 private:
   NodeRef n_;
 };
+
+template <class K, class V, class O>
+class Map<K, V, O>::const_iterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = NodeType;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const NodeType*;
+  using reference = const NodeType&;
+
+  const_iterator() noexcept = default;
+
+  reference operator*() const noexcept { return *stack_.back(); }
+  pointer operator->() const noexcept { return stack_.back(); }
+  const_iterator& operator++() {
+    const NodeType* n = stack_.back();
+    stack_.pop_back();
+    descendLeft(n->right.node());
+    return *this;
+  }
+  const_iterator operator++(int) {
+    const_iterator old = *this;
+    ++*this;
+    return old;
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+    if (a.stack_.empty() || b.stack_.empty()) return a.stack_.empty() == b.stack_.empty();
+    return a.stack_.back() == b.stack_.back();
+  }
+
+private:
+  friend class Map;
+  explicit const_iterator(const NodeType* root) {
+    stack_.reserve(24);
+    descendLeft(root);
+  }
+  void descendLeft(const NodeType* n) {
+    for (; n; n = n->left.node()) stack_.push_back(n);
+  }
+  std::vector<const NodeType*> stack_;
+};
+
+template <class K, class V, class O>
+typename Map<K, V, O>::const_iterator Map<K, V, O>::begin() const {
+  return const_iterator(n_.get());
+}
+template <class K, class V, class O>
+typename Map<K, V, O>::const_iterator Map<K, V, O>::end() const noexcept {
+  return const_iterator();
+}
 
 // The balance parameters.
 inline constexpr std::int64_t delta = 3;

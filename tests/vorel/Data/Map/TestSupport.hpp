@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,13 @@ template <class K, class V, class O>
 std::vector<std::pair<K, V>> entries(const MI::Map<K, V, O>& m) {
   std::vector<std::pair<K, V>> out;
   collect(m, out);
+  // The iterator visits the same entries in the same order.
+  std::size_t i = 0;
+  for (const auto& e : m) {
+    if (i >= out.size() || !(e.key == out[i].first)) throw std::logic_error("map iteration disagrees with the tree");
+    ++i;
+  }
+  if (i != out.size()) throw std::logic_error("map iteration is short");
   return out;
 }
 
