@@ -1,0 +1,71 @@
+// Persistent ordered maps: counting words with deferred combination, looking up
+// neighbours, combining two maps, a general merge, and the tree printer.
+
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "base/Ord.hpp"
+#include "vorel/Data/Map.hpp"
+#include "vorel/Data/Map/Internal/Debug.hpp"
+#include "vorel/Data/Map/Merge/Lazy.hpp"
+
+namespace Map = vorel::Data::Map;
+namespace Merge = vorel::Data::Map::Merge::Lazy;
+
+struct Alphabetic : base::OrdFromCompare<Alphabetic, std::string> {
+  static base::Ordering compare(const std::string& a, const std::string& b) {
+    int c = a.compare(b);
+    return c < 0 ? base::LT : (c > 0 ? base::GT : base::EQ);
+  }
+};
+using Counts = Map::Map<std::string, int, Alphabetic>;
+
+Counts countWords(const std::string& text) {
+  Counts m;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    // The sum is stored deferred: nothing is added until a count is read.
+    m = Map::insertWith([](int a, int b) { return a + b; }, w, 1, m);
+  }
+  return m;
+}
+
+void print(const char* title, const Counts& m) {
+  std::cout << title;
+  for (const auto& e : m) std::cout << ' ' << e.key << '=' << e.value.force();
+  std::cout << '\n';
+}
+
+int main() {
+  Counts a = countWords("the cat saw the dog and the dog saw the cat");
+  Counts b = countWords("a dog is not a cat");
+  print("first: ", a);
+  print("second:", b);
+
+  std::cout << "count of 'the': " << Map::index(a, "the") << '\n';
+  if (auto below = Map::lookupLT("dog", a)) std::cout << "word before 'dog': " << below->first << '\n';
+  std::cout << "position of 'saw': " << Map::findIndex("saw", a) << '\n';
+
+  // Combining: the union sums shared words; the old maps are unchanged.
+  Counts both = Map::unionWith([](int x, int y) { return x + y; }, a, b);
+  print("union: ", both);
+  print("first is still:", a);
+
+  // A general merge: keep words of the first text, drop words only in the second, and
+  // keep a shared word only when the first text uses it more often.
+  Counts merged = Merge::merge(Merge::preserveMissing(), Merge::dropMissing(),
+                               Merge::zipWithMaybeMatched([](const std::string&, int x, int y) -> std::optional<int> {
+                                 if (x > y) return x - y;
+                                 return std::nullopt;
+                               }),
+                               a, b);
+  print("merged:", merged);
+
+  // The shape of the tree, hanging layout.
+  auto line = [](const std::string& k, int v) { return k + ":=" + std::to_string(v); };
+  std::cout << Map::Internal::Debug::showTreeWith(line, true, false, both);
+  std::cout << "valid: " << std::boolalpha << Map::valid(both) << '\n';
+  return 0;
+}
