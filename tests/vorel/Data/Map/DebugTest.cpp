@@ -50,6 +50,12 @@ TEST(MapDebug, WorkedExamples) {
   auto elem = [](const Num& k, const Num& v) { return base::show(k) + ":=" + base::show(v); };
   EXPECT_EQ(D::showTreeWith(elem, false, false, m), "+--3:=30\n2:=20\n+--1:=10\n");
   EXPECT_EQ(D::showTreeWith(elem, true, true, m), "2:=20\n|\n+--1:=10\n|\n+--3:=30\n");
+  EXPECT_EQ(D::showTreeWith(&D::showElem<Num, Num>, true, false, m), D::showTree(m));
+  // The renderers append to the text that follows.
+  std::string out = "<";
+  D::showsTreeHang(elem, false, D::Bars{}, m, out);
+  D::showsTree([](const Num& k, const base::Lazy<Num>&) { return base::show(k); }, false, D::Bars{}, D::Bars{}, m, out);
+  EXPECT_EQ(out, "<2:=20\n+--1:=10\n+--3:=30\n+--3\n2\n+--1\n");
   EXPECT_EQ(D::showTreeWith(elem, false, true, m), "+--3:=30\n|\n2:=20\n|\n+--1:=10\n");
 }
 

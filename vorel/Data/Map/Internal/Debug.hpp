@@ -61,14 +61,14 @@ namespace detail {
 
 template <class F, class K, class V>
 std::string nodeLine(F& f, const K& k, const base::Lazy<V>& x) {
-  return std::string(f(k, Internal::detail::arg<F>(x)));
+  return std::string(f(k, Internal::detail::arg<std::remove_cvref_t<F>>(x)));
 }
 
 }  // namespace detail
 
 // The hanging rendering of m with the bars list, appended to out.
 template <class F, class K, class V, class O>
-void showsTreeHang(F& showelem, bool wide, const Bars& bars, const Map<K, V, O>& m, std::string& out) {
+void showsTreeHang(F&& showelem, bool wide, const Bars& bars, const Map<K, V, O>& m, std::string& out) {
   if (m.isTip()) {
     showsBars(bars, out);
     out += "|\n";
@@ -91,7 +91,7 @@ void showsTreeHang(F& showelem, bool wide, const Bars& bars, const Map<K, V, O>&
 
 // The non-hanging rendering of m with the line bars and the right bars, appended to out.
 template <class F, class K, class V, class O>
-void showsTree(F& showelem, bool wide, const Bars& lbars, const Bars& rbars, const Map<K, V, O>& m,
+void showsTree(F&& showelem, bool wide, const Bars& lbars, const Bars& rbars, const Map<K, V, O>& m,
                std::string& out) {
   if (m.isTip()) {
     showsBars(lbars, out);
@@ -122,16 +122,19 @@ std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m
   return out;
 }
 
+// The node line of showTree: the key's text, ":=", the value's text.
+template <class K, class V>
+std::string showElem(const K& k, const base::Lazy<V>& x) {
+  std::string s = base::show(k);
+  s += ":=";
+  s += base::show(x.force());
+  return s;
+}
+
 // The hanging drawing with the node line key ":=" value, in their text forms.
 template <class K, class V, class O>
 std::string showTree(const Map<K, V, O>& m) {
-  auto showElem = [](const K& k, const base::Lazy<V>& x) {
-    std::string s = base::show(k);
-    s += ":=";
-    s += base::show(x.force());
-    return s;
-  };
-  return showTreeWith(showElem, true, false, m);
+  return showTreeWith(&showElem<K, V>, true, false, m);
 }
 
 // --- validity --------------------------------------------------------------------------
