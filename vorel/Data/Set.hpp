@@ -7,8 +7,8 @@
 
 namespace vorel::Data::Set {
 
-using Internal::AlteredSet;
 using Internal::alteredSet;
+using Internal::AlteredSet;
 using Internal::alterF;
 using Internal::cartesianProduct;
 using Internal::delete_;
@@ -48,12 +48,16 @@ using Internal::fromListN;
 using Internal::insert;
 using Internal::Inserted;
 using Internal::insertR;
-using Internal::Intersection;
 using Internal::intersection;
+using Internal::Intersection;
 using Internal::intersections;
 using Internal::isProperSubsetOf;
 using Internal::isSubsetOf;
 using Internal::length;
+using Internal::liftCompare;
+using Internal::liftEq;
+using Internal::liftShowList;
+using Internal::liftShowsPrec;
 using Internal::lookupGE;
 using Internal::lookupGT;
 using Internal::lookupIndex;

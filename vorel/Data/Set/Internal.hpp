@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <climits>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,7 @@ struct Node final : base::RefCounted {
 
 template <class T, class O>
 class Set {
-public:
+ public:
   using value_type = T;
   using key_type = T;
   using ordering = O;
@@ -113,7 +114,7 @@ public:
   const_iterator begin() const;
   const_iterator end() const noexcept { return const_iterator(); }
 
-private:
+ private:
   NodeRef n_;
 };
 
@@ -125,7 +126,7 @@ inline constexpr std::int64_t ratio = 2;
 
 template <class T, class O>
 class Set<T, O>::const_iterator {
-public:
+ public:
   using iterator_category = std::forward_iterator_tag;
   using value_type = T;
   using difference_type = std::ptrdiff_t;
@@ -152,7 +153,7 @@ public:
     return a.stack_.back() == b.stack_.back();
   }
 
-private:
+ private:
   friend class Set;
   explicit const_iterator(const NodeType* root) {
     stack_.reserve(24);
@@ -174,11 +175,32 @@ namespace detail {
 // Element equality: the policy's eq when it has one, the element type's == otherwise.
 template <class O, class T>
 bool eqElem(const T& a, const T& b) {
-  if constexpr (requires { { O::eq(a, b) } -> std::convertible_to<bool>; }) {
+  if constexpr (requires {
+                  { O::eq(a, b) } -> std::convertible_to<bool>;
+                }) {
     return O::eq(a, b);
   } else {
     return a == b;
   }
+}
+
+// Size arithmetic. On the sizes of a real tree these are the plain operations; on sizes
+// that a caller put into nodes by hand (the node builders check nothing) they wrap or
+// saturate instead of overflowing.
+template <class... Ns>
+constexpr std::int64_t plus(std::int64_t a, Ns... bs) noexcept {
+  std::uint64_t r = static_cast<std::uint64_t>(a);
+  ((r += static_cast<std::uint64_t>(static_cast<std::int64_t>(bs))), ...);
+  return static_cast<std::int64_t>(r);
+}
+constexpr std::int64_t minus(std::int64_t a, std::int64_t b, std::int64_t c) noexcept {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b) -
+                                   static_cast<std::uint64_t>(c));
+}
+constexpr std::int64_t times(std::int64_t k, std::int64_t a) noexcept {
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(k, a, &r)) return a < 0 ? INT64_MIN : INT64_MAX;
+  return r;
 }
 
 [[noreturn]] inline void balanceLFailure(std::source_location where = std::source_location::current()) {
@@ -223,7 +245,7 @@ Set<T, O> singleton(const T& x) {
 // A node of size size(l) + size(r) + 1, without rebalancing.
 template <class T, class O>
 Set<T, O> bin(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
-  return Bin<T, O>(l.size() + r.size() + 1, x, l, r);
+  return Bin<T, O>(detail::plus(l.size(), r.size(), 1), x, l, r);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -243,24 +265,28 @@ Set<T, O> balanceL(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
     if (ll.isTip())
       return Bin<T, O>(3, lr.element(), Bin<T, O>(1, l.element(), S(), S()), Bin<T, O>(1, x, S(), S()));
     const std::int64_t sl = l.size();
-    if (lr.size() < ratio * ll.size())
-      return Bin<T, O>(1 + sl, l.element(), ll, Bin<T, O>(1 + lr.size(), x, lr, S()));
-    return Bin<T, O>(1 + sl, lr.element(), Bin<T, O>(1 + ll.size() + lr.left().size(), l.element(), ll, lr.left()),
-                     Bin<T, O>(1 + lr.right().size(), x, lr.right(), S()));
+    if (lr.size() < detail::times(ratio, ll.size()))
+      return Bin<T, O>(detail::plus(1, sl), l.element(), ll,
+                       Bin<T, O>(detail::plus(1, lr.size()), x, lr, S()));
+    return Bin<T, O>(detail::plus(1, sl), lr.element(),
+                     Bin<T, O>(detail::plus(1, ll.size(), lr.left().size()), l.element(), ll, lr.left()),
+                     Bin<T, O>(detail::plus(1, lr.right().size()), x, lr.right(), S()));
   }
   const std::int64_t sr = r.size();
-  if (l.isTip()) return Bin<T, O>(1 + sr, x, S(), std::move(r));
+  if (l.isTip()) return Bin<T, O>(detail::plus(1, sr), x, S(), std::move(r));
   const std::int64_t sl = l.size();
-  if (sl > delta * sr) {
+  if (sl > detail::times(delta, sr)) {
     const S& ll = l.left();
     const S& lr = l.right();
     if (ll.isTip() || lr.isTip()) detail::balanceLFailure();
-    if (lr.size() < ratio * ll.size())
-      return Bin<T, O>(1 + sl + sr, l.element(), ll, Bin<T, O>(1 + sr + lr.size(), x, lr, std::move(r)));
-    return Bin<T, O>(1 + sl + sr, lr.element(), Bin<T, O>(1 + ll.size() + lr.left().size(), l.element(), ll, lr.left()),
-                     Bin<T, O>(1 + sr + lr.right().size(), x, lr.right(), std::move(r)));
+    if (lr.size() < detail::times(ratio, ll.size()))
+      return Bin<T, O>(detail::plus(1, sl, sr), l.element(), ll,
+                       Bin<T, O>(detail::plus(1, sr, lr.size()), x, lr, std::move(r)));
+    return Bin<T, O>(detail::plus(1, sl, sr), lr.element(),
+                     Bin<T, O>(detail::plus(1, ll.size(), lr.left().size()), l.element(), ll, lr.left()),
+                     Bin<T, O>(detail::plus(1, sr, lr.right().size()), x, lr.right(), std::move(r)));
   }
-  return Bin<T, O>(1 + sl + sr, x, std::move(l), std::move(r));
+  return Bin<T, O>(detail::plus(1, sl, sr), x, std::move(l), std::move(r));
 }
 
 // The mirror of balanceL: r may have grown (or l shrunk) by at most one element.
@@ -276,24 +302,28 @@ Set<T, O> balanceR(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
     if (rr.isTip())
       return Bin<T, O>(3, rl.element(), Bin<T, O>(1, x, S(), S()), Bin<T, O>(1, r.element(), S(), S()));
     const std::int64_t sr = r.size();
-    if (rl.size() < ratio * rr.size())
-      return Bin<T, O>(1 + sr, r.element(), Bin<T, O>(1 + rl.size(), x, S(), rl), rr);
-    return Bin<T, O>(1 + sr, rl.element(), Bin<T, O>(1 + rl.left().size(), x, S(), rl.left()),
-                     Bin<T, O>(1 + rl.right().size() + rr.size(), r.element(), rl.right(), rr));
+    if (rl.size() < detail::times(ratio, rr.size()))
+      return Bin<T, O>(detail::plus(1, sr), r.element(), Bin<T, O>(detail::plus(1, rl.size()), x, S(), rl),
+                       rr);
+    return Bin<T, O>(detail::plus(1, sr), rl.element(),
+                     Bin<T, O>(detail::plus(1, rl.left().size()), x, S(), rl.left()),
+                     Bin<T, O>(detail::plus(1, rl.right().size(), rr.size()), r.element(), rl.right(), rr));
   }
   const std::int64_t sl = l.size();
-  if (r.isTip()) return Bin<T, O>(1 + sl, x, std::move(l), S());
+  if (r.isTip()) return Bin<T, O>(detail::plus(1, sl), x, std::move(l), S());
   const std::int64_t sr = r.size();
-  if (sr > delta * sl) {
+  if (sr > detail::times(delta, sl)) {
     const S& rl = r.left();
     const S& rr = r.right();
     if (rl.isTip() || rr.isTip()) detail::balanceRFailure();
-    if (rl.size() < ratio * rr.size())
-      return Bin<T, O>(1 + sl + sr, r.element(), Bin<T, O>(1 + sl + rl.size(), x, std::move(l), rl), rr);
-    return Bin<T, O>(1 + sl + sr, rl.element(), Bin<T, O>(1 + sl + rl.left().size(), x, std::move(l), rl.left()),
-                     Bin<T, O>(1 + rl.right().size() + rr.size(), r.element(), rl.right(), rr));
+    if (rl.size() < detail::times(ratio, rr.size()))
+      return Bin<T, O>(detail::plus(1, sl, sr), r.element(),
+                       Bin<T, O>(detail::plus(1, sl, rl.size()), x, std::move(l), rl), rr);
+    return Bin<T, O>(detail::plus(1, sl, sr), rl.element(),
+                     Bin<T, O>(detail::plus(1, sl, rl.left().size()), x, std::move(l), rl.left()),
+                     Bin<T, O>(detail::plus(1, rl.right().size(), rr.size()), r.element(), rl.right(), rr));
   }
-  return Bin<T, O>(1 + sl + sr, x, std::move(l), std::move(r));
+  return Bin<T, O>(detail::plus(1, sl, sr), x, std::move(l), std::move(r));
 }
 
 // x as the new greatest element (x must be greater than every element of t).
@@ -317,20 +347,24 @@ Set<T, O> link(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T
   if (r.isTip()) return insertMax<T, O>(x, l);
   const std::int64_t sl = l.size();
   const std::int64_t sr = r.size();
-  if (delta * sl < sr) return balanceL<T, O>(r.element(), link<T, O>(x, l, r.left()), r.right());
-  if (delta * sr < sl) return balanceR<T, O>(l.element(), l.left(), link<T, O>(x, l.right(), r));
-  return Bin<T, O>(sl + sr + 1, x, l, r);
+  if (detail::times(delta, sl) < sr)
+    return balanceL<T, O>(r.element(), link<T, O>(x, l, r.left()), r.right());
+  if (detail::times(delta, sr) < sl)
+    return balanceR<T, O>(l.element(), l.left(), link<T, O>(x, l.right(), r));
+  return Bin<T, O>(detail::plus(sl, sr, 1), x, l, r);
 }
 
 template <class T, class O>
-StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
+                                     const Set<T, O>& r) {
   if (l.isTip()) return {x, r};
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(l.element(), l.left(), l.right());
   return {std::move(m.first), balanceR<T, O>(x, std::move(m.second), r)};
 }
 
 template <class T, class O>
-StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
+                                     const Set<T, O>& r) {
   if (r.isTip()) return {x, l};
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(r.element(), r.left(), r.right());
   return {std::move(m.first), balanceL<T, O>(x, l, std::move(m.second))};
@@ -357,8 +391,8 @@ Set<T, O> merge(const Set<T, O>& l, const Set<T, O>& r) {
   if (r.isTip()) return l;
   const std::int64_t sl = l.size();
   const std::int64_t sr = r.size();
-  if (delta * sl < sr) return balanceL<T, O>(r.element(), merge<T, O>(l, r.left()), r.right());
-  if (delta * sr < sl) return balanceR<T, O>(l.element(), l.left(), merge<T, O>(l.right(), r));
+  if (detail::times(delta, sl) < sr) return balanceL<T, O>(r.element(), merge<T, O>(l, r.left()), r.right());
+  if (detail::times(delta, sr) < sl) return balanceR<T, O>(l.element(), l.left(), merge<T, O>(l.right(), r));
   return glue<T, O>(l, r);
 }
 
@@ -414,7 +448,6 @@ std::vector<Set<T, O>> splitRoot(const Set<T, O>& t) {
   return {t.left(), singleton<T, O>(t.element()), t.right()};
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Membership and neighbours
 
@@ -423,9 +456,14 @@ bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const Set<T, O>* t = &s;
   while (t->isBin()) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT: t = &t->left(); break;
-      case base::Ordering::GT: t = &t->right(); break;
-      default: return true;
+      case base::Ordering::LT:
+        t = &t->left();
+        break;
+      case base::Ordering::GT:
+        t = &t->right();
+        break;
+      default:
+        return true;
     }
   }
   return false;
@@ -472,9 +510,15 @@ std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) 
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT: t = &t->left(); break;
-      case base::Ordering::GT: best = &t->element(); t = &t->right(); break;
-      default: return t->element();
+      case base::Ordering::LT:
+        t = &t->left();
+        break;
+      case base::Ordering::GT:
+        best = &t->element();
+        t = &t->right();
+        break;
+      default:
+        return t->element();
     }
   }
   return best ? std::optional<T>(*best) : std::nullopt;
@@ -486,9 +530,15 @@ std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) 
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT: best = &t->element(); t = &t->left(); break;
-      case base::Ordering::GT: t = &t->right(); break;
-      default: return t->element();
+      case base::Ordering::LT:
+        best = &t->element();
+        t = &t->left();
+        break;
+      case base::Ordering::GT:
+        t = &t->right();
+        break;
+      default:
+        return t->element();
     }
   }
   return best ? std::optional<T>(*best) : std::nullopt;
@@ -639,8 +689,8 @@ Set<T, O> deleteMax(const Set<T, O>& s) {
 
 // (least element, the rest). For the empty set the element is a deferred error.
 template <class T, class O>
-std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(const Set<T, O>& s,
-                                                   std::source_location where = std::source_location::current()) {
+std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(
+    const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   if (s.isTip())
     return {base::Lazy<T>::defer([where]() -> T {
               base::raise("Set.deleteFindMin: can not return the minimal element of an empty set", where);
@@ -651,8 +701,8 @@ std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(const Set<T, O>& s,
 }
 
 template <class T, class O>
-std::pair<base::Lazy<T>, Set<T, O>> deleteFindMax(const Set<T, O>& s,
-                                                   std::source_location where = std::source_location::current()) {
+std::pair<base::Lazy<T>, Set<T, O>> deleteFindMax(
+    const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   if (s.isTip())
     return {base::Lazy<T>::defer([where]() -> T {
               base::raise("Set.deleteFindMax: can not return the maximal element of an empty set", where);
@@ -770,7 +820,7 @@ Set<T, O> fromDistinctRange(R&& xs) {
     T x;
     Set<T, O> tree;
   };
-  std::vector<Push> stack;  // bottom first
+  std::vector<Push> stack;           // bottom first
   std::optional<Set<T, O>> pending;  // State1's tree; none in State0
   for (auto&& e : xs) {
     if (pending) {
@@ -781,11 +831,11 @@ Set<T, O> fromDistinctRange(R&& xs) {
     Set<T, O> r = singleton<T, O>(T(std::forward<decltype(e)>(e)));
     while (!stack.empty() && stack.back().tree.isBin() && stack.back().tree.size() == r.size()) {
       Push& top = stack.back();
-      const std::int64_t n = top.tree.size() + r.size() + 1;
+      const std::int64_t n = detail::plus(top.tree.size(), r.size(), 1);
       if constexpr (Asc) {
-        r = Bin<T, O>(n, top.x, top.tree, r);
+        r = Bin<T, O>(n, top.x, top.tree, std::move(r));
       } else {
-        r = Bin<T, O>(n, top.x, r, top.tree);
+        r = Bin<T, O>(n, top.x, std::move(r), top.tree);
       }
       stack.pop_back();
     }
@@ -933,7 +983,7 @@ std::vector<T> toDescList(const Set<T, O>& s) {
 // Inserted (it was absent; the set with it).
 template <class T, class O>
 class AlteredSet {
-public:
+ public:
   enum class Kind : std::uint8_t { Deleted, Inserted };
 
   static AlteredSet deleted(Set<T, O> s) { return AlteredSet(Kind::Deleted, std::move(s)); }
@@ -944,7 +994,7 @@ public:
   bool isInserted() const noexcept { return kind_ == Kind::Inserted; }
   const Set<T, O>& set() const noexcept { return set_; }
 
-private:
+ private:
   AlteredSet(Kind k, Set<T, O> s) : kind_(k), set_(std::move(s)) {}
   Kind kind_;
   Set<T, O> set_;
@@ -982,13 +1032,20 @@ AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s
 
 namespace detail {
 
-template <class M> struct FirstParamLazy : std::false_type {};
-template <class R, class A, class... As> struct FirstParamLazy<R (*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
-template <class R, class A, class... As> struct FirstParamLazy<R (*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
-template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
-template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) const> : base::IsLazy<std::remove_cvref_t<A>> {};
-template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
-template <class C, class R, class A, class... As> struct FirstParamLazy<R (C::*)(A, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class M>
+struct FirstParamLazy : std::false_type {};
+template <class R, class A, class... As>
+struct FirstParamLazy<R (*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class R, class A, class... As>
+struct FirstParamLazy<R (*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As>
+struct FirstParamLazy<R (C::*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As>
+struct FirstParamLazy<R (C::*)(A, As...) const> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As>
+struct FirstParamLazy<R (C::*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+template <class C, class R, class A, class... As>
+struct FirstParamLazy<R (C::*)(A, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
 
 template <class F, class = void>
 struct TakesLazyArg : FirstParamLazy<std::decay_t<F>> {};
@@ -1006,9 +1063,15 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const 
   std::int64_t offset = 0;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT: t = &t->left(); break;
-      case base::Ordering::GT: offset += t->left().size() + 1; t = &t->right(); break;
-      default: return offset + t->left().size();
+      case base::Ordering::LT:
+        t = &t->left();
+        break;
+      case base::Ordering::GT:
+        offset = detail::plus(offset, t->left().size(), 1);
+        t = &t->right();
+        break;
+      default:
+        return detail::plus(offset, t->left().size());
     }
   }
   return std::nullopt;
@@ -1023,7 +1086,8 @@ std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
 }
 
 template <class T, class O>
-const T& elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+const T& elemAt(std::int64_t i, const Set<T, O>& s,
+                std::source_location where = std::source_location::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {
@@ -1031,7 +1095,7 @@ const T& elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where =
     } else if (i == sl) {
       return t->element();
     } else {
-      i = i - sl - 1;
+      i = detail::minus(i, sl, 1);
       t = &t->right();
     }
   }
@@ -1046,7 +1110,7 @@ Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const std::source_locat
   const std::int64_t sl = t.left().size();
   if (i < sl) return balanceR<T, O>(t.element(), deleteAtGo(i, t.left(), where), t.right());
   if (i == sl) return glue(t.left(), t.right());
-  return balanceL<T, O>(t.element(), t.left(), deleteAtGo(i - sl - 1, t.right(), where));
+  return balanceL<T, O>(t.element(), t.left(), deleteAtGo(detail::minus(i, sl, 1), t.right(), where));
 }
 
 template <class T, class O>
@@ -1055,7 +1119,7 @@ Set<T, O> takeGo(std::int64_t c, const Set<T, O>& t) {
   const std::int64_t sl = t.left().size();
   if (c < sl) return takeGo(c, t.left());
   if (c == sl) return t.left();
-  return link<T, O>(t.element(), t.left(), takeGo(c - sl - 1, t.right()));
+  return link<T, O>(t.element(), t.left(), takeGo(detail::minus(c, sl, 1), t.right()));
 }
 
 template <class T, class O>
@@ -1065,7 +1129,7 @@ Set<T, O> dropGo(std::int64_t c, const Set<T, O>& t) {
   const std::int64_t sl = t.left().size();
   if (c < sl) return link<T, O>(t.element(), dropGo(c, t.left()), t.right());
   if (c == sl) return insertMin<T, O>(t.element(), t.right());
-  return dropGo(c - sl - 1, t.right());
+  return dropGo(detail::minus(c, sl, 1), t.right());
 }
 
 template <class T, class O>
@@ -1078,7 +1142,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
     return {std::move(a), link<T, O>(t.element(), b, t.right())};
   }
   if (c == sl) return {t.left(), insertMin<T, O>(t.element(), t.right())};
-  auto [a, b] = splitAtGo(c - sl - 1, t.right());
+  auto [a, b] = splitAtGo(detail::minus(c, sl, 1), t.right());
   return {link<T, O>(t.element(), t.left(), a), std::move(b)};
 }
 
@@ -1086,7 +1150,8 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 
 // The set without the element at position i (0 is the least).
 template <class T, class O>
-Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
+                   std::source_location where = std::source_location::current()) {
   return detail::deleteAtGo(i, s, where);
 }
 
@@ -1153,7 +1218,7 @@ Set<T, O> difference(const Set<T, O>& t1, const Set<T, O>& t2) {
   StrictPair<Set<T, O>, Set<T, O>> halves = splitS<T, O>(t2.element(), t1);
   Set<T, O> dr = difference(halves.second, t2.right());
   Set<T, O> dl = difference(halves.first, t2.left());
-  if (dl.size() + dr.size() == t1.size()) return t1;
+  if (detail::plus(dl.size(), dr.size()) == t1.size()) return t1;
   return merge(dl, dr);
 }
 
@@ -1358,7 +1423,8 @@ using EitherOrdOf = std::conditional_t<std::is_same_v<OA, base::Ord<A>> && std::
 
 // Every element of t1 tagged Left, then every element of t2 tagged Right; no comparisons.
 template <class A, class OA, class B, class OB>
-Set<base::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1, const Set<B, OB>& t2) {
+Set<base::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
+                                                                         const Set<B, OB>& t2) {
   using E = base::Either<A, B>;
   using OE = detail::EitherOrdOf<A, B, OA, OB>;
   Set<E, OE> rights = mapMonotonic<OE>([](const B& b) { return E::right(b); }, t2);
@@ -1383,7 +1449,8 @@ Set<P, OP> productGo(const Set<A, OA>& t1, const Set<B, OB>& t2) {
 
 // Every pair (a, b), ordered by a and then by b; no comparisons.
 template <class A, class OA, class B, class OB>
-Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1, const Set<B, OB>& t2) {
+Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1,
+                                                                       const Set<B, OB>& t2) {
   using P = std::pair<A, B>;
   using OP = detail::PairOrdOf<A, B, OA, OB>;
   if (t2.isTip()) return Set<P, OP>();
@@ -1683,6 +1750,28 @@ bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
   return b <= a;
 }
 
+// The lifted text form: "fromList " and the ascending elements rendered by the given list
+// shower (called as showListElems(std::vector<T>, out)), parenthesised when d > 10. The
+// element shower is not needed: the list shower renders every element.
+template <class SP, class SL, class T, class O>
+void liftShowsPrec(SP&&, SL&& showListElems, int d, const Set<T, O>& s, std::string& out) {
+  base::showParen(d > 10, out, [&] {
+    out += "fromList ";
+    std::invoke(showListElems, toAscList(s), out);
+  });
+}
+
+// The standard list form of sets, each rendered by liftShowsPrec at precedence 0.
+template <class SP, class SL, class T, class O>
+void liftShowList(SP&& showElem, SL&& showListElems, const std::vector<Set<T, O>>& sets, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    if (i) out += ',';
+    liftShowsPrec(showElem, showListElems, 0, sets[i], out);
+  }
+  out += ']';
+}
+
 // ---------------------------------------------------------------------------------------
 // Combination wrappers
 
@@ -1805,7 +1894,8 @@ bool balanced(const Set<T, O>& t) {
   if (t.isTip()) return true;
   const std::int64_t sl = t.left().size();
   const std::int64_t sr = t.right().size();
-  if (!(sl + sr <= 1 || (sl <= delta * sr && sr <= delta * sl))) return false;
+  if (!(detail::plus(sl, sr) <= 1 || (sl <= detail::times(delta, sr) && sr <= detail::times(delta, sl))))
+    return false;
   return balanced(t.left()) && balanced(t.right());
 }
 
@@ -1828,7 +1918,7 @@ std::optional<std::int64_t> realSize(const Set<T, O>& t) {
   if (!l) return std::nullopt;
   std::optional<std::int64_t> r = realSize(t.right());
   if (!r) return std::nullopt;
-  if (*l + *r + 1 != t.size()) return std::nullopt;
+  if (detail::plus(*l, *r, 1) != t.size()) return std::nullopt;
   return t.size();
 }
 
@@ -1860,8 +1950,8 @@ bool valid(const Set<T, O>& t) {
 namespace base {
 
 template <class T, class O>
-struct Show<vorel::Data::Set::Internal::Set<T, O>> : ShowBase<Show<vorel::Data::Set::Internal::Set<T, O>>,
-                                                              vorel::Data::Set::Internal::Set<T, O>> {
+struct Show<vorel::Data::Set::Internal::Set<T, O>>
+    : ShowBase<Show<vorel::Data::Set::Internal::Set<T, O>>, vorel::Data::Set::Internal::Set<T, O>> {
   // "fromList " and the ascending elements in the element type's list form; in
   // parentheses when d > 10.
   static void showsPrec(int d, const vorel::Data::Set::Internal::Set<T, O>& s, std::string& out) {
@@ -1874,7 +1964,8 @@ struct Show<vorel::Data::Set::Internal::Set<T, O>> : ShowBase<Show<vorel::Data::
 
 template <class T, class O>
 struct Show<vorel::Data::Set::Internal::Intersection<T, O>>
-    : ShowBase<Show<vorel::Data::Set::Internal::Intersection<T, O>>, vorel::Data::Set::Internal::Intersection<T, O>> {
+    : ShowBase<Show<vorel::Data::Set::Internal::Intersection<T, O>>,
+               vorel::Data::Set::Internal::Intersection<T, O>> {
   static void showsPrec(int d, const vorel::Data::Set::Internal::Intersection<T, O>& s, std::string& out) {
     showParen(d >= 11, out, [&] {
       out += "Intersection {getIntersection = ";
@@ -1957,9 +2048,12 @@ struct Semigroup<vorel::Data::Set::Internal::Intersection<T, O>> {
 // merge; stimes is the default repetition by squaring.
 template <class T, class O>
 struct Semigroup<vorel::Data::Set::Internal::MergeSet<T, O>>
-    : SemigroupDefaults<Semigroup<vorel::Data::Set::Internal::MergeSet<T, O>>, vorel::Data::Set::Internal::MergeSet<T, O>> {
+    : SemigroupDefaults<Semigroup<vorel::Data::Set::Internal::MergeSet<T, O>>,
+                        vorel::Data::Set::Internal::MergeSet<T, O>> {
   using M = vorel::Data::Set::Internal::MergeSet<T, O>;
-  static M append(const M& a, const M& b) { return M{vorel::Data::Set::Internal::merge(a.getMergeSet, b.getMergeSet)}; }
+  static M append(const M& a, const M& b) {
+    return M{vorel::Data::Set::Internal::merge(a.getMergeSet, b.getMergeSet)};
+  }
 };
 template <class T, class O>
 struct Monoid<vorel::Data::Set::Internal::MergeSet<T, O>> {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <numeric>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,37 +56,37 @@ TEST(SetTree, RebalancingShapes) {
   const std::vector<Case> cases = {
       {"balanceL both empty", [] { return S::balanceL(5, IS(), IS()); }, "5\n"},
       {"balanceL one on the left", [] { return S::balanceL(5, leaf(3), IS()); }, "5\n+--3\n+--|\n"},
-      {"balanceL left-left single element",
-       [] { return S::balanceL(3, node(2, leaf(1), IS()), IS()); }, "2\n+--1\n+--3\n"},
-      {"balanceL left-right single element",
-       [] { return S::balanceL(3, node(1, IS(), leaf(2)), IS()); }, "2\n+--1\n+--3\n"},
+      {"balanceL left-left single element", [] { return S::balanceL(3, node(2, leaf(1), IS()), IS()); },
+       "2\n+--1\n+--3\n"},
+      {"balanceL left-right single element", [] { return S::balanceL(3, node(1, IS(), leaf(2)), IS()); },
+       "2\n+--1\n+--3\n"},
       {"balanceL single rotation, right empty",
        [] { return S::balanceL(4, node(2, leaf(1), leaf(3)), IS()); }, "2\n+--1\n+--4\n   +--3\n   +--|\n"},
       {"balanceL double rotation, right empty",
        [] { return S::balanceL(5, node(2, leaf(1), node(4, leaf(3), IS())), IS()); },
        "4\n+--2\n|  +--1\n|  +--3\n+--5\n"},
       {"balanceL left empty", [] { return S::balanceL(1, IS(), leaf(2)); }, "1\n+--|\n+--2\n"},
-      {"balanceL exactly three times keeps the root",
-       [] { return S::balanceL(4, range(1, 3), leaf(5)); }, "4\n+--2\n|  +--1\n|  +--3\n+--5\n"},
+      {"balanceL exactly three times keeps the root", [] { return S::balanceL(4, range(1, 3), leaf(5)); },
+       "4\n+--2\n|  +--1\n|  +--3\n+--5\n"},
       {"balanceL four times rotates (double)",
        [] { return S::balanceL(5, node(2, leaf(1), node(3, IS(), leaf(4))), leaf(6)); },
        "3\n+--2\n|  +--1\n|  +--|\n+--5\n   +--4\n   +--6\n"},
       {"balanceR both empty", [] { return S::balanceR(5, IS(), IS()); }, "5\n"},
       {"balanceR one on the right", [] { return S::balanceR(1, IS(), leaf(3)); }, "1\n+--|\n+--3\n"},
-      {"balanceR right-right single element",
-       [] { return S::balanceR(1, IS(), node(2, IS(), leaf(3))); }, "2\n+--1\n+--3\n"},
-      {"balanceR right-left single element",
-       [] { return S::balanceR(1, IS(), node(3, leaf(2), IS())); }, "2\n+--1\n+--3\n"},
-      {"balanceR single rotation, left empty",
-       [] { return S::balanceR(1, IS(), node(3, leaf(2), leaf(4))); }, "3\n+--1\n|  +--|\n|  +--2\n+--4\n"},
+      {"balanceR right-right single element", [] { return S::balanceR(1, IS(), node(2, IS(), leaf(3))); },
+       "2\n+--1\n+--3\n"},
+      {"balanceR right-left single element", [] { return S::balanceR(1, IS(), node(3, leaf(2), IS())); },
+       "2\n+--1\n+--3\n"},
+      {"balanceR single rotation, left empty", [] { return S::balanceR(1, IS(), node(3, leaf(2), leaf(4))); },
+       "3\n+--1\n|  +--|\n|  +--2\n+--4\n"},
       {"balanceR double rotation, left empty",
        [] { return S::balanceR(1, IS(), node(4, node(2, IS(), leaf(3)), leaf(5))); },
        "2\n+--1\n+--4\n   +--3\n   +--5\n"},
       {"balanceR four times rotates (single)",
        [] { return S::balanceR(2, leaf(1), node(4, leaf(3), node(5, IS(), leaf(6)))); },
        "4\n+--2\n|  +--1\n|  +--3\n+--5\n   +--|\n   +--6\n"},
-      {"glue of equal sizes: least of the right side is the root",
-       [] { return S::glue(leaf(1), leaf(3)); }, "3\n+--1\n+--|\n"},
+      {"glue of equal sizes: least of the right side is the root", [] { return S::glue(leaf(1), leaf(3)); },
+       "3\n+--1\n+--|\n"},
       {"glue, left larger", [] { return S::glue(node(2, leaf(1), IS()), leaf(4)); }, "2\n+--1\n+--4\n"},
       {"link with empty left is insertMin", [] { return S::link(0, IS(), range(1, 3)); },
        "2\n+--1\n|  +--0\n|  +--|\n+--3\n"},
@@ -165,9 +167,11 @@ TEST(SetPrinter, WorkedDrawings) {
       {three, false, false, "+--3\n2\n+--1\n"},
       {three, false, true, "+--3\n|\n2\n|\n+--1\n"},
       {seven, true, false, kSeven},
-      {seven, true, true, "4\n|\n+--2\n|  |\n|  +--1\n|  |\n|  +--3\n|\n+--6\n   |\n   +--5\n   |\n   +--7\n"},
+      {seven, true, true,
+       "4\n|\n+--2\n|  |\n|  +--1\n|  |\n|  +--3\n|\n+--6\n   |\n   +--5\n   |\n   +--7\n"},
       {seven, false, false, "   +--7\n+--6\n|  +--5\n4\n|  +--3\n+--2\n   +--1\n"},
-      {seven, false, true, "   +--7\n   |\n+--6\n|  |\n|  +--5\n|\n4\n|\n|  +--3\n|  |\n+--2\n   |\n   +--1\n"},
+      {seven, false, true,
+       "   +--7\n   |\n+--6\n|  |\n|  +--5\n|\n4\n|\n|  +--3\n|  |\n+--2\n   |\n   +--1\n"},
       {lopsided, true, false, "2\n+--1\n+--|\n"},
       {lopsided, false, false, "+--|\n2\n+--1\n"},
       {lopsided, true, true, "2\n|\n+--1\n|\n+--|\n"},
@@ -195,14 +199,14 @@ TEST(SetPrinter, WorkedDrawings) {
 TEST(SetValid, EachCheckCatchesItsFault) {
   EXPECT_TRUE(S::valid(IS()));
   EXPECT_TRUE(S::valid(range(1, 100)));
-  EXPECT_FALSE(S::balanced(node(5, node(2, leaf(1), IS()), IS())));           // 2 against 0
-  EXPECT_TRUE(S::balanced(node(5, range(1, 3), leaf(6))));                    // 3 against 1
+  EXPECT_FALSE(S::balanced(node(5, node(2, leaf(1), IS()), IS())));  // 2 against 0
+  EXPECT_TRUE(S::balanced(node(5, range(1, 3), leaf(6))));           // 3 against 1
   EXPECT_FALSE(S::balanced(node(5, S::fromDistinctAscList<int, Lt<int>>({1, 2, 3, 4}), leaf(6))));
-  EXPECT_FALSE(S::ordered(node(2, leaf(2), IS())));                           // equal to its bound
-  EXPECT_FALSE(S::ordered(node(4, node(2, leaf(1), leaf(5)), leaf(6))));      // 5 above 4 on the left
+  EXPECT_FALSE(S::ordered(node(2, leaf(2), IS())));                       // equal to its bound
+  EXPECT_FALSE(S::ordered(node(4, node(2, leaf(1), leaf(5)), leaf(6))));  // 5 above 4 on the left
   EXPECT_FALSE(S::validsize(S::Bin(4, 2, leaf(1), leaf(3))));
   EXPECT_FALSE(S::valid(S::Bin(4, 2, leaf(1), leaf(3))));
-  EXPECT_FALSE(S::valid(S::fromDistinctAscList<int, Lt<int>>({3, 2, 1})));     // unchecked precondition
+  EXPECT_FALSE(S::valid(S::fromDistinctAscList<int, Lt<int>>({3, 2, 1})));  // unchecked precondition
 }
 
 // ---------------------------------------------------------------------------------------
@@ -261,8 +265,9 @@ TEST(SetBuild, AscendingInputsAreBalancedAndPerfectWhereTheyCanBe) {
 }
 
 TEST(SetBuild, BrokenRunsGiveTheSetOfOneByOneInsertion) {
-  for (const std::vector<int>& v : {std::vector<int>{1, 2, 3, 5, 6, 4, 7}, std::vector<int>{1, 2, 3, 5, 4, 6},
-                                    std::vector<int>{5, 1, 9, 2, 2, 8, 3}, std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}}) {
+  for (const std::vector<int>& v :
+       {std::vector<int>{1, 2, 3, 5, 6, 4, 7}, std::vector<int>{1, 2, 3, 5, 4, 6},
+        std::vector<int>{5, 1, 9, 2, 2, 8, 3}, std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}}) {
     IS byInsert;
     for (int x : v) byInsert = S::insert(x, byInsert);
     IS built = S::fromList<int, Lt<int>>(v);
@@ -383,28 +388,46 @@ TEST(SetCallOrder, SearchesAndBuilders) {
       {"lookupGE", [&] { EXPECT_EQ(S::lookupGE(0, p7), 1); }, {"cmp 0 4", "cmp 0 2", "cmp 0 1"}},
       {"findIndex", [&] { EXPECT_EQ(S::findIndex(3, p7), 2); }, {"cmp 3 4", "cmp 3 2", "cmp 3 3"}},
       {"fromList: run test, then insertion",
-       [] { EXPECT_EQ((S::fromList<int, LogOrd>({1, 3, 2}).size()), 3); },
+       [] {
+         EXPECT_EQ((S::fromList<int, LogOrd>({1, 3, 2}).size()), 3);
+       },
        {"ge 1 3", "ge 3 2", "cmp 3 1", "cmp 2 1", "cmp 2 3"}},
       {"fromAscList compares with the first of a run",
-       [] { EXPECT_EQ((S::fromAscList<int, LogOrd>({1, 1, 1, 2}).size()), 2); }, {"eq 1 1", "eq 1 1", "eq 1 2"}},
+       [] {
+         EXPECT_EQ((S::fromAscList<int, LogOrd>({1, 1, 1, 2}).size()), 2);
+       },
+       {"eq 1 1", "eq 1 1", "eq 1 2"}},
       {"union: right halves first",
-       [] { EXPECT_EQ(S::union_(S::fromDistinctAscList<int, LogOrd>({2, 4, 6}),
-                                S::fromDistinctAscList<int, LogOrd>({1, 3, 5, 7})).size(), 7); },
+       [] {
+         EXPECT_EQ(S::union_(S::fromDistinctAscList<int, LogOrd>({2, 4, 6}),
+                             S::fromDistinctAscList<int, LogOrd>({1, 3, 5, 7}))
+                       .size(),
+                   7);
+       },
        {"cmp 4 3", "cmp 4 5", "cmp 6 7", "cmp 6 5", "cmp 2 1", "cmp 2 3"}},
       {"intersection: left halves first",
-       [&] { EXPECT_EQ(S::intersection(S::fromDistinctAscList<int, LogOrd>({2, 4, 6}), p7).size(), 3); },
+       [&] {
+         EXPECT_EQ(S::intersection(S::fromDistinctAscList<int, LogOrd>({2, 4, 6}), p7).size(), 3);
+       },
        {"cmp 4 4", "cmp 2 2", "cmp 6 6"}},
       {"difference: right halves first",
-       [&] { EXPECT_EQ(S::difference(p7, S::fromDistinctAscList<int, LogOrd>({2, 4, 6})).size(), 4); },
+       [&] {
+         EXPECT_EQ(S::difference(p7, S::fromDistinctAscList<int, LogOrd>({2, 4, 6})).size(), 4);
+       },
        {"cmp 4 4", "cmp 6 6", "cmp 2 2"}},
       {"equality reads sizes first", [&] { EXPECT_FALSE(p7 == lrange(1, 6)); }, {}},
-      {"equality, first set's element on the left", [] { EXPECT_TRUE(lrange(1, 2) == lrange(1, 2)); },
+      {"equality, first set's element on the left",
+       [] { EXPECT_TRUE(lrange(1, 2) == lrange(1, 2)); },
        {"eq 1 1", "eq 2 2"}},
       {"< compares the second list with the first",
-       [] { EXPECT_TRUE((S::fromDistinctAscList<int, LogOrd>({1, 2}) < S::fromDistinctAscList<int, LogOrd>({1, 3}))); },
+       [] {
+         EXPECT_TRUE(
+             (S::fromDistinctAscList<int, LogOrd>({1, 2}) < S::fromDistinctAscList<int, LogOrd>({1, 3})));
+       },
        {"cmp 1 1", "cmp 3 2"}},
       {"ordered uses lt and gt", [] { EXPECT_TRUE(S::valid(lrange(1, 3))); }, {"lt 1 2", "gt 3 2"}},
-      {"disjoint of a singleton searches", [&] { EXPECT_FALSE(S::disjoint(S::singleton<int, LogOrd>(6), p7)); },
+      {"disjoint of a singleton searches",
+       [&] { EXPECT_FALSE(S::disjoint(S::singleton<int, LogOrd>(6), p7)); },
        {"cmp 6 4", "cmp 6 6"}},
   };
   for (const Case& c : cases) {
@@ -441,7 +464,12 @@ TEST(SetCallOrder, PredicatesAndFunctions) {
   EXPECT_EQ(settest::elements(S::takeWhileAntitone(below, p7)), settest::elements(u));
   EXPECT_EQ(settest::elements(S::dropWhileAntitone(below, p7)), settest::elements(v));
   seen.clear();
-  (void)S::mapMonotonic<Lt<int>>([&](int x) { seen.push_back(x); return x; }, p7);
+  (void)S::mapMonotonic<Lt<int>>(
+      [&](int x) {
+        seen.push_back(x);
+        return x;
+      },
+      p7);
   EXPECT_EQ(seen, (std::vector<int>{4, 2, 1, 3, 6, 5, 7}));  // node, left, right
 }
 
@@ -471,8 +499,10 @@ TEST(SetErrors, ExactMessages) {
        "Set.deleteFindMax: can not return the maximal element of an empty set", true},
       {[] { S::foldr1(std::plus<>{}, IS()); }, "foldr1: empty structure", false},
       {[] { S::foldl1(std::plus<>{}, IS()); }, "foldl1: empty structure", false},
-      {[] { base::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected", false},
-      {[] { base::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected", false},
+      {[] { base::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+       false},
+      {[] { base::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -634,8 +664,9 @@ TEST(SetAlgebra, ProductsUnionsAndPowerSets) {
   EXPECT_TRUE(S::valid(prod));
   EXPECT_TRUE(S::cartesianProduct(t, CS()).isTip());
   auto one = S::cartesianProduct(range(1, 7), S::singleton<char, Lt<char>>('z'));
-  EXPECT_EQ(S::showTreeWith(true, false, S::mapMonotonic<Lt<int>>([](const auto& p) { return p.first; }, one)),
-            kSeven);  // the first set's shape
+  EXPECT_EQ(
+      S::showTreeWith(true, false, S::mapMonotonic<Lt<int>>([](const auto& p) { return p.first; }, one)),
+      kSeven);  // the first set's shape
   auto big = S::cartesianProduct(range(1, 20), range(1, 15));
   EXPECT_EQ(big.size(), 300);
   EXPECT_TRUE(S::valid(big));
@@ -693,7 +724,10 @@ TEST(SetFolds, OrderAndResults) {
   EXPECT_EQ(S::foldr1(minus, t), 1 - (2 - (3 - 4)));
   EXPECT_EQ(S::foldl1(minus, t), ((1 - 2) - 3) - 4);
   int called = 0;
-  auto counting = [&](int a, int) { ++called; return a; };
+  auto counting = [&](int a, int) {
+    ++called;
+    return a;
+  };
   EXPECT_EQ(S::foldr1(counting, leaf(9)), 9);
   EXPECT_EQ(S::foldl1(counting, leaf(9)), 9);
   EXPECT_EQ(called, 0);
@@ -741,6 +775,8 @@ TEST(SetCompare, EqualityAndOrdering) {
 }
 
 TEST(SetIterate, AscendingIteration) {
+  static_assert(std::ranges::forward_range<IS>);
+  static_assert(std::forward_iterator<IS::const_iterator>);
   const IS t = range(1, 1000);
   int expect = 1;
   for (int x : t) EXPECT_EQ(x, expect++);
@@ -798,6 +834,46 @@ TEST(SetText, ShowAndRead) {
   EXPECT_TRUE(base::read<SS>(base::show(nested)) == nested);
 }
 
+TEST(SetText, LiftedForms) {
+  auto showElem = [](int, int x, std::string& o) { o += "#" + std::to_string(x); };
+  auto showElems = [](const std::vector<int>& xs, std::string& o) {
+    o += '<';
+    for (int x : xs) o += std::to_string(x) + ";";
+    o += '>';
+  };
+  std::string out;
+  S::liftShowsPrec(showElem, showElems, 11, S::fromList<int, Lt<int>>({2, 1}), out);
+  EXPECT_EQ(out, "(fromList <1;2;>)");
+  out.clear();
+  S::liftShowList(showElem, showElems, std::vector<IS>{leaf(1), IS()}, out);
+  EXPECT_EQ(out, "[fromList <1;>,fromList <>]");
+}
+
+// Nodes built by hand with sizes that lie: every operation stays defined (no overflow, no
+// null access), though the results mean nothing.
+TEST(SetRobust, HandBuiltSizesThatLie) {
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  const std::vector<IS> liars = {S::Bin(big, 5, IS(), IS()), S::Bin(-7, 5, leaf(1), leaf(9)),
+                                 S::Bin(big, 5, S::Bin(big, 2, IS(), IS()), S::Bin(big, 8, IS(), IS()))};
+  for (const IS& t : liars) {
+    EXPECT_FALSE(S::valid(t));
+    for (auto op : std::vector<std::function<void()>>{
+             [&] { (void)S::link(100, t, range(101, 110)); }, [&] { (void)S::merge(t, range(101, 110)); },
+             [&] { (void)S::merge(range(-10, -1), t); }, [&] { (void)S::insert(3, t); },
+             [&] { (void)S::delete_(5, t); }, [&] { (void)S::elemAt(big, t); }, [&] { (void)S::elemAt(-big, t); },
+             [&] { (void)S::take(big, t); }, [&] { (void)S::drop(3, t); }, [&] { (void)S::splitAt(2, t); },
+             [&] { (void)S::deleteAt(1, t); }, [&] { (void)S::lookupIndex(9, t); },
+             [&] { (void)S::union_(t, range(1, 20)); }, [&] { (void)S::difference(range(1, 20), t); },
+             [&] { (void)S::isSubsetOf(t, range(1, 20)); }}) {
+      try {
+        op();
+      } catch (const base::Error&) {
+        // a rotation that finds nothing to rotate, or an index that runs off the tree
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Combination interfaces and deep evaluation
 
@@ -818,13 +894,15 @@ TEST(SetCombine, SemigroupAndMonoid) {
   using I = S::Intersection<int, Lt<int>>;
   EXPECT_EQ(settest::elements(base::append(I{range(1, 5)}, I{range(4, 9)}).getIntersection),
             (std::vector<int>{4, 5}));
-  EXPECT_EQ(settest::elements(base::sconcat(base::NonEmpty<I>{I{range(1, 5)}, I{range(2, 9)}, I{range(0, 3)}})
-                                  .getIntersection),
-            (std::vector<int>{2, 3}));
+  EXPECT_EQ(
+      settest::elements(
+          base::sconcat(base::NonEmpty<I>{I{range(1, 5)}, I{range(2, 9)}, I{range(0, 3)}}).getIntersection),
+      (std::vector<int>{2, 3}));
   EXPECT_TRUE(base::stimes(5, I{a}).getIntersection.same(a));
   using LI = S::Intersection<int, LogOrd>;
   calls().clear();
-  EXPECT_TRUE(base::sconcat(base::NonEmpty<LI>{LI{}, LI{lrange(1, 3)}, LI{lrange(1, 3)}}).getIntersection.isTip());
+  EXPECT_TRUE(
+      base::sconcat(base::NonEmpty<LI>{LI{}, LI{lrange(1, 3)}, LI{lrange(1, 3)}}).getIntersection.isTip());
   EXPECT_TRUE(calls().empty());
 
   using M = S::MergeSet<int, Lt<int>>;
@@ -847,7 +925,11 @@ struct LazyOrd : base::OrdFromCompare<LazyOrd, base::Lazy<int>> {
 TEST(SetDeep, RnfForcesEveryElement) {
   int forced = 0;
   std::vector<base::Lazy<int>> cells;
-  for (int i = 0; i < 100; ++i) cells.push_back(base::Lazy<int>::defer([&forced, i] { ++forced; return i; }));
+  for (int i = 0; i < 100; ++i)
+    cells.push_back(base::Lazy<int>::defer([&forced, i] {
+      ++forced;
+      return i;
+    }));
   auto s = S::fromDistinctAscList<base::Lazy<int>, LazyOrd>(cells);
   EXPECT_EQ(forced, 0);
   base::rnf(s);

@@ -22,11 +22,13 @@ using settest::Lt;
 using Model = std::set<int>;
 
 class Runner {
-public:
+ public:
   explicit Runner(std::uint64_t seed) : rng_(seed) {}
 
   int value() { return static_cast<int>(rng_() % 200); }
-  std::int64_t below(std::int64_t n) { return n <= 0 ? 0 : static_cast<std::int64_t>(rng_() % static_cast<std::uint64_t>(n)); }
+  std::int64_t below(std::int64_t n) {
+    return n <= 0 ? 0 : static_cast<std::int64_t>(rng_() % static_cast<std::uint64_t>(n));
+  }
 
   std::vector<int> randomList(int maxLen) {
     std::vector<int> v(static_cast<std::size_t>(below(maxLen + 1)));
@@ -201,7 +203,7 @@ public:
     EXPECT_EQ(S::lookupMax(s), m.empty() ? std::nullopt : std::optional<int>(*m.rbegin()));
   }
 
-private:
+ private:
   std::mt19937_64 rng_;
 };
 
@@ -222,7 +224,8 @@ TEST(SetProperty, RandomOperationsAgainstStdSet) {
       if (i % 100 == 0) snapshots.emplace_back(s, m);
     }
     // Older versions are untouched by everything done since.
-    for (const auto& [old, model] : snapshots) EXPECT_EQ(settest::elements(old), std::vector<int>(model.begin(), model.end()));
+    for (const auto& [old, model] : snapshots)
+      EXPECT_EQ(settest::elements(old), std::vector<int>(model.begin(), model.end()));
   }
 }
 

@@ -12,7 +12,9 @@ namespace settest {
 // An ordering through < alone.
 template <class T>
 struct Lt : base::OrdFromCompare<Lt<T>, T> {
-  static base::Ordering compare(const T& a, const T& b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static base::Ordering compare(const T& a, const T& b) {
+    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
+  }
 };
 
 using IS = vorel::Data::Set::Internal::Set<int, Lt<int>>;
@@ -30,11 +32,26 @@ struct LogOrd {
     note("cmp", a, b);
     return a < b ? base::LT : (b < a ? base::GT : base::EQ);
   }
-  static bool lt(int a, int b) { note("lt", a, b); return a < b; }
-  static bool le(int a, int b) { note("le", a, b); return a <= b; }
-  static bool gt(int a, int b) { note("gt", a, b); return a > b; }
-  static bool ge(int a, int b) { note("ge", a, b); return a >= b; }
-  static bool eq(int a, int b) { note("eq", a, b); return a == b; }
+  static bool lt(int a, int b) {
+    note("lt", a, b);
+    return a < b;
+  }
+  static bool le(int a, int b) {
+    note("le", a, b);
+    return a <= b;
+  }
+  static bool gt(int a, int b) {
+    note("gt", a, b);
+    return a > b;
+  }
+  static bool ge(int a, int b) {
+    note("ge", a, b);
+    return a >= b;
+  }
+  static bool eq(int a, int b) {
+    note("eq", a, b);
+    return a == b;
+  }
   static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
   static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
 };
