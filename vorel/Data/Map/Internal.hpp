@@ -19,6 +19,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ranges>
 #include <tuple>
@@ -1551,6 +1552,12 @@ auto unions(const R& maps) {
   for (const M& m : maps) acc = union_(acc, m);
   return acc;
 }
+template <class K, class V, class O>
+Map<K, V, O> unions(std::initializer_list<Map<K, V, O>> maps) {
+  Map<K, V, O> acc;
+  for (const Map<K, V, O>& m : maps) acc = union_(acc, m);
+  return acc;
+}
 
 namespace detail {
 
@@ -1603,6 +1610,12 @@ auto unionsWith(F f, const R& maps) {
   using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   M acc;
   for (const M& m : maps) acc = unionWith(f, acc, m);
+  return acc;
+}
+template <class F, class K, class V, class O>
+Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
+  Map<K, V, O> acc;
+  for (const Map<K, V, O>& m : maps) acc = unionWith(f, acc, m);
   return acc;
 }
 

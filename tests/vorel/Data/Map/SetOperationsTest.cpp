@@ -143,6 +143,8 @@ TEST(MapUnion, UnionsAndMonoid) {
   std::vector<M> ms = {fromKeys({1, 2}, 1), fromKeys({2, 3}, 2), fromKeys({3, 4}, 3)};
   Entries expect{{1, 1}, {2, 2}, {3, 6}, {4, 12}};
   EXPECT_EQ(entries(MI::unions(ms)), expect);
+  EXPECT_EQ(entries(MI::unions({ms[0], ms[1], ms[2]})), expect);
+  EXPECT_EQ(entries(MI::unionsWith([](int x, int y) { return x + y; }, {ms[0], ms[1]})), (Entries{{1, 1}, {2, 6}, {3, 6}}));
   EXPECT_EQ(entries(base::mconcat(ms)), expect);
   EXPECT_EQ(entries(base::sconcat(base::NonEmpty<M>(ms[0], {ms[1], ms[2]}))), expect);
   EXPECT_EQ(entries(base::append(ms[0], ms[1])), (Entries{{1, 1}, {2, 2}, {3, 6}}));
