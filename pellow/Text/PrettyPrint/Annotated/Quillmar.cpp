@@ -676,7 +676,7 @@ LDoc fmapNode(const DocRef& x, const base::Ref<const AnnotMapper>& f) {
     case DocKind::TextBeside: {
       Details s = x->s;
       if (s.kind == Details::Kind::AnnotEnd)
-        s.annot = LAnnot::apply([f](const Annot& a) { return f->apply(a); }, s.annot);
+        s.annot = LAnnot::apply([f](const Annot& a) { return f->apply(a); }, *s.annot);
       return LDoc(TextBeside(std::move(s), later(x->p, m)));
     }
     case DocKind::Nest: return LDoc(Nest(x->k, later(x->p, m)));
@@ -780,7 +780,7 @@ void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot) {
     if (x->kind == DocKind::TextBeside) {
       const Details& s = x->s;
       if (s.kind == Details::Kind::NoAnnot) (void)s.text.string();
-      if (s.kind == Details::Kind::AnnotEnd) annot(s.annot.force());
+      if (s.kind == Details::Kind::AnnotEnd) annot(s.annot->force());
     }
     // push q first so that p is walked first
     switch (x->kind) {
@@ -973,7 +973,7 @@ std::pair<std::string, std::vector<RawSpan>> renderSpans(const DocRef& d) {
             RawSpan& s = spans[open.back()];
             open.pop_back();
             s.length = ssub(offset, s.start);
-            s.annot = x.annot;
+            s.annot = *x.annot;
           }
           break;
       }
@@ -1005,8 +1005,8 @@ void renderDecorated(const DocRef& d, DecorateSink& sink) {
   }
   for (std::size_t i = 0; i < ds.size(); ++i) {
     switch (ds[i].kind) {
-      case Details::Kind::AnnotStart: sink.start(ds[match[i]].annot); break;
-      case Details::Kind::AnnotEnd: sink.end(ds[i].annot); break;
+      case Details::Kind::AnnotStart: sink.start(*ds[match[i]].annot); break;
+      case Details::Kind::AnnotEnd: sink.end(*ds[i].annot); break;
       case Details::Kind::NoAnnot: sink.text(ds[i].text); break;
     }
   }

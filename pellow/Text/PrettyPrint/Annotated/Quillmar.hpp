@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -129,7 +130,7 @@ struct Details {
   Kind kind = Kind::AnnotStart;
   TextDetails text;
   std::int64_t width = 0;
-  LAnnot annot;
+  std::optional<LAnnot> annot;  // AnnotEnd only
 };
 inline std::int64_t detailWidth(const Details& d) noexcept {
   return d.kind == Details::Kind::NoAnnot ? d.width : 0;
@@ -142,6 +143,7 @@ using DocRef = base::Ref<const Node>;  // null is Empty
 using LDoc = base::Lazy<DocRef>;
 
 struct Node : base::RefCounted {
+
   DocKind kind = DocKind::Empty;
   bool gap = false;       // Beside, Above
   std::int64_t k = 0;     // Nest
@@ -314,9 +316,12 @@ public:
   // The annotation of an AnnotEnd (forced).
   const A& annotation() const {
     if (d_.kind != Kind::AnnotEnd) base::raise("AnnotDetails.annotation: not an AnnotEnd");
-    return detail::annotValue<A>(d_.annot.force());
+    return detail::annotValue<A>(d_.annot->force());
   }
-  base::Lazy<A> lazyAnnotation() const { return detail::unboxLazy<A>(d_.annot); }
+  base::Lazy<A> lazyAnnotation() const {
+    if (d_.kind != Kind::AnnotEnd) base::raise("AnnotDetails.annotation: not an AnnotEnd");
+    return detail::unboxLazy<A>(*d_.annot);
+  }
   const core::Details& raw() const noexcept { return d_; }
 
   friend bool operator==(const AnnotDetails& a, const AnnotDetails& b) {

@@ -1,0 +1,41 @@
+// One document rendered from several threads at once: the deferred parts are computed
+// once and shared, and every thread sees the same text.
+
+#include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Q = pellow::Text::PrettyPrint::Annotated::Quillmar;
+
+namespace {
+
+TEST(QuillmarSharing, ConcurrentRenderingOfOneDocument) {
+  std::vector<Q::Doc<int>> items;
+  for (int i = 0; i < 2000; ++i)
+    items.push_back(i % 7 ? Q::Doc<int>(Q::int_(i)) : Q::annotate(i, Q::sep(std::vector<Q::Doc<>>{Q::text("x"), Q::int_(i)})));
+  Q::Doc<int> doc = Q::vcat(std::vector<Q::Doc<int>>{Q::fsep(items), Q::nest(4, Q::fcat(items))});
+  const std::string expected = Q::renderStyle(Q::Style{Q::PageMode, 60, 1.2f}, Q::fsep(items));
+  std::vector<std::string> results(4);
+  std::vector<std::size_t> spanCounts(4);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        results[t] = Q::render(doc);
+        spanCounts[t] = Q::renderSpans(doc).second.size();
+      });
+    for (auto& th : threads) th.join();
+  }
+  for (int t = 1; t < 4; ++t) {
+    EXPECT_EQ(results[t], results[0]);
+    EXPECT_EQ(spanCounts[t], spanCounts[0]);
+  }
+  EXPECT_EQ(spanCounts[0], 2u * 286u);
+  EXPECT_FALSE(expected.empty());
+}
+
+}  // namespace
