@@ -920,6 +920,9 @@ TEST(IntSetRandom, AgainstStdSet) {
         EXPECT_EQ(I::toDescList(s), d);
         EXPECT_EQ(I::size(s), static_cast<std::int64_t>(m.size()));
         EXPECT_EQ(I::read(I::show(s)), s);
+        std::vector<Key> shuffled = keys(m);
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        EXPECT_EQ(I::fromList(shuffled), s);  // node for node
         EXPECT_EQ(I::foldl_([](std::int64_t n, Key) { return n + 1; }, std::int64_t{0}, s),
                   static_cast<std::int64_t>(m.size()));
         std::vector<Key> roots;

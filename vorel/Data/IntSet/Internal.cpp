@@ -273,6 +273,34 @@ bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept {
 // ---------------------------------------------------------------------------------------
 // Construction
 
+// Every node reachable from acc_ was made by this builder and is referenced once, from
+// its parent or from acc_; nothing outside can see them yet.
+void InsertBuilder::insertOwned(std::uint64_t kx, std::uint64_t bm) {
+  NodeRef* slot = &acc_;
+  for (;;) {
+    Node* n = const_cast<Node*>(slot->get());
+    if (!n) {
+      *slot = mkTip(kx, bm);
+      return;
+    }
+    if (n->isTip()) {
+      if (n->prefix == kx) {
+        n->word |= bm;
+        return;
+      }
+      const std::uint64_t p = n->prefix;
+      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      return;
+    }
+    if (nomatchW(kx, n->prefix, n->word)) {
+      const std::uint64_t p = n->prefix;
+      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      return;
+    }
+    slot = zeroW(kx, n->word) ? &n->left : &n->right;
+  }
+}
+
 IntSet fromList(std::initializer_list<Key> keys) {
   InsertBuilder b;
   for (Key k : keys) b.push(k);

@@ -331,7 +331,10 @@ private:
   IntSet done_;               // runs already finished
 };
 
-// Accumulates keys by insertion, leaf bits of consecutive keys of one leaf together.
+// Accumulates keys by insertion, leaf bits of consecutive keys of one leaf together. The
+// trie under construction belongs to the builder alone until finish() hands it out, so
+// its nodes are updated in place instead of copying the path at every insertion; the
+// result is the trie that inserting the keys one by one gives.
 class InsertBuilder {
 public:
   void push(Key k) {
@@ -347,18 +350,20 @@ public:
   }
   IntSet finish() {
     flush();
-    return std::move(acc_);
+    return IntSet(std::move(acc_));
   }
 
 private:
   void flush() {
-    if (have_) acc_ = insertBM(s(prefix_), bits_, acc_);
+    if (have_) insertOwned(prefix_, bits_);
     have_ = false;
   }
+  void insertOwned(std::uint64_t kx, std::uint64_t bm);
+
   bool have_ = false;
   std::uint64_t prefix_ = 0;
   std::uint64_t bits_ = 0;
-  IntSet acc_;
+  NodeRef acc_;
 };
 
 }  // namespace detail
