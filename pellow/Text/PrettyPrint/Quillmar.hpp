@@ -129,3 +129,19 @@ struct base::NFData<pellow::Text::PrettyPrint::Quillmar::Doc> {
     pellow::Text::PrettyPrint::Annotated::Quillmar::rnfDoc(d.unDoc());
   }
 };
+
+template <>
+struct base::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
+    : base::SemigroupDefaults<base::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>,
+                              pellow::Text::PrettyPrint::Quillmar::Doc> {
+  static pellow::Text::PrettyPrint::Quillmar::Doc append(const pellow::Text::PrettyPrint::Quillmar::Doc& a,
+                                                         const pellow::Text::PrettyPrint::Quillmar::Doc& b) {
+    return pellow::Text::PrettyPrint::Quillmar::beside(a, b);
+  }
+};
+template <>
+struct base::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
+    : base::MonoidDefaults<base::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>,
+                           pellow::Text::PrettyPrint::Quillmar::Doc> {
+  static pellow::Text::PrettyPrint::Quillmar::Doc mempty() { return {}; }
+};

@@ -33,9 +33,11 @@
 #include <vector>
 
 #include "base/Error.hpp"
+#include "base/Functor.hpp"
 #include "base/Lazy.hpp"
 #include "base/NFData.hpp"
 #include "base/Ref.hpp"
+#include "base/Semigroup.hpp"
 #include "base/Show.hpp"
 #include "base/Unit.hpp"
 
@@ -609,10 +611,11 @@ std::string renderDecorated(FS start, FE end, const Doc<A>& d) {
 }
 
 // The decorated rendering as one action: start(a), end(a) and txt(piece) give actions,
-// joined in output order by seq(first, rest) and followed by `final`. Every check is done
+// joined in output order by seq(action, rest) and followed by `final`. Every check is done
 // before any action is built.
 template <class A, class M, class FS, class FE, class FT, class Seq>
 M renderDecoratedM(FS start, FE end, FT txt, M final, Seq seq, const Doc<A>& d) {
+  using E = std::remove_cvref_t<std::invoke_result_t<FT&, std::string>>;
   struct Sink final : core::DecorateSink {
     Sink(FS& s, FE& e, FT& t) : fs(s), fe(e), ft(t) {}
     void start(const core::LAnnot& a) override { acts.push_back(fs(detail::annotValue<A>(a.force()))); }
@@ -621,12 +624,20 @@ M renderDecoratedM(FS start, FE end, FT txt, M final, Seq seq, const Doc<A>& d) 
     FS& fs;
     FE& fe;
     FT& ft;
-    std::vector<M> acts;
+    std::vector<E> acts;
   } sink(start, end, txt);
   core::renderDecorated(d.rep(), sink);
   M acc = std::move(final);
   for (auto it = sink.acts.rbegin(); it != sink.acts.rend(); ++it) acc = seq(std::move(*it), std::move(acc));
   return acc;
+}
+
+// The same, sequencing with the Monad of the actions' context (`>>`).
+template <class A, class M, class FS, class FE, class FT>
+M renderDecoratedM(FS start, FE end, FT txt, M final, const Doc<A>& d) {
+  return renderDecoratedM(
+      std::move(start), std::move(end), std::move(txt), std::move(final),
+      [](auto a, M rest) -> M { return base::Monad<base::ContextTag<M>>::then(std::move(a), std::move(rest)); }, d);
 }
 
 // Deep evaluation: forces every deferred part (both alternatives of every union).
@@ -719,4 +730,22 @@ struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
   static void showsPrec(int, const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::core::renderAppend(d.rep(), out);
   }
+};
+
+// Semigroup (`<>`) and Monoid (empty).
+template <class A>
+struct base::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : base::SemigroupDefaults<base::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+                              pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+  static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> append(
+      const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& a,
+      const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& b) {
+    return pellow::Text::PrettyPrint::Annotated::Quillmar::beside(a, b);
+  }
+};
+template <class A>
+struct base::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : base::MonoidDefaults<base::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+                           pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+  static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> mempty() { return {}; }
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Semigroup.hpp"
 #include "base/Show.hpp"
 #include "pellow/Text/PrettyPrint.hpp"
 #include "pellow/Text/PrettyPrint/Annotated.hpp"
@@ -174,6 +175,12 @@ TEST(PlainFacade, SameRenderingAsTheAnnotatedDocuments) {
       std::string(), Plain::sep({Plain::text("a"), Plain::text("b")}));
   EXPECT_EQ(folded, "a b");
   base::rnf(fsep);
+  // Semigroup and Monoid
+  EXPECT_EQ(Plain::render(base::append(Plain::text("a"), Plain::text("b"))), "ab");
+  EXPECT_TRUE(Plain::isEmpty(base::mempty<Doc>()));
+  EXPECT_EQ(Plain::render(base::mconcat(std::vector<Doc>{Plain::text("x"), Plain::empty(), Plain::text("y")})), "xy");
+  EXPECT_EQ(Plain::render(base::stimes(3, Plain::text("ab"))), "ababab");
+  EXPECT_EQ(Ann::render(base::append(Ann::Doc<int>(Ann::text("p")), Ann::Doc<int>(Ann::text("q")))), "pq");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Show.hpp"
+#include "base/State.hpp"
 
 namespace Q = pellow::Text::PrettyPrint::Annotated::Quillmar;
 using Q::Doc;
@@ -151,6 +152,27 @@ TEST(QuillmarModel, InternalErrorsOfUnreducedDocuments) {
   }
 }
 
+TEST(QuillmarRender, SecondAlternativeIsBuiltOnlyWhenChosen) {
+  // q holds an unreduced node: laying it out raises; a union only lays it out when the
+  // first alternative does not fit.
+  DI q = DI::TextBeside(AD::NoAnnot(Q::TextDetails::Str("b"), 1), DI::Beside(Q::text("c"), false, Q::text("d")));
+  DI u = DI::Union(Q::text("aa"), q);
+  EXPECT_EQ(Q::renderStyle(Q::Style{Q::PageMode, 10, 1.0f}, u), "aa");
+  try {
+    (void)Q::renderStyle(Q::Style{Q::PageMode, 1, 1.0f}, u);
+    FAIL();
+  } catch (const base::Error& e) {
+    EXPECT_STREQ(e.what(), "best get1 Beside");
+  }
+  // one-line mode takes the second alternative, left mode the first that has a layout
+  EXPECT_EQ(Q::renderStyle(Q::Style{Q::LeftMode, 1, 1.0f}, u), "aa");
+  EXPECT_THROW((void)Q::renderStyle(Q::Style{Q::OneLineMode, 1, 1.0f}, u), base::Error);
+  // a union whose first alternative has no layout takes the second
+  DI v = DI::Union(Q::oneLiner(Q::reduceDoc(Q::above(Q::text("x"), Q::text("y")))), Q::text("z"));
+  EXPECT_EQ(Q::render(v), "z");
+  EXPECT_EQ(Q::renderStyle(Q::Style{Q::LeftMode, 1, 1.0f}, v), "z");
+}
+
 TEST(QuillmarRender, DetailsAndCallbacks) {
   // the indentation detail of a negative nesting carries the negative width
   std::vector<std::int64_t> widths;
@@ -228,6 +250,17 @@ TEST(QuillmarAnnotations, SpansAndDecorations) {
   Log log;
   act(log);
   EXPECT_EQ(log, (Log{"T", "Ta", "T\n", "T", "S9", "Tb", "E9", "final"}));
+
+  // through the Monad of a state context: the log is the state
+  using St = base::State<Log, base::Unit>;
+  auto say = [](std::string w) -> St {
+    return base::modifyState<Log>([w](Log l) { l.push_back(w); return l; });
+  };
+  St prog = Q::renderDecoratedM([&](int a) { return say("S" + std::to_string(a)); },
+                                [&](int a) { return say("E" + std::to_string(a)); },
+                                [&](std::string t) { return say("T" + t); }, say("final"),
+                                DI(Q::beside(Q::text("a"), Q::annotate(9, Q::text("b")))));
+  EXPECT_EQ(base::execState(prog, Log{}), (Log{"T", "Ta", "S9", "Tb", "E9", "final"}));
 
   // an unmatched start raises the underflow errors
   DI unmatched = DI::TextBeside(AD::AnnotStart(), Q::text("x"));
