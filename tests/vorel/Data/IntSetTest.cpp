@@ -181,6 +181,44 @@ TEST(IntSetPoint, InsertDeleteSharingAndEmptying) {
   EXPECT_TRUE(I::notMember(1 + 4096, two));
 }
 
+TEST(IntSetPoint, ExtremeKeysTable) {
+  const std::vector<Key> table = {kMin,      kMin + 1, kMin + 63, kMin + 64, -129, -128, -65, -64, -63,
+                                  -1,        0,        1,         63,        64,   65,   127, 128, kMax - 64,
+                                  kMax - 63, kMax - 1, kMax};
+  // All of them together, and each one alone and removed again.
+  IntSet all = I::fromList(table);
+  ASSERT_TRUE(valid(all));
+  EXPECT_EQ(keys(all), table);
+  EXPECT_EQ(I::size(all), static_cast<std::int64_t>(table.size()));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Key k = table[i];
+    SCOPED_TRACE(k);
+    IntSet one = I::singleton(k);
+    EXPECT_EQ(one.prefix(), static_cast<Key>(static_cast<std::uint64_t>(k) & ~std::uint64_t{63}));
+    EXPECT_EQ(one.bitmap(), std::uint64_t{1} << (static_cast<std::uint64_t>(k) & 63));
+    EXPECT_EQ(I::fromRange({k, k}), one);
+    EXPECT_EQ(I::findMin(one), k);
+    EXPECT_EQ(I::findMax(one), k);
+    EXPECT_TRUE(I::member(k, all));
+    IntSet without = I::delete_(k, all);
+    ASSERT_TRUE(valid(without));
+    EXPECT_FALSE(I::member(k, without));
+    EXPECT_EQ(I::insert(k, without), all);
+    // Neighbours within the table.
+    EXPECT_EQ(I::lookupLT(k, all), i > 0 ? std::optional<Key>(table[i - 1]) : std::nullopt);
+    EXPECT_EQ(I::lookupGT(k, all), i + 1 < table.size() ? std::optional<Key>(table[i + 1]) : std::nullopt);
+    EXPECT_EQ(I::lookupLE(k, without), i > 0 ? std::optional<Key>(table[i - 1]) : std::nullopt);
+    EXPECT_EQ(I::lookupGE(k, without), i + 1 < table.size() ? std::optional<Key>(table[i + 1]) : std::nullopt);
+    EXPECT_EQ(I::lookupLE(k, all), k);
+    EXPECT_EQ(I::lookupGE(k, all), k);
+    auto [lo, found, hi] = I::splitMember(k, all);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(keys(lo), std::vector<Key>(table.begin(), table.begin() + static_cast<long>(i)));
+    EXPECT_EQ(keys(hi), std::vector<Key>(table.begin() + static_cast<long>(i) + 1, table.end()));
+    EXPECT_EQ(I::read(I::show(one)), one);
+  }
+}
+
 TEST(IntSetPoint, UnsafeFindHasNoSignTest) {
   IntSet s = I::fromList({-5, 7});
   EXPECT_EQ(I::unsafeFindMin(s), 7);
