@@ -222,6 +222,17 @@ Html openingOf(const Internals::detail::ElementRep& r) {
 
 }  // namespace
 
+void forceTree(const HtmlTree& t) {
+  std::vector<const HtmlTree*> stack{&t};
+  while (!stack.empty()) {
+    const HtmlTree* x = stack.back();
+    stack.pop_back();
+    ::base::rnf(x->first());
+    ::base::rnf(x->closing());
+    for (const HtmlTree& c : x->children()) stack.push_back(&c);
+  }
+}
+
 Html treeHtml(const ColorList& colours, const HtmlTree& t) {
   auto content = ::base::Lazy<Html>::defer([colours, t] { return Table::renderTable(treeLayout(colours, t)); });
   return withAttrs(E::table, {A::border(0), A::cellpadding(0), A::cellspacing(2)})(Html::lazy(std::move(content)));

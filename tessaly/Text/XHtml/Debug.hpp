@@ -87,6 +87,9 @@ extern const ColorList& treeColors;
 // result is rendered; a node for which the colours do not suffice raises then.
 Html treeHtml(const ColorList& colours, const HtmlTree& t);
 
+// Computes every deferred part of the tree's fragments (a loop over the tree).
+void forceTree(const HtmlTree& t);
+
 // The tree of one element.
 HtmlTree debug(const Internals::HtmlElement& e);
 
@@ -110,3 +113,8 @@ struct HTML<Debug::HtmlTree> : HTMLBase<HTML<Debug::HtmlTree>, Debug::HtmlTree> 
 };
 
 }  // namespace tessaly::Text::XHtml::Internals
+
+template <>
+struct base::NFData<tessaly::Text::XHtml::Debug::HtmlTree> {
+  static void rnf(const tessaly::Text::XHtml::Debug::HtmlTree& t) { tessaly::Text::XHtml::Debug::forceTree(t); }
+};

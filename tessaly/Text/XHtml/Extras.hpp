@@ -115,3 +115,8 @@ struct base::Show<tessaly::Text::XHtml::Extras::HotLink>
     : base::ShowBase<base::Show<tessaly::Text::XHtml::Extras::HotLink>, tessaly::Text::XHtml::Extras::HotLink> {
   static void showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l, std::string& out);
 };
+
+template <>
+struct base::NFData<tessaly::Text::XHtml::Extras::HotLink> {
+  static void rnf(const tessaly::Text::XHtml::Extras::HotLink& l) { base::rnf(l.hotLinkContents); }
+};

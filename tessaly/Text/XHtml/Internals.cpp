@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace tessaly::Text::XHtml::Internals {
 
@@ -643,6 +644,26 @@ std::string prettyHtmlInternal(std::string_view docType, const Html& content) {
   out += '\n';
   prettyHtmlFragment(mkHtml(content), out);
   return out;
+}
+
+void forceAll(const Html& h) {
+  // Shared sub-fragments are visited once, so a fragment that shares its parts many times
+  // over costs the size of its nodes, not of its unfolded tree.
+  std::unordered_set<const detail::HtmlRep*> seen;
+  std::vector<const detail::HtmlRep*> stack;
+  if (h.rep()) stack.push_back(h.rep());
+  while (!stack.empty()) {
+    const detail::HtmlRep* r = stack.back();
+    stack.pop_back();
+    for (const Item& item : r->items) {
+      const Html* next = nullptr;
+      if (const auto* lazy = std::get_if<::base::Lazy<Html>>(&item))
+        next = &lazy->force();
+      else
+        next = &std::get<HtmlElement>(item).rep()->content;
+      if (next->rep() && seen.insert(next->rep()).second) stack.push_back(next->rep());
+    }
+  }
 }
 
 HtmlAttr htmlAttr(std::string name, const Html& h) {

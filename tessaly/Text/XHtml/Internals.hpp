@@ -37,6 +37,7 @@
 
 #include "base/Error.hpp"
 #include "base/Lazy.hpp"
+#include "base/NFData.hpp"
 #include "base/NonEmpty.hpp"
 #include "base/Ref.hpp"
 #include "base/Semigroup.hpp"
@@ -431,6 +432,9 @@ std::string prettyHtmlInternal(std::string_view docType, const T& x) {
 // text like every other attribute value.
 HtmlAttr htmlAttr(std::string name, const Html& h);
 
+// Computes every deferred part of the fragment, at every depth (a loop, not a recursion).
+void forceAll(const Html& h);
+
 // ---------------------------------------------------------------------------------------
 // Text forms
 
@@ -485,5 +489,17 @@ struct base::Monoid<tessaly::Text::XHtml::Internals::Html> {
     std::vector<Html> parts;
     for (const Html& x : xs) parts.push_back(x);
     return tessaly::Text::XHtml::Internals::concatFragments(parts);
+  }
+};
+
+// Deep evaluation computes every deferred part of a fragment or element.
+template <>
+struct base::NFData<tessaly::Text::XHtml::Internals::Html> {
+  static void rnf(const tessaly::Text::XHtml::Internals::Html& h) { tessaly::Text::XHtml::Internals::forceAll(h); }
+};
+template <>
+struct base::NFData<tessaly::Text::XHtml::Internals::HtmlElement> {
+  static void rnf(const tessaly::Text::XHtml::Internals::HtmlElement& e) {
+    tessaly::Text::XHtml::Internals::forceAll(tessaly::Text::XHtml::Internals::Html({e}));
   }
 };

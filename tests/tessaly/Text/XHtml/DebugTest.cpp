@@ -147,6 +147,18 @@ TEST(Debug, DebugHtml) {
                 "<tr><td " + bg("#88ccff") + " colspan=\"2\">" + small + "&lt;/p&gt;</span></td></tr></table>" + tail);
 }
 
+TEST(Debug, DeepEvaluationOfTrees) {
+  int computed = 0;
+  const Html later = Html::lazy(base::Lazy<Html>::defer([&] {
+    ++computed;
+    return primHtml("x");
+  }));
+  HtmlTree t = HtmlLeaf(later);
+  for (int i = 0; i < 100000; ++i) t = HtmlNode(noHtml, {t}, later);
+  base::rnf(t);
+  EXPECT_EQ(computed, 1);
+}
+
 TEST(Debug, DeepDocument) {
   constexpr int depth = 20000;
   Html h = primHtml("core");

@@ -384,7 +384,28 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   EXPECT_EQ(prettyHtmlFragment(page), "<div>\n   <p>\n      late\n   </p>\n   x\n</div>\n");
   EXPECT_EQ(calls, 1);
 
+  // Deep evaluation computes deferred parts at every depth, each once.
+  std::atomic<int> deep{0};
+  const Html inner = Html::lazy(base::Lazy<Html>::defer([&] {
+    ++deep;
+    return tag("i", Html::lazy(base::Lazy<Html>::defer([&] {
+      ++deep;
+      return primHtml("z");
+    })));
+  }));
+  const Html outer = tag("a", tag("b", inner) + inner);
+  base::rnf(outer);
+  EXPECT_EQ(deep, 2);
+  base::rnf(HtmlTag("x", {}, outer));
+  EXPECT_EQ(deep, 2);
+  // A fragment sharing its halves 60 times over unfolds to 2^60 elements; deep evaluation
+  // visits each node once.
+  Html doubled = primHtml("leaf");
+  for (int i = 0; i < 60; ++i) doubled = tag("d", doubled) + tag("d", doubled);
+  base::rnf(doubled);
+
   const Html failing = tag("div", Html::lazy(base::Lazy<Html>::defer([]() -> Html { base::raise("boom"); })));
+  EXPECT_THROW(base::rnf(failing), base::Error);
   for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), base::Error);
   EXPECT_THROW(isNoHtml(markupContent(failing.getHtmlElements()[0])), base::Error);
 }
