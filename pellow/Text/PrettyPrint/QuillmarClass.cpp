@@ -5,10 +5,11 @@
 namespace pellow::Text::PrettyPrint::QuillmarClass::detail {
 
 const Doc& constantText(int which) {
-  static const std::vector<Doc> table = [] {
-    std::vector<Doc> t;
+  // Never destroyed: it outlives every thread's release queue.
+  static const std::vector<Doc>& table = *[] {
+    auto* t = new std::vector<Doc>;
     for (int i = 0; i < 10; ++i)
-      t.push_back(Doc(Doc::Inner(Annotated::QuillmarClass::detail::constantText(i))));
+      t->push_back(Doc(Doc::Inner(Annotated::QuillmarClass::detail::constantText(i))));
     return t;
   }();
   return table.at(static_cast<std::size_t>(which));

@@ -156,7 +156,8 @@ DocRef node(DocKind kind) {
 }
 
 const DocRef& noDocNode() {
-  static const DocRef d = node(DocKind::NoDoc);
+  // Shared constants are never destroyed: they outlive every thread's release queue.
+  static const DocRef& d = *new DocRef(node(DocKind::NoDoc));
   return d;
 }
 
@@ -219,19 +220,20 @@ DocRef Above(LDoc p, bool g, LDoc q) {
 }
 
 const Details& spaceText() {
-  static const Details d = noAnnot(TextDetails::Chr(U' '), 1);
+  static const Details& d = *new Details(noAnnot(TextDetails::Chr(U' '), 1));
   return d;
 }
 const Details& newlineText() {
-  static const Details d = noAnnot(TextDetails::Chr(U'\n'), 1);
+  static const Details& d = *new Details(noAnnot(TextDetails::Chr(U'\n'), 1));
   return d;
 }
 
 const DocRef& charDoc(char c) {
-  static const std::vector<DocRef> table = [] {
-    std::vector<DocRef> t(128);
+  static const std::vector<DocRef>& table = *[] {
+    auto* t0 = new std::vector<DocRef>(128);
+    auto& t = *t0;
     for (int i = 0; i < 128; ++i) t[i] = TextBeside(noAnnot(TextDetails::Chr(char32_t(i)), 1), LDoc());
-    return t;
+    return t0;
   }();
   return table[static_cast<unsigned char>(c) & 0x7F];
 }

@@ -3,10 +3,11 @@
 namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass::detail {
 
 const Doc<>& constantText(int which) {
-  static const std::vector<Doc<>> table = [] {
-    std::vector<Doc<>> t;
+  // Shared constants are never destroyed: they outlive every thread's release queue.
+  static const std::vector<Doc<>>& table = *[] {
+    auto* t = new std::vector<Doc<>>;
     for (const char* s : {"()", "True", "False", "Nothing", "Just", "Left", "Right", "LT", "EQ", "GT"})
-      t.push_back(Quillmar::text(s));
+      t->push_back(Quillmar::text(s));
     return t;
   }();
   return table.at(static_cast<std::size_t>(which));
