@@ -349,8 +349,9 @@ TEST(SetIdentity, UnchangedResultsAreTheInputItself) {
   // The counter-cases: changes give new sets.
   EXPECT_FALSE(S::insert(21, t).same(t));
   EXPECT_FALSE(S::union_(t, S::fromList<int, Lt<int>>({0, 5})).same(t));
-  EXPECT_TRUE(S::union_(IS(), leaf(5)).isBin());
-  EXPECT_FALSE(S::union_(IS(), leaf(5)).same(leaf(5)));
+  const IS five = leaf(5);  // a one-element right side is inserted with insertR: a new set
+  EXPECT_EQ(settest::elements(S::union_(IS(), five)), (std::vector<int>{5}));
+  EXPECT_FALSE(S::union_(IS(), five).same(five));
 }
 
 TEST(SetIdentity, EqualButDistinctElementReplacesTheStoredOne) {
@@ -436,6 +437,16 @@ TEST(SetCallOrder, SearchesAndBuilders) {
     c.run();
     EXPECT_EQ(calls(), c.log);
   }
+}
+
+TEST(SetCallOrder, FromListRunBrokenInsideCreate) {
+  // The rising run 1..5 is built bottom-up with one >= per neighbour pair; 7 >= 6 ends it
+  // inside the second create, and 7 and 6 are then inserted with compare.
+  calls().clear();
+  LS s = S::fromList<int, LogOrd>({1, 2, 3, 4, 5, 7, 6});
+  EXPECT_EQ(calls(), (std::vector<std::string>{"ge 1 2", "ge 2 3", "ge 3 4", "ge 4 5", "ge 5 7", "ge 7 6", "cmp 7 4",
+                                               "cmp 7 5", "cmp 6 4", "cmp 6 5", "cmp 6 7"}));
+  EXPECT_EQ(S::showTree(S::mapMonotonic<Lt<int>>([](int x) { return x; }, s)), kSeven);
 }
 
 TEST(SetCallOrder, PredicatesAndFunctions) {
