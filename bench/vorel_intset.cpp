@@ -209,12 +209,6 @@ std::vector<Key> dupInput(std::size_t n) {
   return xs;
 }
 
-struct KeyOrd : base::OrdFromCompare<KeyOrd, Key> {
-  static base::Ordering compare(const Key& a, const Key& b) {
-    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
-  }
-};
-
 void NubInt(benchmark::State& st) {
   const auto xs = dupInput(static_cast<std::size_t>(st.range(0)));
   for (auto _ : st) {
@@ -228,7 +222,7 @@ void NubOrd(benchmark::State& st) {
   const auto xs = dupInput(static_cast<std::size_t>(st.range(0)));
   for (auto _ : st) {
     Key sum = 0;
-    for (Key k : LU::nubOrd<KeyOrd>(xs)) sum += k;
+    for (Key k : LU::nubOrd(xs)) sum += k;
     benchmark::DoNotOptimize(sum);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));

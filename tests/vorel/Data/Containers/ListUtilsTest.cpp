@@ -32,8 +32,7 @@ auto collect(V&& v) {
 
 using VI = std::vector<int>;
 
-// The ordering of the keys by their own < (the default policy of base does not compile yet
-// for types whose <=> gives std::strong_ordering).
+// An ordering policy of the client's: the keys by their own <.
 template <class T>
 struct By : base::OrdFromCompare<By<T>, T> {
   static base::Ordering compare(const T& a, const T& b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
@@ -42,30 +41,30 @@ using VK = std::vector<std::int64_t>;
 
 TEST(ListUtils, WorkedCases) {
   const VI xs = {3, 1, 3, 2, 1};
-  EXPECT_EQ(collect(L::nubOrd<By<int>>(xs)), (VI{3, 1, 2}));
+  EXPECT_EQ(collect(L::nubOrd(xs)), (VI{3, 1, 2}));
   EXPECT_EQ(collect(L::nubInt(xs)), (VI{3, 1, 2}));
-  EXPECT_TRUE(collect(L::nubOrd<By<int>>(VI{})).empty());
+  EXPECT_TRUE(collect(L::nubOrd(VI{})).empty());
   EXPECT_TRUE(collect(L::nubInt(VI{})).empty());
-  EXPECT_EQ(collect(L::nubOrdOn<By<int>>([](int x) { return x % 3; }, VI{1, 4, 2, 5, 3})), (VI{1, 2, 3}));
+  EXPECT_EQ(collect(L::nubOrdOn([](int x) { return x % 3; }, VI{1, 4, 2, 5, 3})), (VI{1, 2, 3}));
   EXPECT_EQ(collect(L::nubIntOn([](int x) { return x % 3; }, VI{1, 4, 2, 5, 3})), (VI{1, 2, 3}));
   EXPECT_EQ(collect(L::nubIntOnExcluding([](int x) { return x; }, IS::fromList({2}), VI{1, 2, 3, 1})), (VI{1, 3}));
-  EXPECT_EQ(collect(L::nubOrdOnExcluding([](int x) { return x; }, S::Set<int, By<int>>(), xs)), collect(L::nubOrd<By<int>>(xs)));
-  EXPECT_EQ(collect(L::nubOrdOnExcluding([](int x) { return x; }, S::Set<int, By<int>>({3}), xs)), (VI{1, 2}));
+  EXPECT_EQ(collect(L::nubOrdOnExcluding([](int x) { return x; }, S::Set<int>(), xs)), collect(L::nubOrd(xs)));
+  EXPECT_EQ(collect(L::nubOrdOnExcluding([](int x) { return x; }, S::Set<int>({3}), xs)), (VI{1, 2}));
 
   constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
   EXPECT_EQ(collect(L::nubInt(VK{-1, 0, -1, lo, hi, 0})), (VK{-1, 0, lo, hi}));
-  EXPECT_EQ(collect(L::nubOrd<By<std::int64_t>>(VK{-1, 0, -1, lo, hi, 0})), (VK{-1, 0, lo, hi}));
+  EXPECT_EQ(collect(L::nubOrd(VK{-1, 0, -1, lo, hi, 0})), (VK{-1, 0, lo, hi}));
 
   // Equal keys, different contents: the first one is kept, unchanged.
   using P = std::pair<int, std::string>;
   const std::vector<P> ps = {{1, "a"}, {2, "b"}, {1, "c"}, {2, "d"}, {3, "e"}};
   const std::vector<P> firsts = {{1, "a"}, {2, "b"}, {3, "e"}};
-  EXPECT_EQ(collect(L::nubOrdOn<By<int>>([](const P& p) { return p.first; }, ps)), firsts);
+  EXPECT_EQ(collect(L::nubOrdOn([](const P& p) { return p.first; }, ps)), firsts);
   EXPECT_EQ(collect(L::nubIntOn([](const P& p) { return p.first; }, ps)), firsts);
   // Strings through the ordered set.
   const std::vector<std::string> words = {"b", "a", "b", "c", "a"};
-  EXPECT_EQ(collect(L::nubOrd<By<std::string>>(words)), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(collect(L::nubOrd(words)), (std::vector<std::string>{"b", "a", "c"}));
 }
 
 TEST(ListUtils, UnboundedInputsPullOnlyWhatIsConsumed) {
@@ -79,13 +78,13 @@ TEST(ListUtils, UnboundedInputsPullOnlyWhatIsConsumed) {
   EXPECT_EQ(firstTwo, (VI{1, 2}));
   EXPECT_EQ(reads, 2);
   reads = 0;
-  EXPECT_EQ(collect(L::nubOrd<By<int>>(alternating) | std::views::take(2)), (VI{1, 2}));
+  EXPECT_EQ(collect(L::nubOrd(alternating) | std::views::take(2)), (VI{1, 2}));
   EXPECT_EQ(reads, 2);
 
   // An infinite input with infinitely many distinct keys gives an infinite output.
   auto evens = L::nubIntOn([](long long x) { return x / 2; }, std::views::iota(0LL));
   EXPECT_EQ(collect(evens | std::views::take(5)), (std::vector<long long>{0, 2, 4, 6, 8}));
-  auto big = L::nubOrd<By<std::int64_t>>(std::views::iota(std::int64_t{0}) | std::views::transform([](std::int64_t i) { return i / 3; }));
+  auto big = L::nubOrd(std::views::iota(std::int64_t{0}) | std::views::transform([](std::int64_t i) { return i / 3; }));
   EXPECT_EQ(collect(big | std::views::take(4)), (VK{0, 1, 2, 3}));
   static_assert(std::ranges::forward_range<decltype(evens)>);
 }
@@ -129,10 +128,10 @@ TEST(ListUtils, FailingInputSurfacesOnlyWhenReached) {
   static_assert(std::ranges::input_range<Failing>);
   auto v = L::nubInt(in);
   EXPECT_EQ(collect(v | std::views::take(2)), (VI{5, 6}));
-  auto w = L::nubOrd<By<int>>(in);
+  auto w = L::nubOrd(in);
   EXPECT_EQ(collect(w | std::views::take(2)), (VI{5, 6}));
   EXPECT_THROW(collect(L::nubInt(in) | std::views::take(3)), std::runtime_error);
-  EXPECT_THROW(collect(L::nubOrd<By<int>>(in)), std::runtime_error);
+  EXPECT_THROW(collect(L::nubOrd(in)), std::runtime_error);
   // A key function that throws surfaces when its element is reached.
   auto bad = L::nubIntOn(
       [](int x) {
@@ -160,7 +159,7 @@ struct LoggingOrd : base::OrdFromCompare<LoggingOrd, int> {
 TEST(ListUtils, KeyCallsAndComparisonOrder) {
   // The key function is applied to every element the scan passes, once each.
   std::vector<int> keyed;
-  auto v = L::nubOrdOn<By<int>>([&](int x) { keyed.push_back(x); return x % 2; }, VI{1, 3, 2, 5, 4});
+  auto v = L::nubOrdOn([&](int x) { keyed.push_back(x); return x % 2; }, VI{1, 3, 2, 5, 4});
   EXPECT_EQ(collect(v), (VI{1, 2}));
   EXPECT_EQ(keyed, (VI{1, 3, 2, 5, 4}));
 
@@ -254,6 +253,7 @@ TEST(ListUtils, RandomAgainstHandLoop) {
     for (std::int64_t x : xs)
       if (seen.insert(x).second) expect.push_back(x);
     EXPECT_EQ(collect(L::nubInt(xs)), expect);
+    EXPECT_EQ(collect(L::nubOrd(xs)), expect);
     EXPECT_EQ(collect(L::nubOrd<By<std::int64_t>>(xs)), expect);
   }
 }
