@@ -693,7 +693,12 @@ TEST(IntSetInstances, OrderingAndEquality) {
     IntSet a = I::fromList(c.a), b = I::fromList(c.b);
     EXPECT_EQ(a <=> b, c.o) << I::show(a) << " " << I::show(b);
     EXPECT_EQ(a == b, c.o == std::strong_ordering::equal);
+    EXPECT_EQ(base::Ord<IntSet>::compare(a, b), I::compare(a, b));
   }
+  // On equal sets max gives its second argument and min its first.
+  IntSet x = I::fromList({1, 2}), y = I::fromList({2, 1});
+  EXPECT_TRUE(base::Ord<IntSet>::max(x, y).sameObject(y));
+  EXPECT_TRUE(base::Ord<IntSet>::min(x, y).sameObject(x));
 }
 
 TEST(IntSetInstances, TextForms) {
