@@ -17,16 +17,7 @@ namespace {
 
 namespace S = vorel::Data::Set::Internal;
 
-// The ordering of int by its own operators (what base::Ord<int> does).
-struct IntOrd {
-  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
-  static bool lt(int a, int b) { return a < b; }
-  static bool le(int a, int b) { return a <= b; }
-  static bool gt(int a, int b) { return a > b; }
-  static bool ge(int a, int b) { return a >= b; }
-  static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
-  static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
-};
+using IntOrd = base::Ord<int>;
 using Set = S::Set<int, IntOrd>;
 
 std::vector<int> randomKeys(std::int64_t n, std::uint64_t seed) {

@@ -27,6 +27,12 @@ struct Caseless : base::OrdFromCompare<Caseless, std::string> {
 using Words = Set::Set<std::string, Caseless>;
 
 int main() {
+  // Elements ordered by their own <=> (the default ordering policy base::Ord<int>).
+  Set::Set<int> primes{7, 2, 11, 3, 5};
+  Set::Set<int> odd = Set::filter([](int x) { return x % 2 != 0; }, primes);
+  std::cout << "primes:       " << base::show(primes) << "  odd: " << base::show(odd) << '\n';
+  std::cout << "subset:       " << std::boolalpha << Set::isSubsetOf(odd, primes) << '\n';
+
   Words seen = Set::fromList<std::string, Caseless>(
       std::vector<std::string>{"pear", "Apple", "fig", "apple", "Quince", "date"});
   std::cout << "words:        " << base::show(seen) << '\n';  // the later "apple" wins

@@ -885,6 +885,20 @@ TEST(SetRobust, HandBuiltSizesThatLie) {
   }
 }
 
+TEST(SetDefaultOrdering, StandardTypes) {
+  S::Set<int> ints{5, -2, 9, 5};
+  EXPECT_EQ(base::show(ints), "fromList [-2,5,9]");
+  EXPECT_TRUE(S::valid(ints));
+  EXPECT_TRUE((base::read<S::Set<int>>("fromList [9,5,-2]") == ints));
+  S::Set<std::string> words = S::fromList(std::vector<std::string>{"pear", "fig", "apple"});
+  EXPECT_EQ(base::show(words), "fromList [\"apple\",\"fig\",\"pear\"]");
+  EXPECT_EQ(S::lookupGT(std::string("b"), words), "fig");
+  auto pairs = S::cartesianProduct(ints, words);
+  static_assert(std::is_same_v<decltype(pairs)::ordering, base::Ord<std::pair<int, std::string>>>);
+  EXPECT_EQ(pairs.size(), 9);
+  EXPECT_TRUE(S::valid(pairs));
+}
+
 // ---------------------------------------------------------------------------------------
 // Combination interfaces and deep evaluation
 
