@@ -861,6 +861,8 @@ TEST(IntSetRandom, AgainstStdSet) {
         EXPECT_EQ(I::isProperSubsetOf(s, t), sub && m.size() < o.size());
         EXPECT_EQ(I::isSubsetOf(si, s), true);
         EXPECT_EQ(I::subsetCmp(si, s), si == s ? base::EQ : base::LT);
+        EXPECT_EQ(I::subsetCmp(s, t), !sub ? base::GT : (m.size() == o.size() ? base::EQ : base::LT));
+        EXPECT_EQ(I::subsetCmp(sd, s), sd == s ? base::EQ : base::LT);
         EXPECT_EQ(s <=> t, keys(m) <=> keys(o));
         if (rng() % 2) {
           s = su;
