@@ -537,6 +537,20 @@ Doc<B> fmap(F f, const Doc<A>& d) {
   return Doc<B>(core::fmap(d.rep(), base::Ref<const core::AnnotMapper>(new M(std::move(f)))));
 }
 
+// Mapping over the annotation of a text item (deferred) and of a span.
+template <class F, class A, class B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>>
+AnnotDetails<B> fmap(F f, const AnnotDetails<A>& d) {
+  if (!d.isAnnotEnd()) {
+    core::Details raw = d.raw();
+    return AnnotDetails<B>(std::move(raw));
+  }
+  return AnnotDetails<B>::AnnotEnd(base::Lazy<B>::apply([f](const A& a) { return f(a); }, d.lazyAnnotation()));
+}
+template <class F, class A, class B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>>
+Span<B> fmap(F f, const Span<A>& s) {
+  return Span<B>{s.spanStart, s.spanLength, base::Lazy<B>::apply([f](const A& a) { return f(a); }, s.spanAnnotation)};
+}
+
 // ---------------------------------------------------------------------------------------
 // Rendering
 

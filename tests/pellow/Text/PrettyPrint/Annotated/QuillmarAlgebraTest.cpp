@@ -292,6 +292,15 @@ TEST(QuillmarAnnotations, FmapAndDeferredAnnotations) {
   EXPECT_EQ(spans[0].spanAnnotation.force(), "20");
   EXPECT_EQ(spans[1].spanAnnotation.force(), "30");
   EXPECT_EQ(calls, 2);
+  // text items and spans map their annotation only
+  auto twice = [](int a) { return 2 * a; };
+  EXPECT_EQ(Q::fmap(twice, AD::AnnotEnd(4)).annotation(), 8);
+  EXPECT_TRUE(Q::fmap(twice, AD::AnnotStart()).isAnnotStart());
+  EXPECT_EQ(Q::fmap(twice, AD::NoAnnot(Q::TextDetails::Str("w"), 1)), (Q::AnnotDetails<int>::NoAnnot(Q::TextDetails::Str("w"), 1)));
+  Q::Span<int> sp = Q::fmap(twice, Q::Span<int>{3, 4, base::Lazy<int>(5)});
+  EXPECT_EQ(sp.spanStart, 3);
+  EXPECT_EQ(sp.spanLength, 4);
+  EXPECT_EQ(sp.spanAnnotation.force(), 10);
   // a deferred annotation whose computation throws is never forced by rendering
   DI lazy = Q::annotate(base::Lazy<int>::defer([]() -> int { throw base::Error("forced"); }), Q::text("z"));
   EXPECT_EQ(Q::render(lazy), "z");
