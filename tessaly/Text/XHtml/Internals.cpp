@@ -499,7 +499,7 @@ void prettyWalk(const Html& top, Line&& line) {
     std::size_t depth;                  // the depth of the items
   };
   std::vector<Frame> stack;
-  std::string text;
+  std::string text, tagText;
   auto pushItems = [&](const Html& h, const detail::ElementRep* owner, std::size_t depth) {
     const auto* items = itemsOf(h);
     if (items && !items->empty())
@@ -535,18 +535,21 @@ void prettyWalk(const Html& top, Line&& line) {
       line(depth, r->text);
       continue;
     }
-    std::string tagText;
-    renderTag(emptyForm(*r), r->text, r->attrs, "", tagText);
-    text.clear();
-    appendWithoutNewlines(tagText, text);
-    line(depth, text);
-    if (!emptyForm(*r)) pushItems(r->content, r, depth + 1);
+    const bool empty = emptyForm(*r);
+    tagText.clear();
+    renderTag(empty, r->text, r->attrs, "", tagText);
+    if (tagText.find('\n') == std::string::npos) {
+      line(depth, tagText);
+    } else {
+      text.clear();
+      appendWithoutNewlines(tagText, text);
+      line(depth, text);
+    }
+    if (!empty) pushItems(r->content, r, depth + 1);
   }
 }
 
-void appendShift(std::size_t depth, std::string& out) {
-  for (std::size_t k = 0; k < depth; ++k) out += "   ";
-}
+void appendShift(std::size_t depth, std::string& out) { out.append(3 * depth, ' '); }
 
 }  // namespace
 
