@@ -269,9 +269,8 @@ bool null(const Map<K, V, O>& m) noexcept {
 
 // A node built from the given fields as they are; the caller supplies the size.
 template <class K, class V, class O>
-Map<K, V, O> makeBin(std::int64_t s, K k, base::Lazy<V> x, const Map<K, V, O>& l,
-                     const Map<K, V, O>& r) {
-  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), l, r));
+Map<K, V, O> makeBin(std::int64_t s, K k, base::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
+  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
 }
 
 // `Bin`: a node from its fields as given; the size is not checked.
@@ -315,8 +314,7 @@ Map<K, V, O> leaf(const K& k, const base::Lazy<V>& x) {
 
 // Rebuilds a node whose left side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
-                      const Map<K, V, O>& r) {
+Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (r.isTip()) {
@@ -348,13 +346,12 @@ Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
                    makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
                    makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
   }
-  return makeBin(1 + ls + rs, k, x, l, r);
+  return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 // Rebuilds a node whose right side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
-                      const Map<K, V, O>& r) {
+Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -385,13 +382,12 @@ Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
                    makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
                    makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
   }
-  return makeBin(1 + ls + rs, k, x, l, r);
+  return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 // Rebuilds a node where a single entry may have been added or removed on either side.
 template <class K, class V, class O>
-Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
-                     const Map<K, V, O>& r) {
+Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -445,7 +441,7 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
                    makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
                    makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
   }
-  return makeBin(1 + ls + rs, k, x, l, r);
+  return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 template <class K, class V, class O>
@@ -733,12 +729,12 @@ Map<K, V, O> insertGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t)
     case base::Ordering::LT: {
       Map<K, V, O> l2 = insertGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
-      return balanceL(n->key, n->value, l2, t.right());
+      return balanceL(n->key, n->value, std::move(l2), t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = insertGo(k, x, t.right());
       if (r2.node() == n->right.node()) return t;
-      return balanceR(n->key, n->value, t.left(), r2);
+      return balanceR(n->key, n->value, t.left(), std::move(r2));
     }
     default:
       if (base::sameObject(x, n->value) && base::sameObject(k, n->key)) return t;
@@ -754,12 +750,12 @@ Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t
     case base::Ordering::LT: {
       Map<K, V, O> l2 = insertRGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
-      return balanceL(n->key, n->value, l2, t.right());
+      return balanceL(n->key, n->value, std::move(l2), t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = insertRGo(k, x, t.right());
       if (r2.node() == n->right.node()) return t;
-      return balanceR(n->key, n->value, t.left(), r2);
+      return balanceR(n->key, n->value, t.left(), std::move(r2));
     }
     default: return t;
   }
@@ -864,12 +860,12 @@ Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
     case base::Ordering::LT: {
       Map<K, V, O> l2 = deleteGo(k, t.left());
       if (l2.node() == n->left.node()) return t;
-      return balanceR(n->key, n->value, l2, t.right());
+      return balanceR(n->key, n->value, std::move(l2), t.right());
     }
     case base::Ordering::GT: {
       Map<K, V, O> r2 = deleteGo(k, t.right());
       if (r2.node() == n->right.node()) return t;
-      return balanceL(n->key, n->value, t.left(), r2);
+      return balanceL(n->key, n->value, t.left(), std::move(r2));
     }
     default: return glue(t.left(), t.right());
   }
