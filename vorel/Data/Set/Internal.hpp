@@ -25,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -1558,10 +1559,64 @@ B foldlGo(F& f, B acc, const Set<T, O>& t) {
 
 }  // namespace detail
 
-// f(x1, f(x2, ... f(xn, z))), computed from the greatest element down.
+namespace detail {
+
+template <class M> struct SecondParamLazy : std::false_type {};
+template <class R, class A, class C, class... As>
+struct SecondParamLazy<R (*)(A, C, As...)> : base::IsLazy<std::remove_cvref_t<C>> {};
+template <class R, class A, class C, class... As>
+struct SecondParamLazy<R (*)(A, C, As...) noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+template <class K, class R, class A, class C, class... As>
+struct SecondParamLazy<R (K::*)(A, C, As...)> : base::IsLazy<std::remove_cvref_t<C>> {};
+template <class K, class R, class A, class C, class... As>
+struct SecondParamLazy<R (K::*)(A, C, As...) const> : base::IsLazy<std::remove_cvref_t<C>> {};
+template <class K, class R, class A, class C, class... As>
+struct SecondParamLazy<R (K::*)(A, C, As...) noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+template <class K, class R, class A, class C, class... As>
+struct SecondParamLazy<R (K::*)(A, C, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+
+// Whether a right-fold step declares its accumulator as a base::Lazy cell.
+template <class F, class = void>
+struct TakesLazyRest : SecondParamLazy<std::decay_t<F>> {};
+template <class F>
+struct TakesLazyRest<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
+    : SecondParamLazy<decltype(&std::decay_t<F>::operator())> {};
+
+// The right fold with the rest of the fold handed to the step as a deferred cell, built
+// only when the step's cell is forced. A step that returns the rest cell itself (a tail
+// call) is followed by the cell machinery without recursion.
+template <class F, class B, class T, class O>
+struct LazyRightFold {
+  std::shared_ptr<F> f;
+  std::shared_ptr<const B> z;
+  Set<T, O> set;  // keeps the nodes the iterators point into alive
+
+  base::Lazy<B> from(typename Set<T, O>::const_iterator it) const {
+    if (it == set.end()) return base::Lazy<B>(*z);
+    return base::Lazy<B>::defer([self = *this, it]() {
+      auto next = it;
+      ++next;
+      return std::invoke(*self.f, *it, self.from(next));
+    });
+  }
+};
+
+}  // namespace detail
+
+// f(x1, f(x2, ... f(xn, z))). A step whose second parameter is a base::Lazy<B> receives
+// the rest of the fold unevaluated, so it may stop early (and should return the rest cell
+// itself, not its forced value, to pass on); any other step is applied strictly from the
+// greatest element down.
 template <class F, class B, class T, class O>
 B foldr(F&& f, B z, const Set<T, O>& s) {
-  return detail::foldrGo(f, std::move(z), s);
+  if constexpr (detail::TakesLazyRest<F>::value) {
+    using G = std::decay_t<F>;
+    detail::LazyRightFold<G, B, T, O> fold{std::make_shared<G>(std::forward<F>(f)),
+                                           std::make_shared<const B>(std::move(z)), s};
+    return fold.from(s.begin()).force();
+  } else {
+    return detail::foldrGo(f, std::move(z), s);
+  }
 }
 // f(... f(f(z, x1), x2) ..., xn), computed from the least element up.
 template <class F, class B, class T, class O>
@@ -1579,7 +1634,7 @@ B foldl_(F&& f, B z, const Set<T, O>& s) {
 // The module's fold: foldr.
 template <class F, class B, class T, class O>
 B fold(F&& f, B z, const Set<T, O>& s) {
-  return detail::foldrGo(f, std::move(z), s);
+  return foldr(std::forward<F>(f), std::move(z), s);
 }
 
 namespace detail {

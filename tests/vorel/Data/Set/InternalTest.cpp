@@ -760,6 +760,25 @@ TEST(SetFolds, OrderAndResults) {
   EXPECT_FALSE(S::elem(4, scrambled));
 }
 
+TEST(SetFolds, RightFoldWithADeferredRestStopsEarly) {
+  const IS t = range(1, 100000);
+  int calls = 0;
+  auto find = [&calls](int target) {
+    return [&calls, target](int x, base::Lazy<bool> rest) -> base::Lazy<bool> {
+      ++calls;
+      if (x == target) return base::Lazy<bool>(true);
+      return rest;  // the rest, still deferred
+    };
+  };
+  EXPECT_TRUE(S::foldr(find(3), false, t));
+  EXPECT_EQ(calls, 3);
+  calls = 0;
+  EXPECT_FALSE(S::fold(find(-1), false, t));  // the whole set, without deep recursion
+  EXPECT_EQ(calls, 100000);
+  EXPECT_EQ(S::foldr([](int x, base::Lazy<int> rest) { return x - rest.force(); }, 0, range(1, 4)),
+            1 - (2 - (3 - (4 - 0))));
+}
+
 // ---------------------------------------------------------------------------------------
 // Equality, ordering, iteration
 
