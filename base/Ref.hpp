@@ -124,7 +124,10 @@ private:
     if (p) static_cast<const RefCounted*>(p)->refs_.fetch_add(1, std::memory_order_relaxed);
   }
   static void drop(T* p) noexcept {
-    if (p && static_cast<const RefCounted*>(p)->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (!p) return;
+    auto& refs = static_cast<const RefCounted*>(p)->refs_;
+    // The sole owner needs no atomic decrement: nobody else can take a count meanwhile.
+    if (refs.load(std::memory_order_acquire) == 1 || refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
       detail::destroyIteratively(const_cast<std::remove_const_t<T>*>(p), &destroy);
   }
   static void destroy(void* p) noexcept { delete static_cast<std::remove_const_t<T>*>(p); }
