@@ -11,6 +11,7 @@
 
 #include "TestSupport.hpp"
 #include "base/Functor.hpp"
+#include "base/State.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 
@@ -121,6 +122,25 @@ TEST(MapMerge, EffectsInAscendingKeyOrder) {
     EXPECT_EQ(res.log, expect);
     EXPECT_TRUE(D::valid(res.value));
   }
+}
+
+// In a state context every key action takes a ticket from a counter: the tickets follow
+// the ascending key order of both maps.
+TEST(MapMerge, StateThreadsThroughInKeyOrder) {
+  auto ticket = [](int, int) {
+    return base::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
+  };
+  auto ticket2 = [](int, int, int) {
+    return base::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
+  };
+  M a = fromKeys({1, 4, 5, 9, 12}), b = fromKeys({2, 4, 7, 12, 15});
+  auto st = MI::mergeA(MI::traverseMissing(ticket), MI::traverseMissing(ticket), MI::zipWithAMatched(ticket2), a, b);
+  auto [m, final] = base::runState(st, 100);
+  EXPECT_EQ(final, 108);
+  EXPECT_EQ(entries(m), (Entries{{1, 100}, {2, 101}, {4, 102}, {5, 103}, {7, 104}, {9, 105}, {12, 106}, {15, 107}}));
+  // traverseWithKey too.
+  auto tw = MI::traverseWithKey(ticket, a);
+  EXPECT_EQ(entries(base::evalState(tw, 0)), (Entries{{1, 0}, {4, 1}, {5, 2}, {9, 3}, {12, 4}}));
 }
 
 TEST(MapMerge, ContextTacticsInTheOptionalContext) {
