@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "base/Ord.hpp"
 #include "vorel/Data/Map.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 #include "vorel/Data/Map/Merge/Lazy.hpp"
@@ -14,13 +13,8 @@
 namespace Map = vorel::Data::Map;
 namespace Merge = vorel::Data::Map::Merge::Lazy;
 
-struct Alphabetic : base::OrdFromCompare<Alphabetic, std::string> {
-  static base::Ordering compare(const std::string& a, const std::string& b) {
-    int c = a.compare(b);
-    return c < 0 ? base::LT : (c > 0 ? base::GT : base::EQ);
-  }
-};
-using Counts = Map::Map<std::string, int, Alphabetic>;
+// Keys are ordered by the default policy base::Ord<std::string> (the string's own <=>).
+using Counts = Map::Map<std::string, int>;
 
 Counts countWords(const std::string& text) {
   Counts m;

@@ -42,4 +42,18 @@ TEST(MapFaces, ReadsLikeTheSystem) {
   static_assert(std::is_same_v<Map::Lazy::Map<int, int>, Map::Map<int, int>>);
 }
 
+TEST(MapFaces, DefaultOrdering) {
+  Map::Map<int, std::string> m = Map::singleton(2, std::string("two"));
+  m = Map::insert(1, std::string("one"), m);
+  m = Map::insert(3, std::string("three"), m);
+  EXPECT_EQ(Map::index(m, 1), "one");
+  EXPECT_EQ(Map::lookupGE(2, m)->first, 2);
+  EXPECT_EQ(Map::elemAt(2, m).first, 3);
+  EXPECT_TRUE(Map::valid(m));
+  Map::Map<std::string, int> w;
+  for (const char* s : {"b", "a", "c", "a"}) w = Map::insertWith([](int x, int y) { return x + y; }, s, 1, w);
+  EXPECT_EQ(Map::index(w, "a"), 2);
+  EXPECT_EQ(Map::Internal::Debug::showTree(Map::map([](int v) { return v * 10; }, w)), "\"b\":=10\n+--\"a\":=20\n+--\"c\":=10\n");
+}
+
 }  // namespace
