@@ -13,6 +13,12 @@
 // changeAttrs. Text entering the tree through toHtml or strAttr is escaped there; the
 // renderers write everything exactly as stored.
 //
+// Spelling: a builder is applied to its content by calling it, builder(content), or with
+// nest(builder, content); fragments are joined with a + b (two Html values) or
+// appendHtml(a, b) (any two convertible values); many parts at once with concatHtml, which
+// copies each top-level list once (a + b copies both top-level lists, so a page grown by
+// repeated + in a loop costs quadratic time).
+//
 // Strings are UTF-8. Escaping decodes code points: "<", ">", "&" and the double quote
 // become entity references, every code point from 128 upward a decimal character
 // reference. A byte that does not start a well-formed UTF-8 sequence (a stray
