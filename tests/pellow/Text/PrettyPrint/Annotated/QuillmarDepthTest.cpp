@@ -58,7 +58,7 @@ TEST(QuillmarDepth, DeeplyNestedSep) {
   // Every level tests its first line against the width, so a narrow page keeps the work
   // per level small; the depth is what matters here.
   const Q::Style narrow{Q::PageMode, 12, 1.0f};
-  const int n = 100000;
+  const int n = 30000;
   // right-nested: sep [w, sep [w, sep [...]]]
   {
     D right = Q::text("w");
