@@ -1131,23 +1131,40 @@ struct TraceResult {
 // Whether a new value is evaluated before it is stored.
 enum class AreWeStrict { Strict, Lazy };
 
+namespace detail {
+
+// The search of lookupTrace; also counts the steps taken.
 template <class K, class V, class O>
-TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+TraceResult<V> lookupTraceGo(const K& k, const Map<K, V, O>& m, int& steps) {
   BitQueueNS::BitQueueB b = BitQueueNS::emptyQB;
+  steps = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
       case base::Ordering::LT:
         b = BitQueueNS::snocQB(b, false);
         n = n->left.node();
+        ++steps;
         break;
       case base::Ordering::GT:
         b = BitQueueNS::snocQB(b, true);
         n = n->right.node();
+        ++steps;
         break;
       case base::Ordering::EQ: return {n->value, BitQueueNS::buildQ(b)};
     }
   }
   return {std::nullopt, BitQueueNS::buildQ(b)};
+}
+
+// The most steps a bit queue records.
+inline constexpr int maxTraceSteps = 126;
+
+}  // namespace detail
+
+template <class K, class V, class O>
+TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  int steps = 0;
+  return detail::lookupTraceGo<K, V, O>(k, m, steps);
 }
 
 // The entry inserted at the end of the recorded path.
@@ -1187,15 +1204,26 @@ Map<K, V, O> deleteAlong(BitQueueNS::BitQueue q, const Map<K, V, O>& t) {
 template <class K, class V, class O, class F>
 auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
   using M = Map<K, V, O>;
-  TraceResult<V> tr = lookupTrace(k, m);
-  auto del = base::Lazy<M>::defer([q = tr.path, m] { return deleteAlong(q, m); });
-  auto rebuild = [strict, key = K(k), found = tr.found.has_value(), q = tr.path, m, del](auto&& n) -> M {
+  int steps = 0;
+  TraceResult<V> tr = detail::lookupTraceGo<K, V, O>(k, m, steps);
+  // A path longer than the queue holds (only a tree built unbalanced by hand has one) is
+  // not replayed from the queue: the rebuild searches the key again instead.
+  const bool replay = steps <= detail::maxTraceSteps;
+  auto del = base::Lazy<M>::defer([q = tr.path, m, replay, key = K(k)] {
+    return replay ? deleteAlong(q, m) : detail::deleteGo(key, m);
+  });
+  auto rebuild = [strict, key = K(k), found = tr.found.has_value(), q = tr.path, m, del, replay](auto&& n) -> M {
     if (!n) {
       if (!found) return m;
       return del.force();
     }
     base::Lazy<V> x2 = detail::toCell<V>(*n);
     if (strict == AreWeStrict::Strict && !x2.isReady()) x2 = base::Lazy<V>(x2.force());
+    if (!replay) {
+      if (!found) return detail::insertGo(key, x2, m);
+      auto present = [&](const Node<K, V, O>&) { return x2; };
+      return detail::adjustGo(key, m, present);
+    }
     if (!found) return insertAlong(q, key, x2, m);
     return replaceAlong(q, x2, m);
   };

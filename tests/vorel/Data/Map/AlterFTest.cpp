@@ -145,6 +145,21 @@ TEST(MapAlterF, AtKeyPlain) {
                std::runtime_error);
 }
 
+TEST(MapAlterF, PathsLongerThanTheQueueStillFindTheirNode) {
+  // A right spine of 140 nodes, built by hand (it breaks the balance rule, not the order).
+  M spine;
+  for (int k = 139; k >= 0; --k) spine = MI::Bin<int, int, maptest::IntOrd>(spine.size() + 1, k, k, M(), spine);
+  ASSERT_TRUE(D::ordered(spine));
+  M r = MI::alterF([](Opt o) { return counted(Opt(*o + 1000)); }, 139, spine).value;
+  EXPECT_EQ(MI::find(139, r), 1139);
+  EXPECT_EQ(keys(r), keys(spine));
+  EXPECT_TRUE(D::ordered(r));
+  M d = MI::alterF([](Opt) { return counted(Opt()); }, 135, spine).value;
+  EXPECT_FALSE(MI::member(135, d));
+  EXPECT_EQ(d.size(), 139);
+  EXPECT_TRUE(D::ordered(d));
+}
+
 TEST(MapProperty, AlterFAgainstStdMap) {
   for (unsigned seed : {3u, 5u, 8u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
