@@ -1,9 +1,10 @@
-# Warnings for the project's own code. Two are off because g++ 12 reports them falsely at
+# Warnings for the project's own code. Three are off because g++ 12 reports them falsely at
 # -O2 and above, inside the standard library's own code: -Wrestrict (std::string's
-# operator+) and -Wmaybe-uninitialized (std::optional's payload). The sanitizer builds
-# check what they would.
+# operator+), -Wmaybe-uninitialized (std::optional's payload) and -Wstringop-overflow
+# (atomic loads on a branch the optimiser has not pruned). The sanitizer builds check what
+# they would.
 set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-restrict
-    -Wno-maybe-uninitialized -Werror)
+    -Wno-maybe-uninitialized -Wno-stringop-overflow -Werror)
 
 # zel_add_library(<name> [DEPENDS <other deliverables>])
 #   Defines the shared library <name> from every .cpp below <name>/, installs it with its
