@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace base {
 
@@ -38,14 +38,49 @@ struct PendingDelete {
   void (*destroy)(void*) noexcept;
 };
 
-// Nodes whose last reference went while another node was being destroyed on this thread.
+// Nodes whose last reference went while another node was being destroyed on this thread:
+// a stack, the first entries in place, the rest in a heap block that lives only while the
+// outermost release drains. The queue is trivially destructible, so a node released by a
+// static object's destructor at program exit (after this thread's thread-local objects are
+// gone) still finds a usable queue.
 struct ReleaseQueue {
-  bool draining = false;
-  std::vector<PendingDelete> pending;
+  static constexpr std::size_t inPlace = 64;
+  bool draining;
+  std::size_t size;
+  std::size_t spillCapacity;
+  PendingDelete* spill;
+  PendingDelete first[inPlace];
+
+  void push(PendingDelete d) noexcept {
+    if (size < inPlace) {
+      first[size++] = d;
+      return;
+    }
+    std::size_t k = size - inPlace;
+    if (k == spillCapacity) {
+      std::size_t cap = spillCapacity ? 2 * spillCapacity : 256;
+      auto* grown = static_cast<PendingDelete*>(std::realloc(spill, cap * sizeof(PendingDelete)));
+      if (!grown) std::abort();  // out of memory while freeing: nothing sound remains
+      spill = grown;
+      spillCapacity = cap;
+    }
+    spill[k] = d;
+    ++size;
+  }
+  PendingDelete pop() noexcept {
+    --size;
+    return size < inPlace ? first[size] : spill[size - inPlace];
+  }
+  void releaseSpill() noexcept {
+    std::free(spill);
+    spill = nullptr;
+    spillCapacity = 0;
+  }
 };
+static_assert(std::is_trivially_destructible_v<ReleaseQueue>);
 
 inline ReleaseQueue& releaseQueue() noexcept {
-  thread_local ReleaseQueue queue;
+  thread_local constinit ReleaseQueue queue{};
   return queue;
 }
 
@@ -54,16 +89,16 @@ inline ReleaseQueue& releaseQueue() noexcept {
 inline void destroyIteratively(void* object, void (*destroy)(void*) noexcept) noexcept {
   ReleaseQueue& q = releaseQueue();
   if (q.draining) {
-    q.pending.push_back({object, destroy});
+    q.push({object, destroy});
     return;
   }
   q.draining = true;
   destroy(object);
-  while (!q.pending.empty()) {
-    PendingDelete next = q.pending.back();
-    q.pending.pop_back();
+  while (q.size != 0) {
+    PendingDelete next = q.pop();
     next.destroy(next.object);
   }
+  if (q.spill) q.releaseSpill();
   q.draining = false;
 }
 

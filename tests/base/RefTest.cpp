@@ -116,3 +116,27 @@ TEST(Ref, SharedTailSurvivesTheReleaseOfOneChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node held by a static object is released at program exit, after the main thread's
+// thread-local objects are gone; the release must still work (the sanitizer reports a use
+// after free otherwise).
+struct ExitNode : base::RefCounted {
+  base::Ref<ExitNode> next;
+};
+struct HeldUntilExit {
+  base::Ref<ExitNode> head;
+  HeldUntilExit() {
+    for (int i = 0; i < 1000; ++i) {
+      auto n = base::makeRef<ExitNode>();
+      n->next = head;
+      head = n;
+    }
+  }
+};
+HeldUntilExit heldUntilExit;
+
+TEST(Ref, ChainHeldByAStaticObjectIsReleasedAtExit) { EXPECT_EQ(heldUntilExit.head->useCount(), 1u); }
+
+}  // namespace
