@@ -529,4 +529,50 @@ TEST(MapProperty, PointOperationsAgainstStdMap) {
   }
 }
 
+// Every version stays as it was: random operations keep all earlier maps, which are
+// checked against their models at the end.
+TEST(MapProperty, OldVersionsAreUnchanged) {
+  std::mt19937 rng(2024);
+  std::vector<M> versions{M()};
+  std::vector<std::map<int, int>> models{{}};
+  for (int step = 0; step < 600; ++step) {
+    std::size_t from = rng() % versions.size();
+    M m = versions[from];
+    std::map<int, int> model = models[from];
+    int k = static_cast<int>(rng() % 100), v = static_cast<int>(rng() % 100);
+    switch (rng() % 6) {
+      case 0: m = MI::insert(k, v, m); model[k] = v; break;
+      case 1: m = MI::delete_(k, m); model.erase(k); break;
+      case 2: {
+        auto [lo, hi] = MI::split(k, m);
+        m = MI::union_(hi, lo);
+        model.erase(k);
+        break;
+      }
+      case 3: {
+        std::int64_t n = static_cast<std::int64_t>(rng() % 20);
+        m = MI::drop(n, m);
+        for (std::int64_t i = 0; i < n && !model.empty(); ++i) model.erase(model.begin());
+        break;
+      }
+      case 4: {
+        const M& other = versions[rng() % versions.size()];
+        const auto& om = models[&other - versions.data()];
+        m = MI::difference(m, other);
+        for (const auto& kv : om) model.erase(kv.first);
+        break;
+      }
+      default:
+        m = MI::adjust([](int x) { return x + 1; }, k, m);
+        if (model.count(k)) model[k] += 1;
+    }
+    ASSERT_TRUE(D::valid(m)) << "step " << step;
+    versions.push_back(m);
+    models.push_back(model);
+  }
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    ASSERT_EQ(entries(versions[i]), maptest::entries(models[i])) << "version " << i;
+  }
+}
+
 }  // namespace
