@@ -15,6 +15,19 @@
 // insertMin, insertMax, minViewSure, maxViewSure, splitMember) are part of this module's
 // interface: the ordered map builds and reads set nodes through them.
 //
+// Conventions of the interface:
+//   - free functions named as the system names them, the set last: insert(x, s),
+//     member(x, s), union_(a, b), delete_(x, s), foldr_(f, z, s); an element argument is a
+//     std::type_identity_t<T>, so it converts to the set's element type;
+//   - lists are std::vector<T>; the builders take any input range (or a braced list) and
+//     are called fromList<T, O>(xs), or fromList(xs) for the default ordering;
+//   - a function that orders its results (map, mapMonotonic) takes the result ordering as
+//     its first template argument (default base::Ord of the result type); derived element
+//     types order by PairOrd / EitherOrd of the input orderings, or by base::Ord when the
+//     inputs use the default;
+//   - partial operations raise base::Error with the caller's source location;
+//   - the very same set is s.same(o): the same root node.
+//
 // Recursion is bounded by the tree height; nothing recurses along the number of elements.
 
 #include <algorithm>
