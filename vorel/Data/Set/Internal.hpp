@@ -748,6 +748,17 @@ namespace detail {
 template <class T>
 using RangeElem = std::remove_cvref_t<std::ranges::range_value_t<T>>;
 
+// link for two trees the caller gives up: where link would build one node holding both,
+// they are moved into it; otherwise it is link itself.
+template <class T, class O>
+Set<T, O> linkOwned(const T& x, Set<T, O>&& l, Set<T, O>&& r) {
+  const std::int64_t sl = l.size();
+  const std::int64_t sr = r.size();
+  if (l.isBin() && r.isBin() && !(detail::times(delta, sl) < sr) && !(detail::times(delta, sr) < sl))
+    return Bin<T, O>(detail::plus(sl, sr, 1), x, std::move(l), std::move(r));
+  return link<T, O>(x, l, r);
+}
+
 // fromList over a forward range [first, last).
 template <class T, class O, class It>
 struct FromList {
@@ -777,7 +788,7 @@ struct FromList {
     if (y2 == last) return {insertMax<T, O>(*y, a.tree), y2, Rest::None};
     if (O::ge(*y, *y2)) return {std::move(a.tree), y, Rest::Break};
     Created b = create(s >> 1, y2, last);
-    return {link<T, O>(*y, a.tree, b.tree), b.pos, b.rest};
+    return {linkOwned<T, O>(*y, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
   }
 
   // Every remaining element inserted in list order.
@@ -799,7 +810,7 @@ struct FromList {
       if (nx == last) return insertMax<T, O>(*cur, l);
       if (O::ge(*cur, *nx)) return fallback(std::move(l), cur, last);
       Created r = create(s, nx, last);
-      Set<T, O> t = link<T, O>(*cur, l, r.tree);
+      Set<T, O> t = linkOwned<T, O>(*cur, std::move(l), std::move(r.tree));
       if (r.rest == Rest::Break) return fallback(std::move(t), r.pos, last);
       if (r.rest == Rest::None) return t;
       l = std::move(t);
