@@ -1,5 +1,6 @@
 # Installs the build tree into a fresh prefix, then configures, builds and runs an outside
 # project that finds every installed library with find_package and with pkg-config.
+string(REPLACE "," ";" LIBRARIES "${LIBRARIES}")
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
   RESULT_VARIABLE rc OUTPUT_QUIET)
