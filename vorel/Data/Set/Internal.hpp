@@ -354,18 +354,20 @@ Set<T, O> insertMin(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   return balanceL<T, O>(t.element(), insertMin<T, O>(x, t.left()), t.right());
 }
 
-// Every element of l, then x, then every element of r (l < x < r); any sizes.
+// Every element of l, then x, then every element of r (l < x < r); any sizes. The trees
+// are taken by value: where l and r end up whole in the new node, a caller's temporaries
+// move there.
 template <class T, class O>
-Set<T, O> link(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+Set<T, O> link(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   if (l.isTip()) return insertMin<T, O>(x, r);
   if (r.isTip()) return insertMax<T, O>(x, l);
   const std::int64_t sl = l.size();
   const std::int64_t sr = r.size();
   if (detail::times(delta, sl) < sr)
-    return balanceL<T, O>(r.element(), link<T, O>(x, l, r.left()), r.right());
+    return balanceL<T, O>(r.element(), link<T, O>(x, std::move(l), r.left()), r.right());
   if (detail::times(delta, sr) < sl)
-    return balanceR<T, O>(l.element(), l.left(), link<T, O>(x, l.right(), r));
-  return Bin<T, O>(detail::plus(sl, sr, 1), x, l, r);
+    return balanceR<T, O>(l.element(), l.left(), link<T, O>(x, l.right(), std::move(r)));
+  return Bin<T, O>(detail::plus(sl, sr, 1), x, std::move(l), std::move(r));
 }
 
 template <class T, class O>
@@ -420,11 +422,11 @@ StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const 
   switch (O::compare(x, t.element())) {
     case base::Ordering::LT: {
       StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t.left());
-      return {std::move(p.first), link<T, O>(t.element(), p.second, t.right())};
+      return {std::move(p.first), link<T, O>(t.element(), std::move(p.second), t.right())};
     }
     case base::Ordering::GT: {
       StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t.right());
-      return {link<T, O>(t.element(), t.left(), p.first), std::move(p.second)};
+      return {link<T, O>(t.element(), t.left(), std::move(p.first)), std::move(p.second)};
     }
     default:
       return {t.left(), t.right()};
@@ -444,11 +446,11 @@ std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>
   switch (O::compare(x, t.element())) {
     case base::Ordering::LT: {
       auto [ll, found, lr] = splitMember<T, O>(x, t.left());
-      return {std::move(ll), found, link<T, O>(t.element(), lr, t.right())};
+      return {std::move(ll), found, link<T, O>(t.element(), std::move(lr), t.right())};
     }
     case base::Ordering::GT: {
       auto [rl, found, rr] = splitMember<T, O>(x, t.right());
-      return {link<T, O>(t.element(), t.left(), rl), found, std::move(rr)};
+      return {link<T, O>(t.element(), t.left(), std::move(rl)), found, std::move(rr)};
     }
     default:
       return {t.left(), true, t.right()};
@@ -748,17 +750,6 @@ namespace detail {
 template <class T>
 using RangeElem = std::remove_cvref_t<std::ranges::range_value_t<T>>;
 
-// link for two trees the caller gives up: where link would build one node holding both,
-// they are moved into it; otherwise it is link itself.
-template <class T, class O>
-Set<T, O> linkOwned(const T& x, Set<T, O>&& l, Set<T, O>&& r) {
-  const std::int64_t sl = l.size();
-  const std::int64_t sr = r.size();
-  if (l.isBin() && r.isBin() && !(detail::times(delta, sl) < sr) && !(detail::times(delta, sr) < sl))
-    return Bin<T, O>(detail::plus(sl, sr, 1), x, std::move(l), std::move(r));
-  return link<T, O>(x, l, r);
-}
-
 // fromList over a forward range [first, last).
 template <class T, class O, class It>
 struct FromList {
@@ -788,7 +779,7 @@ struct FromList {
     if (y2 == last) return {insertMax<T, O>(*y, a.tree), y2, Rest::None};
     if (O::ge(*y, *y2)) return {std::move(a.tree), y, Rest::Break};
     Created b = create(s >> 1, y2, last);
-    return {linkOwned<T, O>(*y, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
+    return {link<T, O>(*y, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
   }
 
   // Every remaining element inserted in list order.
@@ -810,7 +801,7 @@ struct FromList {
       if (nx == last) return insertMax<T, O>(*cur, l);
       if (O::ge(*cur, *nx)) return fallback(std::move(l), cur, last);
       Created r = create(s, nx, last);
-      Set<T, O> t = linkOwned<T, O>(*cur, std::move(l), std::move(r.tree));
+      Set<T, O> t = link<T, O>(*cur, std::move(l), std::move(r.tree));
       if (r.rest == Rest::Break) return fallback(std::move(t), r.pos, last);
       if (r.rest == Rest::None) return t;
       l = std::move(t);
@@ -869,9 +860,9 @@ Set<T, O> fromDistinctRange(R&& xs) {
   Set<T, O> acc = pending ? std::move(*pending) : Set<T, O>();
   for (std::size_t i = stack.size(); i-- > 0;) {
     if constexpr (Asc) {
-      acc = link<T, O>(stack[i].x, stack[i].tree, acc);
+      acc = link<T, O>(stack[i].x, stack[i].tree, std::move(acc));
     } else {
-      acc = link<T, O>(stack[i].x, acc, stack[i].tree);
+      acc = link<T, O>(stack[i].x, std::move(acc), stack[i].tree);
     }
   }
   return acc;
@@ -1164,11 +1155,11 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
   const std::int64_t sl = t.left().size();
   if (c < sl) {
     auto [a, b] = splitAtGo(c, t.left());
-    return {std::move(a), link<T, O>(t.element(), b, t.right())};
+    return {std::move(a), link<T, O>(t.element(), std::move(b), t.right())};
   }
   if (c == sl) return {t.left(), insertMin<T, O>(t.element(), t.right())};
   auto [a, b] = splitAtGo(detail::minus(c, sl, 1), t.right());
-  return {link<T, O>(t.element(), t.left(), a), std::move(b)};
+  return {link<T, O>(t.element(), t.left(), std::move(a)), std::move(b)};
 }
 
 }  // namespace detail
@@ -1217,7 +1208,7 @@ Set<T, O> union_(const Set<T, O>& t1, const Set<T, O>& t2) {
   Set<T, O> r = union_(t1.right(), halves.second);
   Set<T, O> l = union_(t1.left(), halves.first);
   if (l.same(t1.left()) && r.same(t1.right())) return t1;
-  return link<T, O>(t1.element(), l, r);
+  return link<T, O>(t1.element(), std::move(l), std::move(r));
 }
 
 // The union of every set of the range, from the left; of equal elements the earliest.
@@ -1257,7 +1248,7 @@ Set<T, O> intersection(const Set<T, O>& t1, const Set<T, O>& t2) {
   Set<T, O> ir = intersection(t1.right(), r2);
   if (found) {
     if (il.same(t1.left()) && ir.same(t1.right())) return t1;
-    return link<T, O>(t1.element(), il, ir);
+    return link<T, O>(t1.element(), std::move(il), std::move(ir));
   }
   return merge(il, ir);
 }
@@ -1333,7 +1324,7 @@ Set<T, O> filter(P&& p, const Set<T, O>& t) {
   Set<T, O> fl = filter(p, t.left());
   if (std::invoke(p, t.element())) {
     if (fl.same(t.left()) && fr.same(t.right())) return t;
-    return link<T, O>(t.element(), fl, fr);
+    return link<T, O>(t.element(), std::move(fl), std::move(fr));
   }
   return merge(fl, fr);
 }
@@ -1344,10 +1335,12 @@ std::pair<Set<T, O>, Set<T, O>> partition(P&& p, const Set<T, O>& t) {
   auto [l1, l2] = partition(p, t.left());
   auto [r1, r2] = partition(p, t.right());
   if (std::invoke(p, t.element())) {
-    Set<T, O> yes = (l1.same(t.left()) && r1.same(t.right())) ? t : link<T, O>(t.element(), l1, r1);
+    Set<T, O> yes =
+        (l1.same(t.left()) && r1.same(t.right())) ? t : link<T, O>(t.element(), std::move(l1), std::move(r1));
     return {std::move(yes), merge(l2, r2)};
   }
-  Set<T, O> no = (l2.same(t.left()) && r2.same(t.right())) ? t : link<T, O>(t.element(), l2, r2);
+  Set<T, O> no =
+      (l2.same(t.left()) && r2.same(t.right())) ? t : link<T, O>(t.element(), std::move(l2), std::move(r2));
   return {merge(l1, r1), std::move(no)};
 }
 
@@ -1357,10 +1350,10 @@ std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return {t, t};
   if (std::invoke(p, t.element())) {
     auto [u, v] = spanAntitone(p, t.right());
-    return {link<T, O>(t.element(), t.left(), u), std::move(v)};
+    return {link<T, O>(t.element(), t.left(), std::move(u)), std::move(v)};
   }
   auto [u, v] = spanAntitone(p, t.left());
-  return {std::move(u), link<T, O>(t.element(), v, t.right())};
+  return {std::move(u), link<T, O>(t.element(), std::move(v), t.right())};
 }
 
 template <class P, class T, class O>
@@ -1585,7 +1578,8 @@ B foldlGo(F& f, B acc, const Set<T, O>& t) {
 
 namespace detail {
 
-template <class M> struct SecondParamLazy : std::false_type {};
+template <class M>
+struct SecondParamLazy : std::false_type {};
 template <class R, class A, class C, class... As>
 struct SecondParamLazy<R (*)(A, C, As...)> : base::IsLazy<std::remove_cvref_t<C>> {};
 template <class R, class A, class C, class... As>
