@@ -591,13 +591,13 @@ std::optional<T> lookupMax(const Set<T, O>& s) {
 }
 
 template <class T, class O>
-const T& findMin(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T findMin(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   if (s.isTip()) base::raise("Set.findMin: empty set has no minimal element", where);
   return lookupMinSure(s.element(), s.left());
 }
 
 template <class T, class O>
-const T& findMax(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T findMax(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   if (s.isTip()) base::raise("Set.findMax: empty set has no maximal element", where);
   return lookupMaxSure(s.element(), s.right());
 }
@@ -1102,7 +1102,7 @@ std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
 }
 
 template <class T, class O>
-const T& elemAt(std::int64_t i, const Set<T, O>& s,
+T elemAt(std::int64_t i, const Set<T, O>& s,
                 std::source_location where = std::source_location::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
@@ -1736,11 +1736,11 @@ bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
 
 // The folding interface's maximum and minimum: findMax and findMin.
 template <class T, class O>
-const T& maximum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T maximum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   return findMax(s, where);
 }
 template <class T, class O>
-const T& minimum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T minimum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   return findMin(s, where);
 }
 
