@@ -445,13 +445,13 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, 
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMin(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+Map<K, V, O> insertMin(const K& k, const base::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceL(t.key(), t.value(), insertMin(k, x, t.left()), t.right());
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceR(t.key(), t.value(), t.left(), insertMax(k, x, t.right()));
 }
@@ -459,13 +459,13 @@ Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t
 // Joins l, the entry and r, where every key of l orders before k and k before every key
 // of r; l and r may have any sizes.
 template <class K, class V, class O>
-Map<K, V, O> link(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
-  if (l.isTip()) return insertMin(k, x, r);
-  if (r.isTip()) return insertMax(k, x, l);
+Map<K, V, O> link(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+  if (l.isTip()) return insertMin(k, x, std::move(r));
+  if (r.isTip()) return insertMax(k, x, std::move(l));
   const std::int64_t ls = l.size(), rs = r.size();
-  if (delta * ls < rs) return balanceL(r.key(), r.value(), link(k, x, l, r.left()), r.right());
-  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link(k, x, l.right(), r));
-  return makeBin(1 + ls + rs, k, x, l, r);
+  if (delta * ls < rs) return balanceL(r.key(), r.value(), link(k, x, std::move(l), r.left()), r.right());
+  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link(k, x, l.right(), std::move(r)));
+  return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 // The result of removing the least (greatest) entry of a node.
@@ -515,12 +515,12 @@ Map<K, V, O> glue(const Map<K, V, O>& l, const Map<K, V, O>& r) {
 
 // Joins l and r, where every key of l orders before every key of r; any sizes.
 template <class K, class V, class O>
-Map<K, V, O> link2(const Map<K, V, O>& l, const Map<K, V, O>& r) {
+Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
   if (l.isTip()) return r;
   if (r.isTip()) return l;
   const std::int64_t ls = l.size(), rs = r.size();
-  if (delta * ls < rs) return balanceL(r.key(), r.value(), link2(l, r.left()), r.right());
-  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link2(l.right(), r));
+  if (delta * ls < rs) return balanceL(r.key(), r.value(), link2(std::move(l), r.left()), r.right());
+  if (delta * rs < ls) return balanceR(l.key(), l.value(), l.left(), link2(l.right(), std::move(r)));
   return glue(l, r);
 }
 
@@ -1466,11 +1466,11 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t)
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       auto [lt, gt] = splitGo(k, t.left());
-      return {std::move(lt), link(n->key, n->value, gt, t.right())};
+      return {std::move(lt), link(n->key, n->value, std::move(gt), t.right())};
     }
     case base::Ordering::GT: {
       auto [lt, gt] = splitGo(k, t.right());
-      return {link(n->key, n->value, t.left(), lt), std::move(gt)};
+      return {link(n->key, n->value, t.left(), std::move(lt)), std::move(gt)};
     }
     default: return {t.left(), t.right()};
   }
@@ -1490,12 +1490,12 @@ SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
-      s.upper = link(n->key, n->value, s.upper, t.right());
+      s.upper = link(n->key, n->value, std::move(s.upper), t.right());
       return s;
     }
     case base::Ordering::GT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.right());
-      s.lower = link(n->key, n->value, t.left(), s.lower);
+      s.lower = link(n->key, n->value, t.left(), std::move(s.lower));
       return s;
     }
     default: return {t.left(), n->value, t.right()};
@@ -1516,12 +1516,12 @@ SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
   switch (O::compare(k, n->key)) {
     case base::Ordering::LT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.left());
-      s.upper = link(n->key, n->value, s.upper, t.right());
+      s.upper = link(n->key, n->value, std::move(s.upper), t.right());
       return s;
     }
     case base::Ordering::GT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.right());
-      s.lower = link(n->key, n->value, t.left(), s.lower);
+      s.lower = link(n->key, n->value, t.left(), std::move(s.lower));
       return s;
     }
     default: return {t.left(), true, t.right()};
@@ -1565,7 +1565,7 @@ Map<K, V, O> union_(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   Map<K, V, O> r1r2 = union_(t1.right(), r2);
   Map<K, V, O> l1l2 = union_(t1.left(), l2);
   if (l1l2.same(t1.left()) && r1r2.same(t1.right())) return t1;
-  return link(t1.key(), t1.value(), l1l2, r1r2);
+  return link(t1.key(), t1.value(), std::move(l1l2), std::move(r1r2));
 }
 
 // The union of all maps of a range, earlier maps winning.
@@ -1605,8 +1605,8 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   SplitLookup<K, V, O> s = splitLookupGo(t1.key(), t2);
   Map<K, V, O> r = unionWithGo(g, t1.right(), s.upper);
   Map<K, V, O> l = unionWithGo(g, t1.left(), s.lower);
-  if (!s.found) return link(t1.key(), t1.value(), l, r);
-  return link(t1.key(), g(t1.key(), t1.value(), *s.found), l, r);
+  if (!s.found) return link(t1.key(), t1.value(), std::move(l), std::move(r));
+  return link(t1.key(), g(t1.key(), t1.value(), *s.found), std::move(l), std::move(r));
 }
 
 }  // namespace detail
@@ -1652,7 +1652,7 @@ Map<K, V, O> difference(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   Map<K, V, O> r = difference(r1, t2.right());
   Map<K, V, O> l = difference(l1, t2.left());
   if (l.size() + r.size() == t1.size()) return t1;
-  return link2(l, r);
+  return link2(std::move(l), std::move(r));
 }
 
 namespace detail {
@@ -1665,10 +1665,10 @@ Map<K, V, O> differenceWithGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& 
   SplitLookup<K, W, O> s = splitLookupGo(t1.key(), t2);
   Map<K, V, O> r = differenceWithGo(f, t1.right(), s.upper);
   Map<K, V, O> l = differenceWithGo(f, t1.left(), s.lower);
-  if (!s.found) return link(t1.key(), t1.value(), l, r);
+  if (!s.found) return link(t1.key(), t1.value(), std::move(l), std::move(r));
   std::optional<base::Lazy<V>> z = f(t1.key(), t1.value(), *s.found);
-  if (!z) return link2(l, r);
-  return link(t1.key(), *z, l, r);
+  if (!z) return link2(std::move(l), std::move(r));
+  return link(t1.key(), *z, std::move(l), std::move(r));
 }
 
 }  // namespace detail
@@ -1700,9 +1700,9 @@ Map<K, V, O> intersection(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   Map<K, V, O> r = intersection(t1.right(), s.upper);
   if (s.found) {
     if (l.same(t1.left()) && r.same(t1.right())) return t1;
-    return link(t1.key(), t1.value(), l, r);
+    return link(t1.key(), t1.value(), std::move(l), std::move(r));
   }
-  return link2(l, r);
+  return link2(std::move(l), std::move(r));
 }
 
 namespace detail {
@@ -1713,8 +1713,8 @@ Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>
   SplitLookup<K, W, O> s = splitLookupGo(t1.key(), t2);
   Map<K, X, O> l = intersectionWithGo<K, V, W, X, O>(g, t1.left(), s.lower);
   Map<K, X, O> r = intersectionWithGo<K, V, W, X, O>(g, t1.right(), s.upper);
-  if (!s.found) return link2(l, r);
-  return link(t1.key(), g(t1.key(), t1.value(), *s.found), l, r);
+  if (!s.found) return link2(std::move(l), std::move(r));
+  return link(t1.key(), g(t1.key(), t1.value(), *s.found), std::move(l), std::move(r));
 }
 
 template <class F, class... A>
@@ -1766,7 +1766,7 @@ Map<K, V, O> withoutKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal
   Map<K, V, O> r = withoutKeys(sm.upper, s.right());
   Map<K, V, O> l = withoutKeys(sm.lower, s.left());
   if (!sm.found && l.same(sm.lower) && r.same(sm.upper)) return m;
-  return link2(l, r);
+  return link2(std::move(l), std::move(r));
 }
 
 // The entries whose keys are in the set: the set is split at the map's keys.
@@ -1779,9 +1779,9 @@ Map<K, V, O> restrictKeys(const Map<K, V, O>& m, const vorel::Data::Set::Interna
   Map<K, V, O> r = restrictKeys(m.right(), rs);
   if (found) {
     if (l.same(m.left()) && r.same(m.right())) return m;
-    return link(m.key(), m.value(), l, r);
+    return link(m.key(), m.value(), std::move(l), std::move(r));
   }
-  return link2(l, r);
+  return link2(std::move(l), std::move(r));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1856,7 +1856,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
     if (one.isTip()) {
       Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
       Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
-      return link2(l, r);
+      return link2(std::move(l), std::move(r));
     }
     if (!isSingle(one))
       base::raise(
@@ -1864,13 +1864,13 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
           "documentation)");
     Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
     Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
-    return link(k, one.value(), l, r);
+    return link(k, one.value(), std::move(l), std::move(r));
   }
   std::optional<base::Lazy<X>> z = toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
   Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
   Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
-  if (!z) return link2(l, r);
-  return link(k, *z, l, r);
+  if (!z) return link2(std::move(l), std::move(r));
+  return link(k, *z, std::move(l), std::move(r));
 }
 
 }  // namespace detail
@@ -1924,8 +1924,8 @@ Map<K, W, O> mapMaybeWithKey(F f, const Map<K, V, O>& m) {
   std::optional<base::Lazy<W>> y = detail::toOptCell<W>(f(m.key(), detail::arg<F>(m.value())));
   Map<K, W, O> r = mapMaybeWithKey<K, V, O, F, W>(f, m.right());
   Map<K, W, O> l = mapMaybeWithKey<K, V, O, F, W>(f, m.left());
-  if (!y) return link2(l, r);
-  return link(m.key(), *y, l, r);
+  if (!y) return link2(std::move(l), std::move(r));
+  return link(m.key(), *y, std::move(l), std::move(r));
 }
 
 // The entries that satisfy p(key, value): right subtree, left subtree, then the node; a
@@ -1935,9 +1935,9 @@ Map<K, V, O> filterWithKey(P p, const Map<K, V, O>& m) {
   if (m.isTip()) return m;
   Map<K, V, O> r = filterWithKey(p, m.right());
   Map<K, V, O> l = filterWithKey(p, m.left());
-  if (!static_cast<bool>(p(m.key(), detail::arg<P>(m.value())))) return link2(l, r);
+  if (!static_cast<bool>(p(m.key(), detail::arg<P>(m.value())))) return link2(std::move(l), std::move(r));
   if (l.same(m.left()) && r.same(m.right())) return m;
-  return link(m.key(), m.value(), l, r);
+  return link(m.key(), m.value(), std::move(l), std::move(r));
 }
 
 // Evaluates every value: the node's, then the left subtree's, then the right subtree's.
@@ -1958,9 +1958,9 @@ auto filterWithKeyAGo(P& p, const Map<K, V, O>& m) -> base::Apply<C, Map<K, V, O
   if (m.isTip()) return base::Applicative<C>::pure(M());
   auto choose = [m](bool b, const M& l) {
     return [m, b, l](const M& r) -> M {
-      if (!b) return link2(l, r);
+      if (!b) return link2(std::move(l), std::move(r));
       if (l.same(m.left()) && r.same(m.right())) return m;
-      return link(m.key(), m.value(), l, r);
+      return link(m.key(), m.value(), std::move(l), std::move(r));
     };
   };
   auto pa = p(m.key(), arg<P>(m.value()));
@@ -2012,8 +2012,8 @@ auto traverseMaybeWithKeyGo(F& f, const base::Lazy<base::Apply<C, Map<K, W, O>>>
   auto ra = traverseMaybeWithKeyGo<C, K, V, W, O>(f, empty, m.right());
   auto combine = [k](const MW& l, const auto& o) {
     return [k, l, y = toOptCell<W>(o)](const MW& r) {
-      if (!y) return link2(l, r);
-      return link(k, *y, l, r);
+      if (!y) return link2(std::move(l), std::move(r));
+      return link(k, *y, std::move(l), std::move(r));
     };
   };
   return base::Applicative<C>::ap(base::Applicative<C>::liftA2(combine, std::move(la), std::move(xa)),
@@ -2472,8 +2472,8 @@ struct MergeA {
     auto ka = s.found ? f.matchedKey(k, t1.value(), *s.found) : g1.missingKey(k, t1.value());
     auto join = [k](const MZ& l, const OptCell<Z>& z) {
       return [k, l, z](const MZ& r) {
-        if (!z) return link2(l, r);
-        return link(k, *z, l, r);
+        if (!z) return link2(std::move(l), std::move(r));
+        return link(k, *z, std::move(l), std::move(r));
       };
     };
     return base::Applicative<C>::ap(base::Applicative<C>::liftA2(join, std::move(la), std::move(ka)), std::move(ra));
@@ -2495,8 +2495,8 @@ struct MergeId {
     Map<K, Z, O> r = go(t1.right(), s.upper);
     Map<K, Z, O> l = go(t1.left(), s.lower);
     OptCell<Z> z = s.found ? f.matchedKey(k, t1.value(), *s.found).value : g1.missingKey(k, t1.value()).value;
-    if (!z) return link2(l, r);
-    return link(k, *z, l, r);
+    if (!z) return link2(std::move(l), std::move(r));
+    return link(k, *z, std::move(l), std::move(r));
   }
 };
 
