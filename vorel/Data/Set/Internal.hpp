@@ -1102,8 +1102,7 @@ std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
 }
 
 template <class T, class O>
-T elemAt(std::int64_t i, const Set<T, O>& s,
-                std::source_location where = std::source_location::current()) {
+T elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {

@@ -444,8 +444,8 @@ TEST(SetCallOrder, FromListRunBrokenInsideCreate) {
   // inside the second create, and 7 and 6 are then inserted with compare.
   calls().clear();
   LS s = S::fromList<int, LogOrd>({1, 2, 3, 4, 5, 7, 6});
-  EXPECT_EQ(calls(), (std::vector<std::string>{"ge 1 2", "ge 2 3", "ge 3 4", "ge 4 5", "ge 5 7", "ge 7 6", "cmp 7 4",
-                                               "cmp 7 5", "cmp 6 4", "cmp 6 5", "cmp 6 7"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"ge 1 2", "ge 2 3", "ge 3 4", "ge 4 5", "ge 5 7", "ge 7 6",
+                                               "cmp 7 4", "cmp 7 5", "cmp 6 4", "cmp 6 5", "cmp 6 7"}));
   EXPECT_EQ(S::showTree(S::mapMonotonic<Lt<int>>([](int x) { return x; }, s)), kSeven);
 }
 
@@ -890,11 +890,11 @@ TEST(SetRobust, HandBuiltSizesThatLie) {
     for (auto op : std::vector<std::function<void()>>{
              [&] { (void)S::link(100, t, range(101, 110)); }, [&] { (void)S::merge(t, range(101, 110)); },
              [&] { (void)S::merge(range(-10, -1), t); }, [&] { (void)S::insert(3, t); },
-             [&] { (void)S::delete_(5, t); }, [&] { (void)S::elemAt(big, t); }, [&] { (void)S::elemAt(-big, t); },
-             [&] { (void)S::take(big, t); }, [&] { (void)S::drop(3, t); }, [&] { (void)S::splitAt(2, t); },
-             [&] { (void)S::deleteAt(1, t); }, [&] { (void)S::lookupIndex(9, t); },
-             [&] { (void)S::union_(t, range(1, 20)); }, [&] { (void)S::difference(range(1, 20), t); },
-             [&] { (void)S::isSubsetOf(t, range(1, 20)); }}) {
+             [&] { (void)S::delete_(5, t); }, [&] { (void)S::elemAt(big, t); },
+             [&] { (void)S::elemAt(-big, t); }, [&] { (void)S::take(big, t); }, [&] { (void)S::drop(3, t); },
+             [&] { (void)S::splitAt(2, t); }, [&] { (void)S::deleteAt(1, t); },
+             [&] { (void)S::lookupIndex(9, t); }, [&] { (void)S::union_(t, range(1, 20)); },
+             [&] { (void)S::difference(range(1, 20), t); }, [&] { (void)S::isSubsetOf(t, range(1, 20)); }}) {
       try {
         op();
       } catch (const base::Error&) {
