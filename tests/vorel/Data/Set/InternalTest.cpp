@@ -354,6 +354,21 @@ TEST(SetIdentity, UnchangedResultsAreTheInputItself) {
   EXPECT_FALSE(S::union_(IS(), five).same(five));
 }
 
+TEST(SetIdentity, UnvisitedAndUnchangedSubtreesAreShared) {
+  const IS t = range(1, 15);  // perfect: root 8, left 1..7, right 9..15
+  IS noTen = S::filter([](int x) { return x != 10; }, t);
+  EXPECT_TRUE(noTen.left().same(t.left()));
+  EXPECT_TRUE(S::delete_(3, t).right().same(t.right()));
+  EXPECT_TRUE(S::insert(100, t).left().same(t.left()));
+  auto [lo, hi] = S::split(8, t);
+  EXPECT_TRUE(lo.same(t.left()));
+  EXPECT_TRUE(hi.same(t.right()));
+  // The kept left subtree merged with an empty right part is that subtree itself.
+  auto parts = S::partition([](int x) { return x < 8; }, t);
+  EXPECT_TRUE(parts.first.same(t.left()));
+  EXPECT_EQ(settest::elements(parts.second), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+}
+
 TEST(SetIdentity, EqualButDistinctElementReplacesTheStoredOne) {
   TS t = S::fromList<Tagged, TaggedOrd>(std::vector<Tagged>{{1, 'a'}, {2, 'b'}, {3, 'c'}});
   TS r = S::insert(Tagged{2, 'z'}, t);
