@@ -4,6 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/Show.hpp"
+
 namespace tessaly::Text::XHtml::Internals {
 
 struct HtmlAccess {
@@ -69,42 +71,11 @@ void forEachTopLevel(const Html& h, F&& f) {
 // Decodes one code point of UTF-8 at s[i]; returns the code point (U+FFFD for a byte
 // that does not begin a well-formed sequence) and advances i.
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  std::size_t len;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1Fu, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0Fu, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07u, min = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (s.size() - i < len) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0u) != 0x80u) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto [cp, len] = ::base::text::decodeUtf8(p + i, p + s.size());
   i += len;
-  return cp;
+  // The shared decoder gives a stray byte its own value; markup shows it as U+FFFD.
+  return (len == 1 && cp >= 0x80) ? char32_t{0xFFFD} : cp;
 }
 
 void appendDecimal(std::uint64_t n, std::string& out) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Show.hpp"
 #include "tessaly/Text/XHtml/Internals.hpp"
 
 namespace {
@@ -15,23 +16,7 @@ using namespace tessaly::Text::XHtml::Internals;
 // Escaping against a decoder: escaping random code points and decoding the references
 // gives the code points back, and the escaped text is ASCII without a raw special.
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void appendUtf8(char32_t c, std::string& out) { base::text::encodeUtf8(c, out); }
 
 std::u32string unescape(const std::string& s) {
   std::u32string out;
