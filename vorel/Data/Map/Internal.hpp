@@ -3019,3 +3019,8 @@ struct Monoid<vorel::Data::Map::Internal::Map<K, V, O>> {
 };
 
 }  // namespace base
+
+// The rest of the module, in headers of its own.
+#include "vorel/Data/Map/Internal/Construction.hpp"
+#include "vorel/Data/Map/Internal/Folds.hpp"
+#include "vorel/Data/Map/Internal/Mapping.hpp"

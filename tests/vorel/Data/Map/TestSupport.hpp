@@ -52,20 +52,8 @@ std::vector<std::pair<K, V>> entries(const MI::Map<K, V, O>& m) {
   return out;
 }
 
-template <class K, class V, class O>
-void collectKeys(const MI::Map<K, V, O>& m, std::vector<K>& out) {
-  if (m.isTip()) return;
-  collectKeys(m.left(), out);
-  out.push_back(m.key());
-  collectKeys(m.right(), out);
-}
-
-template <class K, class V, class O>
-std::vector<K> keys(const MI::Map<K, V, O>& m) {
-  std::vector<K> out;
-  collectKeys(m, out);
-  return out;
-}
+// The keys in ascending order (the module's own list conversion).
+using MI::keys;
 
 template <class K, class V>
 std::vector<std::pair<K, V>> entries(const std::map<K, V>& m) {
@@ -111,6 +99,8 @@ struct LogOrd {
 struct TKey {
   int k;
   int tag;
+  // Equal keys compare equal whatever their tags.
+  friend bool operator==(const TKey& a, const TKey& b) { return a.k == b.k; }
 };
 struct TOrd : base::OrdFromCompare<TOrd, TKey> {
   static base::Ordering compare(const TKey& a, const TKey& b) { return IntOrd::compare(a.k, b.k); }

@@ -1,0 +1,435 @@
+#pragma once
+// Part of the module vorel::Data::Map::Internal (included by Internal.hpp): building maps
+// from lists and sets, and turning maps back into lists and sets.
+//
+// Input lists are ranges of pairs (key, value); a value may be given as a base::Lazy cell,
+// which is stored as it is. The builders of this file store values as given (deferred); the
+// value-strict module runs the same algorithms with `Strictness::Strict`, which evaluates
+// every value it stores. Output lists hold the stored cells (std::pair<K, base::Lazy<V>>),
+// so converting a map to a list evaluates nothing.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <ranges>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Set/Internal.hpp"
+
+namespace vorel::Data::Map::Internal {
+
+// Whether a builder evaluates the values it stores.
+enum class Strictness { Lazy, Strict };
+
+// The two-field pair whose ordering and equality look at the first field only: the element
+// type of the sets that argSet builds and fromArgSet reads.
+template <class A, class B>
+struct Arg {
+  A first;
+  B second;
+};
+
+template <class A, class B, class OA = base::Ord<A>>
+struct ArgOrd : base::OrdFromCompare<ArgOrd<A, B, OA>, Arg<A, B>> {
+  static base::Ordering compare(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first); }
+  static bool eq(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first) == base::EQ; }
+};
+
+template <class K, class V, class O>
+using ArgSet = vorel::Data::Set::Internal::Set<Arg<K, base::Lazy<V>>, ArgOrd<K, base::Lazy<V>, O>>;
+
+namespace detail {
+
+// A cell as stored by a builder of the given strictness: evaluated first when strict.
+template <class V>
+base::Lazy<V> storeCell(Strictness s, const base::Lazy<V>& c) {
+  if (s == Strictness::Strict && !c.isReady()) return base::Lazy<V>(c.force());
+  return c;
+}
+
+template <class R>
+using PairOf = std::remove_cvref_t<std::ranges::range_reference_t<R>>;
+template <class R>
+using RangeKey = std::remove_cvref_t<decltype(std::declval<PairOf<R>&>().first)>;
+template <class R>
+using RangeValue = UnlazyT<decltype(std::declval<PairOf<R>&>().second)>;
+
+// The input list as (key, cell) entries, in list order.
+template <class K, class V, class R>
+std::vector<Entry<K, V>> entriesOf(R&& xs) {
+  std::vector<Entry<K, V>> out;
+  if constexpr (std::ranges::sized_range<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  for (auto&& e : xs) out.emplace_back(K(e.first), toCell<V>(e.second));
+  return out;
+}
+
+// insert without the identity short-cut (the value-strict insert).
+template <class K, class V, class O>
+Map<K, V, O> insertPlainGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+  if (t.isTip()) return leaf<K, V, O>(k, x);
+  const Node<K, V, O>* n = t.node();
+  switch (O::compare(k, n->key)) {
+    case base::Ordering::LT: return balanceL(n->key, n->value, insertPlainGo(k, x, t.left()), t.right());
+    case base::Ordering::GT: return balanceR(n->key, n->value, t.left(), insertPlainGo(k, x, t.right()));
+    default: return makeBin(n->size, k, x, t.left(), t.right());
+  }
+}
+
+// fromList over the entries: a rising prefix is built bottom-up from complete trees of
+// doubling size; from the first pair out of order on, every pair is inserted.
+template <class K, class V, class O>
+struct FromListBuilder {
+  using M = Map<K, V, O>;
+  using Es = std::vector<Entry<K, V>>;
+  enum class Rest : std::uint8_t { None, Next, Break };
+  struct Created {
+    M tree;
+    std::size_t pos;
+    Rest rest;
+  };
+
+  const Es& xs;
+  Strictness strict;
+
+  bool outOfOrder(std::size_t i, std::size_t j) const { return O::ge(xs[i].first, xs[j].first); }
+  M one(std::size_t i) const { return leaf<K, V, O>(xs[i].first, xs[i].second); }
+
+  Created create(std::int64_t s, std::size_t x) const {
+    const std::size_t n = xs.size();
+    if (s == 1) {
+      M t = one(x);
+      const std::size_t y = x + 1;
+      if (y == n) return {std::move(t), y, Rest::None};
+      if (outOfOrder(x, y)) return {std::move(t), y, Rest::Break};
+      return {std::move(t), y, Rest::Next};
+    }
+    Created a = create(s >> 1, x);
+    if (a.rest != Rest::Next) return a;
+    const std::size_t y = a.pos, y2 = y + 1;
+    if (y2 == n) return {insertMax(xs[y].first, xs[y].second, std::move(a.tree)), y2, Rest::None};
+    if (outOfOrder(y, y2)) return {std::move(a.tree), y, Rest::Break};
+    Created b = create(s >> 1, y2);
+    return {link(xs[y].first, xs[y].second, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
+  }
+
+  M fallback(M t, std::size_t from) const {
+    for (std::size_t i = from; i < xs.size(); ++i)
+      t = strict == Strictness::Strict ? insertPlainGo(xs[i].first, xs[i].second, t)
+                                       : insertGo(xs[i].first, xs[i].second, t);
+    return t;
+  }
+
+  M run() const {
+    const std::size_t n = xs.size();
+    if (n == 0) return M();
+    if (n == 1) return one(0);
+    if (outOfOrder(0, 1)) return fallback(one(0), 1);
+    M l = one(0);
+    std::int64_t s = 1;
+    std::size_t cur = 1;
+    for (;;) {
+      const std::size_t nx = cur + 1;
+      if (nx == n) return insertMax(xs[cur].first, xs[cur].second, std::move(l));
+      if (outOfOrder(cur, nx)) return fallback(std::move(l), cur);
+      Created r = create(s, nx);
+      M t = link(xs[cur].first, xs[cur].second, std::move(l), std::move(r.tree));
+      if (r.rest == Rest::Break) return fallback(std::move(t), r.pos);
+      if (r.rest == Rest::None) return t;
+      l = std::move(t);
+      s <<= 1;
+      cur = r.pos;
+    }
+  }
+};
+
+template <class K, class V, class O>
+Map<K, V, O> fromListEntries(Strictness strict, std::vector<Entry<K, V>> xs) {
+  if (strict == Strictness::Strict)
+    for (auto& e : xs) e.second = storeCell(strict, e.second);
+  return FromListBuilder<K, V, O>{xs, strict}.run();
+}
+
+// The builder of strictly ordered lists: a stack of complete subtrees waiting for their
+// partner, no comparison. Asc: each pushed tree holds smaller keys; descending: larger.
+template <class K, class V, class O, bool Asc>
+Map<K, V, O> fromDistinctEntries(Strictness strict, const std::vector<Entry<K, V>>& xs) {
+  using M = Map<K, V, O>;
+  struct Push {
+    const Entry<K, V>* e;
+    base::Lazy<V> x;
+    M tree;
+  };
+  std::vector<Push> stack;    // bottom first
+  std::optional<M> pending;   // State1's finished tree; none in State0
+  for (const Entry<K, V>& e : xs) {
+    base::Lazy<V> x = storeCell(strict, e.second);
+    if (pending) {
+      stack.push_back(Push{&e, std::move(x), std::move(*pending)});
+      pending.reset();
+      continue;
+    }
+    M r = leaf<K, V, O>(e.first, x);
+    while (!stack.empty() && stack.back().tree.isBin() && stack.back().tree.size() == r.size()) {
+      Push& top = stack.back();
+      const std::int64_t sz = top.tree.size() + r.size() + 1;
+      if constexpr (Asc) r = makeBin(sz, top.e->first, top.x, top.tree, std::move(r));
+      else r = makeBin(sz, top.e->first, top.x, std::move(r), top.tree);
+      stack.pop_back();
+    }
+    pending = std::move(r);
+  }
+  M acc = pending ? std::move(*pending) : M();
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    if constexpr (Asc) acc = link(stack[i].e->first, stack[i].x, stack[i].tree, std::move(acc));
+    else acc = link(stack[i].e->first, stack[i].x, std::move(acc), stack[i].tree);
+  }
+  return acc;
+}
+
+// Collapses runs of adjacent equal keys (the later key tested first); `join(later, acc)`
+// gives the run's new (key, cell). The collapsed list keeps list order.
+template <class K, class V, class O, class J>
+std::vector<Entry<K, V>> collapseRuns(std::vector<Entry<K, V>> xs, J join) {
+  std::vector<Entry<K, V>> out;
+  if (xs.empty()) return out;
+  out.reserve(xs.size());
+  Entry<K, V> acc = std::move(xs[0]);
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    if (vorel::Data::Set::Internal::detail::eqElem<O>(xs[i].first, acc.first)) {
+      acc = join(xs[i], acc);
+    } else {
+      out.push_back(std::move(acc));
+      acc = std::move(xs[i]);
+    }
+  }
+  out.push_back(std::move(acc));
+  return out;
+}
+
+// The (key, cell) of a run of equal keys combined by f(key, later, accumulated): deferred,
+// or applied at once and evaluated when strict.
+template <class K, class V, class F>
+Entry<K, V> combineWithKey(Strictness strict, F& f, const Entry<K, V>& later, const Entry<K, V>& acc) {
+  if (strict == Strictness::Strict)
+    return Entry<K, V>(later.first, storeCell(strict, toCell<V>(f(later.first, arg<F>(later.second), arg<F>(acc.second)))));
+  return Entry<K, V>(later.first, deferApply<V>(f, std::tuple<K>(later.first), later.second, acc.second));
+}
+
+template <class K, class V, class O, class F>
+Map<K, V, O> fromListWithKeyEntries(Strictness strict, F& f, const std::vector<Entry<K, V>>& xs) {
+  Map<K, V, O> m;
+  for (const Entry<K, V>& e : xs) {
+    const K& k = e.first;
+    auto present = [&](const Node<K, V, O>& n) { return combineWithKey<K, V>(strict, f, e, Entry<K, V>(n.key, n.value)); };
+    m = insertWithGo(k, storeCell(strict, e.second), m, present);
+  }
+  return m;
+}
+
+// A combining function of (key, later, accumulated) that calls f(later, accumulated) and
+// hands it the cells exactly when f takes cells.
+template <class F, class K, class V>
+struct DropKey2 {
+  F f;
+  decltype(auto) operator()(const K&, CellOrValue<F, V> a, CellOrValue<F, V> b) { return f(a, b); }
+};
+
+template <class K, class V, class O, bool Asc, class J>
+Map<K, V, O> fromOrderedWith(Strictness strict, std::vector<Entry<K, V>> xs, J join) {
+  return fromDistinctEntries<K, V, O, Asc>(strict, collapseRuns<K, V, O>(std::move(xs), join));
+}
+
+}  // namespace detail
+
+// --- from lists in any order ------------------------------------------------------------
+
+// Any list; for a repeated key the last pair wins (its key and its value).
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromList(R&& xs) {
+  return detail::fromListEntries<K, V, O>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+}
+template <std::ranges::input_range R>
+auto fromList(R&& xs) {
+  using K = detail::RangeKey<R>;
+  using V = detail::RangeValue<R>;
+  return fromList<K, V, base::Ord<K>>(std::forward<R>(xs));
+}
+template <class K, class V, class O = base::Ord<K>>
+Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
+  return fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
+}
+
+// The list-conversion interface's fromListN: the count is ignored.
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromListN(std::int64_t, R&& xs) {
+  return fromList<K, V, O>(std::forward<R>(xs));
+}
+
+// A repeated key stores the deferred f(key, later value, accumulated value), with the
+// later pair's key.
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromListWithKey(F f, R&& xs) {
+  return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, f, detail::entriesOf<K, V>(std::forward<R>(xs)));
+}
+// A repeated key stores the deferred f(later value, accumulated value).
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromListWith(F f, R&& xs) {
+  detail::DropKey2<F, K, V> g{std::move(f)};
+  return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, g, detail::entriesOf<K, V>(std::forward<R>(xs)));
+}
+
+// --- from ordered lists -----------------------------------------------------------------
+
+// A non-decreasing list; a run of equal keys keeps its last pair.
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromAscList(R&& xs) {
+  return detail::fromOrderedWith<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
+                                                [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
+}
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromDescList(R&& xs) {
+  return detail::fromOrderedWith<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
+                                                 [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
+}
+// A run of equal keys becomes the deferred f(k, later, accumulated) with the last key.
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
+  return detail::fromOrderedWith<K, V, O, true>(
+      Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
+      [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
+}
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromAscListWith(F f, R&& xs) {
+  detail::DropKey2<F, K, V> g{std::move(f)};
+  return fromAscListWithKey<K, V, O>(g, std::forward<R>(xs));
+}
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
+  return detail::fromOrderedWith<K, V, O, false>(
+      Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
+      [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
+}
+template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+Map<K, V, O> fromDescListWith(F f, R&& xs) {
+  detail::DropKey2<F, K, V> g{std::move(f)};
+  return fromDescListWithKey<K, V, O>(g, std::forward<R>(xs));
+}
+
+// A strictly ascending (descending) list; nothing is compared, so a list out of order
+// gives a map that is not valid.
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromDistinctAscList(R&& xs) {
+  return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+}
+template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+Map<K, V, O> fromDistinctDescList(R&& xs) {
+  return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+}
+
+// --- to lists ---------------------------------------------------------------------------
+
+// The entries in ascending key order, values as stored.
+template <class K, class V, class O>
+std::vector<Entry<K, V>> toAscList(const Map<K, V, O>& m) {
+  std::vector<Entry<K, V>> out;
+  out.reserve(static_cast<std::size_t>(m.size()));
+  for (const auto& n : m) out.emplace_back(n.key, n.value);
+  return out;
+}
+template <class K, class V, class O>
+std::vector<Entry<K, V>> toList(const Map<K, V, O>& m) {
+  return toAscList(m);
+}
+template <class K, class V, class O>
+std::vector<Entry<K, V>> assocs(const Map<K, V, O>& m) {
+  return toAscList(m);
+}
+template <class K, class V, class O>
+std::vector<Entry<K, V>> toDescList(const Map<K, V, O>& m) {
+  std::vector<Entry<K, V>> out = toAscList(m);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+template <class K, class V, class O>
+std::vector<K> keys(const Map<K, V, O>& m) {
+  std::vector<K> out;
+  out.reserve(static_cast<std::size_t>(m.size()));
+  for (const auto& n : m) out.push_back(n.key);
+  return out;
+}
+// The stored cells in ascending key order.
+template <class K, class V, class O>
+std::vector<base::Lazy<V>> elems(const Map<K, V, O>& m) {
+  std::vector<base::Lazy<V>> out;
+  out.reserve(static_cast<std::size_t>(m.size()));
+  for (const auto& n : m) out.push_back(n.value);
+  return out;
+}
+
+// --- to and from sets (same shape, nothing compared) -----------------------------------
+
+template <class K, class V, class O>
+vorel::Data::Set::Internal::Set<K, O> keysSet(const Map<K, V, O>& m) {
+  if (m.isTip()) return {};
+  auto l = keysSet(m.left());
+  auto r = keysSet(m.right());
+  return vorel::Data::Set::Internal::Bin<K, O>(m.size(), m.key(), std::move(l), std::move(r));
+}
+
+// The set of Arg(key, stored cell); no value is evaluated.
+template <class K, class V, class O>
+ArgSet<K, V, O> argSet(const Map<K, V, O>& m) {
+  using A = Arg<K, base::Lazy<V>>;
+  if (m.isTip()) return {};
+  auto l = argSet(m.left());
+  auto r = argSet(m.right());
+  return vorel::Data::Set::Internal::Bin<A, ArgOrd<K, base::Lazy<V>, O>>(m.size(), A{m.key(), m.value()}, std::move(l),
+                                                                           std::move(r));
+}
+
+namespace detail {
+
+template <class K, class W, class O, class F>
+Map<K, W, O> fromSetGo(Strictness strict, F& f, const vorel::Data::Set::Internal::Set<K, O>& s) {
+  if (s.isTip()) return {};
+  const K& k = s.element();
+  base::Lazy<W> x = strict == Strictness::Strict
+                        ? base::Lazy<W>(W(toCell<W>(f(k)).force()))
+                        : base::Lazy<W>::defer([f, k] { return f(k); });
+  auto l = fromSetGo<K, W, O>(strict, f, s.left());
+  auto r = fromSetGo<K, W, O>(strict, f, s.right());
+  return makeBin(s.size(), k, std::move(x), std::move(l), std::move(r));
+}
+
+template <class K, class V, class O, class B, class OA>
+Map<K, V, O> fromArgSetGo(Strictness strict, const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
+  if (s.isTip()) return {};
+  base::Lazy<V> x = storeCell(strict, toCell<V>(s.element().second));
+  auto l = fromArgSetGo<K, V, O>(strict, s.left());
+  auto r = fromArgSetGo<K, V, O>(strict, s.right());
+  return makeBin(s.size(), s.element().first, std::move(x), std::move(l), std::move(r));
+}
+
+}  // namespace detail
+
+// The map of the set's shape, each element bound to the deferred f(element).
+template <class F, class K, class O, class W = detail::UnlazyT<std::invoke_result_t<F&, const K&>>>
+Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
+  return detail::fromSetGo<K, W, O>(Strictness::Lazy, f, s);
+}
+
+// The map of the set's shape: each Arg's first field as key, its second as value.
+template <class K, class B, class OA, class O = base::Ord<K>>
+Map<K, detail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
+  return detail::fromArgSetGo<K, detail::UnlazyT<B>, O>(Strictness::Lazy, s);
+}
+template <class K, class V, class O>
+Map<K, V, O> fromArgSet(const ArgSet<K, V, O>& s) {
+  return detail::fromArgSetGo<K, V, O>(Strictness::Lazy, s);
+}
+
+}  // namespace vorel::Data::Map::Internal

@@ -1,0 +1,328 @@
+#pragma once
+// Part of the module vorel::Data::Map::Internal (included by Internal.hpp): the rest of
+// mapping, filtering and traversal (accumulating maps, re-keying, the Maybe and Either
+// families, partitions, the antitone cuts) and the mapping and traversal interfaces.
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "base/Either.hpp"
+#include "base/Functor.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Construction.hpp"
+
+namespace vorel::Data::Map::Internal {
+
+namespace detail {
+
+// f without the key: a function of (key, value) that hands f the cell exactly when f
+// takes cells.
+template <class F, class K, class V>
+struct DropKey1 {
+  F f;
+  decltype(auto) operator()(const K&, CellOrValue<F, V> a) { return f(a); }
+};
+
+template <class T> struct EitherSides;
+template <class L, class R> struct EitherSides<base::Either<L, R>> {
+  using left = UnlazyT<L>;
+  using right = UnlazyT<R>;
+};
+
+}  // namespace detail
+
+// --- accumulating maps ------------------------------------------------------------------
+
+namespace detail {
+
+// The accumulator threaded through the entries (ascending unless Desc); f(acc, key, value)
+// gives (acc, new value). `strict` evaluates each new value before it is stored.
+template <bool Desc, class W, class A, class K, class V, class O, class F>
+Map<K, W, O> mapAccumGo(Strictness strict, F& f, A& acc, const Map<K, V, O>& t) {
+  if (t.isTip()) return Map<K, W, O>();
+  Map<K, W, O> first = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.right() : t.left());
+  auto r = f(std::move(acc), t.key(), arg<F>(t.value()));
+  acc = std::move(r.first);
+  base::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
+  Map<K, W, O> second = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.left() : t.right());
+  if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
+  else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+}
+
+template <class F, class A, class K, class V>
+using AccumResult = std::remove_cvref_t<std::invoke_result_t<F&, A, const K&, CellOrValue<F, V>>>;
+
+template <class F, class A, class K, class V>
+struct AccumDropKey {
+  F f;
+  decltype(auto) operator()(A a, const K&, CellOrValue<F, V> x) { return f(std::move(a), x); }
+};
+
+}  // namespace detail
+
+// (final accumulator, map of the new values): f(acc, key, value) gives (acc, new value),
+// the keys visited in ascending order. The new values are stored as f returns them.
+template <class F, class A, class K, class V, class O,
+          class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
+std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
+  Map<K, W, O> r = detail::mapAccumGo<false, W>(Strictness::Lazy, f, a, m);
+  return {std::move(a), std::move(r)};
+}
+// As mapAccumWithKey, the keys visited from the greatest down.
+template <class F, class A, class K, class V, class O,
+          class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
+std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
+  Map<K, W, O> r = detail::mapAccumGo<true, W>(Strictness::Lazy, f, a, m);
+  return {std::move(a), std::move(r)};
+}
+// f(acc, value) gives (acc, new value), keys ascending.
+template <class F, class A, class K, class V, class O>
+auto mapAccum(F f, A a, const Map<K, V, O>& m) {
+  detail::AccumDropKey<F, A, K, V> g{std::move(f)};
+  using R = std::remove_cvref_t<std::invoke_result_t<F&, A, detail::CellOrValue<F, V>>>;
+  using W = detail::UnlazyT<typename R::second_type>;
+  Map<K, W, O> r = detail::mapAccumGo<false, W>(Strictness::Lazy, g, a, m);
+  return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
+}
+
+// --- re-keying ----------------------------------------------------------------------------
+
+namespace detail {
+
+template <class O2, class K2>
+using OrdOr = std::conditional_t<std::is_void_v<O2>, base::Ord<K2>, O2>;
+
+// (f(key), stored cell) in ascending order of the old keys.
+template <class K2, class F, class K, class V, class O>
+std::vector<Entry<K2, V>> rekeyed(F& f, const Map<K, V, O>& m) {
+  std::vector<Entry<K2, V>> out;
+  out.reserve(static_cast<std::size_t>(m.size()));
+  for (const auto& n : m) out.emplace_back(K2(f(n.key)), n.value);
+  return out;
+}
+
+template <class K2, class O2, class V, class F, class K, class O>
+Map<K2, V, O2> mapKeysMonotonicGo(F& f, const Map<K, V, O>& t) {
+  if (t.isTip()) return {};
+  K2 k = f(t.key());
+  auto l = mapKeysMonotonicGo<K2, O2, V>(f, t.left());
+  auto r = mapKeysMonotonicGo<K2, O2, V>(f, t.right());
+  return makeBin(t.size(), std::move(k), t.value(), std::move(l), std::move(r));
+}
+
+}  // namespace detail
+
+// The map on the new keys f(k) (ordered by O2, default base::Ord); where keys collide the
+// entry of the greatest old key wins.
+template <class O2 = void, class F, class K, class V, class O>
+auto mapKeys(F f, const Map<K, V, O>& m) {
+  using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
+  using OO = detail::OrdOr<O2, K2>;
+  return detail::fromListEntries<K2, V, OO>(Strictness::Lazy, detail::rekeyed<K2>(f, m));
+}
+// Colliding keys combine their values with the deferred c(new, old): the value of the
+// greater old key first.
+template <class O2 = void, class C, class F, class K, class V, class O>
+auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
+  using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
+  using OO = detail::OrdOr<O2, K2>;
+  detail::DropKey2<C, K2, V> g{std::move(c)};
+  return detail::fromListWithKeyEntries<K2, V, OO>(Strictness::Lazy, g, detail::rekeyed<K2>(f, m));
+}
+// The same shape with each key replaced by f(key) (node, left, right); f must be strictly
+// increasing: nothing is compared.
+template <class O2 = void, class F, class K, class V, class O>
+auto mapKeysMonotonic(F f, const Map<K, V, O>& m) {
+  using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
+  return detail::mapKeysMonotonicGo<K2, detail::OrdOr<O2, K2>, V>(f, m);
+}
+
+// --- the Maybe and Either families ----------------------------------------------------------
+
+template <class F, class K, class V, class O>
+auto mapMaybe(F f, const Map<K, V, O>& m) {
+  detail::DropKey1<F, K, V> g{std::move(f)};
+  return mapMaybeWithKey(std::move(g), m);
+}
+
+namespace detail {
+
+template <class L, class R, class K, class V, class O, class F>
+std::pair<Map<K, L, O>, Map<K, R, O>> mapEitherGo(Strictness strict, F& f, const Map<K, V, O>& t) {
+  using ML = Map<K, L, O>;
+  using MR = Map<K, R, O>;
+  if (t.isTip()) return {ML(), MR()};
+  if (strict == Strictness::Strict) {
+    // The value-strict order: the node first, its payload evaluated, then the subtrees.
+    auto e = f(t.key(), arg<F>(t.value()));
+    if (auto* y = e.leftPtr()) {
+      base::Lazy<L> c = storeCell(strict, toCell<L>(*y));
+      auto [l1, r1] = mapEitherGo<L, R>(strict, f, t.left());
+      auto [l2, r2] = mapEitherGo<L, R>(strict, f, t.right());
+      ML a = link(t.key(), c, std::move(l1), std::move(l2));
+      return {std::move(a), link2(std::move(r1), std::move(r2))};
+    }
+    base::Lazy<R> c = storeCell(strict, toCell<R>(*e.rightPtr()));
+    auto [l1, r1] = mapEitherGo<L, R>(strict, f, t.left());
+    auto [l2, r2] = mapEitherGo<L, R>(strict, f, t.right());
+    ML a = link2(std::move(l1), std::move(l2));
+    return {std::move(a), link(t.key(), c, std::move(r1), std::move(r2))};
+  }
+  auto [l1, r1] = mapEitherGo<L, R>(strict, f, t.left());
+  auto [l2, r2] = mapEitherGo<L, R>(strict, f, t.right());
+  auto e = f(t.key(), arg<F>(t.value()));
+  if (auto* y = e.leftPtr()) {
+    ML a = link(t.key(), toCell<L>(*y), std::move(l1), std::move(l2));
+    return {std::move(a), link2(std::move(r1), std::move(r2))};
+  }
+  ML a = link2(std::move(l1), std::move(l2));
+  return {std::move(a), link(t.key(), toCell<R>(*e.rightPtr()), std::move(r1), std::move(r2))};
+}
+
+template <class F, class K, class V>
+using EitherOfResult = EitherSides<std::remove_cvref_t<std::invoke_result_t<F&, const K&, CellOrValue<F, V>>>>;
+
+}  // namespace detail
+
+// f(key, value) gives Left or Right: (map of the Left payloads, map of the Right payloads).
+// f is applied to a node after both of its subtrees.
+template <class F, class K, class V, class O>
+auto mapEitherWithKey(F f, const Map<K, V, O>& m) {
+  using S = detail::EitherOfResult<F, K, V>;
+  return detail::mapEitherGo<typename S::left, typename S::right>(Strictness::Lazy, f, m);
+}
+template <class F, class K, class V, class O>
+auto mapEither(F f, const Map<K, V, O>& m) {
+  detail::DropKey1<F, K, V> g{std::move(f)};
+  return mapEitherWithKey(std::move(g), m);
+}
+
+// --- selection ----------------------------------------------------------------------------
+
+template <class P, class K, class V, class O>
+Map<K, V, O> filter(P p, const Map<K, V, O>& m) {
+  detail::DropKey1<P, K, V> g{std::move(p)};
+  return filterWithKey(std::move(g), m);
+}
+
+namespace detail {
+
+template <class K, class V, class O, class P>
+std::pair<Map<K, V, O>, Map<K, V, O>> partitionGo(P& p, const Map<K, V, O>& t) {
+  using M = Map<K, V, O>;
+  if (t.isTip()) return {t, t};
+  const bool b = static_cast<bool>(p(t.key(), arg<P>(t.value())));
+  auto [in1, out1] = partitionGo(p, t.left());
+  auto [in2, out2] = partitionGo(p, t.right());
+  if (b) {
+    M a = (in1.same(t.left()) && in2.same(t.right())) ? t : link(t.key(), t.value(), std::move(in1), std::move(in2));
+    return {std::move(a), link2(std::move(out1), std::move(out2))};
+  }
+  M a = link2(std::move(in1), std::move(in2));
+  M c = (out1.same(t.left()) && out2.same(t.right())) ? t : link(t.key(), t.value(), std::move(out1), std::move(out2));
+  return {std::move(a), std::move(c)};
+}
+
+}  // namespace detail
+
+// (entries satisfying p(key, value), the others); p is applied to a node before its
+// subtrees. A side that keeps a whole subtree keeps it itself.
+template <class P, class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> partitionWithKey(P p, const Map<K, V, O>& m) {
+  return detail::partitionGo(p, m);
+}
+template <class P, class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> partition(P p, const Map<K, V, O>& m) {
+  detail::DropKey1<P, K, V> g{std::move(p)};
+  return detail::partitionGo(g, m);
+}
+
+// --- the antitone cuts: p true on an initial run of keys, false after it -----------------
+
+template <class P, class K, class V, class O>
+std::pair<Map<K, V, O>, Map<K, V, O>> spanAntitone(P p, const Map<K, V, O>& m) {
+  auto go = [&](auto& self, const Map<K, V, O>& t) -> std::pair<Map<K, V, O>, Map<K, V, O>> {
+    if (t.isTip()) return {t, t};
+    if (p(t.key())) {
+      auto [u, v] = self(self, t.right());
+      return {link(t.key(), t.value(), t.left(), std::move(u)), std::move(v)};
+    }
+    auto [u, v] = self(self, t.left());
+    return {std::move(u), link(t.key(), t.value(), std::move(v), t.right())};
+  };
+  return go(go, m);
+}
+template <class P, class K, class V, class O>
+Map<K, V, O> takeWhileAntitone(P p, const Map<K, V, O>& m) {
+  auto go = [&](auto& self, const Map<K, V, O>& t) -> Map<K, V, O> {
+    if (t.isTip()) return t;
+    if (p(t.key())) return link(t.key(), t.value(), t.left(), self(self, t.right()));
+    return self(self, t.left());
+  };
+  return go(go, m);
+}
+template <class P, class K, class V, class O>
+Map<K, V, O> dropWhileAntitone(P p, const Map<K, V, O>& m) {
+  auto go = [&](auto& self, const Map<K, V, O>& t) -> Map<K, V, O> {
+    if (t.isTip()) return t;
+    if (p(t.key())) return self(self, t.right());
+    return link(t.key(), t.value(), self(self, t.left()), t.right());
+  };
+  return go(go, m);
+}
+
+// --- the traversal interface ----------------------------------------------------------------
+
+// f(value) in a context for every entry, the effects in ascending key order.
+template <class F, class K, class V, class O>
+auto traverse(F f, const Map<K, V, O>& m) {
+  detail::DropKey1<F, K, V> g{std::move(f)};
+  return traverseWithKey(std::move(g), m);
+}
+// The map of context values turned into the context of a map, effects in key order.
+template <class K, class V, class O>
+auto sequenceA(const Map<K, V, O>& m) {
+  return traverseWithKey([](const K&, const V& v) { return v; }, m);
+}
+template <class F, class K, class V, class O>
+auto mapM(F f, const Map<K, V, O>& m) {
+  return traverse(std::move(f), m);
+}
+template <class K, class V, class O>
+auto sequence(const Map<K, V, O>& m) {
+  return sequenceA(m);
+}
+
+// The mapping interface's context of maps with keys K ordered by O.
+template <class K, class O = base::Ord<K>>
+struct MapOf {
+  template <class A>
+  using apply = Map<K, A, O>;
+};
+
+}  // namespace vorel::Data::Map::Internal
+
+namespace base {
+
+template <class K, class V, class O>
+struct ContextOf<vorel::Data::Map::Internal::Map<K, V, O>> {
+  using type = vorel::Data::Map::Internal::MapOf<K, O>;
+  using value = V;
+};
+
+// fmap is map (deferred applications), <$ stores the one given object in every entry.
+template <class K, class O>
+struct Functor<vorel::Data::Map::Internal::MapOf<K, O>> {
+  template <class F, class V>
+  static auto fmap(F&& f, const vorel::Data::Map::Internal::Map<K, V, O>& m) {
+    return vorel::Data::Map::Internal::map(std::forward<F>(f), m);
+  }
+  template <class B, class V>
+  static auto replace(B&& b, const vorel::Data::Map::Internal::Map<K, V, O>& m) {
+    using W = std::remove_cvref_t<B>;
+    return vorel::Data::Map::Internal::replaceValues(base::Lazy<W>(std::forward<B>(b)), m);
+  }
+};
+
+}  // namespace base
