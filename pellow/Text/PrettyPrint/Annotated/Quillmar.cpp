@@ -566,24 +566,30 @@ LDoc fillNBNode(bool g, const DocRef& x, I64 k, const Items& ys0) {
 LDoc getNode(I64 r, I64 w, const DocRef& x);
 LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x);
 
-// Whether the first line of d fits in n columns, deferred while d's first line is.
-base::Lazy<bool> fitsL(I64 n, LDoc d) {
+// Whether the first line of d fits in n columns. The answer is needed as soon as the
+// choice is, so the pending parts of the first line are forced here while the direct-call
+// depth allows; beyond it the test continues in a cell that declares the pending part.
+// The walk reads the layout through d, which the caller keeps alive.
+base::Lazy<bool> fitsL(I64 n, const LDoc& d0) {
+  const LDoc* d = &d0;
   for (;;) {
     if (n < 0) return false;
-    if (!d.isEvaluated())
-      return base::Lazy<bool>::apply(
-          [n](const DocRef& x) -> base::Lazy<bool> { return fitsL(n, LDoc(x)); }, d);
-    DocRef x = d.force();
-    switch (kindOf(x)) {
+    if (!d->isEvaluated()) {
+      if (tDepth >= kDirectDepth)
+        return base::Lazy<bool>::apply(
+            [n](const DocRef& x) -> base::Lazy<bool> { return fitsL(n, LDoc(x)); }, *d);
+      DepthGuard g;
+      (void)d->force();
+    }
+    const Node* x = d->force().get();
+    switch (x ? x->kind : DocKind::Empty) {
       case DocKind::Empty:
       case DocKind::NilAbove: return true;
       case DocKind::NoDoc: return false;
-      case DocKind::TextBeside: {
+      case DocKind::TextBeside:
         n = ssub(n, detailWidth(x->s));
-        LDoc next = x->p;
-        d = std::move(next);
+        d = &x->p;
         break;
-      }
       case DocKind::Union: bad("fits Union");
       case DocKind::Nest: bad("fits Nest");
       case DocKind::Beside: bad("fits Beside");
@@ -815,9 +821,10 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
   I64 k = 0;
   bool lineStart = true;
   for (;;) {
-    DocRef x = cur.force();
+    // x points into cur's value, which stays alive until cur moves on below
+    const Node* x = cur.force().get();
     if (lineStart) {
-      switch (kindOf(x)) {
+      switch (x ? x->kind : DocKind::Empty) {
         case DocKind::Nest: k = sadd(k, x->k); break;
         case DocKind::Empty: return;
         case DocKind::NilAbove:
@@ -839,7 +846,7 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
         case DocKind::Above: bad("display lay Above");
       }
     } else {
-      switch (kindOf(x)) {
+      switch (x ? x->kind : DocKind::Empty) {
         case DocKind::NilAbove:
           if (!sink.put(nl)) return;
           lineStart = true;
@@ -864,9 +871,9 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
 // Prints a reduced document without indentation, resolving unions by a fixed rule.
 void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) {
   for (;;) {
-    DocRef x = cur.force();
+    const Node* x = cur.force().get();
     LDoc next;
-    switch (kindOf(x)) {
+    switch (x ? x->kind : DocKind::Empty) {
       case DocKind::Union:
         if (takeFirst) next = nonEmptySet(x->p.force()) ? x->p : x->q;
         else next = x->q;
