@@ -133,6 +133,18 @@ LDoc later(const LDoc& x, K k) {
   return LDoc::apply([k = std::move(k)](const DocRef& d) -> LDoc { return LDoc(k(d)); }, x);
 }
 
+// k(top node of x) for the rest after a text item: deferred, except that an empty rest
+// that is already known is handed to k at once. Only steps whose work on the empty
+// document is a few nodes (no client code, no error) use this.
+template <class K>
+LDoc laterRest(const LDoc& x, K k) {
+  if (x.isReady() && !x.force() && tDepth < kDirectDepth) {
+    DepthGuard g;
+    return k(DocRef());
+  }
+  return later(x, std::move(k));
+}
+
 // ---- node builders
 
 DocRef node(DocKind kind) {
@@ -305,7 +317,7 @@ LDoc besideNode(const DocRef& x, bool g, const LDoc& q) {
       return onDoc(reduceNode(x), [g, q](const DocRef& r) { return besideNode(r, g, q); });
     case DocKind::NilAbove: return LDoc(NilAbove(besideL(x->p, g, q)));
     case DocKind::TextBeside:
-      return LDoc(TextBeside(x->s, later(x->p, [g, q](const DocRef& p1) {
+      return LDoc(TextBeside(x->s, laterRest(x->p, [g, q](const DocRef& p1) {
                                return p1 ? besideNode(p1, g, q) : nilBesideL(g, q);
                              })));
   }
@@ -354,7 +366,7 @@ LDoc aboveNestNode(const DocRef& x, bool g, I64 k, const LDoc& q) {
       return LDoc(NilAbove(later(x->p, [g, k, q](const DocRef& d) { return aboveNestNode(d, g, k, q); })));
     case DocKind::TextBeside: {
       I64 k1 = ssub(k, detailWidth(x->s));
-      return LDoc(TextBeside(x->s, later(x->p, [g, k1, q](const DocRef& p1) {
+      return LDoc(TextBeside(x->s, laterRest(x->p, [g, k1, q](const DocRef& p1) {
                                return p1 ? aboveNestNode(p1, g, k1, q) : nilAboveNestL(g, k1, q);
                              })));
     }
@@ -401,7 +413,7 @@ LDoc oneLinerNode(const DocRef& x) {
     case DocKind::NoDoc:
     case DocKind::Empty: return LDoc(x);
     case DocKind::NilAbove: return LDoc(noDocNode());
-    case DocKind::TextBeside: return LDoc(TextBeside(x->s, later(x->p, f)));
+    case DocKind::TextBeside: return LDoc(TextBeside(x->s, laterRest(x->p, f)));
     case DocKind::Nest: return LDoc(Nest(x->k, later(x->p, f)));
     case DocKind::Union: return oneLinerL(x->p);
     case DocKind::Above: bad("oneLiner Above");
@@ -613,7 +625,7 @@ LDoc getNode(I64 r, I64 w, const DocRef& x) {
       return LDoc(NilAbove(later(x->p, [r, w](const DocRef& d) { return getNode(r, w, d); })));
     case DocKind::TextBeside: {
       I64 sl = detailWidth(x->s);
-      return LDoc(TextBeside(x->s, later(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); })));
+      return LDoc(TextBeside(x->s, laterRest(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); })));
     }
     case DocKind::Nest: {
       I64 w1 = ssub(w, x->k);
@@ -642,7 +654,7 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x) {
     }
     case DocKind::TextBeside: {
       I64 sl1 = sadd(sl, detailWidth(x->s));
-      return LDoc(TextBeside(x->s, later(x->p, [r, w, sl1](const DocRef& d) { return get1Node(r, w, sl1, d); })));
+      return LDoc(TextBeside(x->s, laterRest(x->p, [r, w, sl1](const DocRef& d) { return get1Node(r, w, sl1, d); })));
     }
     case DocKind::Nest:
       return onDoc(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
@@ -671,7 +683,7 @@ LDoc fmapNode(const DocRef& x, const base::Ref<const AnnotMapper>& f) {
       Details s = x->s;
       if (s.kind == Details::Kind::AnnotEnd)
         s.annot = LAnnot::apply([f](const Annot& a) { return f->apply(a); }, *s.annot);
-      return LDoc(TextBeside(std::move(s), later(x->p, m)));
+      return LDoc(TextBeside(std::move(s), laterRest(x->p, m)));
     }
     case DocKind::Nest: return LDoc(Nest(x->k, later(x->p, m)));
     case DocKind::Union: return LDoc(Union(later(x->p, m), later(x->q, m)));
