@@ -14,10 +14,12 @@
 
 #include "base/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Strict/Internal.hpp"
 
 namespace {
 
 namespace MI = vorel::Data::Map::Internal;
+namespace MS = vorel::Data::Map::Strict::Internal;
 
 struct IntOrd {
   static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
@@ -205,6 +207,142 @@ void BM_StdMapMerge(benchmark::State& st) {
   }
 }
 
+// --- building from lists -------------------------------------------------------------------
+
+std::vector<std::pair<int, int>> pairsOf(const std::vector<int>& ks) {
+  std::vector<std::pair<int, int>> xs;
+  xs.reserve(ks.size());
+  for (int k : ks) xs.emplace_back(k, k);
+  return xs;
+}
+std::vector<std::pair<int, int>> sortedPairs(int n) {
+  auto ks = shuffledKeys(n);
+  std::sort(ks.begin(), ks.end());
+  return pairsOf(ks);
+}
+
+void BM_MapFromListSorted(benchmark::State& st) {
+  auto xs = sortedPairs(static_cast<int>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(MI::fromList<int, int, IntOrd>(xs));
+}
+void BM_StdMapFromSorted(benchmark::State& st) {
+  auto xs = sortedPairs(static_cast<int>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(std::map<int, int>(xs.begin(), xs.end()));
+}
+void BM_MapFromListRandom(benchmark::State& st) {
+  auto xs = pairsOf(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) benchmark::DoNotOptimize(MI::fromList<int, int, IntOrd>(xs));
+}
+void BM_StdMapFromRandom(benchmark::State& st) {
+  auto xs = pairsOf(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) benchmark::DoNotOptimize(std::map<int, int>(xs.begin(), xs.end()));
+}
+
+// --- map, filter, fold, traverse -----------------------------------------------------------
+
+// The lazy map stores a deferred application per entry; the strict one computes them.
+void BM_MapMapLazy(benchmark::State& st) {
+  M m = buildMap(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) benchmark::DoNotOptimize(MI::map([](int v) { return v * 3 + 1; }, m));
+}
+void BM_MapMapStrict(benchmark::State& st) {
+  M m = buildMap(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) benchmark::DoNotOptimize(MS::map([](int v) { return v * 3 + 1; }, m));
+}
+void BM_StdMapMapCopy(benchmark::State& st) {
+  auto m = buildStd(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) {
+    std::map<int, int> out;
+    for (const auto& [k, v] : m) out.emplace_hint(out.end(), k, v * 3 + 1);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_MapFilter(benchmark::State& st) {
+  M m = buildMap(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) benchmark::DoNotOptimize(MI::filter([](int v) { return v % 4 == 0; }, m));
+}
+void BM_StdMapFilterCopy(benchmark::State& st) {
+  auto m = buildStd(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) {
+    std::map<int, int> out;
+    for (const auto& [k, v] : m)
+      if (v % 4 == 0) out.emplace_hint(out.end(), k, v);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_MapFoldlWithKey(benchmark::State& st) {
+  M m = buildMap(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st)
+    benchmark::DoNotOptimize(MI::foldlWithKey_([](std::int64_t a, int k, int v) { return a + k + v; }, std::int64_t{0}, m));
+}
+void BM_StdMapAccumulate(benchmark::State& st) {
+  auto m = buildStd(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) {
+    std::int64_t a = 0;
+    for (const auto& [k, v] : m) a += k + v;
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_MapTraverseOptional(benchmark::State& st) {
+  M m = buildMap(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st)
+    benchmark::DoNotOptimize(MI::traverseWithKey([](int, int v) { return v >= 0 ? std::optional<int>(v + 1) : std::nullopt; }, m));
+}
+void BM_StdMapTraverseOptional(benchmark::State& st) {
+  auto m = buildStd(shuffledKeys(static_cast<int>(st.range(0))));
+  for (auto _ : st) {
+    std::optional<std::map<int, int>> out(std::in_place);
+    for (const auto& [k, v] : m) {
+      if (v < 0) {
+        out.reset();
+        break;
+      }
+      out->emplace_hint(out->end(), k, v + 1);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// --- insertWith on a few hot keys ------------------------------------------------------------
+// Each iteration: 1000 insertWith (+) on 16 hot keys of an n-key map, then the 16 values
+// read. The lazy map builds chains of deferred sums forced at the end; the strict map adds
+// at once.
+
+template <bool Strict>
+void hotInserts(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  M base = buildMap(ks);
+  std::vector<int> hot(ks.begin(), ks.begin() + 16);
+  auto plus = [](int a, int b) { return a + b; };
+  for (auto _ : st) {
+    M m = base;
+    for (int i = 0; i < 1000; ++i) {
+      int k = hot[static_cast<std::size_t>(i) & 15];
+      if constexpr (Strict) m = MS::insertWith(plus, k, 1, m);
+      else m = MI::insertWith(plus, k, 1, m);
+    }
+    std::int64_t sum = 0;
+    for (int k : hot) sum += MI::find(k, m);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+void BM_MapInsertWithHotLazy(benchmark::State& st) { hotInserts<false>(st); }
+void BM_MapInsertWithHotStrict(benchmark::State& st) { hotInserts<true>(st); }
+void BM_StdMapInsertWithHot(benchmark::State& st) {
+  auto ks = shuffledKeys(static_cast<int>(st.range(0)));
+  auto m = buildStd(ks);
+  std::vector<int> hot(ks.begin(), ks.begin() + 16);
+  for (auto _ : st) {
+    for (int i = 0; i < 1000; ++i) m[hot[static_cast<std::size_t>(i) & 15]] += 1;
+    std::int64_t sum = 0;
+    for (int k : hot) sum += m[k];
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 }  // namespace
 
 #define SIZES ->Arg(1000)->Arg(1000000)
@@ -222,5 +360,23 @@ BENCHMARK(BM_MapUnion) SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdMapCopyMerge) SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapMergeA) SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdMapMerge) SIZES->Unit(benchmark::kMicrosecond);
+
+#define BSIZES ->Arg(1000)->Arg(100000)
+BENCHMARK(BM_MapFromListSorted) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFromSorted) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFromListRandom) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFromRandom) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMapLazy) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMapStrict) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapMapCopy) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFilter) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFilterCopy) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFoldlWithKey) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapAccumulate) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapTraverseOptional) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapTraverseOptional) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapInsertWithHotLazy) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapInsertWithHotStrict) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapInsertWithHot) BSIZES->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
