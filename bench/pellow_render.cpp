@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -122,6 +123,107 @@ void BM_pretty_floor(benchmark::State& s) {
   auto xs = structure();
   runFloor(s, [&] { return prettyDoc(xs); });
 }
+
+// ---- the deferred-value costs every layout step pays (base::Lazy), measured alone on the
+// document cell type, beside the allocation they contain.
+using LDoc = pellow::Text::PrettyPrint::Annotated::Quillmar::core::LDoc;
+using DocRef = pellow::Text::PrettyPrint::Annotated::Quillmar::core::DocRef;
+
+const DocRef& someNode() {
+  static const DocRef d = pellow::Text::PrettyPrint::Annotated::Quillmar::core::text("x");
+  return d;
+}
+
+// Copying and dropping a ready value (one reference count up and down).
+void BM_lazy_copy_ready(benchmark::State& state) {
+  LDoc a(someNode());
+  for (auto _ : state) {
+    LDoc b = a;
+    benchmark::DoNotOptimize(&b);
+  }
+}
+// The same for a deferred value (the shared cell's count).
+void BM_lazy_copy_cell(benchmark::State& state) {
+  LDoc a = LDoc::defer([] { return someNode(); });
+  for (auto _ : state) {
+    LDoc b = a;
+    benchmark::DoNotOptimize(&b);
+  }
+}
+// Reading a computed cell.
+void BM_lazy_force_done(benchmark::State& state) {
+  LDoc a = LDoc::defer([] { return someNode(); });
+  (void)a.force();
+  for (auto _ : state) benchmark::DoNotOptimize(a.force().get());
+}
+// A plain allocation of a cell's size, for scale.
+void BM_lazy_alloc_floor(benchmark::State& state) {
+  for (auto _ : state) {
+    void* p = ::operator new(96);
+    benchmark::DoNotOptimize(p);
+    ::operator delete(p);
+  }
+}
+// Making one deferred cell and dropping it unforced.
+void BM_lazy_defer_only(benchmark::State& state) {
+  for (auto _ : state) {
+    LDoc a = LDoc::defer([] { return someNode(); });
+    benchmark::DoNotOptimize(&a);
+  }
+}
+// A std::vector of one element made and freed: what each outermost force spends on its
+// walk's stack.
+void BM_lazy_vector_floor(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::pair<void*, bool>> v;
+    v.push_back({&v, false});
+    benchmark::DoNotOptimize(v.data());
+  }
+}
+// Making one deferred cell and forcing it (what a layout step pays for each deferred rest).
+void BM_lazy_defer_force(benchmark::State& state) {
+  for (auto _ : state) {
+    LDoc a = LDoc::defer([] { return someNode(); });
+    benchmark::DoNotOptimize(a.force().get());
+  }
+}
+// A cell that declares a pending cell as its dependency, forced (the walk's stack grows).
+void BM_lazy_apply_force(benchmark::State& state) {
+  for (auto _ : state) {
+    LDoc a = LDoc::defer([] { return someNode(); });
+    LDoc b = LDoc::apply([](const DocRef& d) { return d; }, a);
+    benchmark::DoNotOptimize(b.force().get());
+  }
+}
+// A chain of n dependent cells, forced from its end: per cell.
+void BM_lazy_chain_force(benchmark::State& state) {
+  const auto n = state.range(0);
+  for (auto _ : state) {
+    LDoc c = LDoc::defer([] { return someNode(); });
+    for (std::int64_t i = 0; i < n; ++i) c = LDoc::apply([](const DocRef& d) { return d; }, c);
+    benchmark::DoNotOptimize(c.force().get());
+  }
+  state.SetItemsProcessed(state.iterations() * (n + 1));
+}
+// A cell whose computation returns another pending cell, which it then follows.
+void BM_lazy_follow_force(benchmark::State& state) {
+  for (auto _ : state) {
+    LDoc inner = LDoc::defer([] { return someNode(); });
+    LDoc a = LDoc::defer([inner] { return inner; });
+    benchmark::DoNotOptimize(a.force().get());
+  }
+}
+
+BENCHMARK(BM_lazy_copy_ready);
+BENCHMARK(BM_lazy_copy_cell);
+BENCHMARK(BM_lazy_force_done);
+BENCHMARK(BM_lazy_alloc_floor);
+BENCHMARK(BM_lazy_defer_only);
+BENCHMARK(BM_lazy_vector_floor);
+BENCHMARK(BM_lazy_defer_force);
+BENCHMARK(BM_lazy_apply_force);
+BENCHMARK(BM_lazy_follow_force);
+BENCHMARK(BM_lazy_chain_force)->Arg(1000);
 
 BENCHMARK(BM_fsep_pellow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fsep_floor)->Unit(benchmark::kMillisecond);
