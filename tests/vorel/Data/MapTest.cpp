@@ -1,4 +1,5 @@
-// The public faces of the ordered map: Data.Map, Data.Map.Lazy and Data.Map.Merge.Lazy.
+// The public faces of the ordered map: Data.Map, Data.Map.Lazy, Data.Map.Strict and the two
+// merge modules.
 
 #include "vorel/Data/Map.hpp"
 
@@ -9,11 +10,17 @@
 
 #include "vorel/Data/Map/Lazy.hpp"
 #include "vorel/Data/Map/Merge/Lazy.hpp"
+#include "vorel/Data/Map/Merge/Strict.hpp"
+#include "vorel/Data/Map/Strict.hpp"
+#include "base/Read.hpp"
+#include "base/Show.hpp"
 
 namespace {
 
 namespace Map = vorel::Data::Map;
 namespace MM = vorel::Data::Map::Merge::Lazy;
+namespace MMS = vorel::Data::Map::Merge::Strict;
+namespace MS = vorel::Data::Map::Strict;
 
 struct StrOrd : base::OrdFromCompare<StrOrd, std::string> {
   static base::Ordering compare(const std::string& a, const std::string& b) {
@@ -54,6 +61,33 @@ TEST(MapFaces, DefaultOrdering) {
   for (const char* s : {"b", "a", "c", "a"}) w = Map::insertWith([](int x, int y) { return x + y; }, s, 1, w);
   EXPECT_EQ(Map::index(w, "a"), 2);
   EXPECT_EQ(Map::Internal::Debug::showTree(Map::map([](int v) { return v * 10; }, w)), "\"b\":=10\n+--\"a\":=20\n+--\"c\":=10\n");
+}
+
+TEST(MapFaces, BuildFoldPrintAndTheStrictFace) {
+  std::vector<std::pair<std::string, int>> xs{{"b", 2}, {"a", 1}, {"b", 3}};
+  Map::Map<std::string, int> m = Map::fromList(xs);
+  EXPECT_EQ(base::show(m), "fromList [(\"a\",1),(\"b\",3)]");
+  EXPECT_EQ((base::read<Map::Map<std::string, int>>(base::show(m))), m);
+  EXPECT_EQ((Map::foldrWithKey([](const std::string& k, int v, std::string acc) { return k + std::to_string(v) + acc; },
+                               std::string(), m)),
+            "a1b3");
+  EXPECT_EQ(Map::keys(m), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Map::toDescList(m).front().first, "b");
+  auto [lo, hi] = Map::partition([](int v) { return v < 2; }, m);
+  EXPECT_EQ(Map::size(lo), 1);
+  EXPECT_EQ(Map::size(hi), 1);
+  EXPECT_EQ(Map::keysSet(m).size(), 2);
+  // The value-strict face: the same map type, values computed at once.
+  Map::Map<std::string, int> s = MS::fromListWith<std::string, int>([](int a, int b) { return a + b; }, xs);
+  EXPECT_EQ(MS::index(s, "b"), 5);
+  EXPECT_TRUE(MS::lookup("b", s)->isReady());
+  s = MS::insertWith([](int a, int b) { return a * b; }, "a", 7, s);
+  EXPECT_TRUE(MS::lookup("a", s)->isReady());
+  EXPECT_EQ(MS::find("a", MS::map([](int v) { return v + 1; }, s)), 8);
+  auto merged = MMS::merge(MMS::preserveMissing(), MMS::dropMissing(),
+                           MMS::zipWithMatched([](const std::string&, int x, int y) { return x - y; }), s, m);
+  EXPECT_EQ(MS::find("b", merged), 2);
+  EXPECT_TRUE(MS::valid(merged));
 }
 
 }  // namespace

@@ -38,16 +38,16 @@ using Merge::Lazy::idWhenMissing;
 using Merge::Lazy::idWhenMatched;
 using Merge::Lazy::dot;
 
-using Map::Strict::Internal::mapMissing;
-using Map::Strict::Internal::mapMaybeMissing;
-using Map::Strict::Internal::traverseMissing;
-using Map::Strict::Internal::traverseMaybeMissing;
-using Map::Strict::Internal::zipWithMatched;
-using Map::Strict::Internal::zipWithAMatched;
-using Map::Strict::Internal::zipWithMaybeMatched;
-using Map::Strict::Internal::zipWithMaybeAMatched;
-using Map::Strict::Internal::mapWhenMissing;
-using Map::Strict::Internal::mapWhenMatched;
-using Map::Strict::Internal::forceMaybe;
+using vorel::Data::Map::Strict::Internal::mapMissing;
+using vorel::Data::Map::Strict::Internal::mapMaybeMissing;
+using vorel::Data::Map::Strict::Internal::traverseMissing;
+using vorel::Data::Map::Strict::Internal::traverseMaybeMissing;
+using vorel::Data::Map::Strict::Internal::zipWithMatched;
+using vorel::Data::Map::Strict::Internal::zipWithAMatched;
+using vorel::Data::Map::Strict::Internal::zipWithMaybeMatched;
+using vorel::Data::Map::Strict::Internal::zipWithMaybeAMatched;
+using vorel::Data::Map::Strict::Internal::mapWhenMissing;
+using vorel::Data::Map::Strict::Internal::mapWhenMatched;
+using vorel::Data::Map::Strict::Internal::forceMaybe;
 
 }  // namespace vorel::Data::Map::Merge::Strict
