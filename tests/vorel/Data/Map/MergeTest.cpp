@@ -117,7 +117,11 @@ TEST(MapMerge, EffectsInAscendingKeyOrder) {
     Log expect;
     std::map<int, int> all = ma;
     all.insert(mb.begin(), mb.end());
-    for (auto [k, v] : all) expect.push_back("k" + std::to_string(k));
+    for (auto [k, v] : all) {
+      std::string label = "k";  // appended, not "k" + ...: g++ 12 -O3 misreports that form
+      label += std::to_string(k);
+      expect.push_back(label);
+    }
     auto res = MI::mergeA(MI::traverseMissing(rec), MI::traverseMissing(rec), MI::zipWithAMatched(recBoth), x, y);
     EXPECT_EQ(res.log, expect);
     EXPECT_TRUE(D::valid(res.value));
