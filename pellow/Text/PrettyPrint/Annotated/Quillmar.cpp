@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <unordered_set>
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
@@ -263,10 +262,10 @@ namespace {
 
 LDoc reduceL(const LDoc& d);
 LDoc reduceNode(const DocRef& x);
-LDoc besideL(const LDoc& p, bool g, const LDoc& q);
+LDoc besideL(const LDoc& p, bool g, LDoc q);
 LDoc besideNode(const DocRef& x, bool g, const LDoc& q);
 LDoc nilBesideL(bool g, const LDoc& p);
-LDoc aboveL(const LDoc& p, bool g, const LDoc& q);
+LDoc aboveL(const LDoc& p, bool g, LDoc q);
 LDoc aboveNode(const DocRef& x, bool g, const LDoc& q);
 LDoc aboveNestNode(const DocRef& x, bool g, I64 k, const LDoc& q);
 LDoc nilAboveNestL(bool g, I64 k, const LDoc& q);
@@ -293,8 +292,8 @@ LDoc reduceNode(const DocRef& x) {
   }
 }
 
-LDoc besideL(const LDoc& p, bool g, const LDoc& q) {
-  return onDoc(p, [g, q](const DocRef& x) { return besideNode(x, g, q); });
+LDoc besideL(const LDoc& p, bool g, LDoc q) {
+  return onDoc(p, [g, q = std::move(q)](const DocRef& x) { return besideNode(x, g, q); });
 }
 
 LDoc besideNode(const DocRef& x, bool g, const LDoc& q) {
@@ -302,15 +301,15 @@ LDoc besideNode(const DocRef& x, bool g, const LDoc& q) {
     case DocKind::NoDoc: return LDoc(x);
     case DocKind::Union: {
       auto k = [g, q](const DocRef& d) { return besideNode(d, g, q); };
-      return LDoc(Union(later(x->p, k), later(x->q, k)));
+      LDoc l = later(x->p, k);
+      return LDoc(Union(std::move(l), later(x->q, std::move(k))));
     }
     case DocKind::Empty: return q;
     case DocKind::Nest: return LDoc(Nest(x->k, besideL(x->p, g, q)));
     case DocKind::Beside:
       if (x->gap == g) {
         // re-associate a chain of the same operator to the right
-        LDoc inner = besideL(x->q, g, q);
-        return besideL(x->p, g, inner);
+        return besideL(x->p, g, besideL(x->q, g, q));
       }
       return onDoc(reduceNode(x), [g, q](const DocRef& r) { return besideNode(r, g, q); });
     case DocKind::Above:
@@ -334,15 +333,15 @@ LDoc nilBesideL(bool g, const LDoc& p) {
   });
 }
 
-LDoc aboveL(const LDoc& p, bool g, const LDoc& q) {
-  return onDoc(p, [g, q](const DocRef& x) { return aboveNode(x, g, q); });
+LDoc aboveL(const LDoc& p, bool g, LDoc q) {
+  return onDoc(p, [g, q = std::move(q)](const DocRef& x) { return aboveNode(x, g, q); });
 }
 
 LDoc aboveNode(const DocRef& x, bool g, const LDoc& q) {
   switch (kindOf(x)) {
     case DocKind::Above: {
       LDoc rest = later(x->q, [g, q](const DocRef& q1) { return aboveNode(q1, g, q); });
-      return aboveL(x->p, x->gap, rest);
+      return aboveL(x->p, x->gap, std::move(rest));
     }
     case DocKind::Beside:
       return onDoc(reduceNode(x), [g, q](const DocRef& r) { return aboveNestNode(r, g, 0, q); });
@@ -355,7 +354,8 @@ LDoc aboveNestNode(const DocRef& x, bool g, I64 k, const LDoc& q) {
     case DocKind::NoDoc: return LDoc(x);
     case DocKind::Union: {
       auto f = [g, k, q](const DocRef& d) { return aboveNestNode(d, g, k, q); };
-      return LDoc(Union(later(x->p, f), later(x->q, f)));
+      LDoc l = later(x->p, f);
+      return LDoc(Union(std::move(l), later(x->q, std::move(f))));
     }
     case DocKind::Empty: return mkNestL(k, q);
     case DocKind::Nest: {
@@ -432,29 +432,33 @@ LDoc mkUnionL(const LDoc& p, const LDoc& q) {
 // ---- lists
 
 // The items from position `from` of a shared list.
+struct ItemsBox : base::RefCounted {
+  explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
+  std::vector<DocRef> items;
+};
 struct Items {
-  std::shared_ptr<const std::vector<DocRef>> v;
+  base::Ref<const ItemsBox> box;
   std::size_t from = 0;
-  bool empty() const noexcept { return from >= v->size(); }
-  const DocRef& head() const { return (*v)[from]; }
-  Items tail() const { return Items{v, from + 1}; }
+  bool empty() const noexcept { return from >= box->items.size(); }
+  const DocRef& head() const { return box->items[from]; }
+  Items tail() const { return Items{box, from + 1}; }
 };
 
-Items makeItems(const std::vector<DocRef>& ds) {
-  return Items{std::make_shared<const std::vector<DocRef>>(ds), 0};
+Items makeItems(std::vector<DocRef> ds) {
+  return Items{base::Ref<const ItemsBox>(new ItemsBox(std::move(ds))), 0};
 }
 
 // The right-nested chain of hcat/hsep (Beside) or vcat (Above) from `from`, empty items
 // dropped; the chain after each item is deferred.
-DocRef chainFrom(bool vertical, bool g, Items xs) {
-  const auto& v = *xs.v;
+DocRef chainFrom(bool vertical, bool g, const Items& xs) {
+  const auto& v = xs.box->items;
   std::size_t i = xs.from;
   while (i < v.size() && !v[i]) ++i;
   if (i >= v.size()) return DocRef();
   std::size_t j = i + 1;
   while (j < v.size() && !v[j]) ++j;
   if (j >= v.size()) return v[i];
-  Items rest{xs.v, j};
+  Items rest{xs.box, j};
   LDoc r = LDoc::defer([vertical, g, rest] { return chainFrom(vertical, g, rest); });
   return vertical ? Above(LDoc(v[i]), false, std::move(r)) : Beside(LDoc(v[i]), g, std::move(r));
 }
@@ -610,11 +614,12 @@ base::Lazy<bool> fitsL(I64 n, const LDoc& d0) {
   }
 }
 
-// p' if it fits, else the other choice; p' is the very layout the test examined.
-template <class Other>
-LDoc choose(const base::Lazy<bool>& fits, const LDoc& p1, Other other) {
-  if (fits.isEvaluated()) return fits.force() ? p1 : other();
-  return LDoc::apply([p1, other](bool ok) -> LDoc { return ok ? p1 : other(); }, fits);
+// p' if it fits, else k(top node of q); p' is the very layout the test examined.
+template <class K>
+LDoc choose(base::Lazy<bool> fits, LDoc p1, const LDoc& q, K k) {
+  if (fits.isEvaluated()) return fits.force() ? std::move(p1) : onDoc(q, std::move(k));
+  return LDoc::apply([p1 = std::move(p1), q, k = std::move(k)](bool ok) -> LDoc { return ok ? p1 : onDoc(q, k); },
+                     std::move(fits));
 }
 
 LDoc getNode(I64 r, I64 w, const DocRef& x) {
@@ -633,10 +638,8 @@ LDoc getNode(I64 r, I64 w, const DocRef& x) {
     }
     case DocKind::Union: {
       LDoc p1 = later(x->p, [r, w](const DocRef& d) { return getNode(r, w, d); });
-      LDoc q = x->q;
-      return choose(fitsL(std::min(w, r), p1), p1, [r, w, q] {
-        return onDoc(q, [r, w](const DocRef& d) { return getNode(r, w, d); });
-      });
+      base::Lazy<bool> fits = fitsL(std::min(w, r), p1);
+      return choose(std::move(fits), std::move(p1), x->q, [r, w](const DocRef& d) { return getNode(r, w, d); });
     }
     case DocKind::Beside: bad("best get Beside");
     case DocKind::Above: bad("best get Above");
@@ -660,10 +663,9 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x) {
       return onDoc(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
     case DocKind::Union: {
       LDoc p1 = later(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
-      LDoc q = x->q;
-      return choose(fitsL(ssub(std::min(w, r), sl), p1), p1, [r, w, sl, q] {
-        return onDoc(q, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
-      });
+      base::Lazy<bool> fits = fitsL(ssub(std::min(w, r), sl), p1);
+      return choose(std::move(fits), std::move(p1), x->q,
+                    [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
     }
     case DocKind::Beside: bad("best get1 Beside");
     case DocKind::Above: bad("best get1 Above");
@@ -709,13 +711,13 @@ DocRef aboveOp(const DocRef& p, bool g, const DocRef& q) {
   return Above(LDoc(p), g, LDoc(q));
 }
 
-DocRef hcat(const std::vector<DocRef>& ds) { return chainFrom(false, false, makeItems(ds)); }
-DocRef hsep(const std::vector<DocRef>& ds) { return chainFrom(false, true, makeItems(ds)); }
-DocRef vcat(const std::vector<DocRef>& ds) { return chainFrom(true, false, makeItems(ds)); }
-DocRef sep(const std::vector<DocRef>& ds) { return sepItems(true, makeItems(ds)).force(); }
-DocRef cat(const std::vector<DocRef>& ds) { return sepItems(false, makeItems(ds)).force(); }
-DocRef fsep(const std::vector<DocRef>& ds) { return fillItems(true, makeItems(ds)).force(); }
-DocRef fcat(const std::vector<DocRef>& ds) { return fillItems(false, makeItems(ds)).force(); }
+DocRef hcat(std::vector<DocRef> ds) { return chainFrom(false, false, makeItems(std::move(ds))); }
+DocRef hsep(std::vector<DocRef> ds) { return chainFrom(false, true, makeItems(std::move(ds))); }
+DocRef vcat(std::vector<DocRef> ds) { return chainFrom(true, false, makeItems(std::move(ds))); }
+DocRef sep(std::vector<DocRef> ds) { return sepItems(true, makeItems(std::move(ds))).force(); }
+DocRef cat(std::vector<DocRef> ds) { return sepItems(false, makeItems(std::move(ds))).force(); }
+DocRef fsep(std::vector<DocRef> ds) { return fillItems(true, makeItems(std::move(ds))).force(); }
+DocRef fcat(std::vector<DocRef> ds) { return fillItems(false, makeItems(std::move(ds))).force(); }
 
 DocRef nest(std::int64_t k, const DocRef& p) { return mkNestL(k, reduceL(LDoc(p))).force(); }
 
