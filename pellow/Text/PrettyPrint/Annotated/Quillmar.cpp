@@ -144,6 +144,10 @@ LDoc laterRest(const LDoc& x, K k) {
   return later(x, std::move(k));
 }
 
+// A text item whose rest is known to be empty: the steps that keep such an item as it is
+// (layout selection, one-line restriction) return the node itself.
+inline bool lastTextItem(const Node& x) noexcept { return x.p.isReady() && !x.p.force(); }
+
 // ---- node builders
 
 DocRef node(DocKind kind) {
@@ -413,7 +417,9 @@ LDoc oneLinerNode(const DocRef& x) {
     case DocKind::NoDoc:
     case DocKind::Empty: return LDoc(x);
     case DocKind::NilAbove: return LDoc(noDocNode());
-    case DocKind::TextBeside: return LDoc(TextBeside(x->s, laterRest(x->p, f)));
+    case DocKind::TextBeside:
+      if (lastTextItem(*x)) return LDoc(x);
+      return LDoc(TextBeside(x->s, laterRest(x->p, f)));
     case DocKind::Nest: return LDoc(Nest(x->k, later(x->p, f)));
     case DocKind::Union: return oneLinerL(x->p);
     case DocKind::Above: bad("oneLiner Above");
@@ -629,6 +635,7 @@ LDoc getNode(I64 r, I64 w, const DocRef& x) {
     case DocKind::NilAbove:
       return LDoc(NilAbove(later(x->p, [r, w](const DocRef& d) { return getNode(r, w, d); })));
     case DocKind::TextBeside: {
+      if (lastTextItem(*x)) return LDoc(x);
       I64 sl = detailWidth(x->s);
       return LDoc(TextBeside(x->s, laterRest(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); })));
     }
@@ -656,6 +663,7 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x) {
       return LDoc(NilAbove(later(x->p, [r, w1](const DocRef& d) { return getNode(r, w1, d); })));
     }
     case DocKind::TextBeside: {
+      if (lastTextItem(*x)) return LDoc(x);
       I64 sl1 = sadd(sl, detailWidth(x->s));
       return LDoc(TextBeside(x->s, laterRest(x->p, [r, w, sl1](const DocRef& d) { return get1Node(r, w, sl1, d); })));
     }
