@@ -80,6 +80,9 @@ TEST(MapFaces, BuildFoldPrintAndTheStrictFace) {
   // The value-strict face: the same map type, values computed at once.
   Map::Map<std::string, int> s = MS::fromListWith<std::string, int>([](int a, int b) { return a + b; }, xs);
   EXPECT_EQ(MS::index(s, "b"), 5);
+  // The key and value types may also come from the list.
+  EXPECT_EQ(MS::fromListWith([](int a, int b) { return a + b; }, xs), s);
+  EXPECT_EQ(Map::fromListWith([](int a, int b) { return a + b; }, xs), s);
   EXPECT_TRUE(MS::lookup("b", s)->isReady());
   s = MS::insertWith([](int a, int b) { return a * b; }, "a", 7, s);
   EXPECT_TRUE(MS::lookup("a", s)->isReady());

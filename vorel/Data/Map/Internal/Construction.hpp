@@ -330,6 +330,38 @@ Map<K, V, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
+// The same builders with the key and value types taken from the list (default ordering).
+template <class F, std::ranges::input_range R>
+auto fromListWith(F f, R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromListWith<K, detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+}
+template <class F, std::ranges::input_range R>
+auto fromListWithKey(F f, R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromListWithKey<K, detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromAscList(R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromAscList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDescList(R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromDescList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDistinctAscList(R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromDistinctAscList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDistinctDescList(R&& xs) {
+  using K = detail::RangeKey<R>;
+  return fromDistinctDescList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+
 // --- to lists ---------------------------------------------------------------------------
 
 // The entries in ascending key order, values as stored.

@@ -314,6 +314,38 @@ Map<K, V, O> fromDistinctDescList(R&& xs) {
   return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
+// The same builders with the key and value types taken from the list (default ordering).
+template <class F, std::ranges::input_range R>
+auto fromListWith(F f, R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromListWith<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+}
+template <class F, std::ranges::input_range R>
+auto fromListWithKey(F f, R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromListWithKey<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromAscList(R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromAscList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDescList(R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromDescList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDistinctAscList(R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromDistinctAscList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+template <std::ranges::input_range R>
+auto fromDistinctDescList(R&& xs) {
+  using K = MI::detail::RangeKey<R>;
+  return Strict::Internal::fromDistinctDescList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+}
+
 // f applied to each element (node before its subtrees) and evaluated.
 template <class F, class K, class O, class W = sdetail::UnlazyT<std::invoke_result_t<F&, const K&>>>
 Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
