@@ -109,6 +109,42 @@ TEST(MapFolds, MonoidFoldsFollowTheShape) {
   EXPECT_EQ(MI::bifold(ss), "a1b2");
 }
 
+}  // namespace
+
+// A monoid that spells out its combinations, to show the shape of a monoid fold.
+struct Spelled {
+  std::string s;
+};
+template <>
+struct base::Semigroup<Spelled> {
+  static Spelled append(const Spelled& a, const Spelled& b) { return {"(" + a.s + "<>" + b.s + ")"}; }
+};
+template <>
+struct base::Monoid<Spelled> {
+  static Spelled mempty() { return {"e"}; }
+};
+
+namespace {
+
+TEST(MapFolds, MonoidFoldShapeSpelledOut) {
+  auto part = [](int v) { return Spelled{std::to_string(v / 10)}; };
+  EXPECT_EQ(MI::foldMap(part, MI::take(1, seven())).s, "1");  // a leaf: no mempty
+  EXPECT_EQ(MI::foldMap(part, M()).s, "e");
+  // Keys 1..3 rooted at 2: left <> (node <> right).
+  EXPECT_EQ(MI::foldMap(part, MI::take(3, seven())).s, "(1<>(2<>3))");
+  // A node with an empty left side combines the shared mempty.
+  M two = MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}});
+  EXPECT_EQ(MI::foldMap(part, two).s, "(e<>(1<>2))");
+  EXPECT_EQ(MI::foldMapWithKey([](int k, int) { return Spelled{std::to_string(k)}; }, two).s, "(e<>(1<>2))");
+  // bifoldMap: a leaf gives key <> value; a node left <> (key <> (value <> right)).
+  auto key = [](int k) { return Spelled{"k" + std::to_string(k)}; };
+  auto val = [](int v) { return Spelled{"v" + std::to_string(v / 10)}; };
+  EXPECT_EQ(MI::bifoldMap(key, val, MI::take(1, seven())).s, "(k1<>v1)");
+  EXPECT_EQ(MI::bifoldMap(key, val, two).s, "(e<>(k1<>(v1<>(k2<>v2))))");
+  // foldMap': mempty first, then acc <> f(value) from the least key.
+  EXPECT_EQ(MI::foldMap_(part, two).s, "((e<>1)<>2)");
+}
+
 TEST(MapFolds, FoldingInterfaceAndErrors) {
   M m = seven();
   EXPECT_EQ(MI::sum(m), 280);
