@@ -182,7 +182,14 @@ DocRef NilAbove(LDoc d) {
   n->p = std::move(d);
   return DocRef(n);
 }
-DocRef TextBeside(Details s, LDoc d) {
+DocRef TextBeside(const Details& s, LDoc d) {
+  auto* n = new Node;
+  n->kind = DocKind::TextBeside;
+  n->s = s;
+  n->p = std::move(d);
+  return DocRef(n);
+}
+DocRef TextBeside(Details&& s, LDoc d) {
   auto* n = new Node;
   n->kind = DocKind::TextBeside;
   n->s = std::move(s);

@@ -160,7 +160,8 @@ inline DocKind kindOf(const DocRef& d) noexcept { return d ? d->kind : DocKind::
 DocRef Empty();
 DocRef NoDoc();
 DocRef NilAbove(LDoc d);
-DocRef TextBeside(Details s, LDoc d);
+DocRef TextBeside(const Details& s, LDoc d);
+DocRef TextBeside(Details&& s, LDoc d);
 DocRef Nest(std::int64_t k, LDoc d);
 DocRef Union(LDoc p, LDoc q);
 DocRef Beside(LDoc p, bool g, LDoc q);
