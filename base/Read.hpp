@@ -716,7 +716,17 @@ inline ReadPrec<std::u32string> stringLiteral() {
   }));
 }
 
-inline std::string utf8Of(const std::u32string& s) {
+// A std::string holds well-formed UTF-8, which has no encoding for the surrogate code
+// points: text holding one does not read as a std::string.
+template <class Chars>
+bool encodable(const Chars& s) {
+  for (char32_t c : s)
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return true;
+}
+
+template <class Chars>
+std::string utf8Of(const Chars& s) {
   std::string out;
   out.reserve(s.size());
   for (char32_t c : s) text::encodeUtf8(c, out);
@@ -748,7 +758,7 @@ struct Read<char> {
   static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
   // A string literal (UTF-8 encoded) or a list of character literals.
   static ReadPrec<std::vector<char>> readListPrec() {
-    return detail::stringLiteral().map([](std::u32string&& s) {
+    return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
       const std::string u = detail::utf8Of(s);
       return std::vector<char>(u.begin(), u.end());
     }) | listPrec(readPrecOf<char>());
@@ -768,10 +778,12 @@ struct Read<char32_t> {
 template <>
 struct Read<std::string> {
   static ReadPrec<std::string> readPrec() {
-    return detail::stringLiteral().map([](std::u32string&& s) { return detail::utf8Of(s); }) |
-           listPrec(readPrecOf<char>()).map([](std::vector<char>&& v) {
-             return std::string(v.begin(), v.end());
-           });
+    // Both forms give the UTF-8 encoding of the characters: "\248" and ['\248'] read
+    // as the same string.
+    return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
+      return detail::utf8Of(s);
+    }) | listPrec(readPrecOf<char32_t>()).filter(detail::encodable<std::vector<char32_t>>).map(
+             [](std::vector<char32_t>&& v) { return detail::utf8Of(v); });
   }
 };
 

@@ -468,3 +468,17 @@ TEST(ReadTest, ArbitraryTextNeverBreaksTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A std::string is UTF-8 text: a string literal and a list of character literals give
+// the same encoding, and a surrogate code point (which UTF-8 cannot hold) does not read.
+TEST(ReadStrings, ListAndLiteralFormsAgreeAndSurrogatesDoNotRead) {
+  EXPECT_EQ(base::read<std::string>("['\\248']"), base::read<std::string>("\"\\248\""));
+  EXPECT_EQ(base::read<std::string>("['\\248']"), "\xC3\xB8");
+  EXPECT_FALSE(base::readMaybe<std::string>("\"\\xD800\"").has_value());
+  EXPECT_FALSE(base::readMaybe<std::string>("['\\55296']").has_value());
+  EXPECT_EQ(base::read<std::u32string>("\"\\xD800\""), std::u32string(1, char32_t{0xD800}));
+}
+
+}  // namespace
