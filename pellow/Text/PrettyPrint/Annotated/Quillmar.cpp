@@ -176,55 +176,21 @@ Details noAnnot(TextDetails t, I64 w) {
 
 DocRef Empty() { return DocRef(); }
 DocRef NoDoc() { return noDocNode(); }
-DocRef NilAbove(LDoc d) {
-  auto* n = new Node;
-  n->kind = DocKind::NilAbove;
-  n->p = std::move(d);
-  return DocRef(n);
-}
-DocRef TextBeside(const Details& s, LDoc d) {
-  auto* n = new Node;
-  n->kind = DocKind::TextBeside;
-  n->s = s;
-  n->p = std::move(d);
-  return DocRef(n);
-}
-DocRef TextBeside(Details&& s, LDoc d) {
-  auto* n = new Node;
-  n->kind = DocKind::TextBeside;
-  n->s = std::move(s);
-  n->p = std::move(d);
-  return DocRef(n);
-}
-DocRef Nest(std::int64_t k, LDoc d) {
-  auto* n = new Node;
-  n->kind = DocKind::Nest;
-  n->k = k;
-  n->p = std::move(d);
-  return DocRef(n);
-}
-DocRef Union(LDoc p, LDoc q) {
-  auto* n = new Node;
-  n->kind = DocKind::Union;
-  n->p = std::move(p);
-  n->q = std::move(q);
-  return DocRef(n);
-}
+Node::Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0)
+    : kind(kd), gap(g), k(n), p(std::move(p0)), q(std::move(q0)) {}
+Node::Node(const Details& s0, LDoc&& p0) : kind(DocKind::TextBeside), s(s0), p(std::move(p0)) {}
+Node::Node(Details&& s0, LDoc&& p0) : kind(DocKind::TextBeside), s(std::move(s0)), p(std::move(p0)) {}
+
+DocRef NilAbove(LDoc d) { return DocRef(new Node(DocKind::NilAbove, false, 0, std::move(d), LDoc())); }
+DocRef TextBeside(const Details& s, LDoc d) { return DocRef(new Node(s, std::move(d))); }
+DocRef TextBeside(Details&& s, LDoc d) { return DocRef(new Node(std::move(s), std::move(d))); }
+DocRef Nest(std::int64_t k, LDoc d) { return DocRef(new Node(DocKind::Nest, false, k, std::move(d), LDoc())); }
+DocRef Union(LDoc p, LDoc q) { return DocRef(new Node(DocKind::Union, false, 0, std::move(p), std::move(q))); }
 DocRef Beside(LDoc p, bool g, LDoc q) {
-  auto* n = new Node;
-  n->kind = DocKind::Beside;
-  n->gap = g;
-  n->p = std::move(p);
-  n->q = std::move(q);
-  return DocRef(n);
+  return DocRef(new Node(DocKind::Beside, g, 0, std::move(p), std::move(q)));
 }
 DocRef Above(LDoc p, bool g, LDoc q) {
-  auto* n = new Node;
-  n->kind = DocKind::Above;
-  n->gap = g;
-  n->p = std::move(p);
-  n->q = std::move(q);
-  return DocRef(n);
+  return DocRef(new Node(DocKind::Above, g, 0, std::move(p), std::move(q)));
 }
 
 const Details& spaceText() {

@@ -145,6 +145,11 @@ using DocRef = base::Ref<const Node>;  // null is Empty
 using LDoc = base::Lazy<DocRef>;
 
 struct Node : base::RefCounted {
+  Node() = default;
+  // The fields of one constructor, the deferred parts moved in.
+  Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0);
+  Node(const Details& s0, LDoc&& p0);
+  Node(Details&& s0, LDoc&& p0);
 
   DocKind kind = DocKind::Empty;
   bool gap = false;       // Beside, Above
