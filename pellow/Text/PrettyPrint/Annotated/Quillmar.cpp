@@ -815,9 +815,12 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
+  // The node being printed; the start is let go so that printed parts are freed as the
+  // printing goes on.
+  DocRef node = cur.force();
+  cur = LDoc();
   for (;;) {
-    // x points into cur's value, which stays alive until cur moves on below
-    const Node* x = cur.force().get();
+    const Node* x = node.get();
     if (lineStart) {
       switch (x ? x->kind : DocKind::Empty) {
         case DocKind::Nest: k = sadd(k, x->k); break;
@@ -858,36 +861,39 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
         case DocKind::Above: bad("display lay2 Above");
       }
     }
-    LDoc next = x->p;
-    cur = std::move(next);
+    DocRef next = x->p.force();
+    node = std::move(next);
   }
 }
 
 // Prints a reduced document without indentation, resolving unions by a fixed rule.
 void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) {
+  DocRef node = cur.force();
+  cur = LDoc();
   for (;;) {
-    const Node* x = cur.force().get();
-    LDoc next;
+    const Node* x = node.get();
+    const LDoc* next = nullptr;
     switch (x ? x->kind : DocKind::Empty) {
       case DocKind::Union:
-        if (takeFirst) next = nonEmptySet(x->p.force()) ? x->p : x->q;
-        else next = x->q;
+        if (takeFirst) next = nonEmptySet(x->p.force()) ? &x->p : &x->q;
+        else next = &x->q;
         break;
-      case DocKind::Nest: next = x->p; break;
+      case DocKind::Nest: next = &x->p; break;
       case DocKind::Empty: return;
       case DocKind::NilAbove:
         if (!sink.put(br)) return;
-        next = x->p;
+        next = &x->p;
         break;
       case DocKind::TextBeside:
         if (!sink.put(x->s)) return;
-        next = x->p;
+        next = &x->p;
         break;
       case DocKind::NoDoc: bad("easyDisplay: NoDoc");
       case DocKind::Beside: bad("easyDisplay Beside");
       case DocKind::Above: bad("easyDisplay Above");
     }
-    cur = std::move(next);
+    DocRef n = next->force();
+    node = std::move(n);
   }
 }
 
