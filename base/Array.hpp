@@ -48,7 +48,7 @@ inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
 }
 
 [[noreturn]] inline void raiseArrayIndex(std::int64_t i, std::int64_t lo, std::int64_t hi,
-                                         std::source_location where = std::source_location::current()) {
+                                         base::SourceLocation where = base::SourceLocation::current()) {
   std::string m = "array index out of range: ";
   m += std::to_string(i);
   m += " not in ";
@@ -57,7 +57,7 @@ inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
 }
 
 [[noreturn]] inline void raiseArrayBounds(const char* what, std::int64_t lo, std::int64_t hi,
-                                          std::source_location where = std::source_location::current()) {
+                                          base::SourceLocation where = base::SourceLocation::current()) {
   std::string m = what;
   m += arrayBoundsText(lo, hi);
   raise(std::move(m), where);

@@ -74,7 +74,7 @@ public:
 
   // A table standing for a failed construction: every use raises the given error. Tables
   // built from it raise the same error (the left part's first) when used.
-  static BlockTable raising(std::string message, std::source_location where) {
+  static BlockTable raising(std::string message, base::SourceLocation where) {
     auto n = ::base::makeRef<Node>(Kind::Fail);
     n->message = std::move(message);
     n->where = where;
@@ -92,7 +92,7 @@ private:
     Merge merge;
     std::int64_t width = 0, height = 0;
     std::string message;
-    std::source_location where;
+    base::SourceLocation where;
     const Node* failure = nullptr;  // the raising part this table stands on, if any
   };
 

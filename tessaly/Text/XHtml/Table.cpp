@@ -30,14 +30,14 @@ HtmlTable besideTables(const HtmlTable& a, const HtmlTable& b) {
 }
 
 HtmlTable abovesTables(const std::vector<HtmlTable>& ts) {
-  if (ts.empty()) return HtmlTable(BT::raising("aboves []", std::source_location::current()));
+  if (ts.empty()) return HtmlTable(BT::raising("aboves []", base::SourceLocation::current()));
   BT acc = ts.back().blockTable();
   for (std::size_t i = ts.size() - 1; i-- > 0;) acc = BT::above(ts[i].blockTable(), acc);
   return HtmlTable(std::move(acc));
 }
 
 HtmlTable besidesTables(const std::vector<HtmlTable>& ts) {
-  if (ts.empty()) return HtmlTable(BT::raising("besides []", std::source_location::current()));
+  if (ts.empty()) return HtmlTable(BT::raising("besides []", base::SourceLocation::current()));
   BT acc = ts.back().blockTable();
   for (std::size_t i = ts.size() - 1; i-- > 0;) acc = BT::beside(ts[i].blockTable(), acc);
   return HtmlTable(std::move(acc));

@@ -217,10 +217,10 @@ constexpr std::int64_t times(std::int64_t k, std::int64_t a) noexcept {
   return r;
 }
 
-[[noreturn]] inline void balanceLFailure(std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void balanceLFailure(base::SourceLocation where = base::SourceLocation::current()) {
   base::raise("Failure in Data.Set.balanceL", where);
 }
-[[noreturn]] inline void balanceRFailure(std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void balanceRFailure(base::SourceLocation where = base::SourceLocation::current()) {
   base::raise("Failure in Data.Set.balanceR", where);
 }
 
@@ -591,13 +591,13 @@ std::optional<T> lookupMax(const Set<T, O>& s) {
 }
 
 template <class T, class O>
-T findMin(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T findMin(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   if (s.isTip()) base::raise("Set.findMin: empty set has no minimal element", where);
   return lookupMinSure(s.element(), s.left());
 }
 
 template <class T, class O>
-T findMax(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T findMax(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   if (s.isTip()) base::raise("Set.findMax: empty set has no maximal element", where);
   return lookupMaxSure(s.element(), s.right());
 }
@@ -706,7 +706,7 @@ Set<T, O> deleteMax(const Set<T, O>& s) {
 // (least element, the rest). For the empty set the element is a deferred error.
 template <class T, class O>
 std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(
-    const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+    const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   if (s.isTip())
     return {base::Lazy<T>::defer([where]() -> T {
               base::raise("Set.deleteFindMin: can not return the minimal element of an empty set", where);
@@ -718,7 +718,7 @@ std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(
 
 template <class T, class O>
 std::pair<base::Lazy<T>, Set<T, O>> deleteFindMax(
-    const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+    const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   if (s.isTip())
     return {base::Lazy<T>::defer([where]() -> T {
               base::raise("Set.deleteFindMax: can not return the maximal element of an empty set", where);
@@ -1095,14 +1095,14 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const 
 
 template <class T, class O>
 std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
-                       std::source_location where = std::source_location::current()) {
+                       base::SourceLocation where = base::SourceLocation::current()) {
   std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
   if (!i) base::raise("Set.findIndex: element is not in the set", where);
   return *i;
 }
 
 template <class T, class O>
-T elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T elemAt(std::int64_t i, const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {
@@ -1120,7 +1120,7 @@ T elemAt(std::int64_t i, const Set<T, O>& s, std::source_location where = std::s
 namespace detail {
 
 template <class T, class O>
-Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const std::source_location& where) {
+Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const base::SourceLocation& where) {
   if (t.isTip()) base::raise("Set.deleteAt: index out of range", where);
   const std::int64_t sl = t.left().size();
   if (i < sl) return balanceR<T, O>(t.element(), deleteAtGo(i, t.left(), where), t.right());
@@ -1166,7 +1166,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 // The set without the element at position i (0 is the least).
 template <class T, class O>
 Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
-                   std::source_location where = std::source_location::current()) {
+                   base::SourceLocation where = base::SourceLocation::current()) {
   return detail::deleteAtGo(i, s, where);
 }
 
@@ -1735,11 +1735,11 @@ bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
 
 // The folding interface's maximum and minimum: findMax and findMin.
 template <class T, class O>
-T maximum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T maximum(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   return findMax(s, where);
 }
 template <class T, class O>
-T minimum(const Set<T, O>& s, std::source_location where = std::source_location::current()) {
+T minimum(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
   return findMin(s, where);
 }
 

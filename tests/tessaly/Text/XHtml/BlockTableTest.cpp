@@ -113,8 +113,8 @@ TEST(BlockTable, CombineWithAClientMerge) {
 }
 
 TEST(BlockTable, RaisingTableFailsWhenUsedAndTheLeftErrorComesFirst) {
-  const BT bad = BT::raising("first", std::source_location::current());
-  const BT worse = BT::raising("second", std::source_location::current());
+  const BT bad = BT::raising("first", base::SourceLocation::current());
+  const BT worse = BT::raising("second", base::SourceLocation::current());
   const BT t = beside(s("a"), above(bad, s("b")));  // building it does not fail
   EXPECT_THROW(t.width(), base::Error);
   try {

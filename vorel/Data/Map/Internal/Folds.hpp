@@ -339,13 +339,13 @@ bool elem(const std::type_identity_t<V>& x, const Map<K, V, O>& m) {
 // The least value under the value ordering's min (accumulator first), the nodes in
 // pre-order from the root.
 template <class K, class V, class O, class OV = base::Ord<V>>
-V minimum(const Map<K, V, O>& m, std::source_location where = std::source_location::current()) {
+V minimum(const Map<K, V, O>& m, base::SourceLocation where = base::SourceLocation::current()) {
   if (m.isTip()) throw base::Error("Data.Foldable.minimum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::min(a, b); };
   return detail::extremumGo(pick, m);
 }
 template <class K, class V, class O, class OV = base::Ord<V>>
-V maximum(const Map<K, V, O>& m, std::source_location where = std::source_location::current()) {
+V maximum(const Map<K, V, O>& m, base::SourceLocation where = base::SourceLocation::current()) {
   if (m.isTip()) throw base::Error("Data.Foldable.maximum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::max(a, b); };
   return detail::extremumGo(pick, m);

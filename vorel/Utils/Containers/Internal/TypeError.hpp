@@ -37,7 +37,7 @@ template <Message M, class... Args>
 concept Whoops = removedOperation<M, Args...>;
 
 // The body of a removed operation.
-[[noreturn]] inline void unreachable(std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void unreachable(base::SourceLocation where = base::SourceLocation::current()) {
   base::undefined(where);
 }
 
