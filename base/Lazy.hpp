@@ -64,6 +64,38 @@ public:
   std::atomic<std::thread::id> owner_{};
 };
 
+// A stack whose first N entries live in place.
+template <class F, std::size_t N>
+class FrameStack {
+public:
+  FrameStack() = default;
+  FrameStack(const FrameStack&) = delete;
+  FrameStack& operator=(const FrameStack&) = delete;
+
+  bool empty() const noexcept { return size_ == 0; }
+  F& back() noexcept { return at(size_ - 1); }
+  void push_back(F f) {
+    if (size_ >= N) spill_.push_back(f);
+    else first_[size_] = f;
+    ++size_;
+  }
+  void pop_back() noexcept {
+    --size_;
+    if (size_ >= N) spill_.pop_back();
+  }
+  template <class G>
+  void forEach(G g) noexcept {
+    for (std::size_t i = 0; i < size_; ++i) g(at(i));
+  }
+
+private:
+  F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
+
+  F first_[N];
+  std::size_t size_ = 0;
+  std::vector<F> spill_;
+};
+
 // Forces `root` and every declared dependency under it, iteratively.
 inline void forceCell(CellBase* root) {
   struct Frame {
@@ -71,11 +103,12 @@ inline void forceCell(CellBase* root) {
     bool held;
   };
   const std::thread::id me = std::this_thread::get_id();
-  std::vector<Frame> stack;
+  // Most forces need a few frames: those live in place; deeper walks spill to the heap.
+  FrameStack<Frame, 16> stack;
   stack.push_back({root, false});
 
   auto releaseHeld = [&]() noexcept {
-    for (Frame& f : stack) {
+    stack.forEach([](Frame& f) {
       if (f.held) {
         f.cell->abandon();
         f.cell->owner_.store(std::thread::id{}, std::memory_order_relaxed);
@@ -83,7 +116,7 @@ inline void forceCell(CellBase* root) {
         f.cell->state_.notify_all();
         f.held = false;
       }
-    }
+    });
   };
 
   try {
@@ -133,7 +166,7 @@ protected:
   template <class R>
   bool store(R&& r) {
     if constexpr (isLazy<R>) {
-      if (r.cell().get() == this) throw LoopError();
+      if (r.cellPtr() == this) throw LoopError();
       if (r.isEvaluated()) {
         value_.emplace(r.force());
         return true;
@@ -164,7 +197,7 @@ protected:
 
 template <class D>
 CellBase* pendingCellOf(const Lazy<D>& d) noexcept {
-  auto* c = d.cell().get();
+  auto* c = d.cellPtr();
   return (c && !c->done()) ? c : nullptr;
 }
 
@@ -240,6 +273,11 @@ public:
   bool isEvaluated() const noexcept { return rep_.index() == 0 || std::get<1>(rep_)->done(); }
   bool isReady() const noexcept { return rep_.index() == 0; }
 
+  // The shared cell of a deferred value, without taking a count; null for a ready one.
+  detail::Cell<T>* cellPtr() const noexcept {
+    const Ref<detail::Cell<T>>* c = std::get_if<1>(&rep_);
+    return c ? c->get() : nullptr;
+  }
   // The shared cell of a deferred value; null for a ready one.
   Ref<detail::Cell<T>> cell() const noexcept {
     if (rep_.index() == 0) return nullptr;

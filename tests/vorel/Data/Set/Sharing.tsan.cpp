@@ -22,7 +22,9 @@ TEST(SetSharing, ConcurrentReadersAndDerivedVersions) {
   const IS shared = S::fromList<int, Lt<int>>(keys);
   constexpr int kThreads = 4;
   std::vector<std::int64_t> sums(kThreads, 0);
-  std::vector<bool> ok(kThreads, false);
+  // One char per thread: the bits of a std::vector<bool> share words, so threads writing
+  // their own entries would race.
+  std::vector<char> ok(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
