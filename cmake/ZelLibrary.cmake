@@ -1,11 +1,12 @@
-# Warnings for the project's own code. With g++, three are off because g++ 12 reports them
-# falsely at -O2 and above, inside the standard library's own code: -Wrestrict
-# (std::string's operator+), -Wmaybe-uninitialized (std::optional's payload) and
-# -Wstringop-overflow (atomic loads on a branch the optimiser has not pruned). The
-# sanitizer builds check what they would.
+# Warnings for the project's own code. With g++, four are off because g++ 12 reports them
+# falsely at -O2 and above, inside the standard library's own code: -Wrestrict and
+# -Warray-bounds (std::string's operator+), -Wmaybe-uninitialized (std::optional's
+# payload) and -Wstringop-overflow (atomic loads on a branch the optimiser has not
+# pruned). The sanitizer builds check what they would.
 set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND ZEL_WARNINGS -Wshadow=local -Wno-restrict -Wno-maybe-uninitialized -Wno-stringop-overflow)
+  list(APPEND ZEL_WARNINGS -Wshadow=local -Wno-restrict -Wno-array-bounds -Wno-maybe-uninitialized
+       -Wno-stringop-overflow)
 endif()
 
 # zel_add_library(<name> [DEPENDS <other deliverables>])
