@@ -37,6 +37,7 @@
 #include "base/Unit.hpp"
 #include "base/Semigroup.hpp"
 #include "vorel/Data/Set/Internal.hpp"
+#include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
 
 namespace vorel::Data::Map::Internal {
@@ -120,12 +121,10 @@ public:
 
   const_iterator() noexcept = default;
 
-  reference operator*() const noexcept { return *stack_.back(); }
-  pointer operator->() const noexcept { return stack_.back(); }
+  reference operator*() const noexcept { return *walk_.current(); }
+  pointer operator->() const noexcept { return walk_.current(); }
   const_iterator& operator++() {
-    const NodeType* n = stack_.back();
-    stack_.pop_back();
-    descendLeft(n->right.node());
+    walk_.advance();
     return *this;
   }
   const_iterator operator++(int) {
@@ -134,20 +133,13 @@ public:
     return old;
   }
   friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    if (a.stack_.empty() || b.stack_.empty()) return a.stack_.empty() == b.stack_.empty();
-    return a.stack_.back() == b.stack_.back();
+    return a.walk_ == b.walk_;
   }
 
 private:
   friend class Map;
-  explicit const_iterator(const NodeType* root) {
-    stack_.reserve(24);
-    descendLeft(root);
-  }
-  void descendLeft(const NodeType* n) {
-    for (; n; n = n->left.node()) stack_.push_back(n);
-  }
-  std::vector<const NodeType*> stack_;
+  explicit const_iterator(const NodeType* root) : walk_(root) {}
+  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
 };
 
 template <class K, class V, class O>

@@ -59,6 +59,7 @@
 #include "base/SameObject.hpp"
 #include "base/Semigroup.hpp"
 #include "base/Show.hpp"
+#include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::Set::Internal {
@@ -149,12 +150,10 @@ class Set<T, O>::const_iterator {
 
   const_iterator() noexcept = default;
 
-  reference operator*() const noexcept { return stack_.back()->element; }
-  pointer operator->() const noexcept { return &stack_.back()->element; }
+  reference operator*() const noexcept { return walk_.current()->element; }
+  pointer operator->() const noexcept { return &walk_.current()->element; }
   const_iterator& operator++() {
-    const NodeType* n = stack_.back();
-    stack_.pop_back();
-    descendLeft(n->right.node());
+    walk_.advance();
     return *this;
   }
   const_iterator operator++(int) {
@@ -163,20 +162,13 @@ class Set<T, O>::const_iterator {
     return old;
   }
   friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    if (a.stack_.empty() || b.stack_.empty()) return a.stack_.empty() == b.stack_.empty();
-    return a.stack_.back() == b.stack_.back();
+    return a.walk_ == b.walk_;
   }
 
  private:
   friend class Set;
-  explicit const_iterator(const NodeType* root) {
-    stack_.reserve(24);
-    descendLeft(root);
-  }
-  void descendLeft(const NodeType* n) {
-    for (; n; n = n->left.node()) stack_.push_back(n);
-  }
-  std::vector<const NodeType*> stack_;
+  explicit const_iterator(const NodeType* root) : walk_(root) {}
+  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
 };
 
 template <class T, class O>
