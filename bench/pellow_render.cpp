@@ -124,7 +124,7 @@ void BM_pretty_floor(benchmark::State& s) {
   runFloor(s, [&] { return prettyDoc(xs); });
 }
 
-// ---- the deferred-value costs every layout step pays (base::Lazy), measured alone on the
+// ---- the deferred-value costs every layout step pays (zelbase::Lazy), measured alone on the
 // document cell type, beside the allocation they contain.
 using LDoc = pellow::Text::PrettyPrint::Annotated::Quillmar::core::LDoc;
 using DocRef = pellow::Text::PrettyPrint::Annotated::Quillmar::core::DocRef;

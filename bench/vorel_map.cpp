@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "base/Functor.hpp"
+#include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Strict/Internal.hpp"
 
@@ -22,7 +22,7 @@ namespace MI = vorel::Data::Map::Internal;
 namespace MS = vorel::Data::Map::Strict::Internal;
 
 struct IntOrd {
-  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static zelbase::Ordering compare(int a, int b) { return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ); }
   static bool lt(int a, int b) { return a < b; }
   static bool le(int a, int b) { return a <= b; }
   static bool gt(int a, int b) { return a > b; }
@@ -142,7 +142,7 @@ void BM_MapAlterF(benchmark::State& st) {
   auto ks = shuffledKeys(static_cast<int>(st.range(0)));
   M m = buildMap(ks);
   std::size_t i = 0;
-  auto bump = [](std::optional<int> o) { return base::IdentityV<std::optional<int>>{o ? std::optional<int>(*o + 1) : 0}; };
+  auto bump = [](std::optional<int> o) { return zelbase::IdentityV<std::optional<int>>{o ? std::optional<int>(*o + 1) : 0}; };
   for (auto _ : st) {
     benchmark::DoNotOptimize(MI::alterF(bump, ks[i], m));
     if (++i == ks.size()) i = 0;
@@ -192,7 +192,7 @@ void BM_MapMergeA(benchmark::State& st) {
   auto [a, b] = halfShared(static_cast<int>(st.range(0)));
   M ma = buildMap(a), mb = buildMap(b);
   auto both = MI::zipWithAMatched([](int, int x, int y) { return std::optional<int>(x + y); });
-  for (auto _ : st) benchmark::DoNotOptimize(MI::mergeA<base::Maybe>(MI::preserveMissing(), MI::dropMissing(), both, ma, mb));
+  for (auto _ : st) benchmark::DoNotOptimize(MI::mergeA<zelbase::Maybe>(MI::preserveMissing(), MI::dropMissing(), both, ma, mb));
 }
 void BM_StdMapMerge(benchmark::State& st) {
   auto [a, b] = halfShared(static_cast<int>(st.range(0)));

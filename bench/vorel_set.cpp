@@ -10,14 +10,14 @@
 #include <set>
 #include <vector>
 
-#include "base/Ord.hpp"
+#include "zelbase/Ord.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
 namespace {
 
 namespace S = vorel::Data::Set::Internal;
 
-using IntOrd = base::Ord<int>;
+using IntOrd = zelbase::Ord<int>;
 using Set = S::Set<int, IntOrd>;
 
 std::vector<int> randomKeys(std::int64_t n, std::uint64_t seed) {

@@ -11,14 +11,14 @@
 #include "vorel/Data/Map/Internal/Debug.hpp"
 #include "vorel/Data/Map/Merge/Lazy.hpp"
 #include "vorel/Data/Map/Strict.hpp"
-#include "base/Read.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Show.hpp"
 
 namespace Map = vorel::Data::Map;
 namespace Merge = vorel::Data::Map::Merge::Lazy;
 namespace Strict = vorel::Data::Map::Strict;
 
-// Keys are ordered by the default policy base::Ord<std::string> (the string's own <=>).
+// Keys are ordered by the default policy zelbase::Ord<std::string> (the string's own <=>).
 using Counts = Map::Map<std::string, int>;
 
 Counts countWords(const std::string& text) {
@@ -65,14 +65,14 @@ int main() {
   // Building from a list (a later pair wins), folding, and the text form read back.
   std::vector<std::pair<std::string, int>> pairs{{"pear", 3}, {"apple", 5}, {"pear", 4}};
   Counts fruit = Map::fromList(pairs);
-  std::cout << base::show(fruit) << '\n';
+  std::cout << zelbase::show(fruit) << '\n';
   std::cout << "total: " << Map::foldlWithKey_([](int acc, const std::string&, int v) { return acc + v; }, 0, fruit) << '\n';
-  Counts back = base::read<Counts>(base::show(fruit));
+  Counts back = zelbase::read<Counts>(zelbase::show(fruit));
   std::cout << "read back equal: " << std::boolalpha << (back == fruit) << '\n';
 
   // The value-strict module: the same map type, sums computed at once.
   Counts strictCounts = Strict::fromListWith<std::string, int>([](int x, int y) { return x + y; }, pairs);
-  std::cout << "strict: " << base::show(strictCounts) << '\n';
+  std::cout << "strict: " << zelbase::show(strictCounts) << '\n';
 
   // The shape of the tree, hanging layout.
   auto line = [](const std::string& k, int v) { return k + ":=" + std::to_string(v); };

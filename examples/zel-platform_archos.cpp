@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 #include "zel-platform/Zel/Platform/ArchOS.hpp"
 
 int main() {
@@ -21,7 +21,7 @@ int main() {
     const char* format = osElfTarget(t.archOS_OS) ? "ELF" : osMachOTarget(t.archOS_OS) ? "Mach-O" : "other";
     std::printf("%-24s objects: %-6s ARM: %-3s  %s\n",
                 (stringEncodeArch(t.archOS_arch) + "-" + stringEncodeOS(t.archOS_OS)).c_str(), format,
-                isARM(t.archOS_arch) ? "yes" : "no", base::show(t).c_str());
+                isARM(t.archOS_arch) ? "yes" : "no", zelbase::show(t).c_str());
   }
   // Values order by constructor position, then by their fields.
   const bool ordered = ArchPPC < ArchPPC_64(ELF_V1) && ArchPPC_64(ELF_V2) < ArchARM(ARMv5, {}, SOFT);

@@ -1,7 +1,7 @@
 #pragma once
 // The check every fuzz target makes: a text either reads (then the value's text form reads
 // back to an equal value, and showing that gives the same text again) or fails with a
-// base::Error. Anything else is a finding: a failed check aborts with the texts involved,
+// zelbase::Error. Anything else is a finding: a failed check aborts with the texts involved,
 // and an exception of another type escapes to libFuzzer, which reports it.
 
 #include <cstddef>
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/Error.hpp"
-#include "base/Read.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Show.hpp"
 
 namespace fuzz {
 
@@ -34,19 +34,19 @@ template <class T, class Eq>
 void roundTrip(std::string_view input, Eq eq) {
   std::optional<T> x;
   try {
-    x.emplace(base::read<T>(input));
-  } catch (const base::Error&) {
+    x.emplace(zelbase::read<T>(input));
+  } catch (const zelbase::Error&) {
     return;  // not a text form of T: fine
   }
-  const std::string shown = base::show(*x);
+  const std::string shown = zelbase::show(*x);
   std::optional<T> y;
   try {
-    y.emplace(base::read<T>(shown));
-  } catch (const base::Error& e) {
+    y.emplace(zelbase::read<T>(shown));
+  } catch (const zelbase::Error& e) {
     fail(e.what(), input, shown);
   }
   if (!eq(*x, *y)) fail("the shown form reads back to a different value", input, shown);
-  if (base::show(*y) != shown) fail("showing the value read back gives a different text", input, shown);
+  if (zelbase::show(*y) != shown) fail("showing the value read back gives a different text", input, shown);
 }
 
 template <class T>

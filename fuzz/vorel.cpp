@@ -19,22 +19,22 @@ using Set = vorel::Data::Set::Internal::Set<int>;
 void checkSet(std::string_view text) {
   fuzz::roundTrip<Set>(text, [&](const Set& a, const Set& b) {
     if (!vorel::Data::Set::Internal::valid(a) || !vorel::Data::Set::Internal::valid(b))
-      fuzz::fail("a set read from text is not a valid tree", text, base::show(a));
+      fuzz::fail("a set read from text is not a valid tree", text, zelbase::show(a));
     return a == b;
   });
 }
 
 void checkIntSet(std::string_view text) {
   fuzz::roundTrip<IntSet>(text);
-  // The module's own entry point must agree with base::read.
-  std::optional<IntSet> viaBase = base::readMaybe<IntSet>(text);
+  // The module's own entry point must agree with zelbase::read.
+  std::optional<IntSet> viaBase = zelbase::readMaybe<IntSet>(text);
   std::optional<IntSet> viaModule;
   try {
     viaModule = vorel::Data::IntSet::Internal::read(text);
-  } catch (const base::Error&) {
+  } catch (const zelbase::Error&) {
   }
   if (viaBase.has_value() != viaModule.has_value() || (viaBase && !(*viaBase == *viaModule)))
-    fuzz::fail("IntSet read and base::read disagree", text, viaBase ? base::show(*viaBase) : "");
+    fuzz::fail("IntSet read and zelbase::read disagree", text, viaBase ? zelbase::show(*viaBase) : "");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // must not become a reference to a base that cannot delete it whole.
 #include <string>
 
-#include "base/Ref.hpp"
+#include "zelbase/Ref.hpp"
 
-struct PlainBase : base::RefCounted {
+struct PlainBase : zelbase::RefCounted {
   int x = 1;
 };
 struct Derived : PlainBase {
@@ -13,5 +13,5 @@ struct Derived : PlainBase {
 };
 
 int main() {
-  base::Ref<PlainBase> b = base::makeRef<Derived>();
+  zelbase::Ref<PlainBase> b = zelbase::makeRef<Derived>();
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/NFData.hpp"
-#include "base/Show.hpp"
-#include "base/Unit.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/Unit.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
 
 namespace pellow::Text::PrettyPrint::Quillmar {
@@ -30,7 +30,7 @@ using Annotated::Quillmar::txtPrinter;
 
 class Doc {
 public:
-  using Inner = Annotated::Quillmar::Doc<base::Unit>;
+  using Inner = Annotated::Quillmar::Doc<zelbase::Unit>;
 
   Doc() = default;
   explicit Doc(Inner d) : d_(std::move(d)) {}
@@ -116,23 +116,23 @@ R fullRender(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F txt, R 
 }  // namespace pellow::Text::PrettyPrint::Quillmar
 
 template <>
-struct base::Show<pellow::Text::PrettyPrint::Quillmar::Doc>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Quillmar::Doc>, pellow::Text::PrettyPrint::Quillmar::Doc> {
+struct zelbase::Show<pellow::Text::PrettyPrint::Quillmar::Doc>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Quillmar::Doc>, pellow::Text::PrettyPrint::Quillmar::Doc> {
   static void showsPrec(int, const pellow::Text::PrettyPrint::Quillmar::Doc& d, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::core::renderAppend(d.unDoc().rep(), out);
   }
 };
 
 template <>
-struct base::NFData<pellow::Text::PrettyPrint::Quillmar::Doc> {
+struct zelbase::NFData<pellow::Text::PrettyPrint::Quillmar::Doc> {
   static void rnf(const pellow::Text::PrettyPrint::Quillmar::Doc& d) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::rnfDoc(d.unDoc());
   }
 };
 
 template <>
-struct base::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
-    : base::SemigroupDefaults<base::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>,
+struct zelbase::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
+    : zelbase::SemigroupDefaults<zelbase::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>,
                               pellow::Text::PrettyPrint::Quillmar::Doc> {
   static pellow::Text::PrettyPrint::Quillmar::Doc append(const pellow::Text::PrettyPrint::Quillmar::Doc& a,
                                                          const pellow::Text::PrettyPrint::Quillmar::Doc& b) {
@@ -140,8 +140,8 @@ struct base::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
   }
 };
 template <>
-struct base::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
-    : base::MonoidDefaults<base::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>,
+struct zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
+    : zelbase::MonoidDefaults<zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>,
                            pellow::Text::PrettyPrint::Quillmar::Doc> {
   static pellow::Text::PrettyPrint::Quillmar::Doc mempty() { return {}; }
 };

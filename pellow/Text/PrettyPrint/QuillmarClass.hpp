@@ -5,9 +5,9 @@
 // `PrettyBase<Pretty<T>, T>` and defines at least one of `pPrintPrec` and `pPrint` (each
 // default calls the other). The output is the same text as the annotated module's.
 //
-// Instances: base::Unit, bool, base::Ordering, char and char32_t, std::string, every other
+// Instances: zelbase::Unit, bool, zelbase::Ordering, char and char32_t, std::string, every other
 // integer type, mpz_class, float, double, mpq_class, std::vector, std::optional
-// ("Nothing"/"Just"), base::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
+// ("Nothing"/"Just"), zelbase::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
 
 #include <gmpxx.h>
 
@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/Either.hpp"
-#include "base/Ord.hpp"
-#include "base/Show.hpp"
-#include "base/Unit.hpp"
+#include "zelbase/Either.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/Unit.hpp"
 #include "pellow/Text/PrettyPrint/Quillmar.hpp"
 
 namespace pellow::Text::PrettyPrint::QuillmarClass {
@@ -105,9 +105,9 @@ inline constexpr bool isPrettyInteger =
 }  // namespace detail
 
 template <>
-struct Pretty<base::Unit> : PrettyBase<Pretty<base::Unit>, base::Unit> {
-  static Doc pPrint(const base::Unit&) { return detail::constantText(0); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const base::Unit& x) { return pPrint(x); }
+struct Pretty<zelbase::Unit> : PrettyBase<Pretty<zelbase::Unit>, zelbase::Unit> {
+  static Doc pPrint(const zelbase::Unit&) { return detail::constantText(0); }
+  static Doc pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
 };
 
 template <>
@@ -117,11 +117,11 @@ struct Pretty<bool> : PrettyBase<Pretty<bool>, bool> {
 };
 
 template <>
-struct Pretty<base::Ordering> : PrettyBase<Pretty<base::Ordering>, base::Ordering> {
-  static Doc pPrint(base::Ordering o) {
-    return detail::constantText(o == base::LT ? 7 : o == base::EQ ? 8 : 9);
+struct Pretty<zelbase::Ordering> : PrettyBase<Pretty<zelbase::Ordering>, zelbase::Ordering> {
+  static Doc pPrint(zelbase::Ordering o) {
+    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
   }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, base::Ordering o) { return pPrint(o); }
+  static Doc pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
 
 // A character alone prints as itself; a list of characters as a string literal. A char is
@@ -132,7 +132,7 @@ struct Pretty<char> : PrettyBase<Pretty<char>, char> {
   static Doc pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
   static Doc pPrintList(PrettyLevel, const std::vector<char>& cs) {
     std::string lit;
-    base::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
+    zelbase::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
     return Quillmar::text(std::move(lit));
   }
 };
@@ -143,7 +143,7 @@ struct Pretty<char32_t> : PrettyBase<Pretty<char32_t>, char32_t> {
   static Doc pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
   static Doc pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
     std::string lit;
-    base::text::showLitString32(cs.begin(), cs.end(), lit);
+    zelbase::text::showLitString32(cs.begin(), cs.end(), lit);
     return Quillmar::text(std::move(lit));
   }
 };
@@ -153,7 +153,7 @@ template <>
 struct Pretty<std::string> : PrettyBase<Pretty<std::string>, std::string> {
   static Doc pPrint(const std::string& s) {
     std::string lit;
-    base::text::showLitString(s, lit);
+    zelbase::text::showLitString(s, lit);
     return Quillmar::text(std::move(lit));
   }
   static Doc pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
@@ -161,7 +161,7 @@ struct Pretty<std::string> : PrettyBase<Pretty<std::string>, std::string> {
 
 template <class T>
 struct Pretty<T, std::enable_if_t<detail::isPrettyInteger<T>>> : PrettyBase<Pretty<T>, T> {
-  static Doc pPrint(T x) { return Quillmar::text(base::show(x)); }
+  static Doc pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
   static Doc pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
 };
 
@@ -207,12 +207,12 @@ struct Pretty<std::optional<T>> : PrettyBase<Pretty<std::optional<T>>, std::opti
 };
 
 template <class L, class R>
-struct Pretty<base::Either<L, R>> : PrettyBase<Pretty<base::Either<L, R>>, base::Either<L, R>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational& p, const base::Either<L, R>& e) {
+struct Pretty<zelbase::Either<L, R>> : PrettyBase<Pretty<zelbase::Either<L, R>>, zelbase::Either<L, R>> {
+  static Doc pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument(5, l, p, *x);
     return detail::constructorWithArgument(6, l, p, *e.rightPtr());
   }
-  static Doc pPrint(const base::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  static Doc pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
 };
 
 template <class X, class Y>
@@ -235,14 +235,14 @@ struct Pretty<std::tuple<Ts...>, std::enable_if_t<(sizeof...(Ts) >= 2 && sizeof.
 }  // namespace pellow::Text::PrettyPrint::QuillmarClass
 
 template <>
-struct base::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>,
+struct zelbase::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>,
                      pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel& l,
                         std::string& out) {
-    base::showParen(d >= 11, out, [&] {
+    zelbase::showParen(d >= 11, out, [&] {
       out += "PrettyLevel ";
-      base::showsPrec(11, l.level, out);
+      zelbase::showsPrec(11, l.level, out);
     });
   }
 };

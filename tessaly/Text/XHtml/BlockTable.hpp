@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Ref.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::BlockTable {
 
@@ -56,7 +56,7 @@ public:
   }
 
   static BlockTable single(T v) {
-    auto n = ::base::makeRef<Node>(Kind::Single);
+    auto n = ::zelbase::makeRef<Node>(Kind::Single);
     n->value.emplace(std::move(v));
     n->width = n->height = 1;
     return BlockTable(std::move(n));
@@ -74,8 +74,8 @@ public:
 
   // A table standing for a failed construction: every use raises the given error. Tables
   // built from it raise the same error (the left part's first) when used.
-  static BlockTable raising(std::string message, base::SourceLocation where) {
-    auto n = ::base::makeRef<Node>(Kind::Fail);
+  static BlockTable raising(std::string message, zelbase::SourceLocation where) {
+    auto n = ::zelbase::makeRef<Node>(Kind::Fail);
     n->message = std::move(message);
     n->where = where;
     return BlockTable(std::move(n));
@@ -84,27 +84,27 @@ public:
 private:
   enum class Kind { Single, Beside, Above, Custom, Fail };
 
-  struct Node : ::base::RefCounted {
+  struct Node : ::zelbase::RefCounted {
     explicit Node(Kind k) : kind(k) {}
     Kind kind;
     std::optional<T> value;
-    ::base::Ref<const Node> a, b;
+    ::zelbase::Ref<const Node> a, b;
     Merge merge;
     std::int64_t width = 0, height = 0;
     std::string message;
-    base::SourceLocation where;
+    zelbase::SourceLocation where;
     const Node* failure = nullptr;  // the raising part this table stands on, if any
   };
 
-  explicit BlockTable(::base::Ref<Node> n) : node_(std::move(n)) {}
+  explicit BlockTable(::zelbase::Ref<Node> n) : node_(std::move(n)) {}
 
   static std::int64_t add(std::int64_t p, std::int64_t q) {
     std::int64_t r = 0;
-    if (__builtin_add_overflow(p, q, &r)) ::base::raise("BlockTable: size out of range");
+    if (__builtin_add_overflow(p, q, &r)) ::zelbase::raise("BlockTable: size out of range");
     return r;
   }
 
-  [[noreturn]] static void fail(const Node* n) { throw ::base::Error(n->message, n->where); }
+  [[noreturn]] static void fail(const Node* n) { throw ::zelbase::Error(n->message, n->where); }
 
   const Node& check() const {
     const Node* n = node_.get();
@@ -116,7 +116,7 @@ private:
   static const Node* failureOf(const Node* n) { return n->kind == Kind::Fail ? n : n->failure; }
 
   static BlockTable composite(Kind k, const BlockTable& a, const BlockTable& b, Merge merge) {
-    auto n = ::base::makeRef<Node>(k);
+    auto n = ::zelbase::makeRef<Node>(k);
     n->a = a.node_;
     n->b = b.node_;
     n->merge = std::move(merge);
@@ -136,7 +136,7 @@ private:
     return BlockTable(std::move(n));
   }
 
-  static Producer producer(::base::Ref<const Node> n, std::int64_t x, std::int64_t y) {
+  static Producer producer(::zelbase::Ref<const Node> n, std::int64_t x, std::int64_t y) {
     return [n = std::move(n), x, y](Matrix rest) {
       Matrix rows;
       layoutInto(n.get(), x, y, rows);
@@ -224,7 +224,7 @@ private:
     }
   }
 
-  ::base::Ref<const Node> node_;
+  ::zelbase::Ref<const Node> node_;
 };
 
 template <class T>
@@ -260,7 +260,7 @@ void showsTable(const BlockTable<T>& t, std::string& out) {
     for (std::size_t j = 0; j < m[i].size(); ++j) {
       if (j) out += ',';
       out += '(';
-      ::base::showsPrec(0, m[i][j].first, out);
+      ::zelbase::showsPrec(0, m[i][j].first, out);
       out += ",(";
       out += std::to_string(m[i][j].second.first);
       out += ',';
@@ -282,8 +282,8 @@ std::string showTable(const BlockTable<T>& t) {
 }  // namespace tessaly::Text::XHtml::BlockTable
 
 template <class T>
-struct base::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>
-    : base::ShowBase<base::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>,
+struct zelbase::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>
+    : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>,
                      tessaly::Text::XHtml::BlockTable::BlockTable<T>> {
   static void showsPrec(int, const tessaly::Text::XHtml::BlockTable::BlockTable<T>& t, std::string& out) {
     tessaly::Text::XHtml::BlockTable::showsTable(t, out);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/Error.hpp"
+#include "zelbase/Error.hpp"
 #include "tessaly/Text/XHtml/Extras.hpp"
 #include "tessaly/Text/XHtml/Strict/Attributes.hpp"
 #include "tessaly/Text/XHtml/Strict/Elements.hpp"
@@ -22,19 +22,19 @@ using Table::HtmlTable;
 // Trees
 
 HtmlTree HtmlLeaf(Html content) {
-  auto r = ::base::makeRef<HtmlTree::Rep>();
+  auto r = ::zelbase::makeRef<HtmlTree::Rep>();
   r->kind = HtmlTree::Kind::HtmlLeaf;
   r->first = std::move(content);
-  return HtmlTree(::base::Ref<const HtmlTree::Rep>(std::move(r)));
+  return HtmlTree(::zelbase::Ref<const HtmlTree::Rep>(std::move(r)));
 }
 
 HtmlTree HtmlNode(Html opening, std::vector<HtmlTree> children, Html closing) {
-  auto r = ::base::makeRef<HtmlTree::Rep>();
+  auto r = ::zelbase::makeRef<HtmlTree::Rep>();
   r->kind = HtmlTree::Kind::HtmlNode;
   r->first = std::move(opening);
   r->children = std::move(children);
   r->closing = std::move(closing);
-  return HtmlTree(::base::Ref<const HtmlTree::Rep>(std::move(r)));
+  return HtmlTree(::zelbase::Ref<const HtmlTree::Rep>(std::move(r)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -42,7 +42,7 @@ HtmlTree HtmlNode(Html opening, std::vector<HtmlTree> children, Html closing) {
 
 ColorList::ColorList(std::vector<std::string> colours) {
   if (colours.empty()) return;
-  auto d = ::base::makeRef<Data>();
+  auto d = ::zelbase::makeRef<Data>();
   d->prefix = std::move(colours);
   data_ = std::move(d);
 }
@@ -51,13 +51,13 @@ ColorList ColorList::cycle(std::vector<std::string> period) { return endless({},
 
 ColorList ColorList::endless(std::vector<std::string> prefix, std::vector<std::string> period) {
   if (prefix.empty() && period.empty()) return ColorList();
-  auto d = ::base::makeRef<Data>();
+  auto d = ::zelbase::makeRef<Data>();
   d->prefix = std::move(prefix);
   d->period = std::move(period);
-  return ColorList(::base::Ref<const Data>(std::move(d)), 0);
+  return ColorList(::zelbase::Ref<const Data>(std::move(d)), 0);
 }
 
-ColorList::ColorList(::base::Ref<const Data> d, std::size_t offset) : data_(std::move(d)), offset_(offset) {
+ColorList::ColorList(::zelbase::Ref<const Data> d, std::size_t offset) : data_(std::move(d)), offset_(offset) {
   const std::size_t np = data_->prefix.size();
   const std::size_t nc = data_->period.size();
   if (nc != 0 && offset_ >= np) offset_ = np + (offset_ - np) % nc;
@@ -74,13 +74,13 @@ bool ColorList::inPeriod() const noexcept { return isEndless() && offset_ >= dat
 std::size_t ColorList::periodLength() const noexcept { return data_ ? data_->period.size() : 0; }
 
 const std::string& ColorList::head() const {
-  if (empty()) ::base::raise("ColorList.head: empty list");
+  if (empty()) ::zelbase::raise("ColorList.head: empty list");
   const std::size_t np = data_->prefix.size();
   return offset_ < np ? data_->prefix[offset_] : data_->period[offset_ - np];
 }
 
 ColorList ColorList::tail() const {
-  if (empty()) ::base::raise("ColorList.tail: empty list");
+  if (empty()) ::zelbase::raise("ColorList.tail: empty list");
   return ColorList(data_, offset_ + 1);
 }
 
@@ -119,7 +119,7 @@ std::vector<ColorList> morecolors(const std::string& c, const ColorList& cs, std
       out.push_back(s);
       misses = 0;
     } else if (s.inPeriod() && ++misses >= s.periodLength()) {
-      ::base::raise("treeHtml: the endless colour list never yields a colour other than " + c);
+      ::zelbase::raise("treeHtml: the endless colour list never yields a colour other than " + c);
     }
     s = s.tail();
   }
@@ -144,7 +144,7 @@ HtmlTable treeLayout(const ColorList& colours, const HtmlTree& root) {
   // Starts a tree: a finished layout goes to `done`, a node with children is pushed.
   auto start = [&](const HtmlTree& t, const ColorList& cols) -> std::optional<HtmlTable> {
     if (t.isLeaf()) return leafLayout(t.first());
-    if (cols.empty() || cols.tail().empty()) ::base::raise("The imposible happens");
+    if (cols.empty() || cols.tail().empty()) ::zelbase::raise("The imposible happens");
     const std::string& c = cols.head();
     const ColorList cs = cols.tail();
     const std::string& c2 = cs.head();
@@ -213,7 +213,7 @@ Html openingOf(const Internals::detail::ElementRep& r) {
     text += ' ';
     for (const auto& a : r.attrs) {
       text += ' ';
-      ::base::showsPrec(0, a, text);
+      ::zelbase::showsPrec(0, a, text);
     }
   }
   text += '>';
@@ -227,14 +227,14 @@ void forceTree(const HtmlTree& t) {
   while (!stack.empty()) {
     const HtmlTree* x = stack.back();
     stack.pop_back();
-    ::base::rnf(x->first());
-    ::base::rnf(x->closing());
+    ::zelbase::rnf(x->first());
+    ::zelbase::rnf(x->closing());
     for (const HtmlTree& c : x->children()) stack.push_back(&c);
   }
 }
 
 Html treeHtml(const ColorList& colours, const HtmlTree& t) {
-  auto content = ::base::Lazy<Html>::defer([colours, t] { return Table::renderTable(treeLayout(colours, t)); });
+  auto content = ::zelbase::Lazy<Html>::defer([colours, t] { return Table::renderTable(treeLayout(colours, t)); });
   return withAttrs(E::table, {A::border(0), A::cellpadding(0), A::cellspacing(2)})(Html::lazy(std::move(content)));
 }
 
@@ -282,7 +282,7 @@ HtmlTree debug(const HtmlElement& e) {
 }
 
 Html debugHtml(const Html& x) {
-  auto content = ::base::Lazy<Html>::defer([x] {
+  auto content = ::zelbase::Lazy<Html>::defer([x] {
     const Html heading = withAttrs(E::th, {A::thestyle("background-color:#008888")})(
         withAttrs(E::thespan, {A::thestyle("text-decoration:underline")})(std::string("Debugging Output")));
     std::vector<HtmlTree> trees;

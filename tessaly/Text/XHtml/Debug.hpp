@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Ref.hpp"
+#include "zelbase/Ref.hpp"
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/Table.hpp"
 
@@ -33,17 +33,17 @@ public:
   const Html& closing() const noexcept { return rep_->closing; }
 
 private:
-  struct Rep : ::base::RefCounted {
+  struct Rep : ::zelbase::RefCounted {
     Kind kind = Kind::HtmlLeaf;
     Html first;
     std::vector<HtmlTree> children;
     Html closing;
   };
-  explicit HtmlTree(::base::Ref<const Rep> r) : rep_(std::move(r)) {}
+  explicit HtmlTree(::zelbase::Ref<const Rep> r) : rep_(std::move(r)) {}
   friend HtmlTree HtmlLeaf(Html content);
   friend HtmlTree HtmlNode(Html opening, std::vector<HtmlTree> children, Html closing);
 
-  ::base::Ref<const Rep> rep_;
+  ::zelbase::Ref<const Rep> rep_;
 };
 
 HtmlTree HtmlLeaf(Html content);
@@ -71,12 +71,12 @@ public:
   std::size_t periodLength() const noexcept;
 
 private:
-  struct Data : ::base::RefCounted {
+  struct Data : ::zelbase::RefCounted {
     std::vector<std::string> prefix, period;
   };
-  ColorList(::base::Ref<const Data> d, std::size_t offset);
+  ColorList(::zelbase::Ref<const Data> d, std::size_t offset);
 
-  ::base::Ref<const Data> data_;
+  ::zelbase::Ref<const Data> data_;
   std::size_t offset_ = 0;
 };
 
@@ -115,6 +115,6 @@ struct HTML<Debug::HtmlTree> : HTMLBase<HTML<Debug::HtmlTree>, Debug::HtmlTree> 
 }  // namespace tessaly::Text::XHtml::Internals
 
 template <>
-struct base::NFData<tessaly::Text::XHtml::Debug::HtmlTree> {
+struct zelbase::NFData<tessaly::Text::XHtml::Debug::HtmlTree> {
   static void rnf(const tessaly::Text::XHtml::Debug::HtmlTree& t) { tessaly::Text::XHtml::Debug::forceTree(t); }
 };

@@ -123,16 +123,16 @@ Html HTML<Extras::HotLink>::toHtml(const Extras::HotLink& l) {
 
 }  // namespace tessaly::Text::XHtml::Internals
 
-void base::Show<tessaly::Text::XHtml::Extras::HotLink>::showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l,
+void zelbase::Show<tessaly::Text::XHtml::Extras::HotLink>::showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l,
                                                                std::string& out) {
   namespace I = tessaly::Text::XHtml::Internals;
-  base::showParen(d >= 11, out, [&] {
+  zelbase::showParen(d >= 11, out, [&] {
     out += "HotLink {hotLinkURL = ";
     I::showStringLiteral(l.hotLinkURL, out);
     out += ", hotLinkContents = ";
     I::renderHtmlFragment(l.hotLinkContents, out);
     out += ", hotLinkAttributes = ";
-    base::showListWith([](const I::HtmlAttr& a, std::string& o) { base::showsPrec(0, a, o); },
+    zelbase::showListWith([](const I::HtmlAttr& a, std::string& o) { zelbase::showsPrec(0, a, o); },
                        l.hotLinkAttributes.begin(), l.hotLinkAttributes.end(), out);
     out += '}';
   });

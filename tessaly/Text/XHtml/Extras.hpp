@@ -111,12 +111,12 @@ struct HTML<Extras::HotLink> : HTMLBase<HTML<Extras::HotLink>, Extras::HotLink> 
 
 // Record form: HotLink {hotLinkURL = "...", hotLinkContents = ..., hotLinkAttributes = [...]}.
 template <>
-struct base::Show<tessaly::Text::XHtml::Extras::HotLink>
-    : base::ShowBase<base::Show<tessaly::Text::XHtml::Extras::HotLink>, tessaly::Text::XHtml::Extras::HotLink> {
+struct zelbase::Show<tessaly::Text::XHtml::Extras::HotLink>
+    : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::Extras::HotLink>, tessaly::Text::XHtml::Extras::HotLink> {
   static void showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l, std::string& out);
 };
 
 template <>
-struct base::NFData<tessaly::Text::XHtml::Extras::HotLink> {
-  static void rnf(const tessaly::Text::XHtml::Extras::HotLink& l) { base::rnf(l.hotLinkContents); }
+struct zelbase::NFData<tessaly::Text::XHtml::Extras::HotLink> {
+  static void rnf(const tessaly::Text::XHtml::Extras::HotLink& l) { zelbase::rnf(l.hotLinkContents); }
 };

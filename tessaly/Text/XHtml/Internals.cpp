@@ -4,24 +4,24 @@
 #include <limits>
 #include <unordered_set>
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::Internals {
 
 struct HtmlAccess {
   static Html fromItems(std::vector<detail::HtmlRep::Item> items) {
     if (items.empty()) return Html();
-    auto rep = ::base::makeRef<detail::HtmlRep>();
+    auto rep = ::zelbase::makeRef<detail::HtmlRep>();
     rep->items = std::move(items);
-    return Html(::base::Ref<const detail::HtmlRep>(std::move(rep)));
+    return Html(::zelbase::Ref<const detail::HtmlRep>(std::move(rep)));
   }
   static HtmlElement element(HtmlElement::Kind kind, std::string text, HtmlAttrs attrs, Html content) {
-    auto rep = ::base::makeRef<detail::ElementRep>();
+    auto rep = ::zelbase::makeRef<detail::ElementRep>();
     rep->kind = kind;
     rep->text = std::move(text);
     rep->attrs = std::move(attrs);
     rep->content = std::move(content);
-    return HtmlElement(::base::Ref<const detail::ElementRep>(std::move(rep)));
+    return HtmlElement(::zelbase::Ref<const detail::ElementRep>(std::move(rep)));
   }
 };
 
@@ -59,20 +59,20 @@ void forEachTopLevel(const Html& h, F&& f) {
     if (const auto* e = std::get_if<HtmlElement>(&item)) {
       if (!f(*e)) return;
     } else {
-      push(std::get<::base::Lazy<Html>>(item).force());
+      push(std::get<::zelbase::Lazy<Html>>(item).force());
     }
   }
 }
 
 [[noreturn]] void missingField(const char* field) {
-  throw ::base::Error(std::string("No match in record selector ") + field);
+  throw ::zelbase::Error(std::string("No match in record selector ") + field);
 }
 
 // Decodes one code point of UTF-8 at s[i]; returns the code point (U+FFFD for a byte
 // that does not begin a well-formed sequence) and advances i.
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto [cp, len] = ::base::text::decodeUtf8(p + i, p + s.size());
+  const auto [cp, len] = ::zelbase::text::decodeUtf8(p + i, p + s.size());
   i += len;
   // The shared decoder gives a stray byte its own value; markup shows it as U+FFFD.
   return (len == 1 && cp >= 0x80) ? char32_t{0xFFFD} : cp;
@@ -118,7 +118,7 @@ Html::Html(std::vector<HtmlElement> elements) {
   *this = HtmlAccess::fromItems(std::move(items));
 }
 
-Html Html::lazy(::base::Lazy<Html> later) {
+Html Html::lazy(::zelbase::Lazy<Html> later) {
   if (later.isReady()) return later.force();
   std::vector<Item> items;
   items.emplace_back(std::move(later));
@@ -314,8 +314,8 @@ Html mapTopLevelTags(const Html& h, const std::function<HtmlAttrs(const HtmlAttr
         out.push_back(item);
       }
     } else {
-      out.emplace_back(::base::Lazy<Html>::apply([f](const Html& later) { return mapTopLevelTags(later, f); },
-                                                 std::get<::base::Lazy<Html>>(item)));
+      out.emplace_back(::zelbase::Lazy<Html>::apply([f](const Html& later) { return mapTopLevelTags(later, f); },
+                                                 std::get<::zelbase::Lazy<Html>>(item)));
     }
   }
   return HtmlAccess::fromItems(std::move(out));
@@ -421,7 +421,7 @@ void renderWalk(const Html& top, std::int64_t baseIndent, Ws&& ws, std::string& 
     }
     const Item& item = *f.it++;
     const std::int64_t indent = f.indent;
-    if (const auto* lazy = std::get_if<::base::Lazy<Html>>(&item)) {
+    if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item)) {
       pushItems(lazy->force(), indent);
       continue;
     }
@@ -439,7 +439,7 @@ void renderWalk(const Html& top, std::int64_t baseIndent, Ws&& ws, std::string& 
     renderTag(false, r->text, r->attrs, wsText, out);
     std::int64_t inner = 0;
     if (__builtin_add_overflow(indent, std::int64_t{2}, &inner))
-      ::base::raise("renderHtml': indentation out of range");
+      ::zelbase::raise("renderHtml': indentation out of range");
     stack.push_back({Frame::Close, nullptr, nullptr, r, indent});
     pushItems(r->content, inner);
   }
@@ -495,7 +495,7 @@ void prettyWalk(const Html& top, Line&& line) {
     }
     const Item& item = *f.it++;
     const std::size_t depth = f.depth;
-    if (const auto* lazy = std::get_if<::base::Lazy<Html>>(&item)) {
+    if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item)) {
       // A deferred part's elements stand at this level; the frame has no end tag.
       const auto* items = itemsOf(lazy->force());
       if (items && !items->empty()) stack.push_back({items->data(), items->data() + items->size(), nullptr, depth});
@@ -631,7 +631,7 @@ void forceAll(const Html& h) {
     stack.pop_back();
     for (const Item& item : r->items) {
       const Html* next = nullptr;
-      if (const auto* lazy = std::get_if<::base::Lazy<Html>>(&item))
+      if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item))
         next = &lazy->force();
       else
         next = &std::get<HtmlElement>(item).rep()->content;
@@ -649,6 +649,6 @@ HtmlAttr htmlAttr(std::string name, const Html& h) {
 // ---------------------------------------------------------------------------------------
 // Text forms
 
-void showStringLiteral(std::string_view s, std::string& out) { ::base::text::showLitString(s, out); }
+void showStringLiteral(std::string_view s, std::string& out) { ::zelbase::text::showLitString(s, out); }
 
 }  // namespace tessaly::Text::XHtml::Internals

@@ -41,13 +41,13 @@
 #include <variant>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Lazy.hpp"
-#include "base/NFData.hpp"
-#include "base/NonEmpty.hpp"
-#include "base/Ref.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/NonEmpty.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::Internals {
 
@@ -92,7 +92,7 @@ public:
 
   // A fragment computed on first use (by a renderer, getHtmlElements, isNoHtml or `!`).
   // The computation runs at most once; an error it raises surfaces at each use.
-  static Html lazy(::base::Lazy<Html> later);
+  static Html lazy(::zelbase::Lazy<Html> later);
 
   // The top-level elements, with every deferred part computed.
   std::vector<HtmlElement> getHtmlElements() const;
@@ -106,10 +106,10 @@ public:
   friend Html operator+(const Html& a, const Html& b);
 
 private:
-  explicit Html(::base::Ref<const detail::HtmlRep> rep) noexcept : rep_(std::move(rep)) {}
+  explicit Html(::zelbase::Ref<const detail::HtmlRep> rep) noexcept : rep_(std::move(rep)) {}
   friend struct HtmlAccess;
 
-  ::base::Ref<const detail::HtmlRep> rep_;
+  ::zelbase::Ref<const detail::HtmlRep> rep_;
 };
 
 // One element: text (HtmlString) or a tag (HtmlTag). Cheap to copy.
@@ -128,15 +128,15 @@ public:
   bool sameObject(const HtmlElement& o) const noexcept { return rep_ == o.rep_; }
 
 private:
-  explicit HtmlElement(::base::Ref<const detail::ElementRep> rep) noexcept : rep_(std::move(rep)) {}
+  explicit HtmlElement(::zelbase::Ref<const detail::ElementRep> rep) noexcept : rep_(std::move(rep)) {}
   friend struct HtmlAccess;
 
-  ::base::Ref<const detail::ElementRep> rep_;
+  ::zelbase::Ref<const detail::ElementRep> rep_;
 };
 
 namespace detail {
 
-struct ElementRep : ::base::RefCounted {
+struct ElementRep : ::zelbase::RefCounted {
   HtmlElement::Kind kind;
   std::string text;  // the character data of an HtmlString, the name of an HtmlTag
   HtmlAttrs attrs;
@@ -144,8 +144,8 @@ struct ElementRep : ::base::RefCounted {
 };
 
 // A fragment's node: its items in order, each an element or a part computed on first use.
-struct HtmlRep : ::base::RefCounted {
-  using Item = std::variant<HtmlElement, ::base::Lazy<Html>>;
+struct HtmlRep : ::zelbase::RefCounted {
+  using Item = std::variant<HtmlElement, ::zelbase::Lazy<Html>>;
   std::vector<Item> items;
 };
 
@@ -452,7 +452,7 @@ void showStringLiteral(std::string_view s, std::string& out);
 
 // Text form of Html: its indenting fragment rendering; a list shows as the concatenation.
 template <>
-struct base::Show<tessaly::Text::XHtml::Internals::Html> {
+struct zelbase::Show<tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
   static void showsPrec(int, const Html& h, std::string& out) {
     tessaly::Text::XHtml::Internals::renderHtmlFragment(h, out);
@@ -465,8 +465,8 @@ struct base::Show<tessaly::Text::XHtml::Internals::Html> {
 
 // Text form of HtmlAttr: name, "=", the quoted value; lists take the standard list form.
 template <>
-struct base::Show<tessaly::Text::XHtml::Internals::HtmlAttr>
-    : base::ShowBase<base::Show<tessaly::Text::XHtml::Internals::HtmlAttr>,
+struct zelbase::Show<tessaly::Text::XHtml::Internals::HtmlAttr>
+    : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::Internals::HtmlAttr>,
                      tessaly::Text::XHtml::Internals::HtmlAttr> {
   static void showsPrec(int, const tessaly::Text::XHtml::Internals::HtmlAttr& a, std::string& out) {
     out += a.name();
@@ -477,17 +477,17 @@ struct base::Show<tessaly::Text::XHtml::Internals::HtmlAttr>
 
 // Combining fragments concatenates them; the empty fragment is neutral.
 template <>
-struct base::Semigroup<tessaly::Text::XHtml::Internals::Html>
-    : base::SemigroupDefaults<base::Semigroup<tessaly::Text::XHtml::Internals::Html>,
+struct zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>
+    : zelbase::SemigroupDefaults<zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>,
                               tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
   static Html append(const Html& a, const Html& b) { return a + b; }
-  static Html sconcat(const base::NonEmpty<Html>& xs) {
+  static Html sconcat(const zelbase::NonEmpty<Html>& xs) {
     return tessaly::Text::XHtml::Internals::concatFragments(std::vector<Html>(xs.begin(), xs.end()));
   }
 };
 template <>
-struct base::Monoid<tessaly::Text::XHtml::Internals::Html> {
+struct zelbase::Monoid<tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
   static Html mempty() { return Html(); }
   template <class R>
@@ -500,11 +500,11 @@ struct base::Monoid<tessaly::Text::XHtml::Internals::Html> {
 
 // Deep evaluation computes every deferred part of a fragment or element.
 template <>
-struct base::NFData<tessaly::Text::XHtml::Internals::Html> {
+struct zelbase::NFData<tessaly::Text::XHtml::Internals::Html> {
   static void rnf(const tessaly::Text::XHtml::Internals::Html& h) { tessaly::Text::XHtml::Internals::forceAll(h); }
 };
 template <>
-struct base::NFData<tessaly::Text::XHtml::Internals::HtmlElement> {
+struct zelbase::NFData<tessaly::Text::XHtml::Internals::HtmlElement> {
   static void rnf(const tessaly::Text::XHtml::Internals::HtmlElement& e) {
     tessaly::Text::XHtml::Internals::forceAll(tessaly::Text::XHtml::Internals::Html({e}));
   }

@@ -30,14 +30,14 @@ HtmlTable besideTables(const HtmlTable& a, const HtmlTable& b) {
 }
 
 HtmlTable abovesTables(const std::vector<HtmlTable>& ts) {
-  if (ts.empty()) return HtmlTable(BT::raising("aboves []", base::SourceLocation::current()));
+  if (ts.empty()) return HtmlTable(BT::raising("aboves []", zelbase::SourceLocation::current()));
   BT acc = ts.back().blockTable();
   for (std::size_t i = ts.size() - 1; i-- > 0;) acc = BT::above(ts[i].blockTable(), acc);
   return HtmlTable(std::move(acc));
 }
 
 HtmlTable besidesTables(const std::vector<HtmlTable>& ts) {
-  if (ts.empty()) return HtmlTable(BT::raising("besides []", base::SourceLocation::current()));
+  if (ts.empty()) return HtmlTable(BT::raising("besides []", zelbase::SourceLocation::current()));
   BT acc = ts.back().blockTable();
   for (std::size_t i = ts.size() - 1; i-- > 0;) acc = BT::beside(ts[i].blockTable(), acc);
   return HtmlTable(std::move(acc));
@@ -57,7 +57,7 @@ Html renderTable(const HtmlTable& t) {
 }
 
 Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows) {
-  auto content = ::base::Lazy<Html>::defer([rows, cellAttrs] {
+  auto content = ::zelbase::Lazy<Html>::defer([rows, cellAttrs] {
     const Internals::TagBuilder td = Internals::withAttrs(Strict::Elements::td, cellAttrs);
     std::vector<HtmlTable> lines;
     lines.reserve(rows.size());
@@ -77,7 +77,7 @@ Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const 
 namespace tessaly::Text::XHtml::Internals {
 
 Html HTML<Table::HtmlTable>::toHtml(const Table::HtmlTable& t) {
-  return Html::lazy(::base::Lazy<Html>::defer([t] { return Table::renderTable(t); }));
+  return Html::lazy(::zelbase::Lazy<Html>::defer([t] { return Table::renderTable(t); }));
 }
 
 }  // namespace tessaly::Text::XHtml::Internals

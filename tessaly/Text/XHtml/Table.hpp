@@ -96,8 +96,8 @@ struct HTML<Table::HtmlTable> : HTMLBase<HTML<Table::HtmlTable>, Table::HtmlTabl
 
 // Text form: the indenting rendering of the table's rows.
 template <>
-struct base::Show<tessaly::Text::XHtml::Table::HtmlTable>
-    : base::ShowBase<base::Show<tessaly::Text::XHtml::Table::HtmlTable>, tessaly::Text::XHtml::Table::HtmlTable> {
+struct zelbase::Show<tessaly::Text::XHtml::Table::HtmlTable>
+    : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::Table::HtmlTable>, tessaly::Text::XHtml::Table::HtmlTable> {
   static void showsPrec(int, const tessaly::Text::XHtml::Table::HtmlTable& t, std::string& out) {
     tessaly::Text::XHtml::Internals::renderHtmlFragment(tessaly::Text::XHtml::Internals::toHtml(t), out);
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include <base/Show.hpp>
+#include <zelbase/Show.hpp>
 #include <pellow/Text/PrettyPrint.hpp>
 #include <tessaly/Text/XHtml/Internals.hpp>
 #include <vorel/Data/IntSet.hpp>
@@ -17,8 +17,8 @@ int main() {
   namespace X = tessaly::Text::XHtml;
   namespace ArchOS = zel::Platform::ArchOS;
 
-  const std::string ints = base::show(IntSet::fromList({3, -1, 2}));
-  const std::string set = base::show(Set::fromList(std::vector<int>{2, 1}));
+  const std::string ints = zelbase::show(IntSet::fromList({3, -1, 2}));
+  const std::string set = zelbase::show(Set::fromList(std::vector<int>{2, 1}));
   const std::string doc = PP::render(PP::beside(PP::text("a"), PP::text("b")));
   const std::string html = X::Internals::showHtmlFragment(X::Internals::toHtml(std::string("<")));
   const std::string arch = ArchOS::stringEncodeArch(ArchOS::ArchX86_64);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Functor.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "vorel/Data/IntSet.hpp"
 #include "vorel/Data/IntSet/Internal.hpp"
 
@@ -237,9 +237,9 @@ TEST(IntSetPoint, AlterF) {
   auto same2 = I::alterF([](bool b) { return std::optional<bool>(b); }, 5, s);
   EXPECT_TRUE(same2->sameObject(s));
   // The negation: insert or delete.
-  auto flip = I::alterF([](bool b) { return base::IdentityV<bool>{!b}; }, 5, s);
+  auto flip = I::alterF([](bool b) { return zelbase::IdentityV<bool>{!b}; }, 5, s);
   EXPECT_EQ(keys(flip.value), (std::vector<Key>{1, 5, 100}));
-  auto flip2 = I::alterF([](bool b) { return base::IdentityV<bool>{!b}; }, 100, s);
+  auto flip2 = I::alterF([](bool b) { return zelbase::IdentityV<bool>{!b}; }, 100, s);
   EXPECT_EQ(keys(flip2.value), (std::vector<Key>{1}));
   // Nothing: no set at all.
   auto nothing = I::alterF([](bool) { return std::optional<bool>(); }, 1, s);
@@ -247,7 +247,7 @@ TEST(IntSetPoint, AlterF) {
   // A callback may take the flag as a deferred cell and leave it unforced.
   bool evaluated = true;
   auto added = I::alterF(
-      [&](base::Lazy<bool> flag) {
+      [&](zelbase::Lazy<bool> flag) {
         evaluated = flag.isEvaluated();
         return std::optional<bool>(true);
       },
@@ -266,7 +266,7 @@ TEST(IntSetRepresentation, RawConstructorsAreSafe) {
   try {
     (void)I::Bin(0, 64, I::Tip(0, 1), IntSet());
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "Bin: empty subtree");
   }
   IntSet built = I::Bin(0, 64, I::Tip(0, 2), I::Tip(64, 1));
@@ -275,7 +275,7 @@ TEST(IntSetRepresentation, RawConstructorsAreSafe) {
   // A chain deeper than any real trie: iteration reports it instead of overrunning.
   IntSet chain = I::Tip(0, 1);
   for (int i = 0; i < 80; ++i) chain = I::Bin(0, 64, chain, I::Tip(64, 1));
-  EXPECT_THROW((void)keys(chain), base::Error);
+  EXPECT_THROW((void)keys(chain), zelbase::Error);
   // An empty leaf bitmap gives no member and no undefined shift.
   IntSet zeroLeaf = I::Tip(128, 0);
   EXPECT_TRUE(keys(zeroLeaf).empty());
@@ -328,36 +328,36 @@ TEST(IntSetAlgebra, WorkedCases) {
 TEST(IntSetAlgebra, SubsetComparison) {
   struct Case {
     std::vector<Key> a, b;
-    base::Ordering expected;
+    zelbase::Ordering expected;
   };
   const std::vector<Case> cases = {
-      {{}, {}, base::EQ},          {{}, {1}, base::LT},        {{1}, {1, 2}, base::LT},
-      {{1, 2}, {1, 2}, base::EQ},  {{1, 100}, {1}, base::GT},  {{1}, {}, base::GT},
-      {{1, 100}, {1, 100, -7}, base::LT}, {{kMin, kMax}, {kMin, kMax}, base::EQ},
-      {{5}, {1, 100}, base::GT},
+      {{}, {}, zelbase::EQ},          {{}, {1}, zelbase::LT},        {{1}, {1, 2}, zelbase::LT},
+      {{1, 2}, {1, 2}, zelbase::EQ},  {{1, 100}, {1}, zelbase::GT},  {{1}, {}, zelbase::GT},
+      {{1, 100}, {1, 100, -7}, zelbase::LT}, {{kMin, kMax}, {kMin, kMax}, zelbase::EQ},
+      {{5}, {1, 100}, zelbase::GT},
   };
   for (const Case& c : cases) {
     IntSet a = I::fromList(c.a), b = I::fromList(c.b);
     SCOPED_TRACE(I::show(a) + " vs " + I::show(b));
     EXPECT_EQ(I::subsetCmp(a, b), c.expected);
-    EXPECT_EQ(I::isProperSubsetOf(a, b), c.expected == base::LT);
-    EXPECT_EQ(I::isSubsetOf(a, b), c.expected != base::GT);
+    EXPECT_EQ(I::isProperSubsetOf(a, b), c.expected == zelbase::LT);
+    EXPECT_EQ(I::isSubsetOf(a, b), c.expected != zelbase::GT);
   }
 }
 
 TEST(IntSetAlgebra, CombiningInterfaces) {
   IntSet s = I::fromList({1, 2});
-  EXPECT_TRUE(base::stimes(5, s).sameObject(s));
-  EXPECT_TRUE(I::null(base::stimes(0, s)));
+  EXPECT_TRUE(zelbase::stimes(5, s).sameObject(s));
+  EXPECT_TRUE(I::null(zelbase::stimes(0, s)));
   try {
-    (void)base::stimes(-1, s);
+    (void)zelbase::stimes(-1, s);
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "stimesIdempotentMonoid: negative multiplier");
   }
-  EXPECT_TRUE(I::null(base::mconcat(std::vector<IntSet>{})));
-  EXPECT_TRUE(base::sconcat(base::NonEmpty<IntSet>(s)).sameObject(s));
-  EXPECT_EQ(keys(base::append(s, I::singleton(-3))), (std::vector<Key>{-3, 1, 2}));
+  EXPECT_TRUE(I::null(zelbase::mconcat(std::vector<IntSet>{})));
+  EXPECT_TRUE(zelbase::sconcat(zelbase::NonEmpty<IntSet>(s)).sameObject(s));
+  EXPECT_EQ(keys(zelbase::append(s, I::singleton(-3))), (std::vector<Key>{-3, 1, 2}));
   EXPECT_EQ(keys(I::unions({s, I::singleton(9), I::singleton(-9)})), (std::vector<Key>{-9, 1, 2, 9}));
 }
 
@@ -495,21 +495,21 @@ TEST(IntSetFolds, StepOrder) {
   int steps = 0;
   IntSet big = I::fromRange({-1000, 100000});
   Key first = I::foldr(
-      [&](Key x, base::Lazy<Key>) {
+      [&](Key x, zelbase::Lazy<Key>) {
         ++steps;
         return x;
       },
       Key{0}, big);
   EXPECT_EQ(first, -1000);
   EXPECT_EQ(steps, 1);
-  Key sum = I::foldr([](Key x, base::Lazy<Key> rest) { return x + rest.force(); }, Key{0},
+  Key sum = I::foldr([](Key x, zelbase::Lazy<Key> rest) { return x + rest.force(); }, Key{0},
                      I::fromList({-5, 1, 2, 700}));
   EXPECT_EQ(sum, 698);
   // Deferred rests stay valid after the set itself is gone.
-  std::vector<base::Lazy<Key>> rests;
+  std::vector<zelbase::Lazy<Key>> rests;
   {
     IntSet gone = I::fromList({1, 2, 3000});
-    EXPECT_EQ(I::foldr([&](Key x, base::Lazy<Key> rest) { rests.push_back(rest); return x; }, Key{-1}, gone), 1);
+    EXPECT_EQ(I::foldr([&](Key x, zelbase::Lazy<Key> rest) { rests.push_back(rest); return x; }, Key{-1}, gone), 1);
   }
   ASSERT_EQ(rests.size(), 1u);
   EXPECT_EQ(rests[0].force(), 2);
@@ -602,7 +602,7 @@ TEST(IntSetQueries, WorkedCases) {
     try {
       e.call();
       ADD_FAILURE() << e.message;
-    } catch (const base::Error& err) {
+    } catch (const zelbase::Error& err) {
       EXPECT_STREQ(err.what(), e.message);
     }
   }
@@ -693,17 +693,17 @@ TEST(IntSetInstances, OrderingAndEquality) {
     IntSet a = I::fromList(c.a), b = I::fromList(c.b);
     EXPECT_EQ(a <=> b, c.o) << I::show(a) << " " << I::show(b);
     EXPECT_EQ(a == b, c.o == std::strong_ordering::equal);
-    EXPECT_EQ(base::Ord<IntSet>::compare(a, b), I::compare(a, b));
+    EXPECT_EQ(zelbase::Ord<IntSet>::compare(a, b), I::compare(a, b));
   }
   // On equal sets max gives its second argument and min its first.
   IntSet x = I::fromList({1, 2}), y = I::fromList({2, 1});
-  EXPECT_TRUE(base::Ord<IntSet>::max(x, y).sameObject(y));
-  EXPECT_TRUE(base::Ord<IntSet>::min(x, y).sameObject(x));
+  EXPECT_TRUE(zelbase::Ord<IntSet>::max(x, y).sameObject(y));
+  EXPECT_TRUE(zelbase::Ord<IntSet>::min(x, y).sameObject(x));
 }
 
 TEST(IntSetInstances, TextForms) {
   EXPECT_EQ(I::show(IntSet()), "fromList []");
-  EXPECT_EQ(base::show(I::fromList({3, -1})), "fromList [-1,3]");
+  EXPECT_EQ(zelbase::show(I::fromList({3, -1})), "fromList [-1,3]");
   std::string out;
   I::showsPrec(11, I::singleton(1), out);
   EXPECT_EQ(out, "(fromList [1])");
@@ -728,13 +728,13 @@ TEST(IntSetInstances, TextForms) {
       "fromList", "[1]", "fromList [1", "(fromList [1]", "fromList [0x]", "fromList [--1]"};
   for (const std::string& text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_THROW((void)I::read(text), base::ReadError);
+    EXPECT_THROW((void)I::read(text), zelbase::ReadError);
   }
   // Through the shared reader: lists of sets, and no parse as a missing value.
-  EXPECT_EQ(base::read<std::vector<IntSet>>("[fromList [1],fromList []]"),
+  EXPECT_EQ(zelbase::read<std::vector<IntSet>>("[fromList [1],fromList []]"),
             (std::vector<IntSet>{I::singleton(1), IntSet()}));
-  EXPECT_EQ(base::readMaybe<IntSet>("fromList [1] x"), std::nullopt);
-  EXPECT_EQ(base::readMaybe<IntSet>("fromList [2, 1]"), I::fromList({1, 2}));
+  EXPECT_EQ(zelbase::readMaybe<IntSet>("fromList [1] x"), std::nullopt);
+  EXPECT_EQ(zelbase::readMaybe<IntSet>("fromList [2, 1]"), I::fromList({1, 2}));
   // Round trips at the extremes.
   IntSet ext = I::fromList({kMin, kMin + 1, -1, 0, 63, 64, kMax - 1, kMax});
   EXPECT_EQ(I::read(I::show(ext)), ext);
@@ -860,9 +860,9 @@ TEST(IntSetRandom, AgainstStdSet) {
         EXPECT_EQ(I::isSubsetOf(s, t), sub);
         EXPECT_EQ(I::isProperSubsetOf(s, t), sub && m.size() < o.size());
         EXPECT_EQ(I::isSubsetOf(si, s), true);
-        EXPECT_EQ(I::subsetCmp(si, s), si == s ? base::EQ : base::LT);
-        EXPECT_EQ(I::subsetCmp(s, t), !sub ? base::GT : (m.size() == o.size() ? base::EQ : base::LT));
-        EXPECT_EQ(I::subsetCmp(sd, s), sd == s ? base::EQ : base::LT);
+        EXPECT_EQ(I::subsetCmp(si, s), si == s ? zelbase::EQ : zelbase::LT);
+        EXPECT_EQ(I::subsetCmp(s, t), !sub ? zelbase::GT : (m.size() == o.size() ? zelbase::EQ : zelbase::LT));
+        EXPECT_EQ(I::subsetCmp(sd, s), sd == s ? zelbase::EQ : zelbase::LT);
         EXPECT_EQ(s <=> t, keys(m) <=> keys(o));
         if (rng() % 2) {
           s = su;

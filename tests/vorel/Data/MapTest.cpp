@@ -12,8 +12,8 @@
 #include "vorel/Data/Map/Merge/Lazy.hpp"
 #include "vorel/Data/Map/Merge/Strict.hpp"
 #include "vorel/Data/Map/Strict.hpp"
-#include "base/Read.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Show.hpp"
 
 namespace {
 
@@ -22,10 +22,10 @@ namespace MM = vorel::Data::Map::Merge::Lazy;
 namespace MMS = vorel::Data::Map::Merge::Strict;
 namespace MS = vorel::Data::Map::Strict;
 
-struct StrOrd : base::OrdFromCompare<StrOrd, std::string> {
-  static base::Ordering compare(const std::string& a, const std::string& b) {
+struct StrOrd : zelbase::OrdFromCompare<StrOrd, std::string> {
+  static zelbase::Ordering compare(const std::string& a, const std::string& b) {
     int c = a.compare(b);
-    return c < 0 ? base::LT : (c > 0 ? base::GT : base::EQ);
+    return c < 0 ? zelbase::LT : (c > 0 ? zelbase::GT : zelbase::EQ);
   }
 };
 using SM = Map::Map<std::string, int, StrOrd>;
@@ -66,8 +66,8 @@ TEST(MapFaces, DefaultOrdering) {
 TEST(MapFaces, BuildFoldPrintAndTheStrictFace) {
   std::vector<std::pair<std::string, int>> xs{{"b", 2}, {"a", 1}, {"b", 3}};
   Map::Map<std::string, int> m = Map::fromList(xs);
-  EXPECT_EQ(base::show(m), "fromList [(\"a\",1),(\"b\",3)]");
-  EXPECT_EQ((base::read<Map::Map<std::string, int>>(base::show(m))), m);
+  EXPECT_EQ(zelbase::show(m), "fromList [(\"a\",1),(\"b\",3)]");
+  EXPECT_EQ((zelbase::read<Map::Map<std::string, int>>(zelbase::show(m))), m);
   EXPECT_EQ((Map::foldrWithKey([](const std::string& k, int v, std::string acc) { return k + std::to_string(v) + acc; },
                                std::string(), m)),
             "a1b3");

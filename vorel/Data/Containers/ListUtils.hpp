@@ -14,7 +14,7 @@
 //   nubInt(xs), nubIntOn(f, xs), nubIntOnExcluding(f, seen, xs)   seen keys in an IntSet
 //
 // The ordered forms take the ordering policy as their first template argument (default
-// base::Ord<K> of the key type K). The key of an element is computed once, when the scan
+// zelbase::Ord<K> of the key type K). The key of an element is computed once, when the scan
 // reaches it (also for elements that are dropped); a kept key is added to the seen-set
 // when the scan moves on to the next element, after that element's key is computed.
 //
@@ -31,8 +31,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/Lazy.hpp"
-#include "base/Ord.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Ord.hpp"
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
@@ -60,8 +60,8 @@ struct OrdSeen {
     const set_type* t = &s;
     while (t->isBin()) {
       switch (O::compare(k, t->element())) {
-        case base::Ordering::LT: t = &t->left(); break;
-        case base::Ordering::GT: t = &t->right(); break;
+        case zelbase::Ordering::LT: t = &t->left(); break;
+        case zelbase::Ordering::GT: t = &t->right(); break;
         default: return true;
       }
     }
@@ -218,7 +218,7 @@ using KeyResult = std::remove_cvref_t<std::invoke_result_t<F&, const std::ranges
 
 struct DefaultOrd {};
 template <class O, class K>
-using OrdFor = std::conditional_t<std::is_same_v<O, DefaultOrd>, base::Ord<K>, O>;
+using OrdFor = std::conditional_t<std::is_same_v<O, DefaultOrd>, zelbase::Ord<K>, O>;
 
 // A key function whose result is converted to the integer key type.
 template <class F>
@@ -288,7 +288,7 @@ auto nubInt(R&& xs) {
 // Step functions for a right fold
 
 // One step: when the key of x was seen, next(seen); otherwise c(x, rest) where rest is
-// next(seen with the key added). A c that takes its second argument as a base::Lazy
+// next(seen with the key added). A c that takes its second argument as a zelbase::Lazy
 // receives the rest deferred (computed at most once, when c forces it).
 template <class F, class C, class X, class Next, class K, class O>
 auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K, O>& seen) {
@@ -296,8 +296,8 @@ auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K,
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
   const K k = std::invoke(f, x);
   if (detail::OrdSeen<K, O>::member(k, seen)) return Res(std::invoke(next, seen));
-  if constexpr (std::is_invocable_v<C&, const X&, base::Lazy<Res>>) {
-    auto rest = base::Lazy<Res>::defer([next, k, seen]() mutable {
+  if constexpr (std::is_invocable_v<C&, const X&, zelbase::Lazy<Res>>) {
+    auto rest = zelbase::Lazy<Res>::defer([next, k, seen]() mutable {
       return std::invoke(next, detail::OrdSeen<K, O>::insert(k, seen));
     });
     return Res(std::invoke(c, x, std::move(rest)));
@@ -312,8 +312,8 @@ auto nubIntOnFB(F&& f, C&& c, const X& x, Next next, const IntSet::Internal::Int
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
   const IntSet::Internal::Key k = static_cast<IntSet::Internal::Key>(std::invoke(f, x));
   if (detail::IntSeen::member(k, seen)) return Res(std::invoke(next, seen));
-  if constexpr (std::is_invocable_v<C&, const X&, base::Lazy<Res>>) {
-    auto rest = base::Lazy<Res>::defer([next, k, seen]() mutable {
+  if constexpr (std::is_invocable_v<C&, const X&, zelbase::Lazy<Res>>) {
+    auto rest = zelbase::Lazy<Res>::defer([next, k, seen]() mutable {
       return std::invoke(next, detail::IntSeen::insert(k, seen));
     });
     return Res(std::invoke(c, x, std::move(rest)));

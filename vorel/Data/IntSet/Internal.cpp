@@ -225,33 +225,33 @@ bool isSubsetOfN(const Node* a, const Node* b) noexcept {
   return isSubsetOfN(a->left.get(), b->left.get()) && isSubsetOfN(a->right.get(), b->right.get());
 }
 
-base::Ordering contained(base::Ordering o) noexcept { return o == base::GT ? base::GT : base::LT; }
+zelbase::Ordering contained(zelbase::Ordering o) noexcept { return o == zelbase::GT ? zelbase::GT : zelbase::LT; }
 
-base::Ordering subsetCmpN(const Node* a, const Node* b) noexcept {
-  if (!a) return b ? base::LT : base::EQ;
+zelbase::Ordering subsetCmpN(const Node* a, const Node* b) noexcept {
+  if (!a) return b ? zelbase::LT : zelbase::EQ;
   if (a->isTip()) {
-    if (!b) return base::GT;
+    if (!b) return zelbase::GT;
     if (b->isTip()) {
-      if (a->prefix != b->prefix) return base::GT;
-      if (a->word == b->word) return base::EQ;
-      return (a->word & ~b->word) == 0 ? base::LT : base::GT;
+      if (a->prefix != b->prefix) return zelbase::GT;
+      if (a->word == b->word) return zelbase::EQ;
+      return (a->word & ~b->word) == 0 ? zelbase::LT : zelbase::GT;
     }
-    if (nomatchW(a->prefix, b->prefix, b->word)) return base::GT;
+    if (nomatchW(a->prefix, b->prefix, b->word)) return zelbase::GT;
     return contained(subsetCmpN(a, zeroW(a->prefix, b->word) ? b->left.get() : b->right.get()));
   }
-  if (!b || b->isTip()) return base::GT;
+  if (!b || b->isTip()) return zelbase::GT;
   const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
-  if (shorterW(m1, m2)) return base::GT;
+  if (shorterW(m1, m2)) return zelbase::GT;
   if (shorterW(m2, m1)) {
-    if (nomatchW(p1, p2, m2)) return base::GT;
+    if (nomatchW(p1, p2, m2)) return zelbase::GT;
     return contained(subsetCmpN(a, zeroW(p1, m2) ? b->left.get() : b->right.get()));
   }
-  if (p1 != p2) return base::GT;
-  const base::Ordering c1 = subsetCmpN(a->left.get(), b->left.get());
-  if (c1 == base::GT) return base::GT;
-  const base::Ordering c2 = subsetCmpN(a->right.get(), b->right.get());
-  if (c2 == base::GT) return base::GT;
-  return c1 == base::EQ && c2 == base::EQ ? base::EQ : base::LT;
+  if (p1 != p2) return zelbase::GT;
+  const zelbase::Ordering c1 = subsetCmpN(a->left.get(), b->left.get());
+  if (c1 == zelbase::GT) return zelbase::GT;
+  const zelbase::Ordering c2 = subsetCmpN(a->right.get(), b->right.get());
+  if (c2 == zelbase::GT) return zelbase::GT;
+  return c1 == zelbase::EQ && c2 == zelbase::EQ ? zelbase::EQ : zelbase::LT;
 }
 
 }  // namespace
@@ -263,11 +263,11 @@ IntSet intersection(const IntSet& t1, const IntSet& t2) {
 }
 bool disjoint(const IntSet& t1, const IntSet& t2) noexcept { return disjointN(t1.node(), t2.node()); }
 bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept { return isSubsetOfN(t1.node(), t2.node()); }
-base::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept {
+zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept {
   return subsetCmpN(t1.node(), t2.node());
 }
 bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept {
-  return subsetCmpN(t1.node(), t2.node()) == base::LT;
+  return subsetCmpN(t1.node(), t2.node()) == zelbase::LT;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -44,16 +44,16 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Functor.hpp"
-#include "base/Lazy.hpp"
-#include "base/NFData.hpp"
-#include "base/NonEmpty.hpp"
-#include "base/Ord.hpp"
-#include "base/Read.hpp"
-#include "base/Ref.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/NonEmpty.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/BitUtil.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
@@ -68,11 +68,11 @@ using BitMap = std::uint64_t;
 // Representation
 
 struct Node;
-using NodeRef = base::Ref<const Node>;
+using NodeRef = zelbase::Ref<const Node>;
 
 // One node type for both variants: a Tip has no children (left and right are null), a
 // Bin has two. Prefix and mask are stored as unsigned words.
-struct Node final : base::RefCounted {
+struct Node final : zelbase::RefCounted {
   Node(std::uint64_t p, std::uint64_t w) noexcept : prefix(p), word(w) {}
   Node(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
       : prefix(p), word(m), left(std::move(l)), right(std::move(r)) {}
@@ -139,12 +139,12 @@ private:
 // are the caller's to keep, except that a Bin with an empty child is refused (raises
 // "Bin: empty subtree"), since every walk relies on both children being there.
 inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
-  if (l.isNil() || r.isNil()) base::raise("Bin: empty subtree");
-  return IntSet(base::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
+  if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
+  return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
                                     std::move(l).ref(), std::move(r).ref()));
 }
 inline IntSet Tip(Prefix p, BitMap bm) {
-  return IntSet(base::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
+  return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
 }
 inline IntSet Nil() noexcept { return IntSet(); }
 
@@ -248,19 +248,19 @@ std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
 
 // f(membership) in a context; mapped so that an answer equal to the current membership
 // gives `s` itself, otherwise the set with k inserted or deleted. f may take the flag as a
-// base::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
+// zelbase::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
 template <class F>
 auto alterF(F&& f, Key k, const IntSet& s) {
-  auto present = base::Lazy<bool>::defer([k, s] { return member(k, s); });
+  auto present = zelbase::Lazy<bool>::defer([k, s] { return member(k, s); });
   auto choose = [k, s, present](bool want) -> IntSet {
     const bool was = present.force();
     if (want == was) return s;
     return want ? insert(k, s) : delete_(k, s);
   };
-  if constexpr (std::is_invocable_v<F&, base::Lazy<bool>>) {
-    return base::fmap(choose, std::invoke(f, present));
+  if constexpr (std::is_invocable_v<F&, zelbase::Lazy<bool>>) {
+    return zelbase::fmap(choose, std::invoke(f, present));
   } else {
-    return base::fmap(choose, std::invoke(f, present.force()));
+    return zelbase::fmap(choose, std::invoke(f, present.force()));
   }
 }
 
@@ -272,7 +272,7 @@ IntSet difference(const IntSet& t1, const IntSet& t2);
 IntSet intersection(const IntSet& t1, const IntSet& t2);
 bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
 bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
-base::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
+zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
 bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
 
 // The union of every set of a range, folded from the left starting at the empty set.
@@ -493,7 +493,7 @@ private:
   // A trie built by the set's operations is at most 59 levels deep; one put together
   // through the raw constructors is checked instead of overrunning the stack.
   void push(const Node* t) {
-    if (static_cast<std::size_t>(depth_) == stack_.size()) base::raise("IntSet: trie deeper than 64 levels");
+    if (static_cast<std::size_t>(depth_) == stack_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
     stack_[static_cast<std::size_t>(depth_++)] = t;
   }
   void descend(const Node* t) {
@@ -519,14 +519,14 @@ inline IntSet::const_iterator IntSet::begin() const { return detail::Iterator(n_
 inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
 
 // foldr(f, z, s) = f(x1, f(x2, ... f(xn, z))) for x1 < ... < xn. With a step f(Key, B) the
-// calls run from the largest member down; with a step f(Key, base::Lazy<B>) the fold is
+// calls run from the largest member down; with a step f(Key, zelbase::Lazy<B>) the fold is
 // lazy: the first call is for the smallest member, and the rest of the fold is a deferred
 // cell computed only when (and if) the step forces it. (A lazy step that forces the rest
 // inside its own call nests one call per member: for long sets that consume everything,
 // use the plain step or foldr_.)
 template <class F, class B>
 B foldr(F&& f, B z, const IntSet& set) {
-  if constexpr (std::is_invocable_v<F&, Key, base::Lazy<B>>) {
+  if constexpr (std::is_invocable_v<F&, Key, zelbase::Lazy<B>>) {
     // Lazy form: one shared walk over the members, advanced by each deferred rest when it
     // is forced. The walk holds the set, so deferred rests stay valid after the caller's
     // set is gone.
@@ -541,8 +541,8 @@ B foldr(F&& f, B z, const IntSet& set) {
       static B run(const std::shared_ptr<Walk>& w, const B& initial) {
         const Key x = *w->it;
         ++w->it;
-        if (w->it == w->held.end()) return std::invoke(w->fn, x, base::Lazy<B>(initial));
-        auto rest = base::Lazy<B>::defer([w, initial] { return run(w, initial); });
+        if (w->it == w->held.end()) return std::invoke(w->fn, x, zelbase::Lazy<B>(initial));
+        auto rest = zelbase::Lazy<B>::defer([w, initial] { return run(w, initial); });
         return std::invoke(w->fn, x, std::move(rest));
       }
     };
@@ -794,13 +794,13 @@ std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
 bool equal(const IntSet& a, const IntSet& b) noexcept;
 inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
 // Lexicographic comparison of the ascending member lists.
-base::Ordering compare(const IntSet& a, const IntSet& b);
+zelbase::Ordering compare(const IntSet& a, const IntSet& b);
 
 inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal(a, b); }
 inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
-  const base::Ordering o = compare(a, b);
-  return o == base::LT ? std::strong_ordering::less
-                       : (o == base::GT ? std::strong_ordering::greater : std::strong_ordering::equal);
+  const zelbase::Ordering o = compare(a, b);
+  return o == zelbase::LT ? std::strong_ordering::less
+                       : (o == zelbase::GT ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
 // "fromList [x1,x2,...]", in parentheses when d > 10.
@@ -809,11 +809,11 @@ std::string show(const IntSet& s);
 void showList(const std::vector<IntSet>& sets, std::string& out);
 
 // Every reading of a set at the start of `text` at precedence d, with the rest of the text
-// after it (base::Read<IntSet>). Members are 64-bit integers; a literal outside that range
+// after it (zelbase::Read<IntSet>). Members are 64-bit integers; a literal outside that range
 // is no parse.
 std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
 // The one complete reading of the whole text (white space around it allowed); raises
-// base::ReadError otherwise.
+// zelbase::ReadError otherwise.
 IntSet read(std::string_view text);
 
 // The debugging tree printer. A bars list holds the segments of a line's indentation,
@@ -831,7 +831,7 @@ inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) 
 // ---------------------------------------------------------------------------------------
 // Standard interfaces
 
-namespace base {
+namespace zelbase {
 
 template <>
 struct Show<vorel::Data::IntSet::Internal::IntSet>
@@ -880,4 +880,4 @@ struct Monoid<vorel::Data::IntSet::Internal::IntSet> {
   }
 };
 
-}  // namespace base
+}  // namespace zelbase

@@ -6,9 +6,9 @@
 
 namespace vorel::Data::IntSet::Internal::detail {
 
-inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) { return base::makeRef<Node>(p, bm); }
+inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) { return zelbase::makeRef<Node>(p, bm); }
 inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
-  return base::makeRef<Node>(p, m, std::move(l), std::move(r));
+  return zelbase::makeRef<Node>(p, m, std::move(l), std::move(r));
 }
 // A leaf, or nothing when the bitmap is empty.
 inline NodeRef tipN(std::uint64_t p, std::uint64_t bm) { return bm == 0 ? NodeRef() : mkTip(p, bm); }

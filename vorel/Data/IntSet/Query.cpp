@@ -17,7 +17,7 @@ struct View {
 };
 
 View goMin(const Node* n) {
-  if (!n) base::raise("minView Nil");
+  if (!n) zelbase::raise("minView Nil");
   if (n->isTip()) {
     const int i = indexOfLowest(n->word);
     return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
@@ -27,7 +27,7 @@ View goMin(const Node* n) {
 }
 
 View goMax(const Node* n) {
-  if (!n) base::raise("maxView Nil");
+  if (!n) zelbase::raise("maxView Nil");
   if (n->isTip()) {
     const int i = indexOfHighest(n->word);
     return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
@@ -60,19 +60,19 @@ std::optional<View> viewMax(const IntSet& set) {
 
 Key findMin(const IntSet& set) {
   const Node* n = set.node();
-  if (!n) base::raise("findMin: empty set has no minimal element");
+  if (!n) zelbase::raise("findMin: empty set has no minimal element");
   if (negativeRoot(n)) n = n->right.get();
   while (n && !n->isTip()) n = n->left.get();
-  if (!n) base::raise("findMin Nil");
+  if (!n) zelbase::raise("findMin Nil");
   return minOfTip(n);
 }
 
 Key findMax(const IntSet& set) {
   const Node* n = set.node();
-  if (!n) base::raise("findMax: empty set has no maximal element");
+  if (!n) zelbase::raise("findMax: empty set has no maximal element");
   if (negativeRoot(n)) n = n->left.get();
   while (n && !n->isTip()) n = n->right.get();
-  if (!n) base::raise("findMax Nil");
+  if (!n) zelbase::raise("findMax Nil");
   return maxOfTip(n);
 }
 
@@ -88,12 +88,12 @@ std::optional<std::pair<Key, IntSet>> maxView(const IntSet& set) {
 }
 std::pair<Key, IntSet> deleteFindMin(const IntSet& set) {
   auto v = viewMin(set);
-  if (!v) base::raise("deleteFindMin: empty set has no minimal element");
+  if (!v) zelbase::raise("deleteFindMin: empty set has no minimal element");
   return {v->key, IntSet(std::move(v->rest))};
 }
 std::pair<Key, IntSet> deleteFindMax(const IntSet& set) {
   auto v = viewMax(set);
-  if (!v) base::raise("deleteFindMax: empty set has no maximal element");
+  if (!v) zelbase::raise("deleteFindMax: empty set has no maximal element");
   return {v->key, IntSet(std::move(v->rest))};
 }
 IntSet deleteMin(const IntSet& set) {

@@ -5,7 +5,7 @@
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/IntSet/Nodes.hpp"
 
-namespace base {
+namespace zelbase {
 
 // "fromList [k1,k2,...]": bare at precedence 10 or below, in any number of parentheses at
 // any precedence; the members are read as 64-bit integers (out of range: no parse).
@@ -17,7 +17,7 @@ ReadPrec<vorel::Data::IntSet::Internal::IntSet> Read<vorel::Data::IntSet::Intern
   })));
 }
 
-}  // namespace base
+}  // namespace zelbase
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -44,15 +44,15 @@ bool equalN(const Node* a, const Node* b) noexcept {
 
 bool equal(const IntSet& a, const IntSet& b) noexcept { return equalN(a.node(), b.node()); }
 
-base::Ordering compare(const IntSet& a, const IntSet& b) {
+zelbase::Ordering compare(const IntSet& a, const IntSet& b) {
   auto i = a.begin();
   auto j = b.begin();
   const auto end = a.end();
   for (;; ++i, ++j) {
     const bool ai = i == end;
     const bool bj = j == end;
-    if (ai || bj) return ai && bj ? base::EQ : (ai ? base::LT : base::GT);
-    if (*i != *j) return *i < *j ? base::LT : base::GT;
+    if (ai || bj) return ai && bj ? zelbase::EQ : (ai ? zelbase::LT : zelbase::GT);
+    if (*i != *j) return *i < *j ? zelbase::LT : zelbase::GT;
   }
 }
 
@@ -101,10 +101,10 @@ void showList(const std::vector<IntSet>& sets, std::string& out) {
 // Reading
 
 std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text) {
-  return base::reads<IntSet>(d, text);
+  return zelbase::reads<IntSet>(d, text);
 }
 
-IntSet read(std::string_view text) { return base::read<IntSet>(text); }
+IntSet read(std::string_view text) { return zelbase::read<IntSet>(text); }
 
 // ---------------------------------------------------------------------------------------
 // Tree printer

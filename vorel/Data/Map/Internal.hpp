@@ -3,7 +3,7 @@
 //
 // A Map<K, V, O> is one reference to an immutable node `Bin` (size, key, value, left,
 // right); the empty map `Tip` is the null reference, shared by every empty map and every
-// empty subtree. The key is stored evaluated; the value is a base::Lazy<V> cell, so the
+// empty subtree. The key is stored evaluated; the value is a zelbase::Lazy<V> cell, so the
 // lazy operations here store deferred applications of client functions and the
 // value-strict operations store ready cells in the same node type.
 //
@@ -11,7 +11,7 @@
 // key is always the first argument of a comparison.
 //
 // Client functions and deferred values. A client function that the map applies to stored
-// values is handed the values (forced) unless its parameters are declared as base::Lazy
+// values is handed the values (forced) unless its parameters are declared as zelbase::Lazy
 // cells (or optionals of cells), in which case it is handed the cells unforced. Deferred
 // applications declare the cells they read, so a long chain of them (for example a
 // million insertWith on one key) is forced without recursion.
@@ -27,15 +27,15 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Functor.hpp"
-#include "base/Lazy.hpp"
-#include "base/NonEmpty.hpp"
-#include "base/Ord.hpp"
-#include "base/Ref.hpp"
-#include "base/SameObject.hpp"
-#include "base/Unit.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NonEmpty.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/SameObject.hpp"
+#include "zelbase/Unit.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
@@ -45,18 +45,18 @@ namespace vorel::Data::Map::Internal {
 // ---------------------------------------------------------------------------------------
 // Representation
 
-template <class K, class V, class O = base::Ord<K>>
+template <class K, class V, class O = zelbase::Ord<K>>
 class Map;
 
 // A tree node. Its fields never change after construction.
 template <class K, class V, class O>
-struct Node final : base::RefCounted {
-  Node(std::int64_t s, K k, base::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
+struct Node final : zelbase::RefCounted {
+  Node(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
       : size(s), key(std::move(k)), value(std::move(x)), left(std::move(l)), right(std::move(r)) {}
 
   std::int64_t size;
   K key;
-  base::Lazy<V> value;
+  zelbase::Lazy<V> value;
   Map<K, V, O> left;
   Map<K, V, O> right;
 };
@@ -69,7 +69,7 @@ public:
   using ordering = O;
   using size_type = std::int64_t;
   using NodeType = Node<K, V, O>;
-  using NodeRef = base::Ref<const NodeType>;
+  using NodeRef = zelbase::Ref<const NodeType>;
 
   // The two variants, in declaration order.
   enum class Kind : std::uint8_t { Bin, Tip };
@@ -85,7 +85,7 @@ public:
 
   // The root's fields; only for a Bin.
   const K& key() const noexcept { return n_->key; }
-  const base::Lazy<V>& value() const noexcept { return n_->value; }
+  const zelbase::Lazy<V>& value() const noexcept { return n_->value; }
   const Map& left() const noexcept { return n_->left; }
   const Map& right() const noexcept { return n_->right; }
 
@@ -165,7 +165,7 @@ inline std::int64_t sizeOf(const Node<K, V, O>* n) noexcept {
 // --- how client functions receive stored values -----------------------------------------
 
 template <class T> struct MentionsLazy : std::false_type {};
-template <class T> struct MentionsLazy<base::Lazy<T>> : std::true_type {};
+template <class T> struct MentionsLazy<zelbase::Lazy<T>> : std::true_type {};
 template <class T> struct MentionsLazy<std::optional<T>> : MentionsLazy<T> {};
 
 template <class... A>
@@ -187,7 +187,7 @@ struct TakesCells<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
 
 }  // namespace detail
 
-// True when the client function f declares (some of) its value parameters as base::Lazy
+// True when the client function f declares (some of) its value parameters as zelbase::Lazy
 // cells: it is then handed the stored cells unforced.
 template <class F>
 inline constexpr bool takesCells = detail::TakesCells<F>::cells;
@@ -196,12 +196,12 @@ namespace detail {
 
 // The argument for f: the cell itself, or its value.
 template <class F, class T>
-decltype(auto) arg(const base::Lazy<T>& c) {
+decltype(auto) arg(const zelbase::Lazy<T>& c) {
   if constexpr (takesCells<F>) return (c);
   else return (c.force());
 }
 template <class F, class T>
-auto optArg(const std::optional<base::Lazy<T>>& c) {
+auto optArg(const std::optional<zelbase::Lazy<T>>& c) {
   if constexpr (takesCells<F>) {
     return c;
   } else {
@@ -212,32 +212,32 @@ auto optArg(const std::optional<base::Lazy<T>>& c) {
 
 // A value as a cell: a cell stays itself, anything else becomes a ready cell.
 template <class V, class X>
-base::Lazy<V> toCell(X&& x) {
-  if constexpr (base::isLazy<X>) return base::Lazy<V>(std::forward<X>(x));
-  else return base::Lazy<V>(V(std::forward<X>(x)));
+zelbase::Lazy<V> toCell(X&& x) {
+  if constexpr (zelbase::isLazy<X>) return zelbase::Lazy<V>(std::forward<X>(x));
+  else return zelbase::Lazy<V>(V(std::forward<X>(x)));
 }
 template <class V, class X>
-std::optional<base::Lazy<V>> toOptCell(X&& r) {
+std::optional<zelbase::Lazy<V>> toOptCell(X&& r) {
   if (!r) return std::nullopt;
   return toCell<V>(*std::forward<X>(r));
 }
 
 // The value type of f's result, a Lazy unwrapped.
 template <class R> struct Unlazy { using type = std::remove_cvref_t<R>; };
-template <class R> struct Unlazy<base::Lazy<R>> { using type = R; };
+template <class R> struct Unlazy<zelbase::Lazy<R>> { using type = R; };
 template <class R> using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
 
 // A deferred application of f to the plain prefix arguments and the cells: f is called on
 // first use. The cells are declared as dependencies (forced first, iteratively) unless f
 // takes cells.
 template <class V, class F, class... Pre, class... Ds>
-base::Lazy<V> deferApply(F f, std::tuple<Pre...> pre, base::Lazy<Ds>... ds) {
+zelbase::Lazy<V> deferApply(F f, std::tuple<Pre...> pre, zelbase::Lazy<Ds>... ds) {
   if constexpr (takesCells<F>) {
-    return base::Lazy<V>::defer([f = std::move(f), pre = std::move(pre), ds...]() mutable {
+    return zelbase::Lazy<V>::defer([f = std::move(f), pre = std::move(pre), ds...]() mutable {
       return std::apply([&](const Pre&... p) { return f(p..., ds...); }, pre);
     });
   } else {
-    return base::Lazy<V>::apply(
+    return zelbase::Lazy<V>::apply(
         [f = std::move(f), pre = std::move(pre)](const Ds&... vs) mutable {
           return std::apply([&](const Pre&... p) { return f(p..., vs...); }, pre);
         },
@@ -261,52 +261,52 @@ bool null(const Map<K, V, O>& m) noexcept {
 
 // A node built from the given fields as they are; the caller supplies the size.
 template <class K, class V, class O>
-Map<K, V, O> makeBin(std::int64_t s, K k, base::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
-  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
+Map<K, V, O> makeBin(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
+  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
 }
 
 // `Bin`: a node from its fields as given; the size is not checked.
 template <class K, class V, class O>
-Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                  const Map<K, V, O>& l, const Map<K, V, O>& r) {
   return makeBin(s, K(k), x, l, r);
 }
 
 // `Tip`: the empty map.
-template <class K, class V, class O = base::Ord<K>>
+template <class K, class V, class O = zelbase::Ord<K>>
 Map<K, V, O> Tip() noexcept {
   return Map<K, V, O>();
 }
 
-template <class K, class V, class O = base::Ord<K>>
-Map<K, V, O> singleton(K k, base::Lazy<V> x) {
-  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
+template <class K, class V, class O = zelbase::Ord<K>>
+Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
+  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
 }
-template <class K, class V, class O = base::Ord<K>>
-  requires(!base::isLazy<V>)
+template <class K, class V, class O = zelbase::Ord<K>>
+  requires(!zelbase::isLazy<V>)
 Map<K, V, O> singleton(K k, V x) {
   return Map<K, V, O>(
-      base::makeRef<const Node<K, V, O>>(1, std::move(k), base::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
+      zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
 }
 
 // A node of size |l| + |r| + 1, with no balance test.
 template <class K, class V, class O>
-Map<K, V, O> bin(K k, base::Lazy<V> x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
+Map<K, V, O> bin(K k, zelbase::Lazy<V> x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
   return makeBin(l.size() + r.size() + 1, std::move(k), std::move(x), l, r);
 }
 
 namespace detail {
 
 template <class K, class V, class O>
-Map<K, V, O> leaf(const K& k, const base::Lazy<V>& x) {
-  return Map<K, V, O>(base::makeRef<const Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
+Map<K, V, O> leaf(const K& k, const zelbase::Lazy<V>& x) {
+  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
 }
 
 }  // namespace detail
 
 // Rebuilds a node whose left side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+Map<K, V, O> balanceL(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (r.isTip()) {
@@ -330,7 +330,7 @@ Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K,
   if (ls > delta * rs) {
     const M& ll = l.left();
     const M& lr = l.right();
-    if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balanceL");
+    if (ll.isTip() || lr.isTip()) zelbase::raise("Failure in Data.Map.balanceL");
     const std::int64_t lls = ll.size(), lrs = lr.size();
     if (lrs < ratio * lls)
       return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
@@ -343,7 +343,7 @@ Map<K, V, O> balanceL(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K,
 
 // Rebuilds a node whose right side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+Map<K, V, O> balanceR(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -366,7 +366,7 @@ Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K,
   if (rs > delta * ls) {
     const M& rl = r.left();
     const M& rr = r.right();
-    if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balanceR");
+    if (rl.isTip() || rr.isTip()) zelbase::raise("Failure in Data.Map.balanceR");
     const std::int64_t rls = rl.size(), rrs = rr.size();
     if (rls < ratio * rrs)
       return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
@@ -379,7 +379,7 @@ Map<K, V, O> balanceR(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K,
 
 // Rebuilds a node where a single entry may have been added or removed on either side.
 template <class K, class V, class O>
-Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+Map<K, V, O> balance(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -414,7 +414,7 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, 
   if (rs > delta * ls) {
     const M& rl = r.left();
     const M& rr = r.right();
-    if (rl.isTip() || rr.isTip()) base::raise("Failure in Data.Map.balance");
+    if (rl.isTip() || rr.isTip()) zelbase::raise("Failure in Data.Map.balance");
     const std::int64_t rls = rl.size(), rrs = rr.size();
     if (rls < ratio * rrs)
       return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
@@ -425,7 +425,7 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, 
   if (ls > delta * rs) {
     const M& ll = l.left();
     const M& lr = l.right();
-    if (ll.isTip() || lr.isTip()) base::raise("Failure in Data.Map.balance");
+    if (ll.isTip() || lr.isTip()) zelbase::raise("Failure in Data.Map.balance");
     const std::int64_t lls = ll.size(), lrs = lr.size();
     if (lrs < ratio * lls)
       return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
@@ -437,13 +437,13 @@ Map<K, V, O> balance(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, 
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMin(const K& k, const base::Lazy<V>& x, Map<K, V, O> t) {
+Map<K, V, O> insertMin(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceL(t.key(), t.value(), insertMin(k, x, t.left()), t.right());
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, Map<K, V, O> t) {
+Map<K, V, O> insertMax(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceR(t.key(), t.value(), t.left(), insertMax(k, x, t.right()));
 }
@@ -451,7 +451,7 @@ Map<K, V, O> insertMax(const K& k, const base::Lazy<V>& x, Map<K, V, O> t) {
 // Joins l, the entry and r, where every key of l orders before k and k before every key
 // of r; l and r may have any sizes.
 template <class K, class V, class O>
-Map<K, V, O> link(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+Map<K, V, O> link(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   if (l.isTip()) return insertMin(k, x, std::move(r));
   if (r.isTip()) return insertMax(k, x, std::move(l));
   const std::int64_t ls = l.size(), rs = r.size();
@@ -464,18 +464,18 @@ Map<K, V, O> link(const K& k, const base::Lazy<V>& x, Map<K, V, O> l, Map<K, V, 
 template <class K, class V, class O>
 struct MinView {
   K key;
-  base::Lazy<V> value;
+  zelbase::Lazy<V> value;
   Map<K, V, O> rest;
 };
 template <class K, class V, class O>
 struct MaxView {
   K key;
-  base::Lazy<V> value;
+  zelbase::Lazy<V> value;
   Map<K, V, O> rest;
 };
 
 template <class K, class V, class O>
-MinView<K, V, O> minViewSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+MinView<K, V, O> minViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
                              const Map<K, V, O>& r) {
   if (l.isTip()) return {k, x, r};
   MinView<K, V, O> v = minViewSure(l.key(), l.value(), l.left(), l.right());
@@ -484,7 +484,7 @@ MinView<K, V, O> minViewSure(const K& k, const base::Lazy<V>& x, const Map<K, V,
 }
 
 template <class K, class V, class O>
-MaxView<K, V, O> maxViewSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& l,
+MaxView<K, V, O> maxViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
                              const Map<K, V, O>& r) {
   if (r.isTip()) return {k, x, l};
   MaxView<K, V, O> v = maxViewSure(r.key(), r.value(), r.left(), r.right());
@@ -520,12 +520,12 @@ Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
 // Lookups and neighbours
 
 template <class K, class V, class O>
-std::optional<base::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+std::optional<zelbase::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT: n = n->right.node(); break;
-      case base::Ordering::EQ: return n->value;
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT: n = n->right.node(); break;
+      case zelbase::Ordering::EQ: return n->value;
     }
   }
   return std::nullopt;
@@ -533,7 +533,7 @@ std::optional<base::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<
 
 // `!?`: lookup with the arguments swapped.
 template <class K, class V, class O>
-std::optional<base::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+std::optional<zelbase::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
   return lookup(k, m);
 }
 
@@ -541,9 +541,9 @@ template <class K, class V, class O>
 bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT: n = n->right.node(); break;
-      case base::Ordering::EQ: return true;
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT: n = n->right.node(); break;
+      case zelbase::Ordering::EQ: return true;
     }
   }
   return false;
@@ -559,12 +559,12 @@ template <class K, class V, class O>
 V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT: n = n->right.node(); break;
-      case base::Ordering::EQ: return n->value.force();
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT: n = n->right.node(); break;
+      case zelbase::Ordering::EQ: return n->value.force();
     }
   }
-  base::raise("Map.!: given key is not an element in the map");
+  zelbase::raise("Map.!: given key is not an element in the map");
 }
 
 // `!`: find with the arguments swapped.
@@ -575,20 +575,20 @@ V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
 
 // The stored value at k, evaluated, or the default (evaluated only when k is absent).
 template <class K, class V, class O>
-V findWithDefault(const std::type_identity_t<base::Lazy<V>>& def, const std::type_identity_t<K>& k,
+V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
                   const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT: n = n->right.node(); break;
-      case base::Ordering::EQ: return n->value.force();
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT: n = n->right.node(); break;
+      case zelbase::Ordering::EQ: return n->value.force();
     }
   }
   return def.force();
 }
 
 template <class K, class V>
-using Entry = std::pair<K, base::Lazy<V>>;
+using Entry = std::pair<K, zelbase::Lazy<V>>;
 
 template <class K, class V, class O>
 std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
@@ -625,9 +625,9 @@ std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case base::Ordering::GT:
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
+      case zelbase::Ordering::GT:
         best = n;
         n = n->right.node();
         break;
@@ -642,12 +642,12 @@ std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         best = n;
         n = n->left.node();
         break;
-      case base::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case base::Ordering::GT: n = n->right.node(); break;
+      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
+      case zelbase::Ordering::GT: n = n->right.node(); break;
     }
   }
   if (!best) return std::nullopt;
@@ -655,9 +655,9 @@ std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<
 }
 
 template <class K, class V, class O>
-Entry<K, V> lookupMinSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
+Entry<K, V> lookupMinSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
-  const base::Lazy<V>* bx = &x;
+  const zelbase::Lazy<V>* bx = &x;
   for (const Node<K, V, O>* n = m.node(); n; n = n->left.node()) {
     bk = &n->key;
     bx = &n->value;
@@ -666,9 +666,9 @@ Entry<K, V> lookupMinSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>
 }
 
 template <class K, class V, class O>
-Entry<K, V> lookupMaxSure(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& m) {
+Entry<K, V> lookupMaxSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
-  const base::Lazy<V>* bx = &x;
+  const zelbase::Lazy<V>* bx = &x;
   for (const Node<K, V, O>* n = m.node(); n; n = n->right.node()) {
     bk = &n->key;
     bx = &n->value;
@@ -690,13 +690,13 @@ std::optional<Entry<K, V>> lookupMax(const Map<K, V, O>& m) {
 
 template <class K, class V, class O>
 Entry<K, V> findMin(const Map<K, V, O>& m) {
-  if (m.isTip()) base::raise("Map.findMin: empty map has no minimal element");
+  if (m.isTip()) zelbase::raise("Map.findMin: empty map has no minimal element");
   return lookupMinSure(m.key(), m.value(), m.left());
 }
 
 template <class K, class V, class O>
 Entry<K, V> findMax(const Map<K, V, O>& m) {
-  if (m.isTip()) base::raise("Map.findMax: empty map has no maximal element");
+  if (m.isTip()) zelbase::raise("Map.findMax: empty map has no maximal element");
   return lookupMaxSure(m.key(), m.value(), m.right());
 }
 
@@ -714,37 +714,37 @@ std::vector<Map<K, V, O>> splitRoot(const Map<K, V, O>& m) {
 namespace detail {
 
 template <class K, class V, class O>
-Map<K, V, O> insertGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+Map<K, V, O> insertGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
       return balanceL(n->key, n->value, std::move(l2), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Map<K, V, O> r2 = insertGo(k, x, t.right());
       if (r2.node() == n->right.node()) return t;
       return balanceR(n->key, n->value, t.left(), std::move(r2));
     }
     default:
-      if (base::sameObject(x, n->value) && base::sameObject(k, n->key)) return t;
+      if (zelbase::sameObject(x, n->value) && zelbase::sameObject(k, n->key)) return t;
       return makeBin(n->size, k, x, t.left(), t.right());
   }
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+Map<K, V, O> insertRGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertRGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
       return balanceL(n->key, n->value, std::move(l2), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Map<K, V, O> r2 = insertRGo(k, x, t.right());
       if (r2.node() == n->right.node()) return t;
       return balanceR(n->key, n->value, t.left(), std::move(r2));
@@ -756,13 +756,13 @@ Map<K, V, O> insertRGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t
 // The descent shared by the combining insertions: `present(node)` gives the replacement
 // node's key and value for an equal key.
 template <class K, class V, class O, class P>
-Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
+Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT:
+    case zelbase::Ordering::LT:
       return balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
-    case base::Ordering::GT:
+    case zelbase::Ordering::GT:
       return balanceR(n->key, n->value, t.left(), insertWithGo(k, x, t.right(), present));
     default: {
       auto [k2, x2] = present(*n);
@@ -776,14 +776,14 @@ Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>
 // The map with k bound to x. Returns the input itself when k and x are the very same
 // objects as the stored key and value.
 template <class K, class V, class O>
-Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                     const Map<K, V, O>& m) {
   return detail::insertGo(k, x, m);
 }
 
 // The map with k bound to x unless k is already present (then the input itself).
 template <class K, class V, class O>
-Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                      const Map<K, V, O>& m) {
   return detail::insertRGo(k, x, m);
 }
@@ -791,9 +791,9 @@ Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_
 // On a present key, the given key with the deferred f(x, y) (new value first).
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
-                        const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+                        const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
+    return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
   };
   return detail::insertWithGo(k, x, m, present);
 }
@@ -801,9 +801,9 @@ Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
 // On a present key, the stored key with the deferred f(y, x) (old value first).
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
-                         const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
+    return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
   };
   return detail::insertWithGo(k, x, m, present);
 }
@@ -811,9 +811,9 @@ Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
 // On a present key, the given key with the deferred f(k, x, y).
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
-                           const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+                           const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
+    return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
   };
   return detail::insertWithGo(k, x, m, present);
 }
@@ -821,22 +821,22 @@ Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
 // On a present key, the stored key ky with the deferred f(ky, y, x).
 template <class K, class V, class O, class F>
 Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
-                            const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& m) {
+                            const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
+    return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
   };
   return detail::insertWithGo(k, x, m, present);
 }
 
 // (the old value as stored, or none; the map as by insertWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
-    F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
+    F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
     const Map<K, V, O>& m) {
-  std::optional<base::Lazy<V>> old;
+  std::optional<zelbase::Lazy<V>> old;
   auto present = [&](const Node<K, V, O>& n) {
     old = n.value;
-    return std::pair<K, base::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
+    return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
   };
   Map<K, V, O> r = detail::insertWithGo(k, x, m, present);
   return {std::move(old), std::move(r)};
@@ -849,12 +849,12 @@ Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = deleteGo(k, t.left());
       if (l2.node() == n->left.node()) return t;
       return balanceR(n->key, n->value, std::move(l2), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Map<K, V, O> r2 = deleteGo(k, t.right());
       if (r2.node() == n->right.node()) return t;
       return balanceL(n->key, n->value, t.left(), std::move(r2));
@@ -869,9 +869,9 @@ Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT:
+    case zelbase::Ordering::LT:
       return makeBin(n->size, n->key, n->value, adjustGo(k, t.left(), present), t.right());
-    case base::Ordering::GT:
+    case zelbase::Ordering::GT:
       return makeBin(n->size, n->key, n->value, t.left(), adjustGo(k, t.right(), present));
     default: return makeBin(n->size, n->key, present(*n), t.left(), t.right());
   }
@@ -884,12 +884,12 @@ Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT:
+    case zelbase::Ordering::LT:
       return balanceR(n->key, n->value, updateGo(k, t.left(), present), t.right());
-    case base::Ordering::GT:
+    case zelbase::Ordering::GT:
       return balanceL(n->key, n->value, t.left(), updateGo(k, t.right(), present));
     default: {
-      std::optional<base::Lazy<V>> r = present(*n);
+      std::optional<zelbase::Lazy<V>> r = present(*n);
       if (!r) return glue(t.left(), t.right());
       return makeBin(n->size, n->key, std::move(*r), t.left(), t.right());
     }
@@ -938,12 +938,12 @@ Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m
 // (the new value when f kept the entry, the old one when it removed it, none when absent;
 // the map as by updateWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
+std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
     F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  std::optional<base::Lazy<V>> seen;
+  std::optional<zelbase::Lazy<V>> seen;
   auto present = [&](const Node<K, V, O>& n) {
-    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
-    seen = r ? r : std::optional<base::Lazy<V>>(n.value);
+    std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
+    seen = r ? r : std::optional<zelbase::Lazy<V>>(n.value);
     return r;
   };
   Map<K, V, O> r = detail::updateGo(k, m, present);
@@ -955,17 +955,17 @@ namespace detail {
 template <class K, class V, class O, class F>
 Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) {
-    std::optional<base::Lazy<V>> r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>())));
+    std::optional<zelbase::Lazy<V>> r = toOptCell<V>(f(optArg<F>(std::optional<zelbase::Lazy<V>>())));
     if (!r) return t;
     return leaf<K, V, O>(k, *r);
   }
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
-    case base::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
+    case zelbase::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
+    case zelbase::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
     default: {
-      std::optional<base::Lazy<V>> r =
-          toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>(n->value))));
+      std::optional<zelbase::Lazy<V>> r =
+          toOptCell<V>(f(optArg<F>(std::optional<zelbase::Lazy<V>>(n->value))));
       if (!r) return glue(t.left(), t.right());
       return makeBin(n->size, n->key, std::move(*r), t.left(), t.right());
     }
@@ -999,43 +999,43 @@ Map<K, V, O> deleteMax(const Map<K, V, O>& t) {
 // ((least key, its value), rest). On the empty map the entry is a deferred error: only
 // using it raises; the rest is the empty map.
 template <class K, class V, class O>
-std::pair<base::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
+std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
   if (t.isTip())
-    return {base::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
-              base::raise("Map.deleteFindMin: can not return the minimal element of an empty map");
+    return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
+              zelbase::raise("Map.deleteFindMin: can not return the minimal element of an empty map");
             }),
             t};
   MinView<K, V, O> v = minViewSure(t.key(), t.value(), t.left(), t.right());
-  return {base::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
+  return {zelbase::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
 }
 
 template <class K, class V, class O>
-std::pair<base::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
+std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
   if (t.isTip())
-    return {base::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
-              base::raise("Map.deleteFindMax: can not return the maximal element of an empty map");
+    return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
+              zelbase::raise("Map.deleteFindMax: can not return the maximal element of an empty map");
             }),
             t};
   MaxView<K, V, O> v = maxViewSure(t.key(), t.value(), t.left(), t.right());
-  return {base::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
+  return {zelbase::Lazy<Entry<K, V>>(Entry<K, V>(v.key, v.value)), v.rest};
 }
 
 // No value for the empty map; otherwise ((least key, value), rest), computed on first use.
 template <class K, class V, class O>
-std::optional<base::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKey(const Map<K, V, O>& t) {
+std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKey(const Map<K, V, O>& t) {
   using R = std::pair<Entry<K, V>, Map<K, V, O>>;
   if (t.isTip()) return std::nullopt;
-  return base::Lazy<R>::defer([t] {
+  return zelbase::Lazy<R>::defer([t] {
     MinView<K, V, O> v = minViewSure(t.key(), t.value(), t.left(), t.right());
     return R(Entry<K, V>(v.key, v.value), v.rest);
   });
 }
 
 template <class K, class V, class O>
-std::optional<base::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(const Map<K, V, O>& t) {
+std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(const Map<K, V, O>& t) {
   using R = std::pair<Entry<K, V>, Map<K, V, O>>;
   if (t.isTip()) return std::nullopt;
-  return base::Lazy<R>::defer([t] {
+  return zelbase::Lazy<R>::defer([t] {
     MaxView<K, V, O> v = maxViewSure(t.key(), t.value(), t.left(), t.right());
     return R(Entry<K, V>(v.key, v.value), v.rest);
   });
@@ -1044,30 +1044,30 @@ std::optional<base::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(c
 // No value for the empty map; otherwise (least key's value, rest), both deferred and
 // sharing one run of the removal.
 template <class K, class V, class O>
-std::optional<std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>> minView(const Map<K, V, O>& t) {
+std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> minView(const Map<K, V, O>& t) {
   if (t.isTip()) return std::nullopt;
-  auto view = base::Lazy<MinView<K, V, O>>::defer(
+  auto view = zelbase::Lazy<MinView<K, V, O>>::defer(
       [t] { return minViewSure(t.key(), t.value(), t.left(), t.right()); });
-  return std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>(
-      base::Lazy<V>::apply([](const MinView<K, V, O>& v) { return v.value; }, view),
-      base::Lazy<Map<K, V, O>>::apply([](const MinView<K, V, O>& v) { return v.rest; }, view));
+  return std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>(
+      zelbase::Lazy<V>::apply([](const MinView<K, V, O>& v) { return v.value; }, view),
+      zelbase::Lazy<Map<K, V, O>>::apply([](const MinView<K, V, O>& v) { return v.rest; }, view));
 }
 
 template <class K, class V, class O>
-std::optional<std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>> maxView(const Map<K, V, O>& t) {
+std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> maxView(const Map<K, V, O>& t) {
   if (t.isTip()) return std::nullopt;
-  auto view = base::Lazy<MaxView<K, V, O>>::defer(
+  auto view = zelbase::Lazy<MaxView<K, V, O>>::defer(
       [t] { return maxViewSure(t.key(), t.value(), t.left(), t.right()); });
-  return std::pair<base::Lazy<V>, base::Lazy<Map<K, V, O>>>(
-      base::Lazy<V>::apply([](const MaxView<K, V, O>& v) { return v.value; }, view),
-      base::Lazy<Map<K, V, O>>::apply([](const MaxView<K, V, O>& v) { return v.rest; }, view));
+  return std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>(
+      zelbase::Lazy<V>::apply([](const MaxView<K, V, O>& v) { return v.value; }, view),
+      zelbase::Lazy<Map<K, V, O>>::apply([](const MaxView<K, V, O>& v) { return v.rest; }, view));
 }
 
 template <class K, class V, class O, class F>
 Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.left().isTip()) {
-    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
+    std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
     if (!r) return t.right();
     return makeBin(t.size(), t.key(), std::move(*r), Map<K, V, O>(), t.right());
   }
@@ -1078,7 +1078,7 @@ template <class K, class V, class O, class F>
 Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.right().isTip()) {
-    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
+    std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
     if (!r) return t.left();
     return makeBin(t.size(), t.key(), std::move(*r), t.left(), Map<K, V, O>());
   }
@@ -1089,7 +1089,7 @@ template <class K, class V, class O, class F>
 Map<K, V, O> updateMin(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.left().isTip()) {
-    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
+    std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
     if (!r) return t.right();
     return makeBin(t.size(), t.key(), std::move(*r), Map<K, V, O>(), t.right());
   }
@@ -1100,7 +1100,7 @@ template <class K, class V, class O, class F>
 Map<K, V, O> updateMax(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.right().isTip()) {
-    std::optional<base::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
+    std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
     if (!r) return t.left();
     return makeBin(t.size(), t.key(), std::move(*r), t.left(), Map<K, V, O>());
   }
@@ -1116,7 +1116,7 @@ namespace BitQueueNS = vorel::Utils::Containers::Internal::BitQueue;
 // 0 for a step left and 1 for a step right.
 template <class V>
 struct TraceResult {
-  std::optional<base::Lazy<V>> found;
+  std::optional<zelbase::Lazy<V>> found;
   BitQueueNS::BitQueue path;
 };
 
@@ -1132,17 +1132,17 @@ TraceResult<V> lookupTraceGo(const K& k, const Map<K, V, O>& m, int& steps) {
   steps = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         b = BitQueueNS::snocQB(b, false);
         n = n->left.node();
         ++steps;
         break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::GT:
         b = BitQueueNS::snocQB(b, true);
         n = n->right.node();
         ++steps;
         break;
-      case base::Ordering::EQ: return {n->value, BitQueueNS::buildQ(b)};
+      case zelbase::Ordering::EQ: return {n->value, BitQueueNS::buildQ(b)};
     }
   }
   return {std::nullopt, BitQueueNS::buildQ(b)};
@@ -1162,7 +1162,7 @@ TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>&
 // The entry inserted at the end of the recorded path.
 template <class K, class V, class O>
 Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& k,
-                         const std::type_identity_t<base::Lazy<V>>& x, const Map<K, V, O>& t) {
+                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   auto step = BitQueueNS::unconsQ(q);
   if (!step) return makeBin(t.size(), K(k), x, t.left(), t.right());
@@ -1172,7 +1172,7 @@ Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& 
 
 // The value of the node at the end of the recorded path replaced; no rebalancing.
 template <class K, class V, class O>
-Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<zelbase::Lazy<V>>& x,
                           const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   auto step = BitQueueNS::unconsQ(q);
@@ -1201,7 +1201,7 @@ auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const 
   // A path longer than the queue holds (only a tree built unbalanced by hand has one) is
   // not replayed from the queue: the rebuild searches the key again instead.
   const bool replay = steps <= detail::maxTraceSteps;
-  auto del = base::Lazy<M>::defer([q = tr.path, m, replay, key = K(k)] {
+  auto del = zelbase::Lazy<M>::defer([q = tr.path, m, replay, key = K(k)] {
     return replay ? deleteAlong(q, m) : detail::deleteGo(key, m);
   });
   auto rebuild = [strict, key = K(k), found = tr.found.has_value(), q = tr.path, m, del, replay](auto&& n) -> M {
@@ -1209,8 +1209,8 @@ auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const 
       if (!found) return m;
       return del.force();
     }
-    base::Lazy<V> x2 = detail::toCell<V>(*n);
-    if (strict == AreWeStrict::Strict && !x2.isReady()) x2 = base::Lazy<V>(x2.force());
+    zelbase::Lazy<V> x2 = detail::toCell<V>(*n);
+    if (strict == AreWeStrict::Strict && !x2.isReady()) x2 = zelbase::Lazy<V>(x2.force());
     if (!replay) {
       if (!found) return detail::insertGo(key, x2, m);
       auto present = [&](const Node<K, V, O>&) { return x2; };
@@ -1220,8 +1220,8 @@ auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const 
     return replaceAlong(q, x2, m);
   };
   auto action = f(detail::optArg<F>(tr.found));
-  using C = base::ContextTag<decltype(action)>;
-  return base::Functor<C>::fmap(std::move(rebuild), std::move(action));
+  using C = zelbase::ContextTag<decltype(action)>;
+  return zelbase::Functor<C>::fmap(std::move(rebuild), std::move(action));
 }
 
 // f, given the optional value at k, gives in its context the optional new value; the new
@@ -1245,18 +1245,18 @@ namespace detail {
 template <class K, class V, class O, class F>
 Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K, V, O>& t) {
   using A = Altered<K, V, O>;
-  auto finish = [strict](base::Lazy<V> x) {
-    if (strict == AreWeStrict::Strict && !x.isReady()) x = base::Lazy<V>(x.force());
+  auto finish = [strict](zelbase::Lazy<V> x) {
+    if (strict == AreWeStrict::Strict && !x.isReady()) x = zelbase::Lazy<V>(x.force());
     return x;
   };
   if (t.isTip()) {
-    auto r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>())));
+    auto r = toOptCell<V>(f(optArg<F>(std::optional<zelbase::Lazy<V>>())));
     if (!r) return A{AltKind::AltSame, t};
     return A{AltKind::AltBigger, leaf<K, V, O>(k, finish(*r))};
   }
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       A a = atKeyPlainGo(strict, k, f, t.left());
       switch (a.kind) {
         case AltKind::AltSame: return a;
@@ -1266,7 +1266,7 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
       }
       break;
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       A a = atKeyPlainGo(strict, k, f, t.right());
       switch (a.kind) {
         case AltKind::AltSame: return a;
@@ -1276,9 +1276,9 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
       }
       break;
     }
-    case base::Ordering::EQ: break;
+    case zelbase::Ordering::EQ: break;
   }
-  auto r = toOptCell<V>(f(optArg<F>(std::optional<base::Lazy<V>>(n->value))));
+  auto r = toOptCell<V>(f(optArg<F>(std::optional<zelbase::Lazy<V>>(n->value))));
   if (!r) return A{AltKind::AltSmaller, glue(t.left(), t.right())};
   return A{AltKind::AltAdj, makeBin(n->size, n->key, finish(*r), t.left(), t.right())};
 }
@@ -1306,12 +1306,12 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const 
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
         n = n->right.node();
         break;
-      case base::Ordering::EQ: return idx + n->left.size();
+      case zelbase::Ordering::EQ: return idx + n->left.size();
     }
   }
   return std::nullopt;
@@ -1322,15 +1322,15 @@ std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) 
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
-      case base::Ordering::LT: n = n->left.node(); break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::LT: n = n->left.node(); break;
+      case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
         n = n->right.node();
         break;
-      case base::Ordering::EQ: return idx + n->left.size();
+      case zelbase::Ordering::EQ: return idx + n->left.size();
     }
   }
-  base::raise("Map.findIndex: element is not in the map");
+  zelbase::raise("Map.findIndex: element is not in the map");
 }
 
 template <class K, class V, class O>
@@ -1346,25 +1346,25 @@ Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
       n = n->right.node();
     }
   }
-  base::raise("Map.elemAt: index out of range");
+  zelbase::raise("Map.elemAt: index out of range");
 }
 
 namespace detail {
 
 template <class K, class V, class O, class F>
 Map<K, V, O> updateAtGo(F& f, std::int64_t i, const Map<K, V, O>& t) {
-  if (t.isTip()) base::raise("Map.updateAt: index out of range");
+  if (t.isTip()) zelbase::raise("Map.updateAt: index out of range");
   const std::int64_t sl = t.left().size();
   if (i < sl) return balanceR(t.key(), t.value(), updateAtGo(f, i, t.left()), t.right());
   if (i > sl) return balanceL(t.key(), t.value(), t.left(), updateAtGo(f, i - sl - 1, t.right()));
-  std::optional<base::Lazy<V>> r = toOptCell<V>(f(t.key(), arg<F>(t.value())));
+  std::optional<zelbase::Lazy<V>> r = toOptCell<V>(f(t.key(), arg<F>(t.value())));
   if (!r) return glue(t.left(), t.right());
   return makeBin(t.size(), t.key(), std::move(*r), t.left(), t.right());
 }
 
 template <class K, class V, class O>
 Map<K, V, O> deleteAtGo(std::int64_t i, const Map<K, V, O>& t) {
-  if (t.isTip()) base::raise("Map.deleteAt: index out of range");
+  if (t.isTip()) zelbase::raise("Map.deleteAt: index out of range");
   const std::int64_t sl = t.left().size();
   if (i < sl) return balanceR(t.key(), t.value(), deleteAtGo(i, t.left()), t.right());
   if (i > sl) return balanceL(t.key(), t.value(), t.left(), deleteAtGo(i - sl - 1, t.right()));
@@ -1456,11 +1456,11 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t)
   if (t.isTip()) return {t, t};
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       auto [lt, gt] = splitGo(k, t.left());
       return {std::move(lt), link(n->key, n->value, std::move(gt), t.right())};
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       auto [lt, gt] = splitGo(k, t.right());
       return {link(n->key, n->value, t.left(), std::move(lt)), std::move(gt)};
     }
@@ -1471,7 +1471,7 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t)
 template <class K, class V, class O>
 struct SplitLookup {
   Map<K, V, O> lower;
-  std::optional<base::Lazy<V>> found;
+  std::optional<zelbase::Lazy<V>> found;
   Map<K, V, O> upper;
 };
 
@@ -1480,12 +1480,12 @@ SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, std::nullopt, t};
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());
       return s;
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.right());
       s.lower = link(n->key, n->value, t.left(), std::move(s.lower));
       return s;
@@ -1506,12 +1506,12 @@ SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, false, t};
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());
       return s;
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.right());
       s.lower = link(n->key, n->value, t.left(), std::move(s.lower));
       return s;
@@ -1530,7 +1530,7 @@ std::pair<Map<K, V, O>, Map<K, V, O>> split(const std::type_identity_t<K>& k, co
 
 // (entries below k, the value stored at k as it is, entries above k).
 template <class K, class V, class O>
-std::tuple<Map<K, V, O>, std::optional<base::Lazy<V>>, Map<K, V, O>> splitLookup(
+std::tuple<Map<K, V, O>, std::optional<zelbase::Lazy<V>>, Map<K, V, O>> splitLookup(
     const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto s = detail::splitLookupGo<K, V, O>(k, m);
   return {std::move(s.lower), std::move(s.found), std::move(s.upper)};
@@ -1583,15 +1583,15 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   if (t2.isTip()) return t1;
   if (isSingle(t2)) {
     const K& k = t2.key();
-    const base::Lazy<V>& x = t2.value();
-    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(n.key, g(n.key, n.value, x)); };
+    const zelbase::Lazy<V>& x = t2.value();
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, zelbase::Lazy<V>>(n.key, g(n.key, n.value, x)); };
     return insertWithGo(k, x, t1, present);
   }
   if (t1.isTip()) return t2;
   if (isSingle(t1)) {
     const K& k = t1.key();
-    const base::Lazy<V>& x = t1.value();
-    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(k, g(k, x, n.value)); };
+    const zelbase::Lazy<V>& x = t1.value();
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, zelbase::Lazy<V>>(k, g(k, x, n.value)); };
     return insertWithGo(k, x, t2, present);
   }
   SplitLookup<K, V, O> s = splitLookupGo(t1.key(), t2);
@@ -1606,7 +1606,7 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 // All keys of both; on equal keys the first map's key and the deferred f(x1, x2).
 template <class K, class V, class O, class F>
 Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return detail::deferApply<V>(f, std::tuple<>(), a, b);
   };
   return detail::unionWithGo(g, t1, t2);
@@ -1614,7 +1614,7 @@ Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 
 template <class K, class V, class O, class F>
 Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return detail::deferApply<V>(f, std::tuple<K>(k), a, b);
   };
   return detail::unionWithGo(g, t1, t2);
@@ -1658,7 +1658,7 @@ Map<K, V, O> differenceWithGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& 
   Map<K, V, O> r = differenceWithGo(f, t1.right(), s.upper);
   Map<K, V, O> l = differenceWithGo(f, t1.left(), s.lower);
   if (!s.found) return link(t1.key(), t1.value(), std::move(l), std::move(r));
-  std::optional<base::Lazy<V>> z = f(t1.key(), t1.value(), *s.found);
+  std::optional<zelbase::Lazy<V>> z = f(t1.key(), t1.value(), *s.found);
   if (!z) return link2(std::move(l), std::move(r));
   return link(t1.key(), *z, std::move(l), std::move(r));
 }
@@ -1668,7 +1668,7 @@ Map<K, V, O> differenceWithGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& 
 // For keys in both, f(x1, x2) called now: no value drops the key, a value replaces x1.
 template <class K, class V, class W, class O, class F>
 Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::toOptCell<V>(f(detail::arg<F>(a), detail::arg<F>(b)));
   };
   return detail::differenceWithGo(g, t1, t2);
@@ -1676,7 +1676,7 @@ Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2)
 
 template <class K, class V, class W, class O, class F>
 Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::toOptCell<V>(f(k, detail::arg<F>(a), detail::arg<F>(b)));
   };
   return detail::differenceWithGo(g, t1, t2);
@@ -1713,7 +1713,7 @@ template <class F, class... A>
 using ResultValue = UnlazyT<std::invoke_result_t<F&, A...>>;
 
 template <class F, class V>
-using CellOrValue = std::conditional_t<takesCells<F>, const base::Lazy<V>&, const V&>;
+using CellOrValue = std::conditional_t<takesCells<F>, const zelbase::Lazy<V>&, const V&>;
 
 }  // namespace detail
 
@@ -1721,7 +1721,7 @@ using CellOrValue = std::conditional_t<takesCells<F>, const base::Lazy<V>&, cons
 template <class K, class V, class W, class O, class F,
           class X = detail::ResultValue<F, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
 Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::deferApply<X>(f, std::tuple<>(), a, b);
   };
   return detail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
@@ -1730,7 +1730,7 @@ Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t
 template <class K, class V, class W, class O, class F,
           class X = detail::ResultValue<F, const K&, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
 Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::deferApply<X>(f, std::tuple<K>(k), a, b);
   };
   return detail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
@@ -1786,7 +1786,7 @@ bool submapGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return false;
   if (isSingle(t1)) {
-    std::optional<base::Lazy<W>> y = lookup(t1.key(), t2);
+    std::optional<zelbase::Lazy<W>> y = lookup(t1.key(), t2);
     if (!y) return false;
     return static_cast<bool>(f(arg<F>(t1.value()), arg<F>(*y)));
   }
@@ -1821,12 +1821,12 @@ bool isProperSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   return false;
 }
 
-template <class K, class V, class O, class E = base::Eq<V>>
+template <class K, class V, class O, class E = zelbase::Eq<V>>
 bool isSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   return isSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
 }
 
-template <class K, class V, class O, class E = base::Eq<V>>
+template <class K, class V, class O, class E = zelbase::Eq<V>>
 bool isProperSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   return isProperSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
 }
@@ -1841,7 +1841,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
   if (t1.isTip()) return g2(t2);
   if (t2.isTip()) return g1(t1);
   const K& k = t1.key();
-  const base::Lazy<V>& x = t1.value();
+  const zelbase::Lazy<V>& x = t1.value();
   SplitLookup<K, W, O> s = splitLookupGo(k, t2);
   if (!s.found) {
     Map<K, X, O> one = g1(leaf<K, V, O>(k, x));
@@ -1851,14 +1851,14 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
       return link2(std::move(l), std::move(r));
     }
     if (!isSingle(one))
-      base::raise(
+      zelbase::raise(
           "mergeWithKey: Given function only1 does not fulfill required conditions (see "
           "documentation)");
     Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
     Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
     return link(k, one.value(), std::move(l), std::move(r));
   }
-  std::optional<base::Lazy<X>> z = toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
+  std::optional<zelbase::Lazy<X>> z = toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
   Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
   Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
   if (!z) return link2(std::move(l), std::move(r));
@@ -1900,7 +1900,7 @@ Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
 
 // `<$`: every value replaced by the one given object.
 template <class K, class V, class O, class W>
-Map<K, W, O> replaceValues(const base::Lazy<W>& v, const Map<K, V, O>& m) {
+Map<K, W, O> replaceValues(const zelbase::Lazy<W>& v, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
   Map<K, W, O> l = replaceValues(v, m.left());
   Map<K, W, O> r = replaceValues(v, m.right());
@@ -1913,7 +1913,7 @@ template <class K, class V, class O, class F,
           class W = detail::UnlazyT<typename detail::ResultValue<F, const K&, detail::CellOrValue<F, V>>::value_type>>
 Map<K, W, O> mapMaybeWithKey(F f, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
-  std::optional<base::Lazy<W>> y = detail::toOptCell<W>(f(m.key(), detail::arg<F>(m.value())));
+  std::optional<zelbase::Lazy<W>> y = detail::toOptCell<W>(f(m.key(), detail::arg<F>(m.value())));
   Map<K, W, O> r = mapMaybeWithKey<K, V, O, F, W>(f, m.right());
   Map<K, W, O> l = mapMaybeWithKey<K, V, O, F, W>(f, m.left());
   if (!y) return link2(std::move(l), std::move(r));
@@ -1934,20 +1934,20 @@ Map<K, V, O> filterWithKey(P p, const Map<K, V, O>& m) {
 
 // Evaluates every value: the node's, then the left subtree's, then the right subtree's.
 template <class K, class V, class O>
-base::Unit forceTree(const Map<K, V, O>& m) {
-  if (m.isTip()) return base::unit;
+zelbase::Unit forceTree(const Map<K, V, O>& m) {
+  if (m.isTip()) return zelbase::unit;
   m.value().force();
   forceTree(m.left());
   forceTree(m.right());
-  return base::unit;
+  return zelbase::unit;
 }
 
 namespace detail {
 
 template <class C, class K, class V, class O, class P>
-auto filterWithKeyAGo(P& p, const Map<K, V, O>& m) -> base::Apply<C, Map<K, V, O>> {
+auto filterWithKeyAGo(P& p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V, O>> {
   using M = Map<K, V, O>;
-  if (m.isTip()) return base::Applicative<C>::pure(M());
+  if (m.isTip()) return zelbase::Applicative<C>::pure(M());
   auto choose = [m](bool b, const M& l) {
     return [m, b, l](const M& r) -> M {
       if (!b) return link2(std::move(l), std::move(r));
@@ -1958,20 +1958,20 @@ auto filterWithKeyAGo(P& p, const Map<K, V, O>& m) -> base::Apply<C, Map<K, V, O
   auto pa = p(m.key(), arg<P>(m.value()));
   auto la = filterWithKeyAGo<C>(p, m.left());
   auto ra = filterWithKeyAGo<C>(p, m.right());
-  return base::Applicative<C>::ap(
-      base::Applicative<C>::liftA2([choose](const auto& b, const auto& l) { return choose(static_cast<bool>(b), l); },
+  return zelbase::Applicative<C>::ap(
+      zelbase::Applicative<C>::liftA2([choose](const auto& b, const auto& l) { return choose(static_cast<bool>(b), l); },
                                    std::move(pa), std::move(la)),
       std::move(ra));
 }
 
 template <class C, class K, class V, class W, class O, class F>
-auto traverseWithKeyGo(F& f, const base::Lazy<base::Apply<C, Map<K, W, O>>>& empty, const Map<K, V, O>& m)
-    -> base::Apply<C, Map<K, W, O>> {
+auto traverseWithKeyGo(F& f, const zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>& empty, const Map<K, V, O>& m)
+    -> zelbase::Apply<C, Map<K, W, O>> {
   using MW = Map<K, W, O>;
   if (m.isTip()) return empty.force();
   const K& k = m.key();
   if (isSingle(m)) {
-    return base::Functor<C>::fmap([k](const auto& w) { return leaf<K, W, O>(k, toCell<W>(w)); },
+    return zelbase::Functor<C>::fmap([k](const auto& w) { return leaf<K, W, O>(k, toCell<W>(w)); },
                                   f(k, arg<F>(m.value())));
   }
   auto la = traverseWithKeyGo<C, K, V, W, O>(f, empty, m.left());
@@ -1981,18 +1981,18 @@ auto traverseWithKeyGo(F& f, const base::Lazy<base::Apply<C, Map<K, W, O>>>& emp
   auto build = [k, s](const MW& l, const auto& w) {
     return [k, s, l, x = toCell<W>(w)](const MW& r) { return makeBin(s, k, x, l, r); };
   };
-  return base::Applicative<C>::ap(base::Applicative<C>::liftA2(build, std::move(la), std::move(xa)),
+  return zelbase::Applicative<C>::ap(zelbase::Applicative<C>::liftA2(build, std::move(la), std::move(xa)),
                                   std::move(ra));
 }
 
 template <class C, class K, class V, class W, class O, class F>
-auto traverseMaybeWithKeyGo(F& f, const base::Lazy<base::Apply<C, Map<K, W, O>>>& empty,
-                            const Map<K, V, O>& m) -> base::Apply<C, Map<K, W, O>> {
+auto traverseMaybeWithKeyGo(F& f, const zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>& empty,
+                            const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
   using MW = Map<K, W, O>;
   if (m.isTip()) return empty.force();
   const K& k = m.key();
   if (isSingle(m)) {
-    return base::Functor<C>::fmap(
+    return zelbase::Functor<C>::fmap(
         [k](const auto& o) {
           if (!o) return MW();
           return leaf<K, W, O>(k, toCell<W>(*o));
@@ -2008,7 +2008,7 @@ auto traverseMaybeWithKeyGo(F& f, const base::Lazy<base::Apply<C, Map<K, W, O>>>
       return link(k, *y, std::move(l), std::move(r));
     };
   };
-  return base::Applicative<C>::ap(base::Applicative<C>::liftA2(combine, std::move(la), std::move(xa)),
+  return zelbase::Applicative<C>::ap(zelbase::Applicative<C>::liftA2(combine, std::move(la), std::move(xa)),
                                   std::move(ra));
 }
 
@@ -2019,26 +2019,26 @@ using TraverseResult = std::remove_cvref_t<std::invoke_result_t<F&, const K&, Ce
 
 // The entries accepted by p(key, value), which gives a Boolean in a context; the effects are
 // combined node first, then the left subtree, then the right subtree.
-template <class K, class V, class O, class P, class C = base::ContextTag<detail::TraverseResult<P, K, V>>>
-auto filterWithKeyA(P p, const Map<K, V, O>& m) -> base::Apply<C, Map<K, V, O>> {
+template <class K, class V, class O, class P, class C = zelbase::ContextTag<detail::TraverseResult<P, K, V>>>
+auto filterWithKeyA(P p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V, O>> {
   return detail::filterWithKeyAGo<C>(p, m);
 }
 
 // f(key, value) gives the new value in a context; the effects are combined in ascending key
 // order and the new map (same shape) comes back in the context.
-template <class K, class V, class O, class F, class C = base::ContextTag<detail::TraverseResult<F, K, V>>,
-          class W = detail::UnlazyT<base::ContextValue<detail::TraverseResult<F, K, V>>>>
-auto traverseWithKey(F f, const Map<K, V, O>& m) -> base::Apply<C, Map<K, W, O>> {
-  auto empty = base::Lazy<base::Apply<C, Map<K, W, O>>>::defer([] { return base::Applicative<C>::pure(Map<K, W, O>()); });
+template <class K, class V, class O, class F, class C = zelbase::ContextTag<detail::TraverseResult<F, K, V>>,
+          class W = detail::UnlazyT<zelbase::ContextValue<detail::TraverseResult<F, K, V>>>>
+auto traverseWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
+  auto empty = zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, W, O>()); });
   return detail::traverseWithKeyGo<C, K, V, W, O>(f, empty, m);
 }
 
 // f(key, value) gives an optional new value in a context; the kept entries come back in
 // the context, the effects combined in ascending key order.
-template <class K, class V, class O, class F, class C = base::ContextTag<detail::TraverseResult<F, K, V>>,
-          class W = detail::UnlazyT<typename base::ContextValue<detail::TraverseResult<F, K, V>>::value_type>>
-auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) -> base::Apply<C, Map<K, W, O>> {
-  auto empty = base::Lazy<base::Apply<C, Map<K, W, O>>>::defer([] { return base::Applicative<C>::pure(Map<K, W, O>()); });
+template <class K, class V, class O, class F, class C = zelbase::ContextTag<detail::TraverseResult<F, K, V>>,
+          class W = detail::UnlazyT<typename zelbase::ContextValue<detail::TraverseResult<F, K, V>>::value_type>>
+auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
+  auto empty = zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, W, O>()); });
   return detail::traverseMaybeWithKeyGo<C, K, V, W, O>(f, empty, m);
 }
 
@@ -2046,20 +2046,20 @@ auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) -> base::Apply<C, Map<K, W
 // Merge tactics and the general merge
 
 template <class V>
-using OptCell = std::optional<base::Lazy<V>>;
+using OptCell = std::optional<zelbase::Lazy<V>>;
 
 // The tactic for keys found in one map only, in the context C: missingSubtree handles a
 // whole piece of the map (it must return only keys it was given), missingKey one entry
 // (no value drops the key). Both must describe the same behaviour per key.
-template <class C, class K, class X, class Y, class O = base::Ord<K>>
+template <class C, class K, class X, class Y, class O = zelbase::Ord<K>>
 struct WhenMissing {
   using context = C;
   using key_type = K;
   using input_type = X;
   using output_type = Y;
   using ordering = O;
-  using SubtreeFn = std::function<base::Apply<C, Map<K, Y, O>>(const Map<K, X, O>&)>;
-  using KeyFn = std::function<base::Apply<C, OptCell<Y>>(const K&, const base::Lazy<X>&)>;
+  using SubtreeFn = std::function<zelbase::Apply<C, Map<K, Y, O>>(const Map<K, X, O>&)>;
+  using KeyFn = std::function<zelbase::Apply<C, OptCell<Y>>(const K&, const zelbase::Lazy<X>&)>;
 
   SubtreeFn missingSubtree;
   KeyFn missingKey;
@@ -2067,7 +2067,7 @@ struct WhenMissing {
 
 // The tactic for keys found in both maps: from the key, the first map's value and the
 // second map's value, an optional result value in the context C.
-template <class C, class K, class X, class Y, class Z, class O = base::Ord<K>>
+template <class C, class K, class X, class Y, class Z, class O = zelbase::Ord<K>>
 struct WhenMatched {
   using context = C;
   using key_type = K;
@@ -2075,7 +2075,7 @@ struct WhenMatched {
   using second_type = Y;
   using output_type = Z;
   using ordering = O;
-  using Fn = std::function<base::Apply<C, OptCell<Z>>(const K&, const base::Lazy<X>&, const base::Lazy<Y>&)>;
+  using Fn = std::function<zelbase::Apply<C, OptCell<Z>>(const K&, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>&)>;
 
   Fn matchedKey;
 };
@@ -2089,8 +2089,8 @@ const typename WhenMissing<C, K, X, Y, O>::KeyFn& missingKey(const WhenMissing<C
   return t.missingKey;
 }
 template <class C, class K, class X, class Y, class O>
-base::Apply<C, OptCell<Y>> runWhenMissing(const WhenMissing<C, K, X, Y, O>& t, const std::type_identity_t<K>& k,
-                                          const std::type_identity_t<base::Lazy<X>>& x) {
+zelbase::Apply<C, OptCell<Y>> runWhenMissing(const WhenMissing<C, K, X, Y, O>& t, const std::type_identity_t<K>& k,
+                                          const std::type_identity_t<zelbase::Lazy<X>>& x) {
   return t.missingKey(k, x);
 }
 template <class C, class K, class X, class Y, class Z, class O>
@@ -2098,9 +2098,9 @@ const typename WhenMatched<C, K, X, Y, Z, O>::Fn& matchedKey(const WhenMatched<C
   return t.matchedKey;
 }
 template <class C, class K, class X, class Y, class Z, class O>
-base::Apply<C, OptCell<Z>> runWhenMatched(const WhenMatched<C, K, X, Y, Z, O>& t, const std::type_identity_t<K>& k,
-                                          const std::type_identity_t<base::Lazy<X>>& x,
-                                          const std::type_identity_t<base::Lazy<Y>>& y) {
+zelbase::Apply<C, OptCell<Z>> runWhenMatched(const WhenMatched<C, K, X, Y, Z, O>& t, const std::type_identity_t<K>& k,
+                                          const std::type_identity_t<zelbase::Lazy<X>>& x,
+                                          const std::type_identity_t<zelbase::Lazy<Y>>& y) {
   return t.matchedKey(k, x, y);
 }
 
@@ -2115,8 +2115,8 @@ struct IsWhenMatched<WhenMatched<C, K, X, Y, Z, O>> : std::true_type {};
 
 // The action that yields no value, made once and shared.
 template <class C, class Z>
-base::Lazy<base::Apply<C, OptCell<Z>>> noValueAction() {
-  return base::Lazy<base::Apply<C, OptCell<Z>>>::defer([] { return base::Applicative<C>::pure(OptCell<Z>()); });
+zelbase::Lazy<zelbase::Apply<C, OptCell<Z>>> noValueAction() {
+  return zelbase::Lazy<zelbase::Apply<C, OptCell<Z>>>::defer([] { return zelbase::Applicative<C>::pure(OptCell<Z>()); });
 }
 
 // An optional cell mapped by g: a value v becomes the deferred g(v).
@@ -2128,12 +2128,12 @@ OptCell<Z2> mapOpt(const G& g, const OptCell<Z>& o) {
 
 // An action yielding an optional of plain or deferred values, as one yielding cells.
 template <class C, class Y, class R>
-base::Apply<C, OptCell<Y>> asCellAction(R&& r) {
+zelbase::Apply<C, OptCell<Y>> asCellAction(R&& r) {
   using RV = std::remove_cvref_t<R>;
-  if constexpr (std::is_same_v<RV, base::Apply<C, OptCell<Y>>>) {
+  if constexpr (std::is_same_v<RV, zelbase::Apply<C, OptCell<Y>>>) {
     return std::forward<R>(r);
   } else {
-    return base::Functor<C>::fmap([](const auto& o) { return toOptCell<Y>(o); }, std::forward<R>(r));
+    return zelbase::Functor<C>::fmap([](const auto& o) { return toOptCell<Y>(o); }, std::forward<R>(r));
   }
 }
 
@@ -2154,10 +2154,10 @@ concept MatchedRecipe = requires(const R& r) { r.template make<C, K, X, Y, O>();
 }  // namespace detail
 
 struct PreserveMissingRecipe {
-  template <class C, class K, class X, class O = base::Ord<K>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
-    return {[](const Map<K, X, O>& m) { return base::Applicative<C>::pure(m); },
-            [](const K&, const base::Lazy<X>& x) { return base::Applicative<C>::pure(OptCell<X>(x)); }};
+    return {[](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(m); },
+            [](const K&, const zelbase::Lazy<X>& x) { return zelbase::Applicative<C>::pure(OptCell<X>(x)); }};
   }
   template <class K, class X> using Out = X;
   template <class K, class X> using Ctx = void;
@@ -2167,15 +2167,15 @@ struct PreserveMissingRecipe {
 inline PreserveMissingRecipe preserveMissing() { return {}; }
 
 struct PreserveMissingStrictRecipe {
-  template <class C, class K, class X, class O = base::Ord<K>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     return {[](const Map<K, X, O>& m) {
               forceTree(m);
-              return base::Applicative<C>::pure(m);
+              return zelbase::Applicative<C>::pure(m);
             },
-            [](const K&, const base::Lazy<X>& x) {
+            [](const K&, const zelbase::Lazy<X>& x) {
               x.force();
-              return base::Applicative<C>::pure(OptCell<X>(x));
+              return zelbase::Applicative<C>::pure(OptCell<X>(x));
             }};
   }
   template <class K, class X> using Out = X;
@@ -2186,11 +2186,11 @@ struct PreserveMissingStrictRecipe {
 inline PreserveMissingStrictRecipe preserveMissing_() { return {}; }
 
 struct DropMissingRecipe {
-  template <class C, class K, class X, class O = base::Ord<K>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
-    auto sub = base::Lazy<base::Apply<C, Map<K, X, O>>>::defer([] { return base::Applicative<C>::pure(Map<K, X, O>()); });
+    auto sub = zelbase::Lazy<zelbase::Apply<C, Map<K, X, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, X, O>()); });
     auto none = detail::noValueAction<C, X>();
-    return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const base::Lazy<X>&) { return none.force(); }};
+    return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const zelbase::Lazy<X>&) { return none.force(); }};
   }
   template <class K, class X> using Out = X;
   template <class K, class X> using Ctx = void;
@@ -2204,11 +2204,11 @@ struct MapMissingRecipe {
   G g;
   template <class K, class X> using Out = detail::ResultValue<G, const K&, detail::CellOrValue<G, X>>;
   template <class K, class X> using Ctx = void;
-  template <class C, class K, class X, class O = base::Ord<K>, class Y = Out<K, X>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
-    return {[g = g](const Map<K, X, O>& m) { return base::Applicative<C>::pure(mapWithKey<K, X, O, G, Y>(g, m)); },
-            [g = g](const K& k, const base::Lazy<X>& x) {
-              return base::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<K>(k), x)));
+    return {[g = g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(mapWithKey<K, X, O, G, Y>(g, m)); },
+            [g = g](const K& k, const zelbase::Lazy<X>& x) {
+              return zelbase::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<K>(k), x)));
             }};
   }
 };
@@ -2225,13 +2225,13 @@ struct MapMaybeMissingRecipe {
   template <class K, class X>
   using Out = detail::UnlazyT<typename detail::ResultValue<G, const K&, detail::CellOrValue<G, X>>::value_type>;
   template <class K, class X> using Ctx = void;
-  template <class C, class K, class X, class O = base::Ord<K>, class Y = Out<K, X>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) {
-              return base::Applicative<C>::pure(mapMaybeWithKey<K, X, O, G, Y>(g, m));
+              return zelbase::Applicative<C>::pure(mapMaybeWithKey<K, X, O, G, Y>(g, m));
             },
-            [g = g](const K& k, const base::Lazy<X>& x) mutable {
-              return base::Applicative<C>::pure(detail::toOptCell<Y>(g(k, detail::arg<G>(x))));
+            [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
+              return zelbase::Applicative<C>::pure(detail::toOptCell<Y>(g(k, detail::arg<G>(x))));
             }};
   }
 };
@@ -2247,13 +2247,13 @@ struct FilterMissingRecipe {
   P p;
   template <class K, class X> using Out = X;
   template <class K, class X> using Ctx = void;
-  template <class C, class K, class X, class O = base::Ord<K>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     auto none = detail::noValueAction<C, X>();
-    return {[p = p](const Map<K, X, O>& m) { return base::Applicative<C>::pure(filterWithKey(p, m)); },
-            [p = p, none](const K& k, const base::Lazy<X>& x) mutable {
+    return {[p = p](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(filterWithKey(p, m)); },
+            [p = p, none](const K& k, const zelbase::Lazy<X>& x) mutable {
               if (!static_cast<bool>(p(k, detail::arg<P>(x)))) return none.force();
-              return base::Applicative<C>::pure(OptCell<X>(x));
+              return zelbase::Applicative<C>::pure(OptCell<X>(x));
             }};
   }
 };
@@ -2268,12 +2268,12 @@ template <class P>
 struct FilterAMissingRecipe {
   P p;
   template <class K, class X> using Out = X;
-  template <class K, class X> using Ctx = base::ContextTag<detail::TraverseResult<P, K, X>>;
-  template <class C, class K, class X, class O = base::Ord<K>>
+  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<P, K, X>>;
+  template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     return {[p = p](const Map<K, X, O>& m) { return filterWithKeyA(p, m); },
-            [p = p](const K& k, const base::Lazy<X>& x) mutable {
-              return base::Functor<C>::fmap([x](const auto& b) { return b ? OptCell<X>(x) : OptCell<X>(); },
+            [p = p](const K& k, const zelbase::Lazy<X>& x) mutable {
+              return zelbase::Functor<C>::fmap([x](const auto& b) { return b ? OptCell<X>(x) : OptCell<X>(); },
                                             p(k, detail::arg<P>(x)));
             }};
   }
@@ -2288,13 +2288,13 @@ FilterAMissingRecipe<P> filterAMissing(P p) {
 template <class G>
 struct TraverseMissingRecipe {
   G g;
-  template <class K, class X> using Out = detail::UnlazyT<base::ContextValue<detail::TraverseResult<G, K, X>>>;
-  template <class K, class X> using Ctx = base::ContextTag<detail::TraverseResult<G, K, X>>;
-  template <class C, class K, class X, class O = base::Ord<K>, class Y = Out<K, X>>
+  template <class K, class X> using Out = detail::UnlazyT<zelbase::ContextValue<detail::TraverseResult<G, K, X>>>;
+  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) { return traverseWithKey(g, m); },
-            [g = g](const K& k, const base::Lazy<X>& x) mutable {
-              return base::Functor<C>::fmap([](const auto& y) { return OptCell<Y>(detail::toCell<Y>(y)); },
+            [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
+              return zelbase::Functor<C>::fmap([](const auto& y) { return OptCell<Y>(detail::toCell<Y>(y)); },
                                             g(k, detail::arg<G>(x)));
             }};
   }
@@ -2310,12 +2310,12 @@ template <class G>
 struct TraverseMaybeMissingRecipe {
   G g;
   template <class K, class X>
-  using Out = detail::UnlazyT<typename base::ContextValue<detail::TraverseResult<G, K, X>>::value_type>;
-  template <class K, class X> using Ctx = base::ContextTag<detail::TraverseResult<G, K, X>>;
-  template <class C, class K, class X, class O = base::Ord<K>, class Y = Out<K, X>>
+  using Out = detail::UnlazyT<typename zelbase::ContextValue<detail::TraverseResult<G, K, X>>::value_type>;
+  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) { return traverseMaybeWithKey(g, m); },
-            [g = g](const K& k, const base::Lazy<X>& x) mutable {
+            [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return detail::asCellAction<C, Y>(g(k, detail::arg<G>(x)));
             }};
   }
@@ -2333,10 +2333,10 @@ struct ZipWithMatchedRecipe {
   template <class K, class X, class Y>
   using Out = detail::ResultValue<G, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>;
   template <class K, class X, class Y> using Ctx = void;
-  template <class C, class K, class X, class Y, class O = base::Ord<K>, class Z = Out<K, X, Y>>
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
-      return base::Applicative<C>::pure(OptCell<Z>(detail::deferApply<Z>(g, std::tuple<K>(k), x, y)));
+    return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
+      return zelbase::Applicative<C>::pure(OptCell<Z>(detail::deferApply<Z>(g, std::tuple<K>(k), x, y)));
     }};
   }
 };
@@ -2352,12 +2352,12 @@ struct ZipWithAMatchedRecipe {
   G g;
   template <class K, class X, class Y>
   using R = std::remove_cvref_t<std::invoke_result_t<G&, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>>;
-  template <class K, class X, class Y> using Out = detail::UnlazyT<base::ContextValue<R<K, X, Y>>>;
-  template <class K, class X, class Y> using Ctx = base::ContextTag<R<K, X, Y>>;
-  template <class C, class K, class X, class Y, class O = base::Ord<K>, class Z = Out<K, X, Y>>
+  template <class K, class X, class Y> using Out = detail::UnlazyT<zelbase::ContextValue<R<K, X, Y>>>;
+  template <class K, class X, class Y> using Ctx = zelbase::ContextTag<R<K, X, Y>>;
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
-      return base::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(detail::toCell<Z>(z)); },
+    return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
+      return zelbase::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(detail::toCell<Z>(z)); },
                                     g(k, detail::arg<G>(x), detail::arg<G>(y)));
     }};
   }
@@ -2376,10 +2376,10 @@ struct ZipWithMaybeMatchedRecipe {
   using Out = detail::UnlazyT<
       typename detail::ResultValue<G, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>::value_type>;
   template <class K, class X, class Y> using Ctx = void;
-  template <class C, class K, class X, class Y, class O = base::Ord<K>, class Z = Out<K, X, Y>>
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
-      return base::Applicative<C>::pure(detail::toOptCell<Z>(g(k, detail::arg<G>(x), detail::arg<G>(y))));
+    return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
+      return zelbase::Applicative<C>::pure(detail::toOptCell<Z>(g(k, detail::arg<G>(x), detail::arg<G>(y))));
     }};
   }
 };
@@ -2395,11 +2395,11 @@ struct ZipWithMaybeAMatchedRecipe {
   G g;
   template <class K, class X, class Y>
   using R = std::remove_cvref_t<std::invoke_result_t<G&, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>>;
-  template <class K, class X, class Y> using Out = detail::UnlazyT<typename base::ContextValue<R<K, X, Y>>::value_type>;
-  template <class K, class X, class Y> using Ctx = base::ContextTag<R<K, X, Y>>;
-  template <class C, class K, class X, class Y, class O = base::Ord<K>, class Z = Out<K, X, Y>>
+  template <class K, class X, class Y> using Out = detail::UnlazyT<typename zelbase::ContextValue<R<K, X, Y>>::value_type>;
+  template <class K, class X, class Y> using Ctx = zelbase::ContextTag<R<K, X, Y>>;
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
+    return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
       return detail::asCellAction<C, Z>(g(k, detail::arg<G>(x), detail::arg<G>(y)));
     }};
   }
@@ -2453,7 +2453,7 @@ struct MergeA {
   const WhenMissing<C, K, Y, Z, O>& g2;
   const WhenMatched<C, K, X, Y, Z, O>& f;
 
-  base::Apply<C, Map<K, Z, O>> go(const Map<K, X, O>& t1, const Map<K, Y, O>& t2) const {
+  zelbase::Apply<C, Map<K, Z, O>> go(const Map<K, X, O>& t1, const Map<K, Y, O>& t2) const {
     using MZ = Map<K, Z, O>;
     if (t2.isTip()) return g1.missingSubtree(t1);
     if (t1.isTip()) return g2.missingSubtree(t2);
@@ -2468,13 +2468,13 @@ struct MergeA {
         return link(k, *z, std::move(l), std::move(r));
       };
     };
-    return base::Applicative<C>::ap(base::Applicative<C>::liftA2(join, std::move(la), std::move(ka)), std::move(ra));
+    return zelbase::Applicative<C>::ap(zelbase::Applicative<C>::liftA2(join, std::move(la), std::move(ka)), std::move(ra));
   }
 };
 
 template <class K, class X, class Y, class Z, class O>
 struct MergeId {
-  using C = base::Identity;
+  using C = zelbase::Identity;
   const WhenMissing<C, K, X, Z, O>& g1;
   const WhenMissing<C, K, Y, Z, O>& g2;
   const WhenMatched<C, K, X, Y, Z, O>& f;
@@ -2515,7 +2515,7 @@ auto mergeA(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, cons
 // The merge with tactics whose actions are plain values (the identity context).
 template <class G1, class G2, class F, class K, class X, class Y, class O>
 auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
-  using C = base::Identity;
+  using C = zelbase::Identity;
   auto t1 = detail::asMissing<C, K, X, O>(g1);
   using Z = typename decltype(t1)::output_type;
   WhenMissing<C, K, Y, Z, O> t2 = detail::asMissing<C, K, Y, O>(g2);
@@ -2529,8 +2529,8 @@ auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const
 template <class G, class C, class K, class X, class Y, class Z, class O,
           class Z2 = detail::ResultValue<G, detail::CellOrValue<G, Z>>>
 WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
-  return {[g, t](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
-    return base::Functor<C>::fmap([g](const OptCell<Z>& o) { return detail::mapOpt<Z2>(g, o); }, t.matchedKey(k, x, y));
+  return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
+    return zelbase::Functor<C>::fmap([g](const OptCell<Z>& o) { return detail::mapOpt<Z2>(g, o); }, t.matchedKey(k, x, y));
   }};
 }
 
@@ -2542,7 +2542,7 @@ auto mapGentlyWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
 // The first map's value passed through the deferred g first.
 template <class X2, class G, class C, class K, class X, class Y, class Z, class O>
 WhenMatched<C, K, X2, Y, Z, O> contramapFirstWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
-  return {[g, t](const K& k, const base::Lazy<X2>& x, const base::Lazy<Y>& y) {
+  return {[g, t](const K& k, const zelbase::Lazy<X2>& x, const zelbase::Lazy<Y>& y) {
     return t.matchedKey(k, detail::deferApply<X>(g, std::tuple<>(), x), y);
   }};
 }
@@ -2550,7 +2550,7 @@ WhenMatched<C, K, X2, Y, Z, O> contramapFirstWhenMatched(G g, const WhenMatched<
 // The second map's value passed through the deferred g first.
 template <class Y2, class G, class C, class K, class X, class Y, class Z, class O>
 WhenMatched<C, K, X, Y2, Z, O> contramapSecondWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
-  return {[g, t](const K& k, const base::Lazy<X>& x, const base::Lazy<Y2>& y) {
+  return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y2>& y) {
     return t.matchedKey(k, x, detail::deferApply<Y>(g, std::tuple<>(), y));
   }};
 }
@@ -2559,18 +2559,18 @@ WhenMatched<C, K, X, Y2, Z, O> contramapSecondWhenMatched(G g, const WhenMatched
 template <class X2, class G, class C, class K, class X, class Y, class O>
 WhenMissing<C, K, X2, Y, O> lmapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X2, O>& m) { return t.missingSubtree(map<K, X2, O, G, X>(g, m)); },
-          [g, t](const K& k, const base::Lazy<X2>& x) { return t.missingKey(k, detail::deferApply<X>(g, std::tuple<>(), x)); }};
+          [g, t](const K& k, const zelbase::Lazy<X2>& x) { return t.missingKey(k, detail::deferApply<X>(g, std::tuple<>(), x)); }};
 }
 
 // The results mapped by the deferred g, through the context's fmap.
 template <class G, class C, class K, class X, class Y, class O, class Y2 = detail::ResultValue<G, detail::CellOrValue<G, Y>>>
 WhenMissing<C, K, X, Y2, O> mapGentlyWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X, O>& m) {
-            return base::Functor<C>::fmap([g](const Map<K, Y, O>& r) { return map<K, Y, O, G, Y2>(g, r); },
+            return zelbase::Functor<C>::fmap([g](const Map<K, Y, O>& r) { return map<K, Y, O, G, Y2>(g, r); },
                                           t.missingSubtree(m));
           },
-          [g, t](const K& k, const base::Lazy<X>& x) {
-            return base::Functor<C>::fmap([g](const OptCell<Y>& o) { return detail::mapOpt<Y2>(g, o); },
+          [g, t](const K& k, const zelbase::Lazy<X>& x) {
+            return zelbase::Functor<C>::fmap([g](const OptCell<Y>& o) { return detail::mapOpt<Y2>(g, o); },
                                           t.missingKey(k, x));
           }};
 }
@@ -2580,13 +2580,13 @@ WhenMissing<C, K, X, Y2, O> mapGentlyWhenMissing(G g, const WhenMissing<C, K, X,
 template <class G, class C, class K, class X, class Y, class O, class Y2 = detail::ResultValue<G, detail::CellOrValue<G, Y>>>
 WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X, O>& m) {
-            return base::Monad<C>::bind(t.missingSubtree(m), [g](const Map<K, Y, O>& r) {
-              return base::Applicative<C>::pure(map<K, Y, O, G, Y2>(g, r));
+            return zelbase::Monad<C>::bind(t.missingSubtree(m), [g](const Map<K, Y, O>& r) {
+              return zelbase::Applicative<C>::pure(map<K, Y, O, G, Y2>(g, r));
             });
           },
-          [g, t](const K& k, const base::Lazy<X>& x) {
-            return base::Monad<C>::bind(t.missingKey(k, x), [g](const OptCell<Y>& o) {
-              return base::Applicative<C>::pure(detail::mapOpt<Y2>(g, o));
+          [g, t](const K& k, const zelbase::Lazy<X>& x) {
+            return zelbase::Monad<C>::bind(t.missingKey(k, x), [g](const OptCell<Y>& o) {
+              return zelbase::Applicative<C>::pure(detail::mapOpt<Y2>(g, o));
             });
           }};
 }
@@ -2599,7 +2599,7 @@ template <class A, class B, class Cv, class Oa, class Ob>
 Map<A, Cv, Oa> compose(const Map<B, Cv, Ob>& bc, const Map<A, B, Oa>& ab) {
   if (bc.isTip()) return Map<A, Cv, Oa>();
   return mapMaybeWithKey<A, B, Oa>(
-      [bc](const A&, const base::Lazy<B>& b) { return lookup(b.force(), bc); }, ab);
+      [bc](const A&, const zelbase::Lazy<B>& b) { return lookup(b.force(), bc); }, ab);
 }
 
 }  // namespace vorel::Data::Map::Internal
@@ -2607,7 +2607,7 @@ Map<A, Cv, Oa> compose(const Map<B, Cv, Ob>& bc, const Map<A, B, Oa>& ab) {
 // ---------------------------------------------------------------------------------------
 // The tactics as contexts: WhenMatched and WhenMissing with the context, key and input
 // types fixed are themselves mapping, applicative and monadic contexts over their result
-// type, so base::fmap, base::liftA2, base::ap, base::bind ... apply to them.
+// type, so zelbase::fmap, zelbase::liftA2, zelbase::ap, zelbase::bind ... apply to them.
 
 namespace vorel::Data::Map::Internal {
 
@@ -2624,7 +2624,7 @@ struct WhenMissingOf {
 
 }  // namespace vorel::Data::Map::Internal
 
-namespace base {
+namespace zelbase {
 
 template <class C, class K, class X, class Y, class Z, class O>
 struct ContextOf<vorel::Data::Map::Internal::WhenMatched<C, K, X, Y, Z, O>> {
@@ -2649,9 +2649,9 @@ struct Functor<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
     using namespace vorel::Data::Map::Internal;
     using Z = typename std::remove_cvref_t<T>::output_type;
     using B0 = std::remove_cvref_t<B>;
-    base::Lazy<B0> v(std::forward<B>(b));
+    zelbase::Lazy<B0> v(std::forward<B>(b));
     return WhenMatched<C, K, X, Y, B0, O>{
-        [v, t](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
+        [v, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
           return Functor<C>::fmap([v](const OptCell<Z>& o) { return o ? OptCell<B0>(v) : OptCell<B0>(); },
                                   t.matchedKey(k, x, y));
         }};
@@ -2668,8 +2668,8 @@ struct Applicative<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
   template <class A>
   static WM<std::remove_cvref_t<A>> pure(A&& a) {
     using Z = std::remove_cvref_t<A>;
-    base::Lazy<Z> v(std::forward<A>(a));
-    return {[v](const K&, const base::Lazy<X>&, const base::Lazy<Y>&) { return Applicative<C>::pure(OC<Z>(v)); }};
+    zelbase::Lazy<Z> v(std::forward<A>(a));
+    return {[v](const K&, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>&) { return Applicative<C>::pure(OC<Z>(v)); }};
   }
   // tf's action first; no value ends with no value (tx not run); a function g maps tx's
   // result by g.
@@ -2680,14 +2680,14 @@ struct Applicative<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
     using Z = vorel::Data::Map::Internal::detail::UnlazyT<std::invoke_result_t<const Fn&, const A&>>;
     WM<Fn> f = tf;
     WM<A> x = tx;
-    return WM<Z>{[f, x](const K& k, const base::Lazy<X>& a, const base::Lazy<Y>& b) {
+    return WM<Z>{[f, x](const K& k, const zelbase::Lazy<X>& a, const zelbase::Lazy<Y>& b) {
       auto none = vorel::Data::Map::Internal::detail::noValueAction<C, Z>();
       return Monad<C>::bind(f.matchedKey(k, a, b), [=](const OC<Fn>& og) {
         if (!og) return none.force();
-        base::Lazy<Fn> g = *og;
+        zelbase::Lazy<Fn> g = *og;
         return Monad<C>::bind(x.matchedKey(k, a, b), [g](const OC<A>& ov) {
           OC<Z> r;
-          if (ov) r = base::Lazy<Z>::apply([](const Fn& gg, const A& v) { return gg(v); }, g, *ov);
+          if (ov) r = zelbase::Lazy<Z>::apply([](const Fn& gg, const A& v) { return gg(v); }, g, *ov);
           return Applicative<C>::pure(std::move(r));
         });
       });
@@ -2701,11 +2701,11 @@ struct Applicative<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
     using Fn = std::function<Z(const B&)>;
     WM<A> a0 = ta;
     // ta's results mapped to the partial application of h, then as ap with tb.
-    WM<Fn> partial{[a0, h](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
+    WM<Fn> partial{[a0, h](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
       return Functor<C>::fmap(
           [h](const OC<A>& o) {
             if (!o) return OC<Fn>();
-            return OC<Fn>(base::Lazy<Fn>::apply([h](const A& a) { return Fn([h, a](const B& b) { return h(a, b); }); }, *o));
+            return OC<Fn>(zelbase::Lazy<Fn>::apply([h](const A& a) { return Fn([h, a](const B& b) { return h(a, b); }); }, *o));
           },
           a0.matchedKey(k, x, y));
     }};
@@ -2718,7 +2718,7 @@ struct Applicative<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
     using B = typename std::remove_cvref_t<TB>::output_type;
     WM<A> a0 = ta;
     WM<B> b0 = tb;
-    return WM<B>{[a0, b0](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
+    return WM<B>{[a0, b0](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
       auto none = vorel::Data::Map::Internal::detail::noValueAction<C, B>();
       return Monad<C>::bind(a0.matchedKey(k, x, y), [=](const OC<A>& o) {
         if (!o) return none.force();
@@ -2748,7 +2748,7 @@ struct Monad<vorel::Data::Map::Internal::WhenMatchedOf<C, K, X, Y, O>> {
     using R = std::remove_cvref_t<std::invoke_result_t<G&, const A&>>;
     using Z = typename R::output_type;
     WM<A> a0 = t;
-    return WM<Z>{[a0, g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
+    return WM<Z>{[a0, g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
       auto none = vorel::Data::Map::Internal::detail::noValueAction<C, Z>();
       return Monad<C>::bind(a0.matchedKey(k, x, y), [=](const OC<A>& o) {
         if (!o) return none.force();
@@ -2779,8 +2779,8 @@ struct Functor<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
     using namespace vorel::Data::Map::Internal;
     using Y = typename std::remove_cvref_t<T>::output_type;
     using B0 = std::remove_cvref_t<B>;
-    base::Lazy<B0> v(std::forward<B>(b));
-    auto someV = base::Lazy<base::Apply<C, OptCell<B0>>>::defer([v] { return Applicative<C>::pure(OptCell<B0>(v)); });
+    zelbase::Lazy<B0> v(std::forward<B>(b));
+    auto someV = zelbase::Lazy<zelbase::Apply<C, OptCell<B0>>>::defer([v] { return Applicative<C>::pure(OptCell<B0>(v)); });
     auto none = vorel::Data::Map::Internal::detail::noValueAction<C, B0>();
     WhenMissing<C, K, X, Y, O> t0 = t;
     return WhenMissing<C, K, X, B0, O>{
@@ -2789,7 +2789,7 @@ struct Functor<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
             return Applicative<C>::pure(replaceValues(v, r));
           });
         },
-        [t0, someV, none](const K& k, const base::Lazy<X>& x) {
+        [t0, someV, none](const K& k, const zelbase::Lazy<X>& x) {
           return Monad<C>::bind(t0.missingKey(k, x), [=](const OptCell<Y>& o) { return o ? someV.force() : none.force(); });
         }};
   }
@@ -2804,7 +2804,7 @@ vorel::Data::Map::Internal::WhenMissing<C, K, X, Z, O> byKey(KeyFn key) {
   typename WhenMissing<C, K, X, Z, O>::KeyFn kf = std::move(key);
   return {[kf](const Map<K, X, O>& m) {
             return traverseMaybeWithKey(
-                [kf](const K& k, const base::Lazy<X>& x) { return kf(k, x); }, m);
+                [kf](const K& k, const zelbase::Lazy<X>& x) { return kf(k, x); }, m);
           },
           kf};
 }
@@ -2823,13 +2823,13 @@ struct Applicative<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
   template <class A>
   static WM<std::remove_cvref_t<A>> pure(A&& a) {
     using Z = std::remove_cvref_t<A>;
-    base::Lazy<Z> v(std::forward<A>(a));
-    auto shared = base::Lazy<base::Apply<C, OC<Z>>>::defer([v] { return Applicative<C>::pure(OC<Z>(v)); });
+    zelbase::Lazy<Z> v(std::forward<A>(a));
+    auto shared = zelbase::Lazy<zelbase::Apply<C, OC<Z>>>::defer([v] { return Applicative<C>::pure(OC<Z>(v)); });
     return {[v](const vorel::Data::Map::Internal::Map<K, X, O>& m) {
               return Applicative<C>::pure(vorel::Data::Map::Internal::mapWithKey<K, X, O>(
-                  [v](const K&, const base::Lazy<X>&) { return v; }, m));
+                  [v](const K&, const zelbase::Lazy<X>&) { return v; }, m));
             },
-            [shared](const K&, const base::Lazy<X>&) { return shared.force(); }};
+            [shared](const K&, const zelbase::Lazy<X>&) { return shared.force(); }};
   }
   template <class TF, class TX>
   static auto ap(TF&& tf, TX&& tx) {
@@ -2839,13 +2839,13 @@ struct Applicative<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
     WM<Fn> f = tf;
     WM<A> x = tx;
     auto none = vorel::Data::Map::Internal::detail::noValueAction<C, Z>();
-    return detail_map_tactics::byKey<C, K, X, Z, O>([f, x, none](const K& k, const base::Lazy<X>& a) {
+    return detail_map_tactics::byKey<C, K, X, Z, O>([f, x, none](const K& k, const zelbase::Lazy<X>& a) {
       return Monad<C>::bind(f.missingKey(k, a), [=](const OC<Fn>& og) {
         if (!og) return none.force();
-        base::Lazy<Fn> g = *og;
+        zelbase::Lazy<Fn> g = *og;
         return Monad<C>::bind(x.missingKey(k, a), [g](const OC<A>& ov) {
           OC<Z> r;
-          if (ov) r = base::Lazy<Z>::apply([](const Fn& gg, const A& v) { return gg(v); }, g, *ov);
+          if (ov) r = zelbase::Lazy<Z>::apply([](const Fn& gg, const A& v) { return gg(v); }, g, *ov);
           return Applicative<C>::pure(std::move(r));
         });
       });
@@ -2858,10 +2858,10 @@ struct Applicative<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
     using Z = vorel::Data::Map::Internal::detail::UnlazyT<std::invoke_result_t<H&, const A&, const B&>>;
     using Fn = std::function<Z(const B&)>;
     WM<A> a0 = ta;
-    auto partial = detail_map_tactics::byKey<C, K, X, Fn, O>([a0, h](const K& k, const base::Lazy<X>& x) {
+    auto partial = detail_map_tactics::byKey<C, K, X, Fn, O>([a0, h](const K& k, const zelbase::Lazy<X>& x) {
       return Monad<C>::bind(a0.missingKey(k, x), [h](const OC<A>& o) {
         OC<Fn> r;
-        if (o) r = base::Lazy<Fn>::apply([h](const A& a) { return Fn([h, a](const B& b) { return h(a, b); }); }, *o);
+        if (o) r = zelbase::Lazy<Fn>::apply([h](const A& a) { return Fn([h, a](const B& b) { return h(a, b); }); }, *o);
         return Applicative<C>::pure(std::move(r));
       });
     });
@@ -2899,7 +2899,7 @@ struct Monad<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
     using Z = typename R::output_type;
     WM<A> a0 = t;
     auto none = vorel::Data::Map::Internal::detail::noValueAction<C, Z>();
-    return detail_map_tactics::byKey<C, K, X, Z, O>([a0, g, none](const K& k, const base::Lazy<X>& x) {
+    return detail_map_tactics::byKey<C, K, X, Z, O>([a0, g, none](const K& k, const zelbase::Lazy<X>& x) {
       return Monad<C>::bind(a0.missingKey(k, x), [=](const OC<A>& o) {
         if (!o) return none.force();
         return g(o->force()).missingKey(k, x);
@@ -2913,7 +2913,7 @@ struct Monad<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
     WM<A> a0 = ta;
     WM<B> b0 = tb;
     auto none = vorel::Data::Map::Internal::detail::noValueAction<C, B>();
-    return detail_map_tactics::byKey<C, K, X, B, O>([a0, b0, none](const K& k, const base::Lazy<X>& x) {
+    return detail_map_tactics::byKey<C, K, X, B, O>([a0, b0, none](const K& k, const zelbase::Lazy<X>& x) {
       return Monad<C>::bind(a0.missingKey(k, x), [=](const OC<A>& o) {
         if (!o) return none.force();
         return b0.missingKey(k, x);
@@ -2926,20 +2926,20 @@ struct Monad<vorel::Data::Map::Internal::WhenMissingOf<C, K, X, O>> {
   }
 };
 
-}  // namespace base
+}  // namespace zelbase
 
 namespace vorel::Data::Map::Internal {
 
 // --- the composition interface -----------------------------------------------------------
 
 // `id` of the composition interface: the second map's value.
-template <class C, class K, class X, class Y, class O = base::Ord<K>>
+template <class C, class K, class X, class Y, class O = zelbase::Ord<K>>
 WhenMatched<C, K, X, Y, Y, O> idWhenMatched() {
-  return {[](const K&, const base::Lazy<X>&, const base::Lazy<Y>& y) { return base::Applicative<C>::pure(OptCell<Y>(y)); }};
+  return {[](const K&, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>& y) { return zelbase::Applicative<C>::pure(OptCell<Y>(y)); }};
 }
 
 // `id` of the composition interface: preserveMissing.
-template <class C, class K, class X, class O = base::Ord<K>>
+template <class C, class K, class X, class O = zelbase::Ord<K>>
 WhenMissing<C, K, X, X, O> idWhenMissing() {
   return PreserveMissingRecipe{}.make<C, K, X, O>();
 }
@@ -2948,9 +2948,9 @@ WhenMissing<C, K, X, X, O> idWhenMissing() {
 // second value; no value gives no value.
 template <class C, class K, class X, class Y, class Y2, class Z, class O>
 WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, const WhenMatched<C, K, X, Y, Y2, O>& tg) {
-  return {[tf, tg](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
+  return {[tf, tg](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
     auto none = detail::noValueAction<C, Z>();
-    return base::Monad<C>::bind(tg.matchedKey(k, x, y), [=](const OptCell<Y2>& o) {
+    return zelbase::Monad<C>::bind(tg.matchedKey(k, x, y), [=](const OptCell<Y2>& o) {
       if (!o) return none.force();
       return tf.matchedKey(k, x, *o);
     });
@@ -2961,8 +2961,8 @@ WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, cons
 template <class C, class K, class X, class Y, class Z, class O>
 WhenMissing<C, K, X, Z, O> dot(const WhenMissing<C, K, Y, Z, O>& tf, const WhenMissing<C, K, X, Y, O>& tg) {
   auto none = detail::noValueAction<C, Z>();
-  return base::detail_map_tactics::byKey<C, K, X, Z, O>([tf, tg, none](const K& k, const base::Lazy<X>& x) {
-    return base::Monad<C>::bind(tg.missingKey(k, x), [=](const OptCell<Y>& o) {
+  return zelbase::detail_map_tactics::byKey<C, K, X, Z, O>([tf, tg, none](const K& k, const zelbase::Lazy<X>& x) {
+    return zelbase::Monad<C>::bind(tg.missingKey(k, x), [=](const OptCell<Y>& o) {
       if (!o) return none.force();
       return tf.missingKey(k, *o);
     });
@@ -2974,7 +2974,7 @@ WhenMissing<C, K, X, Z, O> dot(const WhenMissing<C, K, Y, Z, O>& tf, const WhenM
 // ---------------------------------------------------------------------------------------
 // Combination: <> is union, mempty the empty map.
 
-namespace base {
+namespace zelbase {
 
 template <class K, class V, class O>
 struct Semigroup<vorel::Data::Map::Internal::Map<K, V, O>> {
@@ -2989,7 +2989,7 @@ struct Semigroup<vorel::Data::Map::Internal::Map<K, V, O>> {
   }
   template <std::integral N>
   static M stimes(N n, const M& x) {
-    return base::stimesIdempotentMonoid(n, x);
+    return zelbase::stimesIdempotentMonoid(n, x);
   }
 };
 
@@ -3010,7 +3010,7 @@ struct Monoid<vorel::Data::Map::Internal::Map<K, V, O>> {
   }
 };
 
-}  // namespace base
+}  // namespace zelbase
 
 // The rest of the module, in headers of its own.
 #include "vorel/Data/Map/Internal/Construction.hpp"

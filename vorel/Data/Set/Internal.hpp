@@ -7,7 +7,7 @@
 // threads. Every operation returns a new set that shares the subtrees it did not visit.
 //
 // Elements are ordered by the policy O (static members compare, lt, le, gt, ge; see
-// base/Ord.hpp); the element searched for is always the first argument of a comparison.
+// zelbase/Ord.hpp); the element searched for is always the first argument of a comparison.
 // Where the set needs element equality (==, elem, fromAscList, fromDescList) it calls
 // O::eq when the policy has one and the element type's == otherwise.
 //
@@ -22,10 +22,10 @@
 //   - lists are std::vector<T>; the builders take any input range (or a braced list) and
 //     are called fromList<T, O>(xs), or fromList(xs) for the default ordering;
 //   - a function that orders its results (map, mapMonotonic) takes the result ordering as
-//     its first template argument (default base::Ord of the result type); derived element
-//     types order by PairOrd / EitherOrd of the input orderings, or by base::Ord when the
+//     its first template argument (default zelbase::Ord of the result type); derived element
+//     types order by PairOrd / EitherOrd of the input orderings, or by zelbase::Ord when the
 //     inputs use the default;
-//   - partial operations raise base::Error with the caller's source location;
+//   - partial operations raise zelbase::Error with the caller's source location;
 //   - the very same set is s.same(o): the same root node.
 //
 // Recursion is bounded by the tree height; nothing recurses along the number of elements.
@@ -47,18 +47,18 @@
 #include <utility>
 #include <vector>
 
-#include "base/Either.hpp"
-#include "base/Error.hpp"
-#include "base/Functor.hpp"
-#include "base/Lazy.hpp"
-#include "base/NFData.hpp"
-#include "base/NonEmpty.hpp"
-#include "base/Ord.hpp"
-#include "base/Read.hpp"
-#include "base/Ref.hpp"
-#include "base/SameObject.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Either.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/NonEmpty.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/SameObject.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
@@ -66,7 +66,7 @@ namespace vorel::Data::Set::Internal {
 
 using vorel::Utils::Containers::Internal::StrictPair::StrictPair;
 
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 class Set;
 
 // ---------------------------------------------------------------------------------------
@@ -74,7 +74,7 @@ class Set;
 
 // A tree node. Its fields never change after construction.
 template <class T, class O>
-struct Node final : base::RefCounted {
+struct Node final : zelbase::RefCounted {
   Node(std::int64_t s, T x, Set<T, O> l, Set<T, O> r)
       : size(s), element(std::move(x)), left(std::move(l)), right(std::move(r)) {}
 
@@ -92,7 +92,7 @@ class Set {
   using ordering = O;
   using size_type = std::int64_t;
   using NodeType = Node<T, O>;
-  using NodeRef = base::Ref<const NodeType>;
+  using NodeRef = zelbase::Ref<const NodeType>;
 
   // The two variants, in declaration order.
   enum class Kind : std::uint8_t { Bin, Tip };
@@ -209,11 +209,11 @@ constexpr std::int64_t times(std::int64_t k, std::int64_t a) noexcept {
   return r;
 }
 
-[[noreturn]] inline void balanceLFailure(base::SourceLocation where = base::SourceLocation::current()) {
-  base::raise("Failure in Data.Set.balanceL", where);
+[[noreturn]] inline void balanceLFailure(zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  zelbase::raise("Failure in Data.Set.balanceL", where);
 }
-[[noreturn]] inline void balanceRFailure(base::SourceLocation where = base::SourceLocation::current()) {
-  base::raise("Failure in Data.Set.balanceR", where);
+[[noreturn]] inline void balanceRFailure(zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  zelbase::raise("Failure in Data.Set.balanceR", where);
 }
 
 }  // namespace detail
@@ -222,7 +222,7 @@ constexpr std::int64_t times(std::int64_t k, std::int64_t a) noexcept {
 // Node builders
 
 // The empty set.
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> Tip() noexcept {
   return Set<T, O>();
 }
@@ -230,7 +230,7 @@ Set<T, O> Tip() noexcept {
 // A node from its four fields as given; the size is not checked.
 template <class T, class O>
 Set<T, O> Bin(std::int64_t size, const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
-  return Set<T, O>(base::makeRef<Node<T, O>>(size, x, std::move(l), std::move(r)));
+  return Set<T, O>(zelbase::makeRef<Node<T, O>>(size, x, std::move(l), std::move(r)));
 }
 
 template <class T, class O>
@@ -243,7 +243,7 @@ bool null(const Set<T, O>& s) noexcept {
   return s.isTip();
 }
 
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> singleton(const T& x) {
   return Bin<T, O>(1, x, Set<T, O>(), Set<T, O>());
 }
@@ -412,11 +412,11 @@ template <class T, class O>
 StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), Set<T, O>()};
   switch (O::compare(x, t.element())) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t.left());
       return {std::move(p.first), link<T, O>(t.element(), std::move(p.second), t.right())};
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t.right());
       return {link<T, O>(t.element(), t.left(), std::move(p.first)), std::move(p.second)};
     }
@@ -436,11 +436,11 @@ template <class T, class O>
 std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), false, Set<T, O>()};
   switch (O::compare(x, t.element())) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       auto [ll, found, lr] = splitMember<T, O>(x, t.left());
       return {std::move(ll), found, link<T, O>(t.element(), std::move(lr), t.right())};
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       auto [rl, found, rr] = splitMember<T, O>(x, t.right());
       return {link<T, O>(t.element(), t.left(), std::move(rl)), found, std::move(rr)};
     }
@@ -464,10 +464,10 @@ bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const Set<T, O>* t = &s;
   while (t->isBin()) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         t = &t->left();
         break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::GT:
         t = &t->right();
         break;
       default:
@@ -518,10 +518,10 @@ std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) 
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         t = &t->left();
         break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::GT:
         best = &t->element();
         t = &t->right();
         break;
@@ -538,11 +538,11 @@ std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) 
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         best = &t->element();
         t = &t->left();
         break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::GT:
         t = &t->right();
         break;
       default:
@@ -583,14 +583,14 @@ std::optional<T> lookupMax(const Set<T, O>& s) {
 }
 
 template <class T, class O>
-T findMin(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
-  if (s.isTip()) base::raise("Set.findMin: empty set has no minimal element", where);
+T findMin(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (s.isTip()) zelbase::raise("Set.findMin: empty set has no minimal element", where);
   return lookupMinSure(s.element(), s.left());
 }
 
 template <class T, class O>
-T findMax(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
-  if (s.isTip()) base::raise("Set.findMax: empty set has no maximal element", where);
+T findMax(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (s.isTip()) zelbase::raise("Set.findMax: empty set has no maximal element", where);
   return lookupMaxSure(s.element(), s.right());
 }
 
@@ -604,18 +604,18 @@ Set<T, O> insertGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   const T& y = t.element();
   switch (O::compare(x, y)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Set<T, O> nl = insertGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
       return balanceL<T, O>(y, std::move(nl), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Set<T, O> nr = insertGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
       return balanceR<T, O>(y, t.left(), std::move(nr));
     }
     default:
-      if (base::sameObject(x, y)) return t;
+      if (zelbase::sameObject(x, y)) return t;
       return Bin<T, O>(t.size(), x, t.left(), t.right());
   }
 }
@@ -625,12 +625,12 @@ Set<T, O> insertRGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   const T& y = t.element();
   switch (O::compare(x, y)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Set<T, O> nl = insertRGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
       return balanceL<T, O>(y, std::move(nl), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Set<T, O> nr = insertRGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
       return balanceR<T, O>(y, t.left(), std::move(nr));
@@ -645,12 +645,12 @@ Set<T, O> deleteGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return t;
   const T& y = t.element();
   switch (O::compare(x, y)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       Set<T, O> nl = deleteGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
       return balanceR<T, O>(y, std::move(nl), t.right());
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       Set<T, O> nr = deleteGo<T, O>(x, t.right());
       if (nr.same(t.right())) return t;
       return balanceL<T, O>(y, t.left(), std::move(nr));
@@ -697,27 +697,27 @@ Set<T, O> deleteMax(const Set<T, O>& s) {
 
 // (least element, the rest). For the empty set the element is a deferred error.
 template <class T, class O>
-std::pair<base::Lazy<T>, Set<T, O>> deleteFindMin(
-    const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
+std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMin(
+    const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip())
-    return {base::Lazy<T>::defer([where]() -> T {
-              base::raise("Set.deleteFindMin: can not return the minimal element of an empty set", where);
+    return {zelbase::Lazy<T>::defer([where]() -> T {
+              zelbase::raise("Set.deleteFindMin: can not return the minimal element of an empty set", where);
             }),
             Set<T, O>()};
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(s.element(), s.left(), s.right());
-  return {base::Lazy<T>(std::move(m.first)), std::move(m.second)};
+  return {zelbase::Lazy<T>(std::move(m.first)), std::move(m.second)};
 }
 
 template <class T, class O>
-std::pair<base::Lazy<T>, Set<T, O>> deleteFindMax(
-    const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
+std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMax(
+    const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip())
-    return {base::Lazy<T>::defer([where]() -> T {
-              base::raise("Set.deleteFindMax: can not return the maximal element of an empty set", where);
+    return {zelbase::Lazy<T>::defer([where]() -> T {
+              zelbase::raise("Set.deleteFindMax: can not return the maximal element of an empty set", where);
             }),
             Set<T, O>()};
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(s.element(), s.left(), s.right());
-  return {base::Lazy<T>(std::move(m.first)), std::move(m.second)};
+  return {zelbase::Lazy<T>(std::move(m.first)), std::move(m.second)};
 }
 
 template <class T, class O>
@@ -877,81 +877,81 @@ std::vector<detail::RangeElem<R>> combineEq(R&& xs) {
 }
 
 // Any list; of equal elements the last one in the list is kept.
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromList(R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 Set<detail::RangeElem<R>> fromList(R&& xs) {
-  return detail::fromListRange<detail::RangeElem<R>, base::Ord<detail::RangeElem<R>>>(std::forward<R>(xs));
+  return detail::fromListRange<detail::RangeElem<R>, zelbase::Ord<detail::RangeElem<R>>>(std::forward<R>(xs));
 }
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> fromList(std::initializer_list<T> xs) {
   return detail::fromListRange<T, O>(xs);
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromListN(std::int64_t, R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
 
 // A strictly ascending list; nothing is compared (an unsorted list gives an invalid tree).
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 Set<detail::RangeElem<R>> fromDistinctAscList(R&& xs) {
   using T = detail::RangeElem<R>;
-  return detail::fromDistinctRange<T, base::Ord<T>, true>(std::forward<R>(xs));
+  return detail::fromDistinctRange<T, zelbase::Ord<T>, true>(std::forward<R>(xs));
 }
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> fromDistinctAscList(std::initializer_list<T> xs) {
   return detail::fromDistinctRange<T, O, true>(xs);
 }
 
 // A strictly descending list; nothing is compared.
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 Set<detail::RangeElem<R>> fromDistinctDescList(R&& xs) {
   using T = detail::RangeElem<R>;
-  return detail::fromDistinctRange<T, base::Ord<T>, false>(std::forward<R>(xs));
+  return detail::fromDistinctRange<T, zelbase::Ord<T>, false>(std::forward<R>(xs));
 }
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> fromDistinctDescList(std::initializer_list<T> xs) {
   return detail::fromDistinctRange<T, O, false>(xs);
 }
 
 // A non-decreasing list; of each run of equal elements the first is kept.
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(combineEq<O>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
 Set<detail::RangeElem<R>> fromAscList(R&& xs) {
   using T = detail::RangeElem<R>;
-  return fromAscList<T, base::Ord<T>>(std::forward<R>(xs));
+  return fromAscList<T, zelbase::Ord<T>>(std::forward<R>(xs));
 }
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> fromAscList(std::initializer_list<T> xs) {
   return fromAscList<T, O>(std::vector<T>(xs));
 }
 
 // A non-increasing list; of each run of equal elements the first is kept.
-template <class T, class O = base::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
 Set<T, O> fromDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(combineEq<O>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
 Set<detail::RangeElem<R>> fromDescList(R&& xs) {
   using T = detail::RangeElem<R>;
-  return fromDescList<T, base::Ord<T>>(std::forward<R>(xs));
+  return fromDescList<T, zelbase::Ord<T>>(std::forward<R>(xs));
 }
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 Set<T, O> fromDescList(std::initializer_list<T> xs) {
   return fromDescList<T, O>(std::vector<T>(xs));
 }
@@ -1023,12 +1023,12 @@ AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s
   if (s.isTip()) return Inserted(singleton<T, O>(x));
   const T& y = s.element();
   switch (O::compare(x, y)) {
-    case base::Ordering::LT: {
+    case zelbase::Ordering::LT: {
       AlteredSet<T, O> a = alteredSet<T, O>(x, s.left());
       if (a.isDeleted()) return Deleted(balanceR<T, O>(y, a.set(), s.right()));
       return Inserted(balanceL<T, O>(y, a.set(), s.right()));
     }
-    case base::Ordering::GT: {
+    case zelbase::Ordering::GT: {
       AlteredSet<T, O> a = alteredSet<T, O>(x, s.right());
       if (a.isDeleted()) return Deleted(balanceL<T, O>(y, s.left(), a.set()));
       return Inserted(balanceR<T, O>(y, s.left(), a.set()));
@@ -1043,17 +1043,17 @@ namespace detail {
 template <class M>
 struct FirstParamLazy : std::false_type {};
 template <class R, class A, class... As>
-struct FirstParamLazy<R (*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (*)(A, As...)> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 template <class R, class A, class... As>
-struct FirstParamLazy<R (*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (*)(A, As...) noexcept> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 template <class C, class R, class A, class... As>
-struct FirstParamLazy<R (C::*)(A, As...)> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (C::*)(A, As...)> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 template <class C, class R, class A, class... As>
-struct FirstParamLazy<R (C::*)(A, As...) const> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (C::*)(A, As...) const> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 template <class C, class R, class A, class... As>
-struct FirstParamLazy<R (C::*)(A, As...) noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (C::*)(A, As...) noexcept> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 template <class C, class R, class A, class... As>
-struct FirstParamLazy<R (C::*)(A, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<A>> {};
+struct FirstParamLazy<R (C::*)(A, As...) const noexcept> : zelbase::IsLazy<std::remove_cvref_t<A>> {};
 
 template <class F, class = void>
 struct TakesLazyArg : FirstParamLazy<std::decay_t<F>> {};
@@ -1071,10 +1071,10 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const 
   std::int64_t offset = 0;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
-      case base::Ordering::LT:
+      case zelbase::Ordering::LT:
         t = &t->left();
         break;
-      case base::Ordering::GT:
+      case zelbase::Ordering::GT:
         offset = detail::plus(offset, t->left().size(), 1);
         t = &t->right();
         break;
@@ -1087,14 +1087,14 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const 
 
 template <class T, class O>
 std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
-                       base::SourceLocation where = base::SourceLocation::current()) {
+                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
-  if (!i) base::raise("Set.findIndex: element is not in the set", where);
+  if (!i) zelbase::raise("Set.findIndex: element is not in the set", where);
   return *i;
 }
 
 template <class T, class O>
-T elemAt(std::int64_t i, const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
+T elemAt(std::int64_t i, const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {
@@ -1106,14 +1106,14 @@ T elemAt(std::int64_t i, const Set<T, O>& s, base::SourceLocation where = base::
       t = &t->right();
     }
   }
-  base::raise("Set.elemAt: index out of range", where);
+  zelbase::raise("Set.elemAt: index out of range", where);
 }
 
 namespace detail {
 
 template <class T, class O>
-Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const base::SourceLocation& where) {
-  if (t.isTip()) base::raise("Set.deleteAt: index out of range", where);
+Set<T, O> deleteAtGo(std::int64_t i, const Set<T, O>& t, const zelbase::SourceLocation& where) {
+  if (t.isTip()) zelbase::raise("Set.deleteAt: index out of range", where);
   const std::int64_t sl = t.left().size();
   if (i < sl) return balanceR<T, O>(t.element(), deleteAtGo(i, t.left(), where), t.right());
   if (i == sl) return glue(t.left(), t.right());
@@ -1158,7 +1158,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 // The set without the element at position i (0 is the least).
 template <class T, class O>
 Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
-                   base::SourceLocation where = base::SourceLocation::current()) {
+                   zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return detail::deleteAtGo(i, s, where);
 }
 
@@ -1301,7 +1301,7 @@ auto intersectionsRange(R&& sets) {
   return acc;
 }
 template <class T, class O>
-Set<T, O> intersections(const base::NonEmpty<Set<T, O>>& sets) {
+Set<T, O> intersections(const zelbase::NonEmpty<Set<T, O>>& sets) {
   return intersectionsRange(sets);
 }
 
@@ -1364,7 +1364,7 @@ Set<T, O> dropWhileAntitone(P&& p, const Set<T, O>& t) {
 namespace detail {
 
 template <class O2, class U>
-using OrdOr = std::conditional_t<std::is_void_v<O2>, base::Ord<U>, O2>;
+using OrdOr = std::conditional_t<std::is_void_v<O2>, zelbase::Ord<U>, O2>;
 
 template <class U, class O2, class F, class T, class O>
 Set<U, O2> mapMonotonicGo(F& f, const Set<T, O>& t) {
@@ -1377,7 +1377,7 @@ Set<U, O2> mapMonotonicGo(F& f, const Set<T, O>& t) {
 
 }  // namespace detail
 
-// The set of f's results, ordered by O2 (default base::Ord of the result type); of
+// The set of f's results, ordered by O2 (default zelbase::Ord of the result type); of
 // elements mapped to equal results, the result for the larger element is kept.
 template <class O2 = void, class F, class T, class O>
 auto map(F&& f, const Set<T, O>& s) {
@@ -1403,17 +1403,17 @@ auto mapMonotonic(F&& f, const Set<T, O>& s) {
 
 // Lexicographic ordering of pairs from the orderings of the two components.
 template <class A, class B, class OA, class OB>
-struct PairOrd : base::OrdFromCompare<PairOrd<A, B, OA, OB>, std::pair<A, B>> {
-  static base::Ordering compare(const std::pair<A, B>& x, const std::pair<A, B>& y) {
-    return base::thenCompare(OA::compare(x.first, y.first), OB::compare(x.second, y.second));
+struct PairOrd : zelbase::OrdFromCompare<PairOrd<A, B, OA, OB>, std::pair<A, B>> {
+  static zelbase::Ordering compare(const std::pair<A, B>& x, const std::pair<A, B>& y) {
+    return zelbase::thenCompare(OA::compare(x.first, y.first), OB::compare(x.second, y.second));
   }
 };
 
 // Left values before Right values, each ordered by its side's ordering.
 template <class A, class B, class OA, class OB>
-struct EitherOrd : base::OrdFromCompare<EitherOrd<A, B, OA, OB>, base::Either<A, B>> {
-  static base::Ordering compare(const base::Either<A, B>& x, const base::Either<A, B>& y) {
-    if (x.isLeft() != y.isLeft()) return x.isLeft() ? base::LT : base::GT;
+struct EitherOrd : zelbase::OrdFromCompare<EitherOrd<A, B, OA, OB>, zelbase::Either<A, B>> {
+  static zelbase::Ordering compare(const zelbase::Either<A, B>& x, const zelbase::Either<A, B>& y) {
+    if (x.isLeft() != y.isLeft()) return x.isLeft() ? zelbase::LT : zelbase::GT;
     if (x.isLeft()) return OA::compare(*x.leftPtr(), *y.leftPtr());
     return OB::compare(*x.rightPtr(), *y.rightPtr());
   }
@@ -1422,19 +1422,19 @@ struct EitherOrd : base::OrdFromCompare<EitherOrd<A, B, OA, OB>, base::Either<A,
 namespace detail {
 
 template <class A, class B, class OA, class OB>
-using PairOrdOf = std::conditional_t<std::is_same_v<OA, base::Ord<A>> && std::is_same_v<OB, base::Ord<B>>,
-                                     base::Ord<std::pair<A, B>>, PairOrd<A, B, OA, OB>>;
+using PairOrdOf = std::conditional_t<std::is_same_v<OA, zelbase::Ord<A>> && std::is_same_v<OB, zelbase::Ord<B>>,
+                                     zelbase::Ord<std::pair<A, B>>, PairOrd<A, B, OA, OB>>;
 template <class A, class B, class OA, class OB>
-using EitherOrdOf = std::conditional_t<std::is_same_v<OA, base::Ord<A>> && std::is_same_v<OB, base::Ord<B>>,
-                                       base::Ord<base::Either<A, B>>, EitherOrd<A, B, OA, OB>>;
+using EitherOrdOf = std::conditional_t<std::is_same_v<OA, zelbase::Ord<A>> && std::is_same_v<OB, zelbase::Ord<B>>,
+                                       zelbase::Ord<zelbase::Either<A, B>>, EitherOrd<A, B, OA, OB>>;
 
 }  // namespace detail
 
 // Every element of t1 tagged Left, then every element of t2 tagged Right; no comparisons.
 template <class A, class OA, class B, class OB>
-Set<base::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
+Set<zelbase::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
                                                                          const Set<B, OB>& t2) {
-  using E = base::Either<A, B>;
+  using E = zelbase::Either<A, B>;
   using OE = detail::EitherOrdOf<A, B, OA, OB>;
   Set<E, OE> rights = mapMonotonic<OE>([](const B& b) { return E::right(b); }, t2);
   Set<E, OE> lefts = mapMonotonic<OE>([](const A& a) { return E::left(a); }, t1);
@@ -1498,11 +1498,11 @@ Set<Set<T, O>> powerSet(const Set<T, O>& s) {
   detail::descendingInto(s, desc);
   PS p;
   for (const T* x : desc) {
-    PS q = mapMonotonic<base::Ord<S>>([x](const S& sub) { return insertMin<T, O>(*x, sub); }, p);
-    PS withX = insertMin<S, base::Ord<S>>(singleton<T, O>(*x), q);
+    PS q = mapMonotonic<zelbase::Ord<S>>([x](const S& sub) { return insertMin<T, O>(*x, sub); }, p);
+    PS withX = insertMin<S, zelbase::Ord<S>>(singleton<T, O>(*x), q);
     p = glue(withX, p);
   }
-  return insertMin<S, base::Ord<S>>(S(), p);
+  return insertMin<S, zelbase::Ord<S>>(S(), p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1510,7 +1510,7 @@ Set<Set<T, O>> powerSet(const Set<T, O>& s) {
 
 // f receives whether x is present and answers, in its context, whether x should be; the
 // result is that answer mapped (one fmap) to the set. The tree is walked at most once, and
-// only when the answer is needed: f is handed the presence as a base::Lazy<bool> cell when
+// only when the answer is needed: f is handed the presence as a zelbase::Lazy<bool> cell when
 // its parameter is declared as one, the plain bool otherwise. An answer equal to the
 // current membership gives back the input set itself.
 template <class F, class T, class O>
@@ -1520,12 +1520,12 @@ auto alterF(F&& f, const std::type_identity_t<T>& x, const Set<T, O>& s) {
     Set<T, O> ifTrue;
     Set<T, O> ifFalse;
   };
-  base::Lazy<Choice> choice = base::Lazy<Choice>::defer([x = T(x), s]() {
+  zelbase::Lazy<Choice> choice = zelbase::Lazy<Choice>::defer([x = T(x), s]() {
     AlteredSet<T, O> a = alteredSet<T, O>(x, s);
     if (a.isDeleted()) return Choice{true, s, a.set()};
     return Choice{false, a.set(), s};
   });
-  base::Lazy<bool> present = base::Lazy<bool>::apply([](const Choice& c) { return c.present; }, choice);
+  zelbase::Lazy<bool> present = zelbase::Lazy<bool>::apply([](const Choice& c) { return c.present; }, choice);
   auto action = [&]() {
     if constexpr (detail::TakesLazyArg<F>::value) {
       return std::invoke(f, present);
@@ -1534,8 +1534,8 @@ auto alterF(F&& f, const std::type_identity_t<T>& x, const Set<T, O>& s) {
     }
   }();
   using R = std::remove_cvref_t<decltype(action)>;
-  using Tag = base::ContextTag<R>;
-  return base::Functor<Tag>::fmap(
+  using Tag = zelbase::ContextTag<R>;
+  return zelbase::Functor<Tag>::fmap(
       [choice](bool keep) -> Set<T, O> {
         const Choice& c = choice.force();
         return keep ? c.ifTrue : c.ifFalse;
@@ -1572,19 +1572,19 @@ namespace detail {
 template <class M>
 struct SecondParamLazy : std::false_type {};
 template <class R, class A, class C, class... As>
-struct SecondParamLazy<R (*)(A, C, As...)> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (*)(A, C, As...)> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 template <class R, class A, class C, class... As>
-struct SecondParamLazy<R (*)(A, C, As...) noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (*)(A, C, As...) noexcept> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 template <class K, class R, class A, class C, class... As>
-struct SecondParamLazy<R (K::*)(A, C, As...)> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (K::*)(A, C, As...)> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 template <class K, class R, class A, class C, class... As>
-struct SecondParamLazy<R (K::*)(A, C, As...) const> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (K::*)(A, C, As...) const> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 template <class K, class R, class A, class C, class... As>
-struct SecondParamLazy<R (K::*)(A, C, As...) noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (K::*)(A, C, As...) noexcept> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 template <class K, class R, class A, class C, class... As>
-struct SecondParamLazy<R (K::*)(A, C, As...) const noexcept> : base::IsLazy<std::remove_cvref_t<C>> {};
+struct SecondParamLazy<R (K::*)(A, C, As...) const noexcept> : zelbase::IsLazy<std::remove_cvref_t<C>> {};
 
-// Whether a right-fold step declares its accumulator as a base::Lazy cell.
+// Whether a right-fold step declares its accumulator as a zelbase::Lazy cell.
 template <class F, class = void>
 struct TakesLazyRest : SecondParamLazy<std::decay_t<F>> {};
 template <class F>
@@ -1600,9 +1600,9 @@ struct LazyRightFold {
   std::shared_ptr<const B> z;
   Set<T, O> set;  // keeps the nodes the iterators point into alive
 
-  base::Lazy<B> from(typename Set<T, O>::const_iterator it) const {
-    if (it == set.end()) return base::Lazy<B>(*z);
-    return base::Lazy<B>::defer([self = *this, it]() {
+  zelbase::Lazy<B> from(typename Set<T, O>::const_iterator it) const {
+    if (it == set.end()) return zelbase::Lazy<B>(*z);
+    return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
       return std::invoke(*self.f, *it, self.from(next));
@@ -1612,7 +1612,7 @@ struct LazyRightFold {
 
 }  // namespace detail
 
-// f(x1, f(x2, ... f(xn, z))). A step whose second parameter is a base::Lazy<B> receives
+// f(x1, f(x2, ... f(xn, z))). A step whose second parameter is a zelbase::Lazy<B> receives
 // the rest of the fold unevaluated, so it may stop early (and should return the rest cell
 // itself, not its forced value, to pass on); any other step is applied strictly from the
 // greatest element down.
@@ -1650,12 +1650,12 @@ namespace detail {
 
 template <class M, class F, class T, class O>
 M foldMapGo(F& f, const Set<T, O>& t) {
-  if (t.isTip()) return base::Monoid<M>::mempty();
+  if (t.isTip()) return zelbase::Monoid<M>::mempty();
   if (t.size() == 1) return std::invoke(f, t.element());
   M l = foldMapGo<M>(f, t.left());
   M x = std::invoke(f, t.element());
   M r = foldMapGo<M>(f, t.right());
-  return base::Semigroup<M>::append(l, base::Semigroup<M>::append(x, r));
+  return zelbase::Semigroup<M>::append(l, zelbase::Semigroup<M>::append(x, r));
 }
 
 }  // namespace detail
@@ -1676,15 +1676,15 @@ auto foldMap(F&& f, const Set<T, O>& s) {
 template <class F, class T, class O>
 auto foldMap_(F&& f, const Set<T, O>& s) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
-  M acc = base::Monoid<M>::mempty();
-  for (const T& x : s) acc = base::Semigroup<M>::append(acc, std::invoke(f, x));
+  M acc = zelbase::Monoid<M>::mempty();
+  for (const T& x : s) acc = zelbase::Semigroup<M>::append(acc, std::invoke(f, x));
   return acc;
 }
 
 // f(x1, f(x2, ... f(x(n-1), xn))); the empty set raises "foldr1: empty structure".
 template <class F, class T, class O>
 T foldr1(F&& f, const Set<T, O>& s) {
-  if (s.isTip()) base::raiseMessage("foldr1: empty structure");
+  if (s.isTip()) zelbase::raiseMessage("foldr1: empty structure");
   std::vector<const T*> desc;
   desc.reserve(static_cast<std::size_t>(s.size()));
   detail::descendingInto(s, desc);
@@ -1696,7 +1696,7 @@ T foldr1(F&& f, const Set<T, O>& s) {
 // f(... f(f(x1, x2), x3) ..., xn); the empty set raises "foldl1: empty structure".
 template <class F, class T, class O>
 T foldl1(F&& f, const Set<T, O>& s) {
-  if (s.isTip()) base::raiseMessage("foldl1: empty structure");
+  if (s.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   auto it = s.begin();
   T acc = *it;
   for (++it; it != s.end(); ++it) acc = std::invoke(f, std::move(acc), *it);
@@ -1727,11 +1727,11 @@ bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
 
 // The folding interface's maximum and minimum: findMax and findMin.
 template <class T, class O>
-T maximum(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
+T maximum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return findMax(s, where);
 }
 template <class T, class O>
-T minimum(const Set<T, O>& s, base::SourceLocation where = base::SourceLocation::current()) {
+T minimum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return findMin(s, where);
 }
 
@@ -1764,23 +1764,23 @@ bool liftEq(E&& eq, const Set<T, O>& a, const Set<T, O>& b) {
 // Lexicographic comparison of the ascending element lists (a's element on the left); a
 // proper prefix is smaller.
 template <class C, class T, class O>
-base::Ordering liftCompare(C&& cmp, const Set<T, O>& a, const Set<T, O>& b) {
+zelbase::Ordering liftCompare(C&& cmp, const Set<T, O>& a, const Set<T, O>& b) {
   auto i = a.begin();
   auto j = b.begin();
   for (;; ++i, ++j) {
     const bool ai = i == a.end();
     const bool bj = j == b.end();
-    if (ai) return bj ? base::EQ : base::LT;
-    if (bj) return base::GT;
-    base::Ordering o = std::invoke(cmp, *i, *j);
-    if (o != base::EQ) return o;
+    if (ai) return bj ? zelbase::EQ : zelbase::LT;
+    if (bj) return zelbase::GT;
+    zelbase::Ordering o = std::invoke(cmp, *i, *j);
+    if (o != zelbase::EQ) return o;
   }
 }
 
 namespace detail {
 
 template <class T, class O>
-base::Ordering compareSets(const Set<T, O>& a, const Set<T, O>& b) {
+zelbase::Ordering compareSets(const Set<T, O>& a, const Set<T, O>& b) {
   return liftCompare([](const T& x, const T& y) { return O::compare(x, y); }, a, b);
 }
 
@@ -1792,22 +1792,22 @@ bool operator==(const Set<T, O>& a, const Set<T, O>& b) {
 }
 template <class T, class O>
 std::weak_ordering operator<=>(const Set<T, O>& a, const Set<T, O>& b) {
-  base::Ordering o = detail::compareSets(a, b);
-  return o == base::LT ? std::weak_ordering::less
-                       : (o == base::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+  zelbase::Ordering o = detail::compareSets(a, b);
+  return o == zelbase::LT ? std::weak_ordering::less
+                       : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 // The relational operators compare the lists in the argument order the system uses.
 template <class T, class O>
 bool operator<(const Set<T, O>& a, const Set<T, O>& b) {
-  return detail::compareSets(b, a) == base::GT;
+  return detail::compareSets(b, a) == zelbase::GT;
 }
 template <class T, class O>
 bool operator<=(const Set<T, O>& a, const Set<T, O>& b) {
-  return detail::compareSets(a, b) != base::GT;
+  return detail::compareSets(a, b) != zelbase::GT;
 }
 template <class T, class O>
 bool operator>(const Set<T, O>& a, const Set<T, O>& b) {
-  return detail::compareSets(a, b) == base::GT;
+  return detail::compareSets(a, b) == zelbase::GT;
 }
 template <class T, class O>
 bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
@@ -1819,7 +1819,7 @@ bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
 // element shower is not needed: the list shower renders every element.
 template <class SP, class SL, class T, class O>
 void liftShowsPrec(SP&&, SL&& showListElems, int d, const Set<T, O>& s, std::string& out) {
-  base::showParen(d > 10, out, [&] {
+  zelbase::showParen(d > 10, out, [&] {
     out += "fromList ";
     std::invoke(showListElems, toAscList(s), out);
   });
@@ -1840,7 +1840,7 @@ void liftShowList(SP&& showElem, SL&& showListElems, const std::vector<Set<T, O>
 // Combination wrappers
 
 // Sets combined by intersection.
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 struct Intersection {
   Set<T, O> getIntersection;
 
@@ -1853,7 +1853,7 @@ struct Intersection {
 };
 
 // Sets combined by merge: every element of the first below every element of the second.
-template <class T, class O = base::Ord<T>>
+template <class T, class O = zelbase::Ord<T>>
 struct MergeSet {
   Set<T, O> getMergeSet;
 };
@@ -1899,7 +1899,7 @@ void showsTreeHang(bool wide, const Bars& bars, const Set<T, O>& t, std::string&
     return;
   }
   showsBars(bars, out);
-  base::showsPrec(0, t.element(), out);
+  zelbase::showsPrec(0, t.element(), out);
   out += '\n';
   if (t.left().isTip() && t.right().isTip()) return;
   showWide(wide, bars, out);
@@ -1917,14 +1917,14 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Set<T, O>&
   }
   if (t.left().isTip() && t.right().isTip()) {
     showsBars(lbars, out);
-    base::showsPrec(0, t.element(), out);
+    zelbase::showsPrec(0, t.element(), out);
     out += '\n';
     return;
   }
   showsTree(wide, withBar(rbars), withEmpty(rbars), t.right(), out);
   showWide(wide, rbars, out);
   showsBars(lbars, out);
-  base::showsPrec(0, t.element(), out);
+  zelbase::showsPrec(0, t.element(), out);
   out += '\n';
   showWide(wide, lbars, out);
   showsTree(wide, withEmpty(lbars), withBar(lbars), t.left(), out);
@@ -2011,7 +2011,7 @@ bool valid(const Set<T, O>& t) {
 // ---------------------------------------------------------------------------------------
 // Standard interfaces
 
-namespace base {
+namespace zelbase {
 
 template <class T, class O>
 struct Show<vorel::Data::Set::Internal::Set<T, O>>
@@ -2021,7 +2021,7 @@ struct Show<vorel::Data::Set::Internal::Set<T, O>>
   static void showsPrec(int d, const vorel::Data::Set::Internal::Set<T, O>& s, std::string& out) {
     showParen(d > 10, out, [&] {
       out += "fromList ";
-      base::showList(s.begin(), s.end(), out);
+      zelbase::showList(s.begin(), s.end(), out);
     });
   }
 };
@@ -2033,7 +2033,7 @@ struct Show<vorel::Data::Set::Internal::Intersection<T, O>>
   static void showsPrec(int d, const vorel::Data::Set::Internal::Intersection<T, O>& s, std::string& out) {
     showParen(d >= 11, out, [&] {
       out += "Intersection {getIntersection = ";
-      base::showsPrec(0, s.getIntersection, out);
+      zelbase::showsPrec(0, s.getIntersection, out);
       out += '}';
     });
   }
@@ -2049,7 +2049,7 @@ struct NFData<vorel::Data::Set::Internal::Set<T, O>> {
     while (!stack.empty()) {
       const S* t = stack.back();
       stack.pop_back();
-      base::rnf(t->element());
+      zelbase::rnf(t->element());
       if (t->right().isBin()) stack.push_back(&t->right());
       if (t->left().isBin()) stack.push_back(&t->left());
     }
@@ -2146,4 +2146,4 @@ struct Read<vorel::Data::Set::Internal::Set<T, O>> {
   }
 };
 
-}  // namespace base
+}  // namespace zelbase

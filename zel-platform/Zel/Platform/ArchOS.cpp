@@ -8,7 +8,7 @@
 #include <ostream>
 #include <utility>
 
-#include "base/Error.hpp"
+#include "zelbase/Error.hpp"
 
 namespace zel::Platform::ArchOS {
 
@@ -64,19 +64,19 @@ Arch Arch::arm(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
 }
 
 PPC_64ABI Arch::ppc64ABI() const {
-  if (kind_ != Kind::ArchPPC_64) base::raise("Arch.ppc64ABI: not an ArchPPC_64 value");
+  if (kind_ != Kind::ArchPPC_64) zelbase::raise("Arch.ppc64ABI: not an ArchPPC_64 value");
   return ppc64ABI_;
 }
 ArmISA Arch::armISA() const {
-  if (kind_ != Kind::ArchARM) base::raise("Arch.armISA: not an ArchARM value");
+  if (kind_ != Kind::ArchARM) zelbase::raise("Arch.armISA: not an ArchARM value");
   return armISA_;
 }
 const std::vector<ArmISAExt>& Arch::armISAExt() const {
-  if (kind_ != Kind::ArchARM) base::raise("Arch.armISAExt: not an ArchARM value");
+  if (kind_ != Kind::ArchARM) zelbase::raise("Arch.armISAExt: not an ArchARM value");
   return armISAExt_;
 }
 ArmABI Arch::armABI() const {
-  if (kind_ != Kind::ArchARM) base::raise("Arch.armABI: not an ArchARM value");
+  if (kind_ != Kind::ArchARM) zelbase::raise("Arch.armABI: not an ArchARM value");
   return armABI_;
 }
 
@@ -142,12 +142,12 @@ std::string stringEncodeArch(const Arch& arch) {
     case Arch::Kind::ArchJavaScript: return "javascript";
     case Arch::Kind::ArchWasm32: return "wasm32";
   }
-  base::raise("stringEncodeArch: not an architecture");
+  zelbase::raise("stringEncodeArch: not an architecture");
 }
 
 std::string stringEncodeOS(OS os) {
   const auto i = static_cast<std::size_t>(os);
-  if (i >= kOSStrings.size()) base::raise("stringEncodeOS: not an operating system");
+  if (i >= kOSStrings.size()) zelbase::raise("stringEncodeOS: not an operating system");
   return kOSStrings[i];
 }
 
@@ -186,18 +186,18 @@ bool isARM(const Arch& arch) noexcept {
 void showsPrecArch(int d, const Arch& x, std::string& out) {
   switch (x.kind()) {
     case Arch::Kind::ArchPPC_64:
-      base::showParen(d >= 11, out, [&] {
+      zelbase::showParen(d >= 11, out, [&] {
         out += "ArchPPC_64 ";
         out += constructorName(x.ppc64ABI());
       });
       return;
     case Arch::Kind::ArchARM:
-      base::showParen(d >= 11, out, [&] {
+      zelbase::showParen(d >= 11, out, [&] {
         out += "ArchARM ";
         out += constructorName(x.armISA());
         out += ' ';
         const auto& exts = x.armISAExt();
-        base::showListWith([](ArmISAExt e, std::string& o) { o += constructorName(e); },
+        zelbase::showListWith([](ArmISAExt e, std::string& o) { o += constructorName(e); },
                            exts.begin(), exts.end(), out);
         out += ' ';
         out += constructorName(x.armABI());
@@ -210,7 +210,7 @@ void showsPrecArch(int d, const Arch& x, std::string& out) {
 }
 
 void showsPrecArchOS(int d, const ArchOS& x, std::string& out) {
-  base::showParen(d >= 11, out, [&] {
+  zelbase::showParen(d >= 11, out, [&] {
     out += "ArchOS {archOS_arch = ";
     showsPrecArch(0, x.archOS_arch, out);
     out += ", archOS_OS = ";
@@ -225,17 +225,17 @@ namespace {
 
 // One identifier among `names`, the value at its position; at any precedence.
 template <class T, std::size_t N, class Make>
-base::ReadPrec<T> nameReader(const std::array<const char*, N>& names, Make make) {
-  return base::parens(base::lexeme().bind([&names, make](base::Lexeme&& t) {
-    if (t.kind == base::Lexeme::Kind::Ident)
+zelbase::ReadPrec<T> nameReader(const std::array<const char*, N>& names, Make make) {
+  return zelbase::parens(zelbase::lexeme().bind([&names, make](zelbase::Lexeme&& t) {
+    if (t.kind == zelbase::Lexeme::Kind::Ident)
       for (std::size_t i = 0; i < N; ++i)
-        if (t.text == names[i]) return base::pureP(make(i));
-    return base::failP<T>();
+        if (t.text == names[i]) return zelbase::pureP(make(i));
+    return zelbase::failP<T>();
   }));
 }
 
 template <class E, std::size_t N>
-base::ReadPrec<E> enumReader(const std::array<const char*, N>& names) {
+zelbase::ReadPrec<E> enumReader(const std::array<const char*, N>& names) {
   return nameReader<E>(names, [](std::size_t i) { return static_cast<E>(i); });
 }
 
@@ -253,7 +253,7 @@ constexpr std::array<Arch, 13> kFieldlessArchs{
 
 }  // namespace zel::Platform::ArchOS
 
-namespace base {
+namespace zelbase {
 
 using namespace zel::Platform::ArchOS;
 
@@ -286,7 +286,7 @@ ReadPrec<ArchOS> Read<ArchOS>::readPrec() {
                              })));
 }
 
-}  // namespace base
+}  // namespace zelbase
 
 namespace zel::Platform::ArchOS {
 
@@ -295,7 +295,7 @@ std::ostream& operator<<(std::ostream& os, ArmISAExt x) { return os << construct
 std::ostream& operator<<(std::ostream& os, ArmABI x) { return os << constructorName(x); }
 std::ostream& operator<<(std::ostream& os, PPC_64ABI x) { return os << constructorName(x); }
 std::ostream& operator<<(std::ostream& os, OS x) { return os << constructorName(x); }
-std::ostream& operator<<(std::ostream& os, const Arch& x) { return os << base::show(x); }
-std::ostream& operator<<(std::ostream& os, const ArchOS& x) { return os << base::show(x); }
+std::ostream& operator<<(std::ostream& os, const Arch& x) { return os << zelbase::show(x); }
+std::ostream& operator<<(std::ostream& os, const ArchOS& x) { return os << zelbase::show(x); }
 
 }  // namespace zel::Platform::ArchOS

@@ -12,8 +12,8 @@
 //
 // Every type compares for equality and orders by constructor position (the declaration
 // order below), then by fields in order; prints in the system's text form through
-// base::Show (and operator<<); and reads that form back through base::Read
-// (base::read<OS>("OSLinux")).
+// zelbase::Show (and operator<<); and reads that form back through zelbase::Read
+// (zelbase::read<OS>("OSLinux")).
 
 #include <compare>
 #include <cstdint>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Read.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Show.hpp"
 
 namespace zel::Platform::ArchOS {
 
@@ -96,7 +96,7 @@ public:
 
   constexpr Kind kind() const noexcept { return kind_; }
 
-  // The fields; each raises base::Error on a value of another constructor.
+  // The fields; each raises zelbase::Error on a value of another constructor.
   PPC_64ABI ppc64ABI() const;
   ArmISA armISA() const;
   const std::vector<ArmISAExt>& armISAExt() const;
@@ -162,7 +162,7 @@ bool osMachOTarget(OS os) noexcept;
 // Whether the architecture is an ARM one (ArchARM, whatever it carries, and ArchAArch64).
 bool isARM(const Arch& arch) noexcept;
 
-// The text forms (base::Show specialisations below use these).
+// The text forms (zelbase::Show specialisations below use these).
 void showsPrecArch(int d, const Arch& x, std::string& out);
 void showsPrecArchOS(int d, const ArchOS& x, std::string& out);
 // The constructor name of a field-less value.
@@ -183,7 +183,7 @@ std::ostream& operator<<(std::ostream& os, const ArchOS& x);
 
 }  // namespace zel::Platform::ArchOS
 
-namespace base {
+namespace zelbase {
 
 namespace detail {
 // A field-less value prints as its constructor name at any precedence.
@@ -261,4 +261,4 @@ struct Read<zel::Platform::ArchOS::ArchOS> {
   static ReadPrec<zel::Platform::ArchOS::ArchOS> readPrec();
 };
 
-}  // namespace base
+}  // namespace zelbase

@@ -4,12 +4,12 @@
 // Every step that needs the top node of a deferred part goes through `onDoc`: while the
 // part is computed and the direct-call depth is small the step runs at once, otherwise it
 // becomes a cell that declares the part as its dependency. Cells are forced by
-// base::Lazy's iterative walker, so no chain of documents, however long or deep, turns
+// zelbase::Lazy's iterative walker, so no chain of documents, however long or deep, turns
 // into a deep C++ recursion.
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -30,13 +30,13 @@ TextDetails TextDetails::Chr(char32_t c) {
 TextDetails TextDetails::Str(std::string s) {
   TextDetails t;
   t.kind_ = Kind::Str;
-  t.str_ = base::Ref<const StrBox>(new StrBox(std::move(s)));
+  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
   return t;
 }
 TextDetails TextDetails::PStr(std::string s) {
   TextDetails t;
   t.kind_ = Kind::PStr;
-  t.str_ = base::Ref<const StrBox>(new StrBox(std::move(s)));
+  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
   return t;
 }
 TextDetails TextDetails::StrRun(std::int64_t n, char c) {
@@ -49,7 +49,7 @@ TextDetails TextDetails::StrRun(std::int64_t n, char c) {
 
 void appendUtf8(char32_t c, std::string& out) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  base::text::encodeUtf8(c, out);
+  zelbase::text::encodeUtf8(c, out);
 }
 
 std::int64_t codePoints(const std::string& s) noexcept {
@@ -170,7 +170,7 @@ Details noAnnot(TextDetails t, I64 w) {
   return d;
 }
 
-[[noreturn]] void bad(const char* msg) { base::raise(msg); }
+[[noreturn]] void bad(const char* msg) { zelbase::raise(msg); }
 
 }  // namespace
 
@@ -411,12 +411,12 @@ LDoc mkUnionL(const LDoc& p, const LDoc& q) {
 // ---- lists
 
 // The items from position `from` of a shared list.
-struct ItemsBox : base::RefCounted {
+struct ItemsBox : zelbase::RefCounted {
   explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
   std::vector<DocRef> items;
 };
 struct Items {
-  base::Ref<const ItemsBox> box;
+  zelbase::Ref<const ItemsBox> box;
   std::size_t from = 0;
   bool empty() const noexcept { return from >= box->items.size(); }
   const DocRef& head() const { return box->items[from]; }
@@ -424,7 +424,7 @@ struct Items {
 };
 
 Items makeItems(std::vector<DocRef> ds) {
-  return Items{base::Ref<const ItemsBox>(new ItemsBox(std::move(ds))), 0};
+  return Items{zelbase::Ref<const ItemsBox>(new ItemsBox(std::move(ds))), 0};
 }
 
 // The right-nested chain of hcat/hsep (Beside) or vcat (Above) from `from`, empty items
@@ -565,14 +565,14 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x);
 // choice is, so the pending parts of the first line are forced here while the direct-call
 // depth allows; beyond it the test continues in a cell that declares the pending part.
 // The walk reads the layout through d, which the caller keeps alive.
-base::Lazy<bool> fitsL(I64 n, const LDoc& d0) {
+zelbase::Lazy<bool> fitsL(I64 n, const LDoc& d0) {
   const LDoc* d = &d0;
   for (;;) {
     if (n < 0) return false;
     if (!d->isEvaluated()) {
       if (tDepth >= kDirectDepth)
-        return base::Lazy<bool>::apply(
-            [n](const DocRef& x) -> base::Lazy<bool> { return fitsL(n, LDoc(x)); }, *d);
+        return zelbase::Lazy<bool>::apply(
+            [n](const DocRef& x) -> zelbase::Lazy<bool> { return fitsL(n, LDoc(x)); }, *d);
       DepthGuard g;
       (void)d->force();
     }
@@ -595,7 +595,7 @@ base::Lazy<bool> fitsL(I64 n, const LDoc& d0) {
 
 // p' if it fits, else k(top node of q); p' is the very layout the test examined.
 template <class K>
-LDoc choose(base::Lazy<bool> fits, LDoc p1, const LDoc& q, K k) {
+LDoc choose(zelbase::Lazy<bool> fits, LDoc p1, const LDoc& q, K k) {
   if (fits.isEvaluated()) return fits.force() ? std::move(p1) : onDoc(q, std::move(k));
   return LDoc::apply([p1 = std::move(p1), q, k = std::move(k)](bool ok) -> LDoc { return ok ? p1 : onDoc(q, k); },
                      std::move(fits));
@@ -618,7 +618,7 @@ LDoc getNode(I64 r, I64 w, const DocRef& x) {
     }
     case DocKind::Union: {
       LDoc p1 = later(x->p, [r, w](const DocRef& d) { return getNode(r, w, d); });
-      base::Lazy<bool> fits = fitsL(std::min(w, r), p1);
+      zelbase::Lazy<bool> fits = fitsL(std::min(w, r), p1);
       return choose(std::move(fits), std::move(p1), x->q, [r, w](const DocRef& d) { return getNode(r, w, d); });
     }
     case DocKind::Beside: bad("best get Beside");
@@ -644,7 +644,7 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x) {
       return onDoc(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
     case DocKind::Union: {
       LDoc p1 = later(x->p, [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
-      base::Lazy<bool> fits = fitsL(ssub(std::min(w, r), sl), p1);
+      zelbase::Lazy<bool> fits = fitsL(ssub(std::min(w, r), sl), p1);
       return choose(std::move(fits), std::move(p1), x->q,
                     [r, w, sl](const DocRef& d) { return get1Node(r, w, sl, d); });
     }
@@ -656,7 +656,7 @@ LDoc get1Node(I64 r, I64 w, I64 sl, const DocRef& x) {
 
 // ---- annotations
 
-LDoc fmapNode(const DocRef& x, const base::Ref<const AnnotMapper>& f) {
+LDoc fmapNode(const DocRef& x, const zelbase::Ref<const AnnotMapper>& f) {
   auto m = [f](const DocRef& d) { return fmapNode(d, f); };
   switch (kindOf(x)) {
     case DocKind::Empty:
@@ -757,7 +757,7 @@ bool nonEmptySet(const DocRef& p0) {
 
 DocRef first(const DocRef& p, const DocRef& q) { return nonEmptySet(p) ? p : q; }
 
-DocRef fmap(const DocRef& d, base::Ref<const AnnotMapper> f) { return fmapNode(d, f).force(); }
+DocRef fmap(const DocRef& d, zelbase::Ref<const AnnotMapper> f) { return fmapNode(d, f).force(); }
 
 void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot) {
   std::vector<DocRef> stack{d};
@@ -981,7 +981,7 @@ std::pair<std::string, std::vector<RawSpan>> renderSpans(const DocRef& d) {
     std::vector<RawSpan> spans;
   } sink;
   renderDetails(Mode::PageMode, 100, 1.5f, d, sink);
-  if (!sink.open.empty()) base::raise("renderSpans: stack underflow");
+  if (!sink.open.empty()) zelbase::raise("renderSpans: stack underflow");
   return {std::move(sink.out), std::move(sink.spans)};
 }
 
@@ -994,7 +994,7 @@ void renderDecorated(const DocRef& d, DecorateSink& sink) {
     if (ds[i].kind == Details::Kind::AnnotEnd) {
       ends.push_back(i);
     } else if (ds[i].kind == Details::Kind::AnnotStart) {
-      if (ends.empty()) base::raise("renderDecorated: stack underflow");
+      if (ends.empty()) zelbase::raise("renderDecorated: stack underflow");
       match[i] = ends.back();
       ends.pop_back();
     }
@@ -1013,12 +1013,12 @@ void renderDecorated(const DocRef& d, DecorateSink& sink) {
 // ---------------------------------------------------------------------------------------
 // Numbers
 
-std::string showInteger(const mpz_class& n) { return base::show(n); }
-std::string showFloat(float x) { return base::show(x); }
-std::string showDouble(double x) { return base::show(x); }
-std::string showRational(const mpq_class& x) { return base::show(x); }
+std::string showInteger(const mpz_class& n) { return zelbase::show(n); }
+std::string showFloat(float x) { return zelbase::show(x); }
+std::string showDouble(double x) { return zelbase::show(x); }
+std::string showRational(const mpq_class& x) { return zelbase::show(x); }
 
-Doc<> int_(std::int64_t n) { return text(base::show(n)); }
+Doc<> int_(std::int64_t n) { return text(zelbase::show(n)); }
 Doc<> integer(const mpz_class& n) { return text(showInteger(n)); }
 Doc<> float_(float x) { return text(showFloat(x)); }
 Doc<> double_(double x) { return text(showDouble(x)); }
@@ -1031,8 +1031,8 @@ Doc<> rational(const mpq_class& x) { return text(showRational(x)); }
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
-void showCharLiteral(char32_t c, std::string& out) { base::text::showCharLiteral(c, out); }
-void showStringLiteral(const std::string& s, std::string& out) { base::text::showLitString(s, out); }
+void showCharLiteral(char32_t c, std::string& out) { zelbase::text::showCharLiteral(c, out); }
+void showStringLiteral(const std::string& s, std::string& out) { zelbase::text::showLitString(s, out); }
 
 std::string showMode(Mode m) {
   switch (m) {

@@ -12,7 +12,7 @@
 // core node; `Doc<>` (annotation type `NoAnnotation`, which has no values) is a document
 // without annotations and converts to `Doc<A>` for every A. The deferred parts of a document
 // (the rest after a text item, both alternatives of a union, the layouts the selection
-// builds) are `base::Lazy` cells that declare their dependencies, so forcing and freeing a
+// builds) are `zelbase::Lazy` cells that declare their dependencies, so forcing and freeing a
 // document of any depth or length runs as a loop.
 //
 // Names of the operators: `<>` is `beside`, `<+>` is `besideSpace`, `$$` is `above`,
@@ -32,14 +32,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Functor.hpp"
-#include "base/Lazy.hpp"
-#include "base/NFData.hpp"
-#include "base/Ref.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
-#include "base/Unit.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/Unit.hpp"
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
@@ -91,14 +91,14 @@ public:
   friend bool operator==(const TextDetails& a, const TextDetails& b);
 
 private:
-  struct StrBox : base::RefCounted {
+  struct StrBox : zelbase::RefCounted {
     explicit StrBox(std::string v) : s(std::move(v)) {}
     std::string s;
   };
   Kind kind_ = Kind::Chr;
   char32_t chr_ = 0;           // Chr: the character; a run: the repeated character
   std::int64_t run_ = 0;       // a run: its length
-  base::Ref<const StrBox> str_;  // Str/PStr: the string; null for a run
+  zelbase::Ref<const StrBox> str_;  // Str/PStr: the string; null for a run
 };
 
 void showsPrecTextDetails(int d, const TextDetails& t, std::string& out);
@@ -113,7 +113,7 @@ std::int64_t codePoints(const std::string& s) noexcept;
 namespace core {
 
 // A type-erased annotation value.
-struct AnnotBox : base::RefCounted {
+struct AnnotBox : zelbase::RefCounted {
   virtual ~AnnotBox() = default;
 };
 template <class A>
@@ -122,8 +122,8 @@ struct AnnotOf final : AnnotBox {
   explicit AnnotOf(X&&... x) : value(std::forward<X>(x)...) {}
   A value;
 };
-using Annot = base::Ref<const AnnotBox>;
-using LAnnot = base::Lazy<Annot>;
+using Annot = zelbase::Ref<const AnnotBox>;
+using LAnnot = zelbase::Lazy<Annot>;
 
 // One text item of a document: an annotation start, text with its width, or an annotation
 // end carrying the (deferred) annotation.
@@ -141,10 +141,10 @@ inline std::int64_t detailWidth(const Details& d) noexcept {
 enum class DocKind : std::uint8_t { Empty, NilAbove, TextBeside, Nest, Union, NoDoc, Beside, Above };
 
 struct Node;
-using DocRef = base::Ref<const Node>;  // null is Empty
-using LDoc = base::Lazy<DocRef>;
+using DocRef = zelbase::Ref<const Node>;  // null is Empty
+using LDoc = zelbase::Lazy<DocRef>;
 
-struct Node : base::RefCounted {
+struct Node : zelbase::RefCounted {
   Node() = default;
   // The fields of one constructor, the deferred parts moved in.
   Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0);
@@ -205,11 +205,11 @@ const Details& spaceText();
 const Details& newlineText();
 
 // Mapping over annotations, deep evaluation.
-struct AnnotMapper : base::RefCounted {
+struct AnnotMapper : zelbase::RefCounted {
   virtual ~AnnotMapper() = default;
   virtual Annot apply(const Annot& a) const = 0;
 };
-DocRef fmap(const DocRef& d, base::Ref<const AnnotMapper> f);
+DocRef fmap(const DocRef& d, zelbase::Ref<const AnnotMapper> f);
 void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot);
 
 // Rendering.
@@ -278,14 +278,14 @@ const A& annotValue(const core::Annot& a) {
   return static_cast<const core::AnnotOf<A>&>(*a).value;
 }
 template <class A>
-core::LAnnot boxLazy(const base::Lazy<A>& a) {
+core::LAnnot boxLazy(const zelbase::Lazy<A>& a) {
   if (a.isReady()) return core::LAnnot(core::Annot(new core::AnnotOf<A>(a.force())));
   return core::LAnnot::apply([](const A& v) { return core::Annot(new core::AnnotOf<A>(v)); }, a);
 }
 template <class A>
-base::Lazy<A> unboxLazy(const core::LAnnot& a) {
-  if (a.isEvaluated()) return base::Lazy<A>(annotValue<A>(a.force()));
-  return base::Lazy<A>::apply([](const core::Annot& b) { return annotValue<A>(b); }, a);
+zelbase::Lazy<A> unboxLazy(const core::LAnnot& a) {
+  if (a.isEvaluated()) return zelbase::Lazy<A>(annotValue<A>(a.force()));
+  return zelbase::Lazy<A>::apply([](const core::Annot& b) { return annotValue<A>(b); }, a);
 }
 }  // namespace detail
 
@@ -306,7 +306,7 @@ public:
     d.width = w;
     return AnnotDetails(std::move(d));
   }
-  static AnnotDetails AnnotEnd(base::Lazy<A> a) {
+  static AnnotDetails AnnotEnd(zelbase::Lazy<A> a) {
     core::Details d;
     d.kind = Kind::AnnotEnd;
     d.annot = detail::boxLazy(a);
@@ -323,11 +323,11 @@ public:
   std::int64_t width() const noexcept { return d_.width; }
   // The annotation of an AnnotEnd (forced).
   const A& annotation() const {
-    if (d_.kind != Kind::AnnotEnd) base::raise("AnnotDetails.annotation: not an AnnotEnd");
+    if (d_.kind != Kind::AnnotEnd) zelbase::raise("AnnotDetails.annotation: not an AnnotEnd");
     return detail::annotValue<A>(d_.annot->force());
   }
-  base::Lazy<A> lazyAnnotation() const {
-    if (d_.kind != Kind::AnnotEnd) base::raise("AnnotDetails.annotation: not an AnnotEnd");
+  zelbase::Lazy<A> lazyAnnotation() const {
+    if (d_.kind != Kind::AnnotEnd) zelbase::raise("AnnotDetails.annotation: not an AnnotEnd");
     return detail::unboxLazy<A>(*d_.annot);
   }
   const core::Details& raw() const noexcept { return d_; }
@@ -356,7 +356,7 @@ template <class A>
 struct Span {
   std::int64_t spanStart;
   std::int64_t spanLength;
-  base::Lazy<A> spanAnnotation;
+  zelbase::Lazy<A> spanAnnotation;
 
   friend bool operator==(const Span& a, const Span& b) {
     return a.spanStart == b.spanStart && a.spanLength == b.spanLength &&
@@ -504,14 +504,14 @@ template <class A> bool isEmpty(const Doc<A>& d) noexcept { return d.kind() == c
 
 // `annotate a d`: d between an annotation start and an end carrying a.
 template <class A, class B>
-Doc<A> annotate(base::Lazy<A> a, const Doc<B>& d) {
+Doc<A> annotate(zelbase::Lazy<A> a, const Doc<B>& d) {
   static_assert(std::is_same_v<B, A> || std::is_same_v<B, NoAnnotation>,
                 "annotate: the document has another annotation type");
   return Doc<A>(core::annotate(detail::boxLazy(a), d.rep()));
 }
 template <class A, class B>
 Doc<A> annotate(const A& a, const Doc<B>& d) {
-  return annotate(base::Lazy<A>(a), d);
+  return annotate(zelbase::Lazy<A>(a), d);
 }
 
 template <class A> Doc<A> reduceDoc(const Doc<A>& d) { return Doc<A>(core::reduceDoc(d.rep())); }
@@ -540,7 +540,7 @@ Doc<B> fmap(F f, const Doc<A>& d) {
     }
     F fn;
   };
-  return Doc<B>(core::fmap(d.rep(), base::Ref<const core::AnnotMapper>(new M(std::move(f)))));
+  return Doc<B>(core::fmap(d.rep(), zelbase::Ref<const core::AnnotMapper>(new M(std::move(f)))));
 }
 
 // Mapping over the annotation of a text item (deferred) and of a span.
@@ -550,11 +550,11 @@ AnnotDetails<B> fmap(F f, const AnnotDetails<A>& d) {
     core::Details raw = d.raw();
     return AnnotDetails<B>(std::move(raw));
   }
-  return AnnotDetails<B>::AnnotEnd(base::Lazy<B>::apply([f](const A& a) { return f(a); }, d.lazyAnnotation()));
+  return AnnotDetails<B>::AnnotEnd(zelbase::Lazy<B>::apply([f](const A& a) { return f(a); }, d.lazyAnnotation()));
 }
 template <class F, class A, class B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>>
 Span<B> fmap(F f, const Span<A>& s) {
-  return Span<B>{s.spanStart, s.spanLength, base::Lazy<B>::apply([f](const A& a) { return f(a); }, s.spanAnnotation)};
+  return Span<B>{s.spanStart, s.spanLength, zelbase::Lazy<B>::apply([f](const A& a) { return f(a); }, s.spanAnnotation)};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -657,21 +657,21 @@ template <class A, class M, class FS, class FE, class FT>
 M renderDecoratedM(FS start, FE end, FT txt, M final, const Doc<A>& d) {
   return renderDecoratedM(
       std::move(start), std::move(end), std::move(txt), std::move(final),
-      [](auto a, M rest) -> M { return base::Monad<base::ContextTag<M>>::then(std::move(a), std::move(rest)); }, d);
+      [](auto a, M rest) -> M { return zelbase::Monad<zelbase::ContextTag<M>>::then(std::move(a), std::move(rest)); }, d);
 }
 
 // Deep evaluation: forces every deferred part (both alternatives of every union).
 template <class A>
 void rnfDoc(const Doc<A>& d) {
   core::rnf(d.rep(), [](const core::Annot& a) {
-    if constexpr (!std::is_same_v<A, NoAnnotation>) base::rnf(detail::annotValue<A>(a));
+    if constexpr (!std::is_same_v<A, NoAnnotation>) zelbase::rnf(detail::annotValue<A>(a));
   });
 }
 
 }  // namespace pellow::Text::PrettyPrint::Annotated::Quillmar
 
 template <class A>
-struct base::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+struct zelbase::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static void rnf(const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::rnfDoc(d);
   }
@@ -679,24 +679,24 @@ struct base::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
 
 // Text forms.
 template <>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::Mode> {
   static void showsPrec(int, pellow::Text::PrettyPrint::Annotated::Quillmar::Mode m, std::string& out) {
     out += pellow::Text::PrettyPrint::Annotated::Quillmar::showMode(m);
   }
 };
 template <>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::Style> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Style& s, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecStyle(d, s, out);
   }
 };
 template <>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails& t,
                         std::string& out) {
@@ -704,8 +704,8 @@ struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>
   }
 };
 template <class A>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>& x,
                         std::string& out) {
@@ -713,39 +713,39 @@ struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A
       out += "AnnotStart";
       return;
     }
-    base::showParen(d >= 11, out, [&] {
+    zelbase::showParen(d >= 11, out, [&] {
       if (x.isNoAnnot()) {
         out += "NoAnnot ";
         pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecTextDetails(11, x.text(), out);
         out += ' ';
-        base::showsPrec(11, x.width(), out);
+        zelbase::showsPrec(11, x.width(), out);
       } else {
         out += "AnnotEnd ";
-        base::showsPrec(11, x.annotation(), out);
+        zelbase::showsPrec(11, x.annotation(), out);
       }
     });
   }
 };
 template <class A>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>& s, std::string& out) {
-    base::showParen(d >= 11, out, [&] {
+    zelbase::showParen(d >= 11, out, [&] {
       out += "Span {spanStart = ";
-      base::showsPrec(0, s.spanStart, out);
+      zelbase::showsPrec(0, s.spanStart, out);
       out += ", spanLength = ";
-      base::showsPrec(0, s.spanLength, out);
+      zelbase::showsPrec(0, s.spanLength, out);
       out += ", spanAnnotation = ";
-      base::showsPrec(0, s.spanAnnotation.force(), out);
+      zelbase::showsPrec(0, s.spanAnnotation.force(), out);
       out += '}';
     });
   }
 };
 // A document shows as its rendering, whatever the precedence.
 template <class A>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
                      pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static void showsPrec(int, const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::core::renderAppend(d.rep(), out);
@@ -754,8 +754,8 @@ struct base::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
 
 // Semigroup (`<>`) and Monoid (empty).
 template <class A>
-struct base::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
-    : base::SemigroupDefaults<base::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+struct zelbase::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : zelbase::SemigroupDefaults<zelbase::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
                               pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> append(
       const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& a,
@@ -764,8 +764,8 @@ struct base::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
   }
 };
 template <class A>
-struct base::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
-    : base::MonoidDefaults<base::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
+struct zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
+    : zelbase::MonoidDefaults<zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
                            pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> mempty() { return {}; }
 };

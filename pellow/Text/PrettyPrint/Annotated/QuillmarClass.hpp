@@ -6,9 +6,9 @@
 // at least one of `pPrintPrec` and `pPrint` (each default calls the other). The standard
 // instances never insert an annotation, so their documents serve every annotation type.
 //
-// Instances: base::Unit, bool, base::Ordering, char and char32_t, std::string, every other
+// Instances: zelbase::Unit, bool, zelbase::Ordering, char and char32_t, std::string, every other
 // integer type, mpz_class, float, double, mpq_class, std::vector, std::optional
-// ("Nothing"/"Just"), base::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
+// ("Nothing"/"Just"), zelbase::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
 
 #include <gmpxx.h>
 
@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/Either.hpp"
-#include "base/Ord.hpp"
-#include "base/Show.hpp"
-#include "base/Unit.hpp"
+#include "zelbase/Either.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/Unit.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
 
 namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass {
@@ -108,9 +108,9 @@ inline constexpr bool isPrettyInteger =
 }  // namespace detail
 
 template <class A>
-struct Pretty<base::Unit, A> : PrettyBase<Pretty<base::Unit, A>, base::Unit, A> {
-  static Doc<A> pPrint(const base::Unit&) { return detail::constantText(0); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const base::Unit& x) { return pPrint(x); }
+struct Pretty<zelbase::Unit, A> : PrettyBase<Pretty<zelbase::Unit, A>, zelbase::Unit, A> {
+  static Doc<A> pPrint(const zelbase::Unit&) { return detail::constantText(0); }
+  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
 };
 
 template <class A>
@@ -120,11 +120,11 @@ struct Pretty<bool, A> : PrettyBase<Pretty<bool, A>, bool, A> {
 };
 
 template <class A>
-struct Pretty<base::Ordering, A> : PrettyBase<Pretty<base::Ordering, A>, base::Ordering, A> {
-  static Doc<A> pPrint(base::Ordering o) {
-    return detail::constantText(o == base::LT ? 7 : o == base::EQ ? 8 : 9);
+struct Pretty<zelbase::Ordering, A> : PrettyBase<Pretty<zelbase::Ordering, A>, zelbase::Ordering, A> {
+  static Doc<A> pPrint(zelbase::Ordering o) {
+    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
   }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, base::Ordering o) { return pPrint(o); }
+  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
 
 // A character alone prints as itself; a list of characters as a string literal. A char is
@@ -135,7 +135,7 @@ struct Pretty<char, A> : PrettyBase<Pretty<char, A>, char, A> {
   static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
   static Doc<A> pPrintList(PrettyLevel, const std::vector<char>& cs) {
     std::string lit;
-    base::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
+    zelbase::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
     return Quillmar::text(std::move(lit));
   }
 };
@@ -146,7 +146,7 @@ struct Pretty<char32_t, A> : PrettyBase<Pretty<char32_t, A>, char32_t, A> {
   static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
   static Doc<A> pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
     std::string lit;
-    base::text::showLitString32(cs.begin(), cs.end(), lit);
+    zelbase::text::showLitString32(cs.begin(), cs.end(), lit);
     return Quillmar::text(std::move(lit));
   }
 };
@@ -156,7 +156,7 @@ template <class A>
 struct Pretty<std::string, A> : PrettyBase<Pretty<std::string, A>, std::string, A> {
   static Doc<A> pPrint(const std::string& s) {
     std::string lit;
-    base::text::showLitString(s, lit);
+    zelbase::text::showLitString(s, lit);
     return Quillmar::text(std::move(lit));
   }
   static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
@@ -164,7 +164,7 @@ struct Pretty<std::string, A> : PrettyBase<Pretty<std::string, A>, std::string, 
 
 template <class T, class A>
 struct Pretty<T, A, std::enable_if_t<detail::isPrettyInteger<T>>> : PrettyBase<Pretty<T, A>, T, A> {
-  static Doc<A> pPrint(T x) { return Quillmar::text(base::show(x)); }
+  static Doc<A> pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
   static Doc<A> pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
 };
 
@@ -210,12 +210,12 @@ struct Pretty<std::optional<T>, A> : PrettyBase<Pretty<std::optional<T>, A>, std
 };
 
 template <class L, class R, class A>
-struct Pretty<base::Either<L, R>, A> : PrettyBase<Pretty<base::Either<L, R>, A>, base::Either<L, R>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const base::Either<L, R>& e) {
+struct Pretty<zelbase::Either<L, R>, A> : PrettyBase<Pretty<zelbase::Either<L, R>, A>, zelbase::Either<L, R>, A> {
+  static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument<A>(5, l, p, *x);
     return detail::constructorWithArgument<A>(6, l, p, *e.rightPtr());
   }
-  static Doc<A> pPrint(const base::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  static Doc<A> pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
 };
 
 template <class X, class Y, class A>
@@ -238,14 +238,14 @@ struct Pretty<std::tuple<Ts...>, A, std::enable_if_t<(sizeof...(Ts) >= 2 && size
 }  // namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass
 
 template <>
-struct base::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>
-    : base::ShowBase<base::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>,
+struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>
+    : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>,
                      pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel& l,
                         std::string& out) {
-    base::showParen(d >= 11, out, [&] {
+    zelbase::showParen(d >= 11, out, [&] {
       out += "PrettyLevel ";
-      base::showsPrec(11, l.level, out);
+      zelbase::showsPrec(11, l.level, out);
     });
   }
 };

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 #include "pellow/Text/PrettyPrint.hpp"
 #include "pellow/Text/PrettyPrint/Annotated.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
@@ -40,11 +40,11 @@ Case atPrec(const char* name, T x, mpq_class p, std::string expected) {
 
 TEST(PrettyClass, StandardInstances) {
   using OptI = std::optional<std::int64_t>;
-  using E = base::Either<std::int64_t, std::int64_t>;
+  using E = zelbase::Either<std::int64_t, std::int64_t>;
   std::vector<Case> cases = {
-      both("unit", base::unit, "()"),
+      both("unit", zelbase::unit, "()"),
       both("bool", true, "True"),
-      both("ordering", base::GT, "GT"),
+      both("ordering", zelbase::GT, "GT"),
       both("char alone", 'a', "a"),
       both("char in pair", std::pair<char, bool>{'x', true}, "(x, True)"),
       both("string", std::string("ab"), "\"ab\""),
@@ -69,7 +69,7 @@ TEST(PrettyClass, StandardInstances) {
       both("just string", std::optional<std::string>("ab"), "Just \"ab\""),
       both("just list", std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{1, 2}), "Just [1, 2]"),
       both("just pair", std::optional<std::pair<int, int>>(std::pair<int, int>{1, 2}), "Just (1, 2)"),
-      both("left right", base::Either<E, int>(base::Left(E(base::Right(std::int64_t{1})))), "Left (Right 1)"),
+      both("left right", zelbase::Either<E, int>(zelbase::Left(E(zelbase::Right(std::int64_t{1})))), "Left (Right 1)"),
       both("empty list", std::vector<std::int64_t>{}, "[]"),
       both("list of lists", std::vector<std::vector<int>>{{1, 2}, {3}}, "[[1, 2], [3]]"),
       both("list of strings", std::vector<std::string>{"ab", "c"}, "[\"ab\", \"c\"]"),
@@ -106,12 +106,12 @@ TEST(PrettyClass, LongListsFillLinesInsideTheBrackets) {
 }
 
 TEST(PrettyClass, LevelsAndHelpers) {
-  EXPECT_EQ(base::show(P::PrettyLevel{3}), "PrettyLevel 3");
+  EXPECT_EQ(zelbase::show(P::PrettyLevel{3}), "PrettyLevel 3");
   std::string s;
-  base::showsPrec(11, P::PrettyLevel{3}, s);
+  zelbase::showsPrec(11, P::PrettyLevel{3}, s);
   EXPECT_EQ(s, "(PrettyLevel 3)");
-  EXPECT_EQ(base::show(P::PrettyLevel{-2}), "PrettyLevel (-2)");
-  EXPECT_EQ(base::show(std::vector<PA::PrettyLevel>{{0}, {1}}), "[PrettyLevel 0,PrettyLevel 1]");
+  EXPECT_EQ(zelbase::show(P::PrettyLevel{-2}), "PrettyLevel (-2)");
+  EXPECT_EQ(zelbase::show(std::vector<PA::PrettyLevel>{{0}, {1}}), "[PrettyLevel 0,PrettyLevel 1]");
   EXPECT_TRUE(P::prettyNormal == P::PrettyLevel{0});
   EXPECT_TRUE(P::PrettyLevel{1} < P::PrettyLevel{2});
   // another level changes nothing in the standard instances
@@ -160,9 +160,9 @@ TEST(PlainFacade, SameRenderingAsTheAnnotatedDocuments) {
   EXPECT_EQ(Plain::render(Plain::int_(-5)), "-5");
   EXPECT_EQ(Plain::render(Plain::integer(mpz_class(1) << 70)), "1180591620717411303424");
   EXPECT_EQ(Plain::render(Plain::rational(mpq_class(1, 2))), "1 % 2");
-  EXPECT_EQ(base::show(d), Plain::render(d));
+  EXPECT_EQ(zelbase::show(d), Plain::render(d));
   std::string s11;
-  base::showsPrec(11, d, s11);
+  zelbase::showsPrec(11, d, s11);
   EXPECT_EQ(s11, "d");
   Doc fsep = Plain::fsep({Plain::text("a"), Plain::text("b"), Plain::text("c")});
   EXPECT_EQ(Plain::renderStyle(Plain::Style{Plain::PageMode, 3, 1.0f}, fsep), "a b\nc");
@@ -174,13 +174,13 @@ TEST(PlainFacade, SameRenderingAsTheAnnotatedDocuments) {
       Plain::OneLineMode, 1, 1.0f, [](const Plain::TextDetails& t, std::string rest) { return Plain::txtPrinter(t, rest); },
       std::string(), Plain::sep({Plain::text("a"), Plain::text("b")}));
   EXPECT_EQ(folded, "a b");
-  base::rnf(fsep);
+  zelbase::rnf(fsep);
   // Semigroup and Monoid
-  EXPECT_EQ(Plain::render(base::append(Plain::text("a"), Plain::text("b"))), "ab");
-  EXPECT_TRUE(Plain::isEmpty(base::mempty<Doc>()));
-  EXPECT_EQ(Plain::render(base::mconcat(std::vector<Doc>{Plain::text("x"), Plain::empty(), Plain::text("y")})), "xy");
-  EXPECT_EQ(Plain::render(base::stimes(3, Plain::text("ab"))), "ababab");
-  EXPECT_EQ(Ann::render(base::append(Ann::Doc<int>(Ann::text("p")), Ann::Doc<int>(Ann::text("q")))), "pq");
+  EXPECT_EQ(Plain::render(zelbase::append(Plain::text("a"), Plain::text("b"))), "ab");
+  EXPECT_TRUE(Plain::isEmpty(zelbase::mempty<Doc>()));
+  EXPECT_EQ(Plain::render(zelbase::mconcat(std::vector<Doc>{Plain::text("x"), Plain::empty(), Plain::text("y")})), "xy");
+  EXPECT_EQ(Plain::render(zelbase::stimes(3, Plain::text("ab"))), "ababab");
+  EXPECT_EQ(Ann::render(zelbase::append(Ann::Doc<int>(Ann::text("p")), Ann::Doc<int>(Ann::text("q")))), "pq");
 }
 
 }  // namespace

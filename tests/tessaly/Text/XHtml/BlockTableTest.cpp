@@ -72,11 +72,11 @@ TEST(BlockTable, TextForms) {
   EXPECT_EQ(showTable(single('a')), "[[('a',(1,1))]]");
   EXPECT_EQ(single('a').width(), 1);
   EXPECT_EQ(single('a').height(), 1);
-  EXPECT_EQ(base::show(beside(single<int>(1), above(single<int>(2), single<int>(3)))),
+  EXPECT_EQ(zelbase::show(beside(single<int>(1), above(single<int>(2), single<int>(3)))),
             "[[(1,(1,2)),(2,(1,1))],[(3,(1,1))]]");
   const std::vector<BlockTable<int>> two{single<int>(1), single<int>(2)};
   std::string list;
-  base::showList(two.begin(), two.end(), list);
+  zelbase::showList(two.begin(), two.end(), list);
   EXPECT_EQ(list, "[[[(1,(1,1))]],[[(2,(1,1))]]]");
   std::string prefixed = "<";
   showsTable(single<int>(7), prefixed);
@@ -113,20 +113,20 @@ TEST(BlockTable, CombineWithAClientMerge) {
 }
 
 TEST(BlockTable, RaisingTableFailsWhenUsedAndTheLeftErrorComesFirst) {
-  const BT bad = BT::raising("first", base::SourceLocation::current());
-  const BT worse = BT::raising("second", base::SourceLocation::current());
+  const BT bad = BT::raising("first", zelbase::SourceLocation::current());
+  const BT worse = BT::raising("second", zelbase::SourceLocation::current());
   const BT t = beside(s("a"), above(bad, s("b")));  // building it does not fail
-  EXPECT_THROW(t.width(), base::Error);
+  EXPECT_THROW(t.width(), zelbase::Error);
   try {
     (void)getMatrix(above(bad, worse));
     ADD_FAILURE();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "first");
   }
   try {
     (void)beside(s("x"), worse).height();
     ADD_FAILURE();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "second");
   }
 }

@@ -22,7 +22,7 @@ void expectError(const std::function<void()>& f, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << "no error, expected " << message;
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_EQ(std::string(e.what()), message);
     ASSERT_TRUE(e.location().has_value());
     EXPECT_NE(std::string(e.location()->file_name()).find("Debug.cpp"), std::string::npos);
@@ -36,7 +36,7 @@ TEST(Debug, ColourCycle) {
   const ColorList finite{"#1", "#2"};
   EXPECT_EQ(finite.take(5), (std::vector<std::string>{"#1", "#2"}));
   EXPECT_TRUE(finite.tail().tail().empty());
-  EXPECT_THROW(ColorList().head(), base::Error);
+  EXPECT_THROW(ColorList().head(), zelbase::Error);
   EXPECT_EQ(ColorList::endless({"a"}, {"b", "c"}).take(5), (std::vector<std::string>{"a", "b", "c", "b", "c"}));
   EXPECT_TRUE(ColorList::cycle({}).empty());
 }
@@ -149,13 +149,13 @@ TEST(Debug, DebugHtml) {
 
 TEST(Debug, DeepEvaluationOfTrees) {
   int computed = 0;
-  const Html later = Html::lazy(base::Lazy<Html>::defer([&] {
+  const Html later = Html::lazy(zelbase::Lazy<Html>::defer([&] {
     ++computed;
     return primHtml("x");
   }));
   HtmlTree t = HtmlLeaf(later);
   for (int i = 0; i < 100000; ++i) t = HtmlNode(noHtml, {t}, later);
-  base::rnf(t);
+  zelbase::rnf(t);
   EXPECT_EQ(computed, 1);
 }
 

@@ -75,16 +75,16 @@ TEST(Extras, HotLinks) {
 }
 
 TEST(Extras, HotLinkTextForm) {
-  EXPECT_EQ(base::show(hotlink("u", noHtml)), "HotLink {hotLinkURL = \"u\", hotLinkContents = , hotLinkAttributes = []}");
+  EXPECT_EQ(zelbase::show(hotlink("u", noHtml)), "HotLink {hotLinkURL = \"u\", hotLinkContents = , hotLinkAttributes = []}");
   const HotLink l = withAttrs(hotlink("q\"", bold(std::string("b"))), {HtmlAttr("k", "v")});
   const std::string form = "HotLink {hotLinkURL = \"q\\\"\", hotLinkContents = <b\n>b</b\n>, hotLinkAttributes = [k=\"v\"]}";
-  EXPECT_EQ(base::show(l), form);
+  EXPECT_EQ(zelbase::show(l), form);
   std::string inner;
-  base::showsPrec(11, l, inner);
+  zelbase::showsPrec(11, l, inner);
   EXPECT_EQ(inner, "(" + form + ")");
   const std::vector<HotLink> two{hotlink("a", noHtml), hotlink("b", noHtml)};
   std::string list;
-  base::showList(two.begin(), two.end(), list);
+  zelbase::showList(two.begin(), two.end(), list);
   EXPECT_EQ(list,
             "[HotLink {hotLinkURL = \"a\", hotLinkContents = , hotLinkAttributes = []},"
             "HotLink {hotLinkURL = \"b\", hotLinkContents = , hotLinkAttributes = []}]");

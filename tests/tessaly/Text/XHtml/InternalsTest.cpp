@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Semigroup.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/Strict.hpp"
 
@@ -134,9 +134,9 @@ TEST(Conversion, AppendAndConcatKeepOrder) {
   EXPECT_TRUE((h + noHtml).sameObject(h));
   EXPECT_TRUE((noHtml + h).sameObject(h));
   // The combining interface concatenates too.
-  EXPECT_EQ(compact(base::append(primHtml("1"), primHtml("2"))), "12");
-  EXPECT_EQ(compact(base::mconcat(std::vector<Html>{primHtml("1"), noHtml, primHtml("2"), primHtml("3")})), "123");
-  EXPECT_TRUE(isNoHtml(base::mempty<Html>()));
+  EXPECT_EQ(compact(zelbase::append(primHtml("1"), primHtml("2"))), "12");
+  EXPECT_EQ(compact(zelbase::mconcat(std::vector<Html>{primHtml("1"), noHtml, primHtml("2"), primHtml("3")})), "123");
+  EXPECT_TRUE(isNoHtml(zelbase::mempty<Html>()));
 }
 
 TEST(Conversion, NestAppliesTheBuilderToConvertedContent) {
@@ -170,7 +170,7 @@ TEST(Fields, TagFieldsAndTheMissingFieldError) {
     try {
       c.call();
       ADD_FAILURE() << c.field;
-    } catch (const base::Error& e) {
+    } catch (const zelbase::Error& e) {
       EXPECT_EQ(std::string(e.what()), std::string("No match in record selector ") + c.field);
     }
   }
@@ -226,12 +226,12 @@ TEST(Attributes, OnBuildersAndFunctions) {
 }
 
 TEST(Attributes, TextForms) {
-  EXPECT_EQ(base::show(HtmlAttr("a", "x\"y")), "a=\"x\\\"y\"");
-  EXPECT_EQ(base::show(HtmlAttr("b", "\\\n\x01\x7f\xc3\xa9" "1")), "b=\"\\\\\\n\\SOH\\DEL\\233\\&1\"");
-  EXPECT_EQ(base::show(HtmlAttr("c", "\x0eH")), "c=\"\\SO\\&H\"");
+  EXPECT_EQ(zelbase::show(HtmlAttr("a", "x\"y")), "a=\"x\\\"y\"");
+  EXPECT_EQ(zelbase::show(HtmlAttr("b", "\\\n\x01\x7f\xc3\xa9" "1")), "b=\"\\\\\\n\\SOH\\DEL\\233\\&1\"");
+  EXPECT_EQ(zelbase::show(HtmlAttr("c", "\x0eH")), "c=\"\\SO\\&H\"");
   std::string list;
   const HtmlAttrs attrs{HtmlAttr("a", "1"), HtmlAttr("b", "2")};
-  base::showList(attrs.begin(), attrs.end(), list);
+  zelbase::showList(attrs.begin(), attrs.end(), list);
   EXPECT_EQ(list, "[a=\"1\",b=\"2\"]");
 }
 
@@ -320,10 +320,10 @@ TEST(Rendering, PrettyRemovesNewlinesFromTags) {
 
 TEST(Rendering, TextFormIsTheIndentingRendering) {
   const Html h = tag("b", primHtml("x")) + primHtml("y");
-  EXPECT_EQ(base::show(h), "<b\n>x</b\n>y");
+  EXPECT_EQ(zelbase::show(h), "<b\n>x</b\n>y");
   std::string list;
   const std::vector<Html> hs{h, tag("i", noHtml)};
-  base::showList(hs.begin(), hs.end(), list);
+  zelbase::showList(hs.begin(), hs.end(), list);
   EXPECT_EQ(list, "<b\n>x</b\n>y<i\n></i\n>");
 }
 
@@ -372,7 +372,7 @@ TEST(Pages, MarkupAttributeIsEscaped) {
 
 TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   std::atomic<int> calls{0};
-  const Html later = Html::lazy(base::Lazy<Html>::defer([&] {
+  const Html later = Html::lazy(zelbase::Lazy<Html>::defer([&] {
     ++calls;
     return tag("p", primHtml("late"));
   }));
@@ -386,28 +386,28 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
 
   // Deep evaluation computes deferred parts at every depth, each once.
   std::atomic<int> deep{0};
-  const Html inner = Html::lazy(base::Lazy<Html>::defer([&] {
+  const Html inner = Html::lazy(zelbase::Lazy<Html>::defer([&] {
     ++deep;
-    return tag("i", Html::lazy(base::Lazy<Html>::defer([&] {
+    return tag("i", Html::lazy(zelbase::Lazy<Html>::defer([&] {
       ++deep;
       return primHtml("z");
     })));
   }));
   const Html outer = tag("a", tag("b", inner) + inner);
-  base::rnf(outer);
+  zelbase::rnf(outer);
   EXPECT_EQ(deep, 2);
-  base::rnf(HtmlTag("x", {}, outer));
+  zelbase::rnf(HtmlTag("x", {}, outer));
   EXPECT_EQ(deep, 2);
   // A fragment sharing its halves 60 times over unfolds to 2^60 elements; deep evaluation
   // visits each node once.
   Html doubled = primHtml("leaf");
   for (int i = 0; i < 60; ++i) doubled = tag("d", doubled) + tag("d", doubled);
-  base::rnf(doubled);
+  zelbase::rnf(doubled);
 
-  const Html failing = tag("div", Html::lazy(base::Lazy<Html>::defer([]() -> Html { base::raise("boom"); })));
-  EXPECT_THROW(base::rnf(failing), base::Error);
-  for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), base::Error);
-  EXPECT_THROW(isNoHtml(markupContent(failing.getHtmlElements()[0])), base::Error);
+  const Html failing = tag("div", Html::lazy(zelbase::Lazy<Html>::defer([]() -> Html { zelbase::raise("boom"); })));
+  EXPECT_THROW(zelbase::rnf(failing), zelbase::Error);
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), zelbase::Error);
+  EXPECT_THROW(isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -438,7 +438,7 @@ TEST(Depth, HundredThousandLevelsRenderAndFree) {
   Html chain = primHtml("end");
   for (int i = 0; i < depth; ++i) {
     const Html inner = chain;
-    chain = Html::lazy(base::Lazy<Html>::defer([inner] { return inner; }));
+    chain = Html::lazy(zelbase::Lazy<Html>::defer([inner] { return inner; }));
   }
   EXPECT_EQ(showHtmlFragment(chain), "end");
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 #include "tessaly/Text/XHtml/Internals.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ using namespace tessaly::Text::XHtml::Internals;
 // Escaping against a decoder: escaping random code points and decoding the references
 // gives the code points back, and the escaped text is ASCII without a raw special.
 
-void appendUtf8(char32_t c, std::string& out) { base::text::encodeUtf8(c, out); }
+void appendUtf8(char32_t c, std::string& out) { zelbase::text::encodeUtf8(c, out); }
 
 std::u32string unescape(const std::string& s) {
   std::u32string out;
@@ -150,7 +150,7 @@ struct Gen {
         break;
       default: {
         const Html c = concatFragments(parts);
-        h = Html::lazy(base::Lazy<Html>::defer([c] { return c; }));
+        h = Html::lazy(zelbase::Lazy<Html>::defer([c] { return c; }));
       }
     }
     return h;

@@ -20,7 +20,7 @@ TEST(SharedRendering, ThreadsRenderOnePageAtOnce) {
   std::atomic<int> computed{0};
   std::vector<std::vector<Html>> rows;
   for (int i = 0; i < 200; ++i) rows.push_back({primHtml(std::to_string(i)), stringToHtml("<" + std::to_string(i))});
-  const Html later = Html::lazy(base::Lazy<Html>::defer([&] {
+  const Html later = Html::lazy(zelbase::Lazy<Html>::defer([&] {
     ++computed;
     return paragraph(std::string("late \xc3\xa9"));
   }));

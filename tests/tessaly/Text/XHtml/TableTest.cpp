@@ -17,7 +17,7 @@ void expectError(const std::function<void()>& f, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << "no error, expected " << message;
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_EQ(std::string(e.what()), message);
     ASSERT_TRUE(e.location().has_value());
     EXPECT_NE(std::string(e.location()->file_name()).find("Table.cpp"), std::string::npos);
@@ -91,10 +91,10 @@ TEST(Table, EmptyListsRaiseWhenTheResultIsUsed) {
 }
 
 TEST(Table, TextForms) {
-  EXPECT_EQ(base::show(cell(T("a"))), "<tr\n><td\n  >a</td\n  ></tr\n>");
+  EXPECT_EQ(zelbase::show(cell(T("a"))), "<tr\n><td\n  >a</td\n  ></tr\n>");
   const std::vector<HtmlTable> two{cell(T("a")), cell(T("b"))};
   std::string list;
-  base::showList(two.begin(), two.end(), list);
+  zelbase::showList(two.begin(), two.end(), list);
   EXPECT_EQ(list, "[<tr\n><td\n  >a</td\n  ></tr\n>,<tr\n><td\n  >b</td\n  ></tr\n>]");
 }
 

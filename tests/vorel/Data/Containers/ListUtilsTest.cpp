@@ -34,8 +34,8 @@ using VI = std::vector<int>;
 
 // An ordering policy of the client's: the keys by their own <.
 template <class T>
-struct By : base::OrdFromCompare<By<T>, T> {
-  static base::Ordering compare(const T& a, const T& b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+struct By : zelbase::OrdFromCompare<By<T>, T> {
+  static zelbase::Ordering compare(const T& a, const T& b) { return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ); }
 };
 using VK = std::vector<std::int64_t>;
 
@@ -148,11 +148,11 @@ TEST(ListUtils, FailingInputSurfacesOnlyWhenReached) {
 }
 
 // An ordering that logs its comparisons.
-struct LoggingOrd : base::OrdFromCompare<LoggingOrd, int> {
+struct LoggingOrd : zelbase::OrdFromCompare<LoggingOrd, int> {
   static inline thread_local std::vector<std::pair<int, int>> log;
-  static base::Ordering compare(const int& a, const int& b) {
+  static zelbase::Ordering compare(const int& a, const int& b) {
     log.emplace_back(a, b);
-    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
+    return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ);
   }
 };
 
@@ -225,7 +225,7 @@ TEST(ListUtils, StepFunctionsDriveARightFold) {
   // never computed.
   int nexts = 0;
   using SetT = S::Set<int, By<int>>;
-  auto stop = L::nubOrdOnFB([](int y) { return y; }, [](int y, base::Lazy<int>) { return y; }, 9,
+  auto stop = L::nubOrdOnFB([](int y) { return y; }, [](int y, zelbase::Lazy<int>) { return y; }, 9,
                             [&](const SetT&) { ++nexts; return -1; }, SetT());
   EXPECT_EQ(stop, 9);
   EXPECT_EQ(nexts, 0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Functor.hpp"
+#include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 
@@ -33,12 +33,12 @@ struct Counted {
 }  // namespace maptest
 
 template <class A>
-struct base::ContextOf<maptest::CountedV<A>> {
+struct zelbase::ContextOf<maptest::CountedV<A>> {
   using type = maptest::Counted;
   using value = A;
 };
 template <>
-struct base::Functor<maptest::Counted> {
+struct zelbase::Functor<maptest::Counted> {
   template <class F, class FA>
   static auto fmap(F&& f, FA&& fa) {
     ++maptest::Counted::fmaps();
@@ -57,8 +57,8 @@ using maptest::entries;
 using maptest::keys;
 using Opt = std::optional<int>;
 
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
 template <class A>
@@ -105,12 +105,12 @@ TEST(MapAlterF, ClientFunctionAndValuesStayLazy) {
   M m = MI::insert(5, boom(), maptest::range(10));
   int calls = 0;
   // A function taking the cell receives it unforced.
-  auto keep = [&](std::optional<base::Lazy<int>> o) { ++calls; return counted(o); };
+  auto keep = [&](std::optional<zelbase::Lazy<int>> o) { ++calls; return counted(o); };
   M r = MI::alterF(keep, 5, m).value;
   EXPECT_EQ(calls, 1);
   EXPECT_THROW(MI::find(5, r), std::runtime_error);
   // With alterF (lazy) a failing new value is stored; with the strict flag it fails now.
-  auto bad = [](Opt) { return counted(std::optional<base::Lazy<int>>(boom())); };
+  auto bad = [](Opt) { return counted(std::optional<zelbase::Lazy<int>>(boom())); };
   M stored = MI::alterF(bad, 3, m).value;
   EXPECT_TRUE(MI::lookup(3, stored));
   EXPECT_THROW(MI::atKeyImpl(MI::AreWeStrict::Strict, 3, bad, m), std::runtime_error);
@@ -127,7 +127,7 @@ TEST(MapAlterF, ListContextSharesTheDeletion) {
   EXPECT_FALSE(MI::member(6, rs[0]));
   EXPECT_EQ(entries(rs[1]), entries(m));
   // Recorded effects pass through.
-  auto rec = MI::alterF([](Opt o) { return base::record("seen", o ? Opt(*o + 1) : Opt(0)); }, 6, m);
+  auto rec = MI::alterF([](Opt o) { return zelbase::record("seen", o ? Opt(*o + 1) : Opt(0)); }, 6, m);
   EXPECT_EQ(rec.log, (std::vector<std::string>{"seen"}));
   EXPECT_EQ(MI::find(6, rec.value), 61);
   // The optional context: no map when f gives no action.
@@ -141,7 +141,7 @@ TEST(MapAlterF, AtKeyPlain) {
   M a = MI::atKeyPlain(MI::AreWeStrict::Lazy, 4, [](Opt o) { return Opt(*o + 1); }, m);
   EXPECT_EQ(MI::find(4, a), 41);
   EXPECT_EQ(a.size(), 20);
-  EXPECT_THROW(MI::atKeyPlain(MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<base::Lazy<int>>(boom()); }, m),
+  EXPECT_THROW(MI::atKeyPlain(MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<zelbase::Lazy<int>>(boom()); }, m),
                std::runtime_error);
 }
 
@@ -174,7 +174,7 @@ TEST(MapProperty, AlterFAgainstStdMap) {
         if (o && *o % 2 == 0) return std::nullopt;
         return (o ? *o : 0) + v;
       };
-      m = MI::alterF([&](Opt o) { return base::IdentityV<Opt>{f(o)}; }, k, m).value;
+      m = MI::alterF([&](Opt o) { return zelbase::IdentityV<Opt>{f(o)}; }, k, m).value;
       p = MI::atKeyIdentity(k, f, p);
       auto it = model.find(k);
       Opt n = f(it == model.end() ? Opt() : Opt(it->second));

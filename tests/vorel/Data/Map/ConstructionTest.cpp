@@ -29,15 +29,15 @@ using maptest::TKey;
 using maptest::TOrd;
 using M = maptest::IM;
 using Pairs = std::vector<std::pair<int, int>>;
-using Cells = std::vector<std::pair<int, base::Lazy<int>>>;
+using Cells = std::vector<std::pair<int, zelbase::Lazy<int>>>;
 
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
 // The tree drawn by the debugging printer, keys only.
 std::string shape(const M& m) {
-  return D::showTreeWith([](int k, const base::Lazy<int>&) { return std::to_string(k); }, true, false, m);
+  return D::showTreeWith([](int k, const zelbase::Lazy<int>&) { return std::to_string(k); }, true, false, m);
 }
 
 TEST(MapConstruction, FromListShapesTable) {
@@ -142,7 +142,7 @@ TEST(MapConstruction, DistinctBuildersShapes) {
 }
 
 TEST(MapConstruction, LazyBuildersStoreValuesStrictOnesEvaluate) {
-  Cells xs{{1, boom()}, {1, base::Lazy<int>(2)}};
+  Cells xs{{1, boom()}, {1, zelbase::Lazy<int>(2)}};
   // The lazy fromList stores the cells; the replaced one is never used.
   M l = MI::fromList<int, int, IntOrd>(xs);
   EXPECT_EQ(MI::find(1, l), 2);
@@ -152,10 +152,10 @@ TEST(MapConstruction, LazyBuildersStoreValuesStrictOnesEvaluate) {
   EXPECT_EQ(MI::find(1, MS::fromAscList<int, int, IntOrd>(xs)), 2);
   EXPECT_EQ(MI::find(1, MS::fromDescList<int, int, IntOrd>(xs)), 2);
   // ... but a lone throwing value is evaluated.
-  Cells lone{{1, base::Lazy<int>(1)}, {2, boom()}};
+  Cells lone{{1, zelbase::Lazy<int>(1)}, {2, boom()}};
   EXPECT_THROW((MS::fromAscList<int, int, IntOrd>(lone)), std::runtime_error);
   EXPECT_THROW((MS::fromDistinctAscList<int, int, IntOrd>(lone)), std::runtime_error);
-  EXPECT_THROW((MS::fromDescList<int, int, IntOrd>(Cells{{2, boom()}, {1, base::Lazy<int>(1)}})), std::runtime_error);
+  EXPECT_THROW((MS::fromDescList<int, int, IntOrd>(Cells{{2, boom()}, {1, zelbase::Lazy<int>(1)}})), std::runtime_error);
   EXPECT_EQ((MI::fromDistinctAscList<int, int, IntOrd>(lone)).size(), 2);
   // The combining function: deferred by the lazy builders, applied at once by the strict.
   int calls = 0;
@@ -235,7 +235,7 @@ TEST(MapConstruction, SetConversionsKeepTheShape) {
   SI::Set<int, IntOrd> ks = MI::keysSet(m);
   EXPECT_TRUE(SI::valid(ks));
   EXPECT_EQ(SI::toAscList(ks), (std::vector<int>{1, 2, 3, 5, 8, 9}));
-  EXPECT_EQ(SI::showTree(ks), D::showTreeWith([](int k, const base::Lazy<int>&) { return std::to_string(k); }, true, false, m));
+  EXPECT_EQ(SI::showTree(ks), D::showTreeWith([](int k, const zelbase::Lazy<int>&) { return std::to_string(k); }, true, false, m));
   EXPECT_TRUE(MI::keysSet(M()).isTip());
   // fromSet: same shape, values deferred f(element).
   int calls = 0;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Functor.hpp"
-#include "base/NFData.hpp"
-#include "base/Read.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 
 namespace {
@@ -27,8 +27,8 @@ using DM = MI::Map<int, int>;  // the default ordering
 using Pairs = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 
-base::Lazy<int> boom(const char* what = "boom") {
-  return base::Lazy<int>::defer([what]() -> int { throw std::runtime_error(what); });
+zelbase::Lazy<int> boom(const char* what = "boom") {
+  return zelbase::Lazy<int>::defer([what]() -> int { throw std::runtime_error(what); });
 }
 std::string errorOf(const std::function<void()>& f) {
   try {
@@ -76,19 +76,19 @@ TEST(MapFolds, LazyRightFoldStopsEarly) {
   // A step that ignores the rest: only the least entry is used, other values may throw.
   M m = MI::insert(5, boom(), seven());
   int calls = 0;
-  int r = MI::foldr([&calls](int v, base::Lazy<int>) { ++calls; return base::Lazy<int>(v); }, 0, m);
+  int r = MI::foldr([&calls](int v, zelbase::Lazy<int>) { ++calls; return zelbase::Lazy<int>(v); }, 0, m);
   EXPECT_EQ(r, 10);
   EXPECT_EQ(calls, 1);
   // A step that uses the rest goes on; the first key whose rest is not needed stops it.
   int found = MI::foldrWithKey(
-      [](int k, const base::Lazy<int>& v, base::Lazy<int> rest) { return k == 3 ? base::Lazy<int>(v.force()) : rest; }, -1, m);
+      [](int k, const zelbase::Lazy<int>& v, zelbase::Lazy<int> rest) { return k == 3 ? zelbase::Lazy<int>(v.force()) : rest; }, -1, m);
   EXPECT_EQ(found, 30);
-  EXPECT_THROW(MI::foldr([](int v, base::Lazy<int> rest) { return base::Lazy<int>(v + rest.force()); }, 0, m),
+  EXPECT_THROW(MI::foldr([](int v, zelbase::Lazy<int> rest) { return zelbase::Lazy<int>(v + rest.force()); }, 0, m),
                std::runtime_error);
   // A long map folds without a deep recursion when the step passes the rest on.
   M big;
   for (int i = 0; i < 5000; ++i) big = MI::insert(i, i, big);
-  EXPECT_EQ(MI::foldr([](int, base::Lazy<int> rest) { return rest; }, 7, big), 7);
+  EXPECT_EQ(MI::foldr([](int, zelbase::Lazy<int> rest) { return rest; }, 7, big), 7);
 }
 
 TEST(MapFolds, MonoidFoldsFollowTheShape) {
@@ -116,11 +116,11 @@ struct Spelled {
   std::string s;
 };
 template <>
-struct base::Semigroup<Spelled> {
+struct zelbase::Semigroup<Spelled> {
   static Spelled append(const Spelled& a, const Spelled& b) { return {"(" + a.s + "<>" + b.s + ")"}; }
 };
 template <>
-struct base::Monoid<Spelled> {
+struct zelbase::Monoid<Spelled> {
   static Spelled mempty() { return {"e"}; }
 };
 
@@ -174,7 +174,7 @@ TEST(MapFolds, FoldingInterfaceAndErrors) {
     try {
       c.run();
       ADD_FAILURE() << c.message;
-    } catch (const base::Error& e) {
+    } catch (const zelbase::Error& e) {
       EXPECT_STREQ(e.what(), c.message);
       EXPECT_EQ(e.location().has_value(), c.located) << c.message;
     }
@@ -182,12 +182,12 @@ TEST(MapFolds, FoldingInterfaceAndErrors) {
 }
 
 // An ordering on values whose min and max record their arguments.
-struct LogValueOrd : base::OrdFromCompare<LogValueOrd, int> {
+struct LogValueOrd : zelbase::OrdFromCompare<LogValueOrd, int> {
   static Log& log() {
     thread_local Log l;
     return l;
   }
-  static base::Ordering compare(int a, int b) { return IntOrd::compare(a, b); }
+  static zelbase::Ordering compare(int a, int b) { return IntOrd::compare(a, b); }
   static int min(int a, int b) {
     log().push_back(std::to_string(a) + "," + std::to_string(b));
     return a <= b ? a : b;
@@ -228,7 +228,7 @@ TEST(MapInterfaces, EqualityTestsSizesFirst) {
 TEST(MapInterfaces, OrderingOfEntryLists) {
   M a = seven();
   M prefix = MI::take(3, a);
-  EXPECT_EQ(MI::liftCompare([](int x, int y) { return IntOrd::compare(x, y); }, a, prefix), base::GT);
+  EXPECT_EQ(MI::liftCompare([](int x, int y) { return IntOrd::compare(x, y); }, a, prefix), zelbase::GT);
   EXPECT_TRUE(prefix < a);
   EXPECT_TRUE(a > prefix);
   EXPECT_TRUE(a >= a);
@@ -260,35 +260,35 @@ TEST(MapInterfaces, OrderingOfEntryLists) {
 
 TEST(MapInterfaces, TextFormAndReadingBack) {
   DM m = MI::fromList(Pairs{{2, 20}, {1, -10}});
-  EXPECT_EQ(base::show(m), "fromList [(1,-10),(2,20)]");
+  EXPECT_EQ(zelbase::show(m), "fromList [(1,-10),(2,20)]");
   std::string out;
-  base::showsPrec(11, m, out);
+  zelbase::showsPrec(11, m, out);
   EXPECT_EQ(out, "(fromList [(1,-10),(2,20)])");
-  EXPECT_EQ(base::show(DM()), "fromList []");
+  EXPECT_EQ(zelbase::show(DM()), "fromList []");
   out.clear();
-  MI::liftShowsPrec2([](int d, int k, std::string& o) { base::showsPrec(d, k, o); }, 0,
-                     [](int d, int v, std::string& o) { base::showsPrec(d, v, o); }, 0, 11, m, out);
+  MI::liftShowsPrec2([](int d, int k, std::string& o) { zelbase::showsPrec(d, k, o); }, 0,
+                     [](int d, int v, std::string& o) { zelbase::showsPrec(d, v, o); }, 0, 11, m, out);
   EXPECT_EQ(out, "(fromList [(1,-10),(2,20)])");
   out.clear();
-  MI::liftShowsPrec([](int d, int v, std::string& o) { base::showsPrec(d, v, o); }, 0, 10, m, out);
+  MI::liftShowsPrec([](int d, int v, std::string& o) { zelbase::showsPrec(d, v, o); }, 0, 10, m, out);
   EXPECT_EQ(out, "fromList [(1,-10),(2,20)]");
   out.clear();
-  MI::liftShowList([](int d, int v, std::string& o) { base::showsPrec(d, v, o); }, 0, std::vector<DM>{m, DM()}, out);
+  MI::liftShowList([](int d, int v, std::string& o) { zelbase::showsPrec(d, v, o); }, 0, std::vector<DM>{m, DM()}, out);
   EXPECT_EQ(out, "[fromList [(1,-10),(2,20)],fromList []]");
-  EXPECT_EQ(base::show(std::vector<DM>{DM()}), "[fromList []]");
-  EXPECT_EQ(base::show(MI::Map<std::string, std::optional<int>>(MI::fromList(
+  EXPECT_EQ(zelbase::show(std::vector<DM>{DM()}), "[fromList []]");
+  EXPECT_EQ(zelbase::show(MI::Map<std::string, std::optional<int>>(MI::fromList(
                 std::vector<std::pair<std::string, std::optional<int>>>{{"a", 1}, {"b", std::nullopt}}))),
             "fromList [(\"a\",Just 1),(\"b\",Nothing)]");
   // Reading: any order, repeated keys as fromList treats them, parentheses and precedence.
-  EXPECT_EQ(base::read<DM>("fromList [(2,20),(1,-10)]"), m);
-  EXPECT_EQ(base::read<DM>(" ( ( fromList [ (2 , 20) , (1,-10) , (2, 20) ] ) ) "), m);
-  EXPECT_EQ(base::read<DM>("fromList []"), DM());
-  EXPECT_TRUE(base::reads<DM>(11, "fromList [(1,2)]").empty());
-  EXPECT_EQ(base::reads<DM>(11, "(fromList [(1,2)])").size(), 1u);
-  EXPECT_FALSE(base::readMaybe<DM>("fromLis [(1,2)]"));
-  EXPECT_FALSE(base::readMaybe<DM>("fromList [(1,2),]"));
-  EXPECT_EQ(base::read<std::vector<DM>>("[fromList [(1,2)],fromList []]").size(), 2u);
-  EXPECT_EQ((base::read<std::optional<DM>>("Just (fromList [(3,4)])")->size()), 1);
+  EXPECT_EQ(zelbase::read<DM>("fromList [(2,20),(1,-10)]"), m);
+  EXPECT_EQ(zelbase::read<DM>(" ( ( fromList [ (2 , 20) , (1,-10) , (2, 20) ] ) ) "), m);
+  EXPECT_EQ(zelbase::read<DM>("fromList []"), DM());
+  EXPECT_TRUE(zelbase::reads<DM>(11, "fromList [(1,2)]").empty());
+  EXPECT_EQ(zelbase::reads<DM>(11, "(fromList [(1,2)])").size(), 1u);
+  EXPECT_FALSE(zelbase::readMaybe<DM>("fromLis [(1,2)]"));
+  EXPECT_FALSE(zelbase::readMaybe<DM>("fromList [(1,2),]"));
+  EXPECT_EQ(zelbase::read<std::vector<DM>>("[fromList [(1,2)],fromList []]").size(), 2u);
+  EXPECT_EQ((zelbase::read<std::optional<DM>>("Just (fromList [(3,4)])")->size()), 1);
   // Round trip of random maps.
   std::mt19937 rng(11);
   for (int i = 0; i < 100; ++i) {
@@ -296,33 +296,33 @@ TEST(MapInterfaces, TextFormAndReadingBack) {
     for (int j = static_cast<int>(rng() % 12); j > 0; --j)
       xs.emplace_back(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4)), static_cast<int>(rng() % 200) - 100);
     auto r = MI::fromList(xs);
-    ASSERT_EQ(base::read<decltype(r)>(base::show(r)), r) << base::show(r);
+    ASSERT_EQ(zelbase::read<decltype(r)>(zelbase::show(r)), r) << zelbase::show(r);
   }
 }
 
 TEST(MapInterfaces, DeepEvaluationPreorderKeyBeforeValue) {
   M ok = seven();
-  base::rnf(ok);
+  zelbase::rnf(ok);
   M bad = MI::insert(6, boom("six"), MI::insert(2, boom("two"), seven()));
   // Pre-order: 4, then the left subtree (2 ...) before the right (6 ...).
-  EXPECT_EQ(errorOf([&] { base::rnf(bad); }), "two");
-  EXPECT_EQ(errorOf([&] { base::rnf(MI::delete_(2, bad)); }), "six");
+  EXPECT_EQ(errorOf([&] { zelbase::rnf(bad); }), "two");
+  EXPECT_EQ(errorOf([&] { zelbase::rnf(MI::delete_(2, bad)); }), "six");
   // Keys are evaluated deeply too: a map of maps.
   MI::Map<int, M, IntOrd> nested = MI::singleton<int, M, IntOrd>(1, bad);
-  EXPECT_EQ(errorOf([&] { base::rnf(nested); }), "two");
+  EXPECT_EQ(errorOf([&] { zelbase::rnf(nested); }), "two");
 }
 
 TEST(MapInterfaces, MappingAndTraversalInterfaces) {
   M m = seven();
   int calls = 0;
-  auto doubled = base::fmap([&calls](int v) { ++calls; return v * 2; }, m);
+  auto doubled = zelbase::fmap([&calls](int v) { ++calls; return v * 2; }, m);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(MI::find(3, doubled), 60);
-  auto same = base::replace(std::string("x"), m);
+  auto same = zelbase::replace(std::string("x"), m);
   EXPECT_EQ(MI::find(7, same), "x");
   EXPECT_TRUE(MI::lookup(1, same)->sameCell(*MI::lookup(2, same)) || MI::lookup(1, same)->isReady());
   // traverse: ascending effects, the same shape.
-  auto t = MI::traverse([](int v) { return base::record(std::to_string(v), v + 1); }, m);
+  auto t = MI::traverse([](int v) { return zelbase::record(std::to_string(v), v + 1); }, m);
   EXPECT_EQ(t.log, (Log{"10", "20", "30", "40", "50", "60", "70"}));
   EXPECT_EQ(t.value.key(), 4);
   EXPECT_EQ(MI::find(7, t.value), 71);

@@ -26,19 +26,19 @@ using maptest::keys;
 std::string msgOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     return e.what();
   }
   return "<no error>";
 }
 
 // A deferred int whose computation throws: using it fails.
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
 M leaf(int k) { return MI::singleton<int, int, maptest::IntOrd>(k, k * 10); }
-M node(int k, const M& l, const M& r) { return MI::bin(k, base::Lazy<int>(k * 10), l, r); }
+M node(int k, const M& l, const M& r) { return MI::bin(k, zelbase::Lazy<int>(k * 10), l, r); }
 
 TEST(MapTree, SizeNullSingleton) {
   M e;
@@ -53,30 +53,30 @@ TEST(MapTree, SizeNullSingleton) {
 TEST(MapTree, BalanceCases) {
   M t;
   // Two empty subtrees give a node of size 1.
-  EXPECT_EQ(MI::balance(5, base::Lazy<int>(50), t, t).size(), 1);
-  EXPECT_EQ(MI::balanceL(5, base::Lazy<int>(50), t, t).size(), 1);
-  EXPECT_EQ(MI::balanceR(5, base::Lazy<int>(50), t, t).size(), 1);
+  EXPECT_EQ(MI::balance(5, zelbase::Lazy<int>(50), t, t).size(), 1);
+  EXPECT_EQ(MI::balanceL(5, zelbase::Lazy<int>(50), t, t).size(), 1);
+  EXPECT_EQ(MI::balanceR(5, zelbase::Lazy<int>(50), t, t).size(), 1);
   // Empty left, right of size 2 whose only child is on the left: the child becomes root.
   M r = node(7, leaf(6), M());
-  M b = MI::balance(5, base::Lazy<int>(50), M(), r);
+  M b = MI::balance(5, zelbase::Lazy<int>(50), M(), r);
   EXPECT_EQ(b.key(), 6);
   EXPECT_EQ(b.left().key(), 5);
   EXPECT_EQ(b.right().key(), 7);
   EXPECT_TRUE(D::valid(b));
   // balanceL with an empty left side never rotates.
   M big = maptest::range(10, 1);
-  M nl = MI::balanceL(-1, base::Lazy<int>(0), M(), big);
+  M nl = MI::balanceL(-1, zelbase::Lazy<int>(0), M(), big);
   EXPECT_EQ(nl.key(), -1);
   EXPECT_EQ(nl.size(), 11);
-  M nr = MI::balanceR(99, base::Lazy<int>(0), big, M());
+  M nr = MI::balanceR(99, zelbase::Lazy<int>(0), big, M());
   EXPECT_EQ(nr.key(), 99);
   // Double rotation when the inner grandchild is exactly twice the outer one.
   // l = node 2 (ll = leaf 1, lr = 4 with two leaves: size 3 >= 2*1).
   M l = node(2, leaf(1), node(4, leaf(3), leaf(5)));
-  M rot = MI::balanceL(10, base::Lazy<int>(100), l, M());
+  M rot = MI::balanceL(10, zelbase::Lazy<int>(100), l, M());
   EXPECT_EQ(rot.key(), 4);
   EXPECT_TRUE(D::valid(rot));
-  M single = MI::balanceL(10, base::Lazy<int>(100), node(4, node(2, leaf(1), leaf(3)), leaf(5)), M());
+  M single = MI::balanceL(10, zelbase::Lazy<int>(100), node(4, node(2, leaf(1), leaf(3)), leaf(5)), M());
   EXPECT_EQ(single.key(), 4);
   EXPECT_EQ(single.right().key(), 10);
   EXPECT_EQ(single.right().left().key(), 5);
@@ -87,25 +87,25 @@ TEST(MapTree, BalanceCases) {
 
 TEST(MapTree, BalanceFailureMessages) {
   // A too-heavy side lacking a subtree (not reachable from balanced input).
-  M chain = MI::makeBin(4, 4, base::Lazy<int>(0), MI::makeBin(3, 3, base::Lazy<int>(0),
-                                                               MI::makeBin(2, 2, base::Lazy<int>(0), leaf(1), M()), M()),
+  M chain = MI::makeBin(4, 4, zelbase::Lazy<int>(0), MI::makeBin(3, 3, zelbase::Lazy<int>(0),
+                                                               MI::makeBin(2, 2, zelbase::Lazy<int>(0), leaf(1), M()), M()),
                         M());
-  EXPECT_EQ(msgOf([&] { MI::balanceL(9, base::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
-  EXPECT_EQ(msgOf([&] { MI::balance(9, base::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
-  M rchain = MI::makeBin(4, 14, base::Lazy<int>(0), M(),
-                         MI::makeBin(3, 15, base::Lazy<int>(0), M(), MI::makeBin(2, 16, base::Lazy<int>(0), M(), leaf(17))));
-  EXPECT_EQ(msgOf([&] { MI::balanceR(9, base::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
+  EXPECT_EQ(msgOf([&] { MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
+  EXPECT_EQ(msgOf([&] { MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
+  M rchain = MI::makeBin(4, 14, zelbase::Lazy<int>(0), M(),
+                         MI::makeBin(3, 15, zelbase::Lazy<int>(0), M(), MI::makeBin(2, 16, zelbase::Lazy<int>(0), M(), leaf(17))));
+  EXPECT_EQ(msgOf([&] { MI::balanceR(9, zelbase::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
 }
 
 TEST(MapTree, LinkGlueLink2) {
   M l3 = node(2, leaf(1), leaf(3));
   M r1 = leaf(10);
-  M j = MI::link(5, base::Lazy<int>(50), l3, r1);  // 3 vs 1: built directly
+  M j = MI::link(5, zelbase::Lazy<int>(50), l3, r1);  // 3 vs 1: built directly
   EXPECT_EQ(j.key(), 5);
   EXPECT_TRUE(j.left().same(l3));
   EXPECT_TRUE(j.right().same(r1));
   M l4 = MI::insert(4, 40, l3);
-  M j2 = MI::link(5, base::Lazy<int>(50), l4, r1);  // 4 vs 1: descends into l
+  M j2 = MI::link(5, zelbase::Lazy<int>(50), l4, r1);  // 4 vs 1: descends into l
   EXPECT_NE(j2.key(), 5);
   EXPECT_TRUE(D::valid(j2));
   EXPECT_EQ(keys(j2), (std::vector<int>{1, 2, 3, 4, 5, 10}));
@@ -188,7 +188,7 @@ TEST(MapLookup, NeighbourQueriesCallTheNamedComparison) {
 
 TEST(MapLookup, LookupDoesNotForceFindDoes) {
   std::atomic<int> runs{0};
-  auto counted = base::Lazy<int>::defer([&] { ++runs; return 7; });
+  auto counted = zelbase::Lazy<int>::defer([&] { ++runs; return 7; });
   M m = MI::insert(1, counted, maptest::range(5, 2));
   auto v = MI::lookup(1, m);
   ASSERT_TRUE(v);
@@ -239,11 +239,11 @@ TEST(MapLookup, SplitRoot) {
 TEST(MapInsert, IdentityRules) {
   M m = maptest::range(20);
   // The very same key and value objects: the input itself.
-  auto cell = base::Lazy<int>::defer([] { return 5; });
+  auto cell = zelbase::Lazy<int>::defer([] { return 5; });
   M m2 = MI::insert(5, cell, m);
   EXPECT_TRUE(MI::insert(5, cell, m2).same(m2));
   // Equal but separately made deferred value: rebuilt.
-  EXPECT_FALSE(MI::insert(5, base::Lazy<int>::defer([] { return 5; }), m2).same(m2));
+  EXPECT_FALSE(MI::insert(5, zelbase::Lazy<int>::defer([] { return 5; }), m2).same(m2));
   // Ready int values are the very same object when their bits agree.
   EXPECT_TRUE(MI::insert(5, 50, m).same(m));
   // Another key object equal to the stored one: the new key is stored.
@@ -310,7 +310,7 @@ TEST(MapInsert, InsertWithDefersItsFunction) {
   EXPECT_THROW(MI::find(3, bad), std::runtime_error);  // and again
   // A function taking cells receives them unforced.
   M withBoom = MI::insert(7, boom(), m);
-  M kept = MI::insertWith([](const base::Lazy<int>& x, const base::Lazy<int>&) { return x.force(); }, 7, 3, withBoom);
+  M kept = MI::insertWith([](const zelbase::Lazy<int>& x, const zelbase::Lazy<int>&) { return x.force(); }, 7, 3, withBoom);
   EXPECT_EQ(MI::find(7, kept), 3);
 }
 
@@ -350,7 +350,7 @@ TEST(MapUpdate, UpdateAlterAndLookups) {
   M a4 = MI::alter([](std::optional<int>) -> std::optional<int> { return std::nullopt; }, 4, m);
   EXPECT_FALSE(MI::member(4, a4));
   // update stores the value inside f's result as it is.
-  M a5 = MI::update([](int) { return std::optional<base::Lazy<int>>(boom()); }, 4, m);
+  M a5 = MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 4, m);
   EXPECT_TRUE(MI::lookup(4, a5));
   EXPECT_THROW(MI::find(4, a5), std::runtime_error);
   // adjust on an absent key rebuilds the path with the same entries.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Either.hpp"
+#include "zelbase/Either.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 #include "vorel/Data/Map/Strict/Internal.hpp"
@@ -67,7 +67,7 @@ TEST(MapMapping, RandomMapsAgainstStdMap) {
     auto mm = [div](int v) { return v % div ? std::optional<int>(v / div) : std::nullopt; };
     check(MI::mapMaybe(mm, m), maybe);
     check(MS::mapMaybe(mm, m), maybe);
-    auto side = [](int v) { return v % 2 ? base::Either<int, int>(base::Left(v + 1)) : base::Either<int, int>(base::Right(v + 1)); };
+    auto side = [](int v) { return v % 2 ? zelbase::Either<int, int>(zelbase::Left(v + 1)) : zelbase::Either<int, int>(zelbase::Right(v + 1)); };
     for (auto [l, r] : {MI::mapEither(side, m), MS::mapEither(side, m)}) {
       check(l, lefts);
       check(r, rights);
@@ -109,7 +109,7 @@ TEST(MapMapping, EdgeCasesOfTheFamilies) {
   EXPECT_EQ(keys(hi), (std::vector<int>{6}));
   // mapMaybe giving nothing, mapEither giving only Left.
   EXPECT_TRUE(MI::mapMaybe([](int) { return std::optional<int>(); }, m).isTip());
-  auto [ls, rs] = MI::mapEither([](int v) { return base::Either<int, std::string>(base::Left(v)); }, m);
+  auto [ls, rs] = MI::mapEither([](int v) { return zelbase::Either<int, std::string>(zelbase::Left(v)); }, m);
   EXPECT_EQ(ls, m);
   EXPECT_FALSE(ls.same(m));
   EXPECT_TRUE(rs.isTip());
@@ -141,8 +141,8 @@ TEST(MapMapping, EdgeCasesOfTheFamilies) {
   EXPECT_EQ(down.key(), -4);
   // Shape-keeping operations rebuild with the same shape and key objects.
   auto mapped = MI::map([](int v) { return v + 1; }, m);
-  EXPECT_EQ(D::showTreeWith([](int k, const base::Lazy<int>&) { return std::to_string(k); }, true, false, mapped),
-            D::showTreeWith([](int k, const base::Lazy<int>&) { return std::to_string(k); }, true, false, m));
+  EXPECT_EQ(D::showTreeWith([](int k, const zelbase::Lazy<int>&) { return std::to_string(k); }, true, false, mapped),
+            D::showTreeWith([](int k, const zelbase::Lazy<int>&) { return std::to_string(k); }, true, false, m));
   // The accumulating maps on the empty map give the accumulator back.
   auto [a0, m0] = MI::mapAccumWithKey([](std::string s, int, int v) { return std::pair<std::string, int>(s, v); }, std::string("z"), M());
   EXPECT_EQ(a0, "z");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Functor.hpp"
-#include "base/State.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/State.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 
@@ -21,15 +21,15 @@ namespace MI = vorel::Data::Map::Internal;
 namespace D = vorel::Data::Map::Internal::Debug;
 using M = maptest::IM;
 using O = maptest::IntOrd;
-using Id = base::Identity;
-using Rec = base::Recorder;
+using Id = zelbase::Identity;
+using Rec = zelbase::Recorder;
 using maptest::entries;
 using maptest::keys;
 using Entries = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
 M fromKeys(const std::vector<int>& ks, int mult = 10) {
@@ -69,8 +69,8 @@ TEST(MapMerge, MatchedKeysAndBias) {
 
 TEST(MapMerge, SecondTacticsKeyFunctionIsNeverCalled) {
   MI::WhenMissing<Id, int, int, int, O> g2{
-      [](const M& m) { return base::IdentityV<M>{m}; },
-      [](const int&, const base::Lazy<int>&) -> base::IdentityV<MI::OptCell<int>> { throw std::runtime_error("g2 key"); }};
+      [](const M& m) { return zelbase::IdentityV<M>{m}; },
+      [](const int&, const zelbase::Lazy<int>&) -> zelbase::IdentityV<MI::OptCell<int>> { throw std::runtime_error("g2 key"); }};
   M a = fromKeys({1, 3, 5, 7, 9}), b = fromKeys({0, 2, 4, 6, 8, 10}, 1);
   M r = MI::merge(MI::preserveMissing(), g2, MI::zipWithMatched(sub), a, b);
   EXPECT_EQ(r.size(), 11);
@@ -87,7 +87,7 @@ TEST(MapMerge, ValuesStayDeferred) {
   // preserveMissing' evaluates the one-sided values: node, then left, then right.
   std::vector<int> order;
   M c;
-  for (int k : {2, 1, 3}) c = MI::insert(k, base::Lazy<int>::defer([&order, k] { order.push_back(k); return k; }), c);
+  for (int k : {2, 1, 3}) c = MI::insert(k, zelbase::Lazy<int>::defer([&order, k] { order.push_back(k); return k; }), c);
   M r2 = MI::merge(MI::preserveMissing_(), MI::dropMissing(), MI::zipWithMatched(sub), c, M());
   EXPECT_TRUE(r2.same(c));
   EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
@@ -95,8 +95,8 @@ TEST(MapMerge, ValuesStayDeferred) {
 }
 
 TEST(MapMerge, EffectsInAscendingKeyOrder) {
-  auto rec = [](int k, int x) { return base::record("k" + std::to_string(k), x); };
-  auto recBoth = [](int k, int x, int y) { return base::record("k" + std::to_string(k), x + y); };
+  auto rec = [](int k, int x) { return zelbase::record("k" + std::to_string(k), x); };
+  auto recBoth = [](int k, int x, int y) { return zelbase::record("k" + std::to_string(k), x + y); };
   M a = fromKeys({1, 3}), b = fromKeys({2, 3});
   auto r = MI::mergeA(MI::traverseMissing(rec), MI::traverseMissing(rec), MI::zipWithAMatched(recBoth), a, b);
   EXPECT_EQ(r.log, (Log{"k1", "k2", "k3"}));
@@ -132,19 +132,19 @@ TEST(MapMerge, EffectsInAscendingKeyOrder) {
 // the ascending key order of both maps.
 TEST(MapMerge, StateThreadsThroughInKeyOrder) {
   auto ticket = [](int, int) {
-    return base::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
+    return zelbase::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
   };
   auto ticket2 = [](int, int, int) {
-    return base::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
+    return zelbase::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
   };
   M a = fromKeys({1, 4, 5, 9, 12}), b = fromKeys({2, 4, 7, 12, 15});
   auto st = MI::mergeA(MI::traverseMissing(ticket), MI::traverseMissing(ticket), MI::zipWithAMatched(ticket2), a, b);
-  auto [m, final] = base::runState(st, 100);
+  auto [m, final] = zelbase::runState(st, 100);
   EXPECT_EQ(final, 108);
   EXPECT_EQ(entries(m), (Entries{{1, 100}, {2, 101}, {4, 102}, {5, 103}, {7, 104}, {9, 105}, {12, 106}, {15, 107}}));
   // traverseWithKey too.
   auto tw = MI::traverseWithKey(ticket, a);
-  EXPECT_EQ(entries(base::evalState(tw, 0)), (Entries{{1, 0}, {4, 1}, {5, 2}, {9, 3}, {12, 4}}));
+  EXPECT_EQ(entries(zelbase::evalState(tw, 0)), (Entries{{1, 0}, {4, 1}, {5, 2}, {9, 3}, {12, 4}}));
 }
 
 TEST(MapMerge, ContextTacticsInTheOptionalContext) {
@@ -163,7 +163,7 @@ TEST(MapMerge, ContextTacticsInTheOptionalContext) {
                          MI::preserveMissing(), MI::zipWithMatched(sub), a, b);
   EXPECT_FALSE(fail);
   // An explicit context for tactics that fix none.
-  auto plain = MI::mergeA<base::Maybe>(MI::dropMissing(), MI::preserveMissing(), MI::zipWithMatched(sub), a, b);
+  auto plain = MI::mergeA<zelbase::Maybe>(MI::dropMissing(), MI::preserveMissing(), MI::zipWithMatched(sub), a, b);
   ASSERT_TRUE(plain);
   EXPECT_EQ(entries(*plain), (Entries{{3, 27}, {4, 4}}));
 }
@@ -199,46 +199,46 @@ TEST(MapMerge, Transformers) {
 
 TEST(MapMerge, WhenMatchedInterfaces) {
   using WM = MI::WhenMatched<Rec, int, int, int, int, O>;
-  WM left{[](const int& k, const base::Lazy<int>& x, const base::Lazy<int>&) {
-    return base::record("L" + std::to_string(k), MI::OptCell<int>(x));
+  WM left{[](const int& k, const zelbase::Lazy<int>& x, const zelbase::Lazy<int>&) {
+    return zelbase::record("L" + std::to_string(k), MI::OptCell<int>(x));
   }};
-  WM none{[](const int& k, const base::Lazy<int>&, const base::Lazy<int>&) {
-    return base::record("N" + std::to_string(k), MI::OptCell<int>());
+  WM none{[](const int& k, const zelbase::Lazy<int>&, const zelbase::Lazy<int>&) {
+    return zelbase::record("N" + std::to_string(k), MI::OptCell<int>());
   }};
-  WM right{[](const int& k, const base::Lazy<int>&, const base::Lazy<int>& y) {
-    return base::record("R" + std::to_string(k), MI::OptCell<int>(y));
+  WM right{[](const int& k, const zelbase::Lazy<int>&, const zelbase::Lazy<int>& y) {
+    return zelbase::record("R" + std::to_string(k), MI::OptCell<int>(y));
   }};
   auto run = [](const auto& t) {
-    auto r = t.matchedKey(1, base::Lazy<int>(10), base::Lazy<int>(3));
+    auto r = t.matchedKey(1, zelbase::Lazy<int>(10), zelbase::Lazy<int>(3));
     using Z = std::remove_cvref_t<decltype(r.value->force())>;
     return std::pair(r.value ? std::optional<Z>(r.value->force()) : std::nullopt, r.log);
   };
   // fmap, <$, pure
-  EXPECT_EQ(run(base::fmap([](int v) { return v * 2; }, left)), std::pair(std::optional<int>(20), Log{"L1"}));
-  EXPECT_EQ(run(base::replace(std::string("v"), left)).first, std::optional<std::string>("v"));
-  EXPECT_EQ(run(base::replace(std::string("v"), none)).first, std::nullopt);
+  EXPECT_EQ(run(zelbase::fmap([](int v) { return v * 2; }, left)), std::pair(std::optional<int>(20), Log{"L1"}));
+  EXPECT_EQ(run(zelbase::replace(std::string("v"), left)).first, std::optional<std::string>("v"));
+  EXPECT_EQ(run(zelbase::replace(std::string("v"), none)).first, std::nullopt);
   using Tag = MI::WhenMatchedOf<Rec, int, int, int, O>;
-  EXPECT_EQ(run(base::Applicative<Tag>::pure(5)), std::pair(std::optional<int>(5), Log{}));
+  EXPECT_EQ(run(zelbase::Applicative<Tag>::pure(5)), std::pair(std::optional<int>(5), Log{}));
   // liftA2 runs both; a first tactic with no value stops the second one from running.
-  EXPECT_EQ(run(base::liftA2([](int a, int b) { return a - b; }, left, right)), std::pair(std::optional<int>(7), Log{"L1", "R1"}));
-  EXPECT_EQ(run(base::liftA2([](int a, int b) { return a - b; }, none, right)), std::pair(std::optional<int>(), Log{"N1"}));
-  EXPECT_EQ(run(base::then(left, right)), std::pair(std::optional<int>(3), Log{"L1", "R1"}));
-  EXPECT_EQ(run(base::then(none, right)), std::pair(std::optional<int>(), Log{"N1"}));
-  EXPECT_EQ(run(base::before(left, right)), std::pair(std::optional<int>(10), Log{"L1", "R1"}));
-  EXPECT_EQ(run(base::bind(left, [&](int v) { return v > 5 ? right : none; })), std::pair(std::optional<int>(3), Log{"L1", "R1"}));
-  EXPECT_EQ(run(base::Monad<Tag>::seq(none, right)), std::pair(std::optional<int>(), Log{"N1"}));
+  EXPECT_EQ(run(zelbase::liftA2([](int a, int b) { return a - b; }, left, right)), std::pair(std::optional<int>(7), Log{"L1", "R1"}));
+  EXPECT_EQ(run(zelbase::liftA2([](int a, int b) { return a - b; }, none, right)), std::pair(std::optional<int>(), Log{"N1"}));
+  EXPECT_EQ(run(zelbase::then(left, right)), std::pair(std::optional<int>(3), Log{"L1", "R1"}));
+  EXPECT_EQ(run(zelbase::then(none, right)), std::pair(std::optional<int>(), Log{"N1"}));
+  EXPECT_EQ(run(zelbase::before(left, right)), std::pair(std::optional<int>(10), Log{"L1", "R1"}));
+  EXPECT_EQ(run(zelbase::bind(left, [&](int v) { return v > 5 ? right : none; })), std::pair(std::optional<int>(3), Log{"L1", "R1"}));
+  EXPECT_EQ(run(zelbase::Monad<Tag>::seq(none, right)), std::pair(std::optional<int>(), Log{"N1"}));
   // <*> with functions as values
   using Fn = std::function<int(int)>;
-  MI::WhenMatched<Rec, int, int, int, Fn, O> fns{[](const int&, const base::Lazy<int>& x, const base::Lazy<int>&) {
+  MI::WhenMatched<Rec, int, int, int, Fn, O> fns{[](const int&, const zelbase::Lazy<int>& x, const zelbase::Lazy<int>&) {
     int add = x.force();
-    return base::record("F", MI::OptCell<Fn>(base::Lazy<Fn>(Fn([add](int v) { return v + add; }))));
+    return zelbase::record("F", MI::OptCell<Fn>(zelbase::Lazy<Fn>(Fn([add](int v) { return v + add; }))));
   }};
-  EXPECT_EQ(run(base::ap(fns, right)), std::pair(std::optional<int>(13), Log{"F", "R1"}));
+  EXPECT_EQ(run(zelbase::ap(fns, right)), std::pair(std::optional<int>(13), Log{"F", "R1"}));
   // Category: id gives the second value; dot feeds tg's result to tf as the second value.
   auto idm = MI::idWhenMatched<Rec, int, int, int, O>();
   EXPECT_EQ(run(idm).first, std::optional<int>(3));
-  WM sumXY{[](const int&, const base::Lazy<int>& x, const base::Lazy<int>& y) {
-    return base::record("S", MI::OptCell<int>(base::Lazy<int>(x.force() + y.force())));
+  WM sumXY{[](const int&, const zelbase::Lazy<int>& x, const zelbase::Lazy<int>& y) {
+    return zelbase::record("S", MI::OptCell<int>(zelbase::Lazy<int>(x.force() + y.force())));
   }};
   EXPECT_EQ(run(MI::dot(sumXY, sumXY)), std::pair(std::optional<int>(23), Log{"S", "S"}));
   EXPECT_EQ(run(MI::dot(sumXY, none)), std::pair(std::optional<int>(), Log{"N1"}));
@@ -247,37 +247,37 @@ TEST(MapMerge, WhenMatchedInterfaces) {
 TEST(MapMerge, WhenMissingInterfaces) {
   using WMs = MI::WhenMissing<Rec, int, int, int, O>;
   auto mk = [](std::string tag, bool keep, int add) {
-    return WMs{{}, [tag, keep, add](const int& k, const base::Lazy<int>& x) {
+    return WMs{{}, [tag, keep, add](const int& k, const zelbase::Lazy<int>& x) {
                  MI::OptCell<int> r;
-                 if (keep) r = base::Lazy<int>(x.force() + add);
-                 return base::record(tag + std::to_string(k), r);
+                 if (keep) r = zelbase::Lazy<int>(x.force() + add);
+                 return zelbase::record(tag + std::to_string(k), r);
                }};
   };
   // Subtree functions of the combined tactics go key by key.
   WMs a = mk("A", true, 1), n = mk("N", false, 0), b = mk("B", true, 100);
   auto runKey = [](const auto& t) {
-    auto r = t.missingKey(1, base::Lazy<int>(10));
+    auto r = t.missingKey(1, zelbase::Lazy<int>(10));
     return std::pair(r.value ? std::optional<int>(r.value->force()) : std::nullopt, r.log);
   };
   auto runSub = [](const auto& t) {
     auto r = t.missingSubtree(fromKeys({1, 2}, 10));
     return std::pair(entries(r.value), r.log);
   };
-  auto lifted = base::liftA2([](int x, int y) { return x * 1000 + y; }, a, b);
+  auto lifted = zelbase::liftA2([](int x, int y) { return x * 1000 + y; }, a, b);
   EXPECT_EQ(runKey(lifted), std::pair(std::optional<int>(11110), Log{"A1", "B1"}));
   EXPECT_EQ(runSub(lifted), std::pair(Entries{{1, 11110}, {2, 21120}}, Log{"A1", "B1", "A2", "B2"}));
-  EXPECT_EQ(runKey(base::liftA2([](int x, int y) { return x + y; }, n, b)), std::pair(std::optional<int>(), Log{"N1"}));
-  EXPECT_EQ(runKey(base::then(a, b)), std::pair(std::optional<int>(110), Log{"A1", "B1"}));
-  EXPECT_EQ(runKey(base::before(a, b)), std::pair(std::optional<int>(11), Log{"A1", "B1"}));
-  EXPECT_EQ(runKey(base::bind(a, [&](int v) { return v == 11 ? b : n; })), std::pair(std::optional<int>(110), Log{"A1", "B1"}));
-  EXPECT_EQ(runKey(base::Monad<MI::WhenMissingOf<Rec, int, int, O>>::seq(n, b)), std::pair(std::optional<int>(), Log{"N1"}));
-  EXPECT_EQ(runKey(base::fmap([](int v) { return -v; }, a)), std::pair(std::optional<int>(-11), Log{"A1"}));
+  EXPECT_EQ(runKey(zelbase::liftA2([](int x, int y) { return x + y; }, n, b)), std::pair(std::optional<int>(), Log{"N1"}));
+  EXPECT_EQ(runKey(zelbase::then(a, b)), std::pair(std::optional<int>(110), Log{"A1", "B1"}));
+  EXPECT_EQ(runKey(zelbase::before(a, b)), std::pair(std::optional<int>(11), Log{"A1", "B1"}));
+  EXPECT_EQ(runKey(zelbase::bind(a, [&](int v) { return v == 11 ? b : n; })), std::pair(std::optional<int>(110), Log{"A1", "B1"}));
+  EXPECT_EQ(runKey(zelbase::Monad<MI::WhenMissingOf<Rec, int, int, O>>::seq(n, b)), std::pair(std::optional<int>(), Log{"N1"}));
+  EXPECT_EQ(runKey(zelbase::fmap([](int v) { return -v; }, a)), std::pair(std::optional<int>(-11), Log{"A1"}));
   // v <$ t: the same object in every entry of the subtree, and for a kept key.
-  WMs whole{[](const M& m) { return base::record("sub", m); }, a.missingKey};
-  auto repl = base::replace(7, whole);
+  WMs whole{[](const M& m) { return zelbase::record("sub", m); }, a.missingKey};
+  auto repl = zelbase::replace(7, whole);
   EXPECT_EQ(runKey(repl), std::pair(std::optional<int>(7), Log{"A1"}));
   EXPECT_EQ(runSub(repl), std::pair(Entries{{1, 7}, {2, 7}}, Log{"sub"}));
-  auto p = base::Applicative<MI::WhenMissingOf<Rec, int, int, O>>::pure(3);
+  auto p = zelbase::Applicative<MI::WhenMissingOf<Rec, int, int, O>>::pure(3);
   EXPECT_EQ(runSub(p), std::pair(Entries{{1, 3}, {2, 3}}, Log{}));
   // Category
   auto idm = MI::idWhenMissing<Rec, int, int, O>();

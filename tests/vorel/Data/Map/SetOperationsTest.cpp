@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/NonEmpty.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/NonEmpty.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 #include "vorel/Data/Set/Internal.hpp"
@@ -39,14 +39,14 @@ SI::Set<int, Ord> setOf(const std::vector<int>& xs) {
 std::string msgOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     return e.what();
   }
   return "<no error>";
 }
 
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
 M fromKeys(const std::vector<int>& ks, int mult = 10) {
@@ -88,7 +88,7 @@ TEST(MapUnion, IdentityAndBias) {
   EXPECT_FALSE(u.same(one));
   EXPECT_EQ(entries(u), entries(one));
   // A one-entry first map whose key and value objects are already stored in the second.
-  auto cell = base::Lazy<int>::defer([] { return 7; });
+  auto cell = zelbase::Lazy<int>::defer([] { return 7; });
   M withCell = MI::insert(7, cell, m);
   M single = MI::insert(7, cell, M());
   EXPECT_TRUE(MI::union_(single, withCell).same(withCell));
@@ -145,13 +145,13 @@ TEST(MapUnion, UnionsAndMonoid) {
   EXPECT_EQ(entries(MI::unions(ms)), expect);
   EXPECT_EQ(entries(MI::unions({ms[0], ms[1], ms[2]})), expect);
   EXPECT_EQ(entries(MI::unionsWith([](int x, int y) { return x + y; }, {ms[0], ms[1]})), (Entries{{1, 1}, {2, 6}, {3, 6}}));
-  EXPECT_EQ(entries(base::mconcat(ms)), expect);
-  EXPECT_EQ(entries(base::sconcat(base::NonEmpty<M>(ms[0], {ms[1], ms[2]}))), expect);
-  EXPECT_EQ(entries(base::append(ms[0], ms[1])), (Entries{{1, 1}, {2, 2}, {3, 6}}));
-  EXPECT_TRUE(base::mempty<M>().isTip());
-  EXPECT_TRUE(base::stimes(3, ms[0]).same(ms[0]));
-  EXPECT_TRUE(base::stimes(0, ms[0]).isTip());
-  EXPECT_EQ(msgOf([&] { base::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
+  EXPECT_EQ(entries(zelbase::mconcat(ms)), expect);
+  EXPECT_EQ(entries(zelbase::sconcat(zelbase::NonEmpty<M>(ms[0], {ms[1], ms[2]}))), expect);
+  EXPECT_EQ(entries(zelbase::append(ms[0], ms[1])), (Entries{{1, 1}, {2, 2}, {3, 6}}));
+  EXPECT_TRUE(zelbase::mempty<M>().isTip());
+  EXPECT_TRUE(zelbase::stimes(3, ms[0]).same(ms[0]));
+  EXPECT_TRUE(zelbase::stimes(0, ms[0]).isTip());
+  EXPECT_EQ(msgOf([&] { zelbase::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
   // unionsWith: f(f(a, b), c), the accumulated value first.
   std::vector<MI::Map<int, std::string, maptest::IntOrd>> ss;
   for (const char* s : {"a", "b", "c"}) ss.push_back(MI::insert(1, std::string(s), MI::Map<int, std::string, maptest::IntOrd>()));

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Either.hpp"
-#include "base/Functor.hpp"
+#include "zelbase/Either.hpp"
+#include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 #include "vorel/Data/Map/Lazy.hpp"
@@ -42,8 +42,8 @@ using Pairs = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 using OI = std::optional<int>;
 
-base::Lazy<int> boom() {
-  return base::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 int fail(int) { throw std::runtime_error("f"); }
 M seven() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
@@ -72,44 +72,44 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
       {"adjust", [&] { return MI::adjust(fail, 3, m); }, [&] { return MS::adjust(fail, 3, m); }},
       {"adjustWithKey", [&] { return MI::adjustWithKey([](int, int v) { return fail(v); }, 3, m); },
        [&] { return MS::adjustWithKey([](int, int v) { return fail(v); }, 3, m); }},
-      {"update", [&] { return MI::update([](int) { return std::optional<base::Lazy<int>>(boom()); }, 3, m); },
-       [&] { return MS::update([](int) { return std::optional<base::Lazy<int>>(boom()); }, 3, m); }},
-      {"updateWithKey", [&] { return MI::updateWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, 3, m); },
-       [&] { return MS::updateWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, 3, m); }},
-      {"alter", [&] { return MI::alter([](OI) { return std::optional<base::Lazy<int>>(boom()); }, 9, m); },
-       [&] { return MS::alter([](OI) { return std::optional<base::Lazy<int>>(boom()); }, 9, m); }},
-      {"alterF", [&] { return MI::alterF([](OI) { return base::IdentityV<std::optional<base::Lazy<int>>>{boom()}; }, 3, m).value; },
-       [&] { return MS::alterF([](OI) { return base::IdentityV<std::optional<base::Lazy<int>>>{boom()}; }, 3, m).value; }},
-      {"atKeyIdentity", [&] { return MI::atKeyIdentity(9, [](OI) { return std::optional<base::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::atKeyIdentity(9, [](OI) { return std::optional<base::Lazy<int>>(boom()); }, m); }},
-      {"updateAt", [&] { return MI::updateAt([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, 2, m); },
-       [&] { return MS::updateAt([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, 2, m); }},
-      {"updateMin", [&] { return MI::updateMin([](int) { return std::optional<base::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::updateMin([](int) { return std::optional<base::Lazy<int>>(boom()); }, m); }},
-      {"updateMaxWithKey", [&] { return MI::updateMaxWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::updateMaxWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m); }},
+      {"update", [&] { return MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); },
+       [&] { return MS::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); }},
+      {"updateWithKey", [&] { return MI::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); },
+       [&] { return MS::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); }},
+      {"alter", [&] { return MI::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, 9, m); },
+       [&] { return MS::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, 9, m); }},
+      {"alterF", [&] { return MI::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boom()}; }, 3, m).value; },
+       [&] { return MS::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boom()}; }, 3, m).value; }},
+      {"atKeyIdentity", [&] { return MI::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
+       [&] { return MS::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
+      {"updateAt", [&] { return MI::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 2, m); },
+       [&] { return MS::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 2, m); }},
+      {"updateMin", [&] { return MI::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
+       [&] { return MS::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
+      {"updateMaxWithKey", [&] { return MI::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
+       [&] { return MS::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
       {"unionWith", [&] { return MI::unionWith(badF, m, one); }, [&] { return MS::unionWith(badF, m, one); }},
       {"unionWith big", [&] { return MI::unionWith(badF, m, MI::fromList<int, int, IntOrd>(Pairs{{3, 0}, {4, 0}})); },
        [&] { return MS::unionWith(badF, m, MI::fromList<int, int, IntOrd>(Pairs{{3, 0}, {4, 0}})); }},
       {"unionsWith", [&] { return MI::unionsWith(badF, std::vector<M>{m, m}); }, [&] { return MS::unionsWith(badF, std::vector<M>{m, m}); }},
       {"intersectionWith", [&] { return MI::intersectionWith(badF, m, m); }, [&] { return MS::intersectionWith(badF, m, m); }},
-      {"differenceWith", [&] { return MI::differenceWith([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m, one); },
-       [&] { return MS::differenceWith([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m, one); }},
+      {"differenceWith", [&] { return MI::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m, one); },
+       [&] { return MS::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m, one); }},
       {"map", [&] { return MI::map(fail, m); }, [&] { return MS::map(fail, m); }},
       {"mapWithKey", [&] { return MI::mapWithKey([](int, int v) { return fail(v); }, m); },
        [&] { return MS::mapWithKey([](int, int v) { return fail(v); }, m); }},
-      {"mapMaybe", [&] { return MI::mapMaybe([](int) { return std::optional<base::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::mapMaybe([](int) { return std::optional<base::Lazy<int>>(boom()); }, m); }},
-      {"mapEither", [&] { return MI::mapEither([](int) { return base::Either<base::Lazy<int>, int>(base::Left(boom())); }, m).first; },
-       [&] { return MS::mapEither([](int) { return base::Either<base::Lazy<int>, int>(base::Left(boom())); }, m).first; }},
-      {"mapAccum", [&] { return MI::mapAccum([](int a, int) { return std::pair<int, base::Lazy<int>>(a, boom()); }, 0, m).second; },
-       [&] { return MS::mapAccum([](int a, int) { return std::pair<int, base::Lazy<int>>(a, boom()); }, 0, m).second; }},
+      {"mapMaybe", [&] { return MI::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
+       [&] { return MS::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
+      {"mapEither", [&] { return MI::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boom())); }, m).first; },
+       [&] { return MS::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boom())); }, m).first; }},
+      {"mapAccum", [&] { return MI::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boom()); }, 0, m).second; },
+       [&] { return MS::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boom()); }, 0, m).second; }},
       {"mapKeysWith", [&] { return MI::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); },
        [&] { return MS::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); }},
-      {"traverseWithKey", [&] { return MI::traverseWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m).value(); },
-       [&] { return MS::traverseWithKey([](int, int) { return std::optional<base::Lazy<int>>(boom()); }, m).value(); }},
-      {"fromList", [] { return MI::fromList<int, int, IntOrd>(std::vector<std::pair<int, base::Lazy<int>>>{{1, boom()}, {1, 2}}); },
-       [] { return MS::fromList<int, int, IntOrd>(std::vector<std::pair<int, base::Lazy<int>>>{{1, boom()}, {1, 2}}); }},
+      {"traverseWithKey", [&] { return MI::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m).value(); },
+       [&] { return MS::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m).value(); }},
+      {"fromList", [] { return MI::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boom()}, {1, 2}}); },
+       [] { return MS::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boom()}, {1, 2}}); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -122,7 +122,7 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
 
 TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   const M m = seven();
-  const base::Lazy<int> v3 = *MI::lookup(3, m);
+  const zelbase::Lazy<int> v3 = *MI::lookup(3, m);
   EXPECT_TRUE(MI::insert(3, v3, m).same(m));
   M s = MS::insert(3, v3, m);
   EXPECT_FALSE(s.same(m));
@@ -141,11 +141,11 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   EXPECT_EQ(wk.value().force(), 57);
   // insertWith on an absent key never calls f and stores the given value evaluated.
   int calls = 0;
-  M a = MS::insertWith([&calls](int x, int) { ++calls; return x; }, 9, base::Lazy<int>::defer([] { return 90; }), m);
+  M a = MS::insertWith([&calls](int x, int) { ++calls; return x; }, 9, zelbase::Lazy<int>::defer([] { return 90; }), m);
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(MI::lookup(9, a)->isReady());
   // ... and a present key's given value is only passed to f.
-  M p = MS::insertWith([](const base::Lazy<int>&, const base::Lazy<int>& y) { return y; }, 3, boom(), m);
+  M p = MS::insertWith([](const zelbase::Lazy<int>&, const zelbase::Lazy<int>& y) { return y; }, 3, boom(), m);
   EXPECT_EQ(MI::find(3, p), 30);
   // findWithDefault with a present key never touches the default.
   EXPECT_EQ(MSS::findWithDefault(boom(), 3, m), 30);
@@ -153,14 +153,14 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   EXPECT_EQ(MS::adjust([&calls](int x) { ++calls; return x; }, 99, m), m);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(MS::alter([](OI) { return OI(); }, 99, m), m);
-  auto af = MS::alterF([](OI) { return base::IdentityV<OI>{OI()}; }, 99, m);
+  auto af = MS::alterF([](OI) { return zelbase::IdentityV<OI>{OI()}; }, 99, m);
   EXPECT_TRUE(af.value.same(m));
   // updateAt out of range.
   for (std::int64_t i : {std::int64_t{-1}, std::int64_t{7}}) {
     try {
       MS::updateAt([](int, int v) { return OI(v); }, i, m);
       ADD_FAILURE();
-    } catch (const base::Error& e) {
+    } catch (const zelbase::Error& e) {
       EXPECT_STREQ(e.what(), "Map.updateAt: index out of range");
     }
   }
@@ -173,7 +173,7 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   EXPECT_FALSE(MI::member(3, dm));
   // A stored value the twin does not compute is not evaluated: the old value in a lookup.
   M lz = MI::insert(3, boom(), m);
-  auto [old, im] = MS::insertLookupWithKey([](int, const base::Lazy<int>&, const base::Lazy<int>&) { return 0; }, 3, 1, lz);
+  auto [old, im] = MS::insertLookupWithKey([](int, const zelbase::Lazy<int>&, const zelbase::Lazy<int>&) { return 0; }, 3, 1, lz);
   EXPECT_TRUE(old.has_value());
   EXPECT_EQ(MI::find(3, im), 0);
 }
@@ -190,7 +190,7 @@ TEST(MapStrictness, OrderOfClientCalls) {
   EXPECT_TRUE(seen.empty());
   // mapEither: lazy applies f to a node after its subtrees, strict before them.
   seen.clear();
-  auto side = [&](int k, int v) { seen.push_back(k); return k % 2 ? base::Either<int, int>(base::Left(v)) : base::Either<int, int>(base::Right(v)); };
+  auto side = [&](int k, int v) { seen.push_back(k); return k % 2 ? zelbase::Either<int, int>(zelbase::Left(v)) : zelbase::Either<int, int>(zelbase::Right(v)); };
   auto [l1, r1] = MI::mapEitherWithKey(side, m);
   EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 5, 7, 6, 4}));
   seen.clear();
@@ -233,7 +233,7 @@ TEST(MapStrictness, OrderOfClientCalls) {
 TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   const M m = seven();
   const M other = MI::fromList<int, int, IntOrd>(Pairs{{2, 0}, {4, 0}, {9, 9}});
-  auto f = [](int, int, int) { return std::optional<base::Lazy<int>>(boom()); };
+  auto f = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boom()); };
   auto id = [](const M& x) { return x; };
   M r = MS::mergeWithKey(f, id, id, m, other);
   EXPECT_EQ(keys(r), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
@@ -244,7 +244,7 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   try {
     MS::mergeWithKey(f, [](const M&) { return MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}}); }, id, m, other);
     ADD_FAILURE();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
   }
   // differenceWith keeps the stored value object of a key absent from the second map.
@@ -261,7 +261,7 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
 TEST(MapStrictness, StrictTacticsEvaluate) {
   const M m1 = MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}, {3, 3}});
   const M m2 = MI::fromList<int, int, IntOrd>(Pairs{{2, 20}, {3, 30}, {4, 40}});
-  auto badMatched = [](int, int, int) { return std::optional<base::Lazy<int>>(boom()); };
+  auto badMatched = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boom()); };
   // zipWithMaybeMatched: the lazy tactic stores the cell, the strict one raises.
   M lz = MML::merge(MML::dropMissing(), MML::dropMissing(), MML::zipWithMaybeMatched(badMatched), m1, m2);
   EXPECT_EQ(lz.size(), 2);
@@ -279,16 +279,16 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
   EXPECT_EQ(entries(good), (Pairs{{1, 101}, {2, 22}, {3, 33}, {4, 40}}));
   for (const auto& n : good) EXPECT_TRUE(n.value.isReady());
   // Effectful strict tactics: the delivered value is evaluated in the context.
-  auto rec = MMS::mergeA(MMS::traverseMissing([](int k, int v) { return base::record("m" + std::to_string(k), v); }),
-                         MMS::traverseMaybeMissing([](int k, int v) { return base::record("n" + std::to_string(k), OI(v)); }),
-                         MMS::zipWithAMatched([](int k, int a, int b) { return base::record("z" + std::to_string(k), a * b); }), m1, m2);
+  auto rec = MMS::mergeA(MMS::traverseMissing([](int k, int v) { return zelbase::record("m" + std::to_string(k), v); }),
+                         MMS::traverseMaybeMissing([](int k, int v) { return zelbase::record("n" + std::to_string(k), OI(v)); }),
+                         MMS::zipWithAMatched([](int k, int a, int b) { return zelbase::record("z" + std::to_string(k), a * b); }), m1, m2);
   EXPECT_EQ(rec.log, (Log{"m1", "z2", "z3", "n4"}));
   EXPECT_EQ(entries(rec.value), (Pairs{{1, 1}, {2, 40}, {3, 90}, {4, 40}}));
-  auto recBad = [] (int k, int, int) { return base::record("z" + std::to_string(k), std::optional<base::Lazy<int>>(boom())); };
+  auto recBad = [] (int k, int, int) { return zelbase::record("z" + std::to_string(k), std::optional<zelbase::Lazy<int>>(boom())); };
   EXPECT_THROW(MMS::mergeA(MMS::dropMissing(), MMS::dropMissing(), MMS::zipWithMaybeAMatched(recBad), m1, m2), std::runtime_error);
   EXPECT_EQ(MML::mergeA(MML::dropMissing(), MML::dropMissing(), MML::zipWithMaybeAMatched(recBad), m1, m2).value.size(), 2);
   // mapWhenMatched / mapWhenMissing of the strict module evaluate what they compute.
-  using C = base::Identity;
+  using C = zelbase::Identity;
   MI::WhenMatched<C, int, int, int, int, IntOrd> wm =
       MML::zipWithMatched([](int, int a, int b) { return a + b; }).make<C, int, int, int, IntOrd>();
   auto strictMapped = MMS::mapWhenMatched(fail, wm);
@@ -302,27 +302,27 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
   EXPECT_THROW(MML::merge(MMS::mapWhenMissing(fail, pm), MML::dropMissing(), MML::zipWithMatched([](int, int a, int) { return a; }), m1, m2),
                std::runtime_error);
   // forceMaybe evaluates the content and returns the very same optional.
-  std::optional<base::Lazy<int>> o(base::Lazy<int>::defer([] { return 3; }));
+  std::optional<zelbase::Lazy<int>> o(zelbase::Lazy<int>::defer([] { return 3; }));
   EXPECT_EQ(&MMS::forceMaybe(o), &o);
   EXPECT_TRUE(o->isEvaluated());
-  std::optional<base::Lazy<int>> none;
+  std::optional<zelbase::Lazy<int>> none;
   EXPECT_FALSE(MMS::forceMaybe(none));
-  EXPECT_THROW(MMS::forceMaybe(std::optional<base::Lazy<int>>(boom())), std::runtime_error);
+  EXPECT_THROW(MMS::forceMaybe(std::optional<zelbase::Lazy<int>>(boom())), std::runtime_error);
 }
 
 TEST(MapStrictness, TraversalsEffectOrderAndEvaluation) {
   const M m = seven();
-  auto t = MS::traverseWithKey([](int k, int v) { return base::record(std::to_string(k), v); }, m);
+  auto t = MS::traverseWithKey([](int k, int v) { return zelbase::record(std::to_string(k), v); }, m);
   EXPECT_EQ(t.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(t.value, m);
-  auto tm = MS::traverseMaybeWithKey([](int k, int v) { return base::record(std::to_string(k), k % 2 ? OI(v) : OI()); }, m);
+  auto tm = MS::traverseMaybeWithKey([](int k, int v) { return zelbase::record(std::to_string(k), k % 2 ? OI(v) : OI()); }, m);
   EXPECT_EQ(tm.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(keys(tm.value), (std::vector<int>{1, 3, 5, 7}));
   EXPECT_TRUE(D::valid(tm.value));
-  auto lazyCells = [](int, int) { return base::record("x", boom()); };
+  auto lazyCells = [](int, int) { return zelbase::record("x", boom()); };
   EXPECT_EQ(MI::traverseWithKey(lazyCells, m).value.size(), 7);
   EXPECT_THROW(MS::traverseWithKey(lazyCells, m), std::runtime_error);
-  auto lazyMaybe = [](int, int) { return std::optional<std::optional<base::Lazy<int>>>(std::optional<base::Lazy<int>>(boom())); };
+  auto lazyMaybe = [](int, int) { return std::optional<std::optional<zelbase::Lazy<int>>>(std::optional<zelbase::Lazy<int>>(boom())); };
   EXPECT_TRUE(MI::traverseMaybeWithKey(lazyMaybe, m).has_value());
   EXPECT_THROW(MS::traverseMaybeWithKey(lazyMaybe, m), std::runtime_error);
   auto e = MS::traverseWithKey([](int, int v) { return OI(v); }, M());

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Ord.hpp"
+#include "zelbase/Ord.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 
@@ -19,7 +19,7 @@ namespace MI = vorel::Data::Map::Internal;
 
 // The plain ordering of int, spelled out.
 struct IntOrd {
-  static base::Ordering compare(int a, int b) { return a < b ? base::LT : (b < a ? base::GT : base::EQ); }
+  static zelbase::Ordering compare(int a, int b) { return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ); }
   static bool lt(int a, int b) { return a < b; }
   static bool le(int a, int b) { return a <= b; }
   static bool gt(int a, int b) { return a > b; }
@@ -83,7 +83,7 @@ struct LogOrd {
   static void note(const char* op, int a, int b) {
     log().push_back(std::string(op) + " " + std::to_string(a) + " " + std::to_string(b));
   }
-  static base::Ordering compare(int a, int b) {
+  static zelbase::Ordering compare(int a, int b) {
     note("compare", a, b);
     return IntOrd::compare(a, b);
   }
@@ -102,8 +102,8 @@ struct TKey {
   // Equal keys compare equal whatever their tags.
   friend bool operator==(const TKey& a, const TKey& b) { return a.k == b.k; }
 };
-struct TOrd : base::OrdFromCompare<TOrd, TKey> {
-  static base::Ordering compare(const TKey& a, const TKey& b) { return IntOrd::compare(a.k, b.k); }
+struct TOrd : zelbase::OrdFromCompare<TOrd, TKey> {
+  static zelbase::Ordering compare(const TKey& a, const TKey& b) { return IntOrd::compare(a.k, b.k); }
 };
 
 }  // namespace maptest

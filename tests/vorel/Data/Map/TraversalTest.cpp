@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.hpp"
-#include "base/Functor.hpp"
+#include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Debug.hpp"
 
@@ -39,7 +39,7 @@ TEST(MapTraversal, MapDefersAndKeepsShape) {
   auto bad = MI::map([](int) -> int { throw std::runtime_error("f"); }, m);
   EXPECT_EQ(bad.size(), 7);
   EXPECT_THROW(MI::find(1, bad), std::runtime_error);
-  auto same = MI::replaceValues(base::Lazy<int>(5), m);
+  auto same = MI::replaceValues(zelbase::Lazy<int>(5), m);
   EXPECT_EQ(entries(same), (Entries{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}}));
 }
 
@@ -60,17 +60,17 @@ TEST(MapTraversal, CallOrderOfTheSelectingWalks) {
 
 TEST(MapTraversal, EffectOrders) {
   M m = seven();
-  auto rec = [](int k, int v) { return base::record(std::to_string(k), v + 1); };
+  auto rec = [](int k, int v) { return zelbase::record(std::to_string(k), v + 1); };
   auto t = MI::traverseWithKey(rec, m);
   EXPECT_EQ(t.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(MI::find(4, t.value), 41);
   EXPECT_EQ(t.value.key(), 4);  // same shape
-  auto tm = MI::traverseMaybeWithKey([](int k, int v) { return base::record(std::to_string(k), k % 2 ? std::optional<int>(v) : std::nullopt); }, m);
+  auto tm = MI::traverseMaybeWithKey([](int k, int v) { return zelbase::record(std::to_string(k), k % 2 ? std::optional<int>(v) : std::nullopt); }, m);
   EXPECT_EQ(tm.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(keys(tm.value), (std::vector<int>{1, 3, 5, 7}));
   EXPECT_TRUE(D::valid(tm.value));
   // filterWithKeyA: the node's effect before its left subtree's.
-  auto fa = MI::filterWithKeyA([](int k, int) { return base::record(std::to_string(k), k != 3); }, m);
+  auto fa = MI::filterWithKeyA([](int k, int) { return zelbase::record(std::to_string(k), k != 3); }, m);
   EXPECT_EQ(fa.log, (Log{"4", "2", "1", "3", "6", "5", "7"}));
   EXPECT_EQ(keys(fa.value), (std::vector<int>{1, 2, 4, 5, 6, 7}));
   auto all = MI::filterWithKeyA([](int, int) { return std::optional<bool>(true); }, m);
@@ -85,7 +85,7 @@ TEST(MapTraversal, EffectOrders) {
 TEST(MapTraversal, ForceTreeOrder) {
   std::vector<int> order;
   M m;
-  for (int k : {2, 1, 3}) m = MI::insert(k, base::Lazy<int>::defer([&order, k] { order.push_back(k); return k; }), m);
+  for (int k : {2, 1, 3}) m = MI::insert(k, zelbase::Lazy<int>::defer([&order, k] { order.push_back(k); return k; }), m);
   MI::forceTree(m);
   EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
 }

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/Functor.hpp"
-#include "base/Read.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "tests/vorel/Data/Set/SetTestSupport.hpp"
 #include "vorel/Data/Set.hpp"
 #include "vorel/Data/Set/Internal.hpp"
@@ -137,14 +137,14 @@ TEST(SetTree, RotationOnBrokenSizesRaises) {
   try {
     S::balanceL(9, liar, leaf(20));
     FAIL() << "no error";
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "Failure in Data.Set.balanceL");
     EXPECT_TRUE(e.location().has_value());
   }
   try {
     S::balanceR(0, leaf(-5), liar);
     FAIL() << "no error";
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "Failure in Data.Set.balanceR");
   }
 }
@@ -337,9 +337,9 @@ TEST(SetIdentity, UnchangedResultsAreTheInputItself) {
       {"splitAt beyond the size", [&] { return S::splitAt(25, t).first; }},
       {"merge with empty", [&] { return S::merge(t, IS()); }},
       {"alterF keeping a present element",
-       [&] { return S::alterF([](bool) { return base::IdentityV<bool>{true}; }, 5, t).value; }},
+       [&] { return S::alterF([](bool) { return zelbase::IdentityV<bool>{true}; }, 5, t).value; }},
       {"alterF keeping an absent element out",
-       [&] { return S::alterF([](bool) { return base::IdentityV<bool>{false}; }, 50, t).value; }},
+       [&] { return S::alterF([](bool) { return zelbase::IdentityV<bool>{false}; }, 50, t).value; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,9 +525,9 @@ TEST(SetErrors, ExactMessages) {
        "Set.deleteFindMax: can not return the maximal element of an empty set", true},
       {[] { S::foldr1(std::plus<>{}, IS()); }, "foldr1: empty structure", false},
       {[] { S::foldl1(std::plus<>{}, IS()); }, "foldl1: empty structure", false},
-      {[] { base::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { zelbase::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
-      {[] { base::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { zelbase::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
   };
   for (const Case& c : cases) {
@@ -535,7 +535,7 @@ TEST(SetErrors, ExactMessages) {
     try {
       c.run();
       ADD_FAILURE() << "no error";
-    } catch (const base::Error& e) {
+    } catch (const zelbase::Error& e) {
       EXPECT_STREQ(e.what(), c.message);
       EXPECT_EQ(e.location().has_value(), c.located);
     }
@@ -590,18 +590,18 @@ TEST(SetPoint, AlterFInContexts) {
   EXPECT_EQ(settest::elements(*added), (std::vector<int>{1, 2, 3, 5}));
   EXPECT_FALSE(S::alterF([](bool) { return std::optional<bool>(); }, 2, t));
   // One effect, from f; the set comes back through a single fmap.
-  auto rec = S::alterF([](bool p) { return base::record(p ? "present" : "absent", true); }, 7, t);
+  auto rec = S::alterF([](bool p) { return zelbase::record(p ? "present" : "absent", true); }, 7, t);
   EXPECT_EQ(rec.log, (std::vector<std::string>{"absent"}));
   EXPECT_EQ(settest::elements(rec.value), (std::vector<int>{1, 2, 3, 7}));
   // A context that never uses the answer, with f taking the presence unforced: the tree is
   // not searched at all.
   const LS l = lrange(1, 7);
   calls().clear();
-  auto c = S::alterF([](base::Lazy<bool>) { return base::Const<std::string, bool>{"k"}; }, 3, l);
+  auto c = S::alterF([](zelbase::Lazy<bool>) { return zelbase::Const<std::string, bool>{"k"}; }, 3, l);
   EXPECT_EQ(c.value, "k");
   EXPECT_TRUE(calls().empty());
   // Forcing the cell searches once.
-  auto d = S::alterF([](base::Lazy<bool> p) { return base::IdentityV<bool>{!p.force()}; }, 3, l);
+  auto d = S::alterF([](zelbase::Lazy<bool> p) { return zelbase::IdentityV<bool>{!p.force()}; }, 3, l);
   EXPECT_EQ(calls(), (std::vector<std::string>{"cmp 3 4", "cmp 3 2", "cmp 3 3"}));
   EXPECT_EQ(d.value.size(), 6);
 }
@@ -669,14 +669,14 @@ TEST(SetAlgebra, SplitsAndTests) {
 
   std::vector<IS> many = {range(1, 3), range(3, 6), range(10, 12)};
   EXPECT_EQ(settest::elements(S::unions(many)), (std::vector<int>{1, 2, 3, 4, 5, 6, 10, 11, 12}));
-  EXPECT_EQ(settest::elements(S::intersections(base::NonEmpty<IS>{range(1, 9), range(3, 12), range(0, 5)})),
+  EXPECT_EQ(settest::elements(S::intersections(zelbase::NonEmpty<IS>{range(1, 9), range(3, 12), range(0, 5)})),
             (std::vector<int>{3, 4, 5}));
 }
 
 TEST(SetAlgebra, IntersectionsStopAtAnEmptySet) {
   const LS big = lrange(1, 7);
   calls().clear();
-  LS r = S::intersections(base::NonEmpty<LS>{LS(), big, big});
+  LS r = S::intersections(zelbase::NonEmpty<LS>{LS(), big, big});
   EXPECT_TRUE(r.isTip());
   EXPECT_TRUE(calls().empty());
 }
@@ -686,7 +686,7 @@ TEST(SetAlgebra, ProductsUnionsAndPowerSets) {
   const IS t = S::fromList<int, Lt<int>>({1, 2});
   const CS ab = S::fromList<char, Lt<char>>({'a', 'b'});
   auto prod = S::cartesianProduct(t, ab);
-  EXPECT_EQ(base::show(prod), "fromList [(1,'a'),(1,'b'),(2,'a'),(2,'b')]");
+  EXPECT_EQ(zelbase::show(prod), "fromList [(1,'a'),(1,'b'),(2,'a'),(2,'b')]");
   EXPECT_TRUE(S::valid(prod));
   EXPECT_TRUE(S::cartesianProduct(t, CS()).isTip());
   auto one = S::cartesianProduct(range(1, 7), S::singleton<char, Lt<char>>('z'));
@@ -698,16 +698,16 @@ TEST(SetAlgebra, ProductsUnionsAndPowerSets) {
   EXPECT_TRUE(S::valid(big));
 
   auto du = S::disjointUnion(t, S::singleton<char, Lt<char>>('x'));
-  EXPECT_EQ(base::show(du), "fromList [Left 1,Left 2,Right 'x']");
+  EXPECT_EQ(zelbase::show(du), "fromList [Left 1,Left 2,Right 'x']");
   EXPECT_TRUE(S::valid(du));
-  EXPECT_EQ(base::show(S::disjointUnion(t, CS())), "fromList [Left 1,Left 2]");
+  EXPECT_EQ(zelbase::show(S::disjointUnion(t, CS())), "fromList [Left 1,Left 2]");
 
   auto ps = S::powerSet(S::fromList<int, Lt<int>>({1, 2, 3}));
-  EXPECT_EQ(base::show(ps),
+  EXPECT_EQ(zelbase::show(ps),
             "fromList [fromList [],fromList [1],fromList [1,2],fromList [1,2,3],fromList [1,3],"
             "fromList [2],fromList [2,3],fromList [3]]");
   EXPECT_TRUE(S::valid(ps));
-  EXPECT_EQ(base::show(S::powerSet(IS())), "fromList [fromList []]");
+  EXPECT_EQ(zelbase::show(S::powerSet(IS())), "fromList [fromList []]");
   auto ps10 = S::powerSet(range(1, 10));
   EXPECT_EQ(ps10.size(), 1024);
   EXPECT_TRUE(S::valid(ps10));
@@ -762,7 +762,7 @@ TEST(SetFolds, OrderAndResults) {
   EXPECT_EQ(S::sum(IS()), 0);
   EXPECT_EQ(S::product(IS()), 1);
   EXPECT_EQ(S::length(t), 4);
-  EXPECT_EQ(S::foldMap([](int x) { return base::Sum<int>{x}; }, t).value, 10);
+  EXPECT_EQ(S::foldMap([](int x) { return zelbase::Sum<int>{x}; }, t).value, 10);
   EXPECT_EQ(S::foldMap_([](int x) { return std::to_string(x); }, t), "1234");
   EXPECT_EQ(S::foldMap([](int x) { return std::to_string(x); }, t), "1234");
   using StrS = S::Set<std::string, Lt<std::string>>;
@@ -779,9 +779,9 @@ TEST(SetFolds, RightFoldWithADeferredRestStopsEarly) {
   const IS t = range(1, 100000);
   int calls = 0;
   auto find = [&calls](int target) {
-    return [&calls, target](int x, base::Lazy<bool> rest) -> base::Lazy<bool> {
+    return [&calls, target](int x, zelbase::Lazy<bool> rest) -> zelbase::Lazy<bool> {
       ++calls;
-      if (x == target) return base::Lazy<bool>(true);
+      if (x == target) return zelbase::Lazy<bool>(true);
       return rest;  // the rest, still deferred
     };
   };
@@ -790,7 +790,7 @@ TEST(SetFolds, RightFoldWithADeferredRestStopsEarly) {
   calls = 0;
   EXPECT_FALSE(S::fold(find(-1), false, t));  // the whole set, without deep recursion
   EXPECT_EQ(calls, 100000);
-  EXPECT_EQ(S::foldr([](int x, base::Lazy<int> rest) { return x - rest.force(); }, 0, range(1, 4)),
+  EXPECT_EQ(S::foldr([](int x, zelbase::Lazy<int> rest) { return x - rest.force(); }, 0, range(1, 4)),
             1 - (2 - (3 - (4 - 0))));
 }
 
@@ -812,7 +812,7 @@ TEST(SetCompare, EqualityAndOrdering) {
   EXPECT_EQ(a <=> b, std::weak_ordering::less);
   EXPECT_EQ(c <=> d, std::weak_ordering::greater);
   EXPECT_EQ(IS() <=> IS(), std::weak_ordering::equivalent);
-  EXPECT_EQ(S::liftCompare([](int x, int y) { return Lt<int>::compare(y, x); }, a, d), base::GT);
+  EXPECT_EQ(S::liftCompare([](int x, int y) { return Lt<int>::compare(y, x); }, a, d), zelbase::GT);
   EXPECT_TRUE((S::liftEq([](int x, int y) { return x % 2 == y % 2; }, a, S::fromList<int, Lt<int>>({3, 4}))));
   using I = S::Intersection<int, Lt<int>>;
   EXPECT_TRUE((I{a} == I{S::fromList<int, Lt<int>>({1, 2})}));
@@ -845,38 +845,38 @@ TEST(SetIterate, AscendingIteration) {
 TEST(SetText, ShowAndRead) {
   const IS t = S::fromList<int, Lt<int>>({1, 2});
   std::string out;
-  base::showsPrec(11, t, out);
+  zelbase::showsPrec(11, t, out);
   EXPECT_EQ(out, "(fromList [1,2])");
   out.clear();
-  base::showsPrec(10, t, out);
+  zelbase::showsPrec(10, t, out);
   EXPECT_EQ(out, "fromList [1,2]");
-  EXPECT_EQ(base::show(IS()), "fromList []");
-  EXPECT_EQ(base::show(S::fromList<int, Lt<int>>({-3, 4})), "fromList [-3,4]");
-  EXPECT_EQ(base::show(S::fromList<char, Lt<char>>({'b', 'a'})), "fromList \"ab\"");
+  EXPECT_EQ(zelbase::show(IS()), "fromList []");
+  EXPECT_EQ(zelbase::show(S::fromList<int, Lt<int>>({-3, 4})), "fromList [-3,4]");
+  EXPECT_EQ(zelbase::show(S::fromList<char, Lt<char>>({'b', 'a'})), "fromList \"ab\"");
   std::vector<IS> two = {leaf(1), leaf(2)};
   out.clear();
-  base::showList(two.begin(), two.end(), out);
+  zelbase::showList(two.begin(), two.end(), out);
   EXPECT_EQ(out, "[fromList [1],fromList [2]]");
   using I = S::Intersection<int, Lt<int>>;
-  EXPECT_EQ(base::show(I{t}), "Intersection {getIntersection = fromList [1,2]}");
+  EXPECT_EQ(zelbase::show(I{t}), "Intersection {getIntersection = fromList [1,2]}");
   out.clear();
-  base::showsPrec(11, I{t}, out);
+  zelbase::showsPrec(11, I{t}, out);
   EXPECT_EQ(out, "(Intersection {getIntersection = fromList [1,2]})");
 
-  EXPECT_EQ(settest::elements(base::read<IS>("fromList [3,1,2]")), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(settest::elements(base::read<IS>(" ( fromList [ 3 , -1 ] ) ")), (std::vector<int>{-1, 3}));
-  EXPECT_EQ(base::reads<IS>(11, "(fromList [1])").size(), 1u);
-  EXPECT_TRUE(base::reads<IS>(11, "fromList [1]").empty());
-  EXPECT_FALSE(base::readMaybe<IS>("fromLis [1]"));
-  EXPECT_FALSE(base::readMaybe<IS>("fromList [1,"));
+  EXPECT_EQ(settest::elements(zelbase::read<IS>("fromList [3,1,2]")), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(settest::elements(zelbase::read<IS>(" ( fromList [ 3 , -1 ] ) ")), (std::vector<int>{-1, 3}));
+  EXPECT_EQ(zelbase::reads<IS>(11, "(fromList [1])").size(), 1u);
+  EXPECT_TRUE(zelbase::reads<IS>(11, "fromList [1]").empty());
+  EXPECT_FALSE(zelbase::readMaybe<IS>("fromLis [1]"));
+  EXPECT_FALSE(zelbase::readMaybe<IS>("fromList [1,"));
   for (const IS& s : {IS(), range(1, 50), S::fromList<int, Lt<int>>({-5, 0, 5})}) {
-    IS back = base::read<IS>(base::show(s));
+    IS back = zelbase::read<IS>(zelbase::show(s));
     EXPECT_TRUE(back == s);
     EXPECT_TRUE(S::valid(back));
   }
   using SS = S::Set<IS>;
   SS nested = S::powerSet(range(1, 3));
-  EXPECT_TRUE(base::read<SS>(base::show(nested)) == nested);
+  EXPECT_TRUE(zelbase::read<SS>(zelbase::show(nested)) == nested);
 }
 
 TEST(SetText, LiftedForms) {
@@ -912,7 +912,7 @@ TEST(SetRobust, HandBuiltSizesThatLie) {
              [&] { (void)S::difference(range(1, 20), t); }, [&] { (void)S::isSubsetOf(t, range(1, 20)); }}) {
       try {
         op();
-      } catch (const base::Error&) {
+      } catch (const zelbase::Error&) {
         // a rotation that finds nothing to rotate, or an index that runs off the tree
       }
     }
@@ -921,14 +921,14 @@ TEST(SetRobust, HandBuiltSizesThatLie) {
 
 TEST(SetDefaultOrdering, StandardTypes) {
   S::Set<int> ints{5, -2, 9, 5};
-  EXPECT_EQ(base::show(ints), "fromList [-2,5,9]");
+  EXPECT_EQ(zelbase::show(ints), "fromList [-2,5,9]");
   EXPECT_TRUE(S::valid(ints));
-  EXPECT_TRUE((base::read<S::Set<int>>("fromList [9,5,-2]") == ints));
+  EXPECT_TRUE((zelbase::read<S::Set<int>>("fromList [9,5,-2]") == ints));
   S::Set<std::string> words = S::fromList(std::vector<std::string>{"pear", "fig", "apple"});
-  EXPECT_EQ(base::show(words), "fromList [\"apple\",\"fig\",\"pear\"]");
+  EXPECT_EQ(zelbase::show(words), "fromList [\"apple\",\"fig\",\"pear\"]");
   EXPECT_EQ(S::lookupGT(std::string("b"), words), "fig");
   auto pairs = S::cartesianProduct(ints, words);
-  static_assert(std::is_same_v<decltype(pairs)::ordering, base::Ord<std::pair<int, std::string>>>);
+  static_assert(std::is_same_v<decltype(pairs)::ordering, zelbase::Ord<std::pair<int, std::string>>>);
   EXPECT_EQ(pairs.size(), 9);
   EXPECT_TRUE(S::valid(pairs));
 }
@@ -939,59 +939,59 @@ TEST(SetDefaultOrdering, StandardTypes) {
 TEST(SetCombine, SemigroupAndMonoid) {
   const IS a = range(1, 3);
   const IS b = range(3, 5);
-  EXPECT_EQ(settest::elements(base::append(a, b)), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(settest::elements(base::sconcat(base::NonEmpty<IS>{a, b, range(9, 9)})),
+  EXPECT_EQ(settest::elements(zelbase::append(a, b)), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(settest::elements(zelbase::sconcat(zelbase::NonEmpty<IS>{a, b, range(9, 9)})),
             (std::vector<int>{1, 2, 3, 4, 5, 9}));
-  EXPECT_TRUE(base::stimes(3, a).same(a));
-  EXPECT_TRUE(base::stimes(0, a).isTip());
-  EXPECT_TRUE(base::mempty<IS>().isTip());
-  EXPECT_EQ(settest::elements(base::mconcat(std::vector<IS>{a, b})), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(zelbase::stimes(3, a).same(a));
+  EXPECT_TRUE(zelbase::stimes(0, a).isTip());
+  EXPECT_TRUE(zelbase::mempty<IS>().isTip());
+  EXPECT_EQ(settest::elements(zelbase::mconcat(std::vector<IS>{a, b})), (std::vector<int>{1, 2, 3, 4, 5}));
   TS first = S::fromList<Tagged, TaggedOrd>(std::vector<Tagged>{{1, 'a'}});
   TS second = S::fromList<Tagged, TaggedOrd>(std::vector<Tagged>{{1, 'b'}, {2, 'c'}});
-  EXPECT_EQ(settest::tags(base::mconcat(std::vector<TS>{first, second})), "1:a 2:c");
+  EXPECT_EQ(settest::tags(zelbase::mconcat(std::vector<TS>{first, second})), "1:a 2:c");
 
   using I = S::Intersection<int, Lt<int>>;
-  EXPECT_EQ(settest::elements(base::append(I{range(1, 5)}, I{range(4, 9)}).getIntersection),
+  EXPECT_EQ(settest::elements(zelbase::append(I{range(1, 5)}, I{range(4, 9)}).getIntersection),
             (std::vector<int>{4, 5}));
   EXPECT_EQ(
       settest::elements(
-          base::sconcat(base::NonEmpty<I>{I{range(1, 5)}, I{range(2, 9)}, I{range(0, 3)}}).getIntersection),
+          zelbase::sconcat(zelbase::NonEmpty<I>{I{range(1, 5)}, I{range(2, 9)}, I{range(0, 3)}}).getIntersection),
       (std::vector<int>{2, 3}));
-  EXPECT_TRUE(base::stimes(5, I{a}).getIntersection.same(a));
+  EXPECT_TRUE(zelbase::stimes(5, I{a}).getIntersection.same(a));
   using LI = S::Intersection<int, LogOrd>;
   calls().clear();
   EXPECT_TRUE(
-      base::sconcat(base::NonEmpty<LI>{LI{}, LI{lrange(1, 3)}, LI{lrange(1, 3)}}).getIntersection.isTip());
+      zelbase::sconcat(zelbase::NonEmpty<LI>{LI{}, LI{lrange(1, 3)}, LI{lrange(1, 3)}}).getIntersection.isTip());
   EXPECT_TRUE(calls().empty());
 
   using M = S::MergeSet<int, Lt<int>>;
-  EXPECT_EQ(settest::elements(base::append(M{range(1, 3)}, M{range(4, 6)}).getMergeSet),
+  EXPECT_EQ(settest::elements(zelbase::append(M{range(1, 3)}, M{range(4, 6)}).getMergeSet),
             (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  M joined = base::mconcat(std::vector<M>{M{range(1, 2)}, M{range(3, 4)}, M{range(5, 40)}});
+  M joined = zelbase::mconcat(std::vector<M>{M{range(1, 2)}, M{range(3, 4)}, M{range(5, 40)}});
   EXPECT_EQ(joined.getMergeSet.size(), 40);
   EXPECT_TRUE(S::valid(joined.getMergeSet));
-  EXPECT_TRUE(base::stimes(1, M{a}).getMergeSet.same(a));
-  EXPECT_TRUE(base::mempty<M>().getMergeSet.isTip());
-  EXPECT_EQ(base::sconcat(base::NonEmpty<M>{M{range(1, 2)}, M{range(3, 3)}}).getMergeSet.size(), 3);
+  EXPECT_TRUE(zelbase::stimes(1, M{a}).getMergeSet.same(a));
+  EXPECT_TRUE(zelbase::mempty<M>().getMergeSet.isTip());
+  EXPECT_EQ(zelbase::sconcat(zelbase::NonEmpty<M>{M{range(1, 2)}, M{range(3, 3)}}).getMergeSet.size(), 3);
 }
 
-struct LazyOrd : base::OrdFromCompare<LazyOrd, base::Lazy<int>> {
-  static base::Ordering compare(const base::Lazy<int>& a, const base::Lazy<int>& b) {
+struct LazyOrd : zelbase::OrdFromCompare<LazyOrd, zelbase::Lazy<int>> {
+  static zelbase::Ordering compare(const zelbase::Lazy<int>& a, const zelbase::Lazy<int>& b) {
     return Lt<int>::compare(a.force(), b.force());
   }
 };
 
 TEST(SetDeep, RnfForcesEveryElement) {
   int forced = 0;
-  std::vector<base::Lazy<int>> cells;
+  std::vector<zelbase::Lazy<int>> cells;
   for (int i = 0; i < 100; ++i)
-    cells.push_back(base::Lazy<int>::defer([&forced, i] {
+    cells.push_back(zelbase::Lazy<int>::defer([&forced, i] {
       ++forced;
       return i;
     }));
-  auto s = S::fromDistinctAscList<base::Lazy<int>, LazyOrd>(cells);
+  auto s = S::fromDistinctAscList<zelbase::Lazy<int>, LazyOrd>(cells);
   EXPECT_EQ(forced, 0);
-  base::rnf(s);
+  zelbase::rnf(s);
   EXPECT_EQ(forced, 100);
   EXPECT_TRUE(S::valid(s));
 }

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "base/Ord.hpp"
+#include "zelbase/Ord.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
 namespace settest {
 
 // An ordering through < alone.
 template <class T>
-struct Lt : base::OrdFromCompare<Lt<T>, T> {
-  static base::Ordering compare(const T& a, const T& b) {
-    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
+struct Lt : zelbase::OrdFromCompare<Lt<T>, T> {
+  static zelbase::Ordering compare(const T& a, const T& b) {
+    return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ);
   }
 };
 
@@ -28,9 +28,9 @@ struct LogOrd {
   static void note(const char* op, int a, int b) {
     log().push_back(std::string(op) + " " + std::to_string(a) + " " + std::to_string(b));
   }
-  static base::Ordering compare(int a, int b) {
+  static zelbase::Ordering compare(int a, int b) {
     note("cmp", a, b);
-    return a < b ? base::LT : (b < a ? base::GT : base::EQ);
+    return a < b ? zelbase::LT : (b < a ? zelbase::GT : zelbase::EQ);
   }
   static bool lt(int a, int b) {
     note("lt", a, b);
@@ -64,8 +64,8 @@ struct Tagged {
   int key;
   char tag;
 };
-struct TaggedOrd : base::OrdFromCompare<TaggedOrd, Tagged> {
-  static base::Ordering compare(const Tagged& a, const Tagged& b) { return Lt<int>::compare(a.key, b.key); }
+struct TaggedOrd : zelbase::OrdFromCompare<TaggedOrd, Tagged> {
+  static zelbase::Ordering compare(const Tagged& a, const Tagged& b) { return Lt<int>::compare(a.key, b.key); }
   static bool eq(const Tagged& a, const Tagged& b) { return a.key == b.key; }
 };
 using TS = vorel::Data::Set::Internal::Set<Tagged, TaggedOrd>;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Ord.hpp"
-#include "base/Read.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Read.hpp"
 #include "zel-platform/Zel/Platform/ArchOS.hpp"
 
 namespace {
@@ -97,7 +97,7 @@ std::vector<ArchRow> archTable() {
 
 std::string showAt(int d, const auto& x) {
   std::string out;
-  base::showsPrec(d, x, out);
+  zelbase::showsPrec(d, x, out);
   return out;
 }
 
@@ -108,7 +108,7 @@ TEST(ArchOS, EveryOperatingSystem) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(static_cast<std::size_t>(r.os), i);  // declaration position
     EXPECT_EQ(stringEncodeOS(r.os), r.name);
-    EXPECT_EQ(base::show(r.os), r.text);
+    EXPECT_EQ(zelbase::show(r.os), r.text);
     EXPECT_EQ(showAt(11, r.os), r.text);  // never parenthesised
     std::ostringstream s;
     s << r.os;
@@ -127,7 +127,7 @@ TEST(ArchOS, EveryArchitecture) {
     EXPECT_EQ(r.arch.kind(), r.kind);
     EXPECT_EQ(constructorName(r.kind), std::string(r.text).substr(0, std::string(r.text).find(' ')));
     EXPECT_EQ(stringEncodeArch(r.arch), r.name);
-    EXPECT_EQ(base::show(r.arch), r.text);
+    EXPECT_EQ(zelbase::show(r.arch), r.text);
     EXPECT_EQ(showAt(10, r.arch), r.text);
     EXPECT_EQ(showAt(11, r.arch), r.text11);
     std::ostringstream s;
@@ -153,7 +153,7 @@ TEST(ArchOS, EverySubVariant) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       SCOPED_TRACE(rows[i].second);
       EXPECT_EQ(static_cast<std::size_t>(rows[i].first), i);
-      EXPECT_EQ(base::show(rows[i].first), rows[i].second);
+      EXPECT_EQ(zelbase::show(rows[i].first), rows[i].second);
       EXPECT_EQ(showAt(11, rows[i].first), rows[i].second);
       std::ostringstream s;
       s << rows[i].first;
@@ -177,14 +177,14 @@ TEST(ArchOS, EverySubVariant) {
 
 TEST(ArchOS, RecordFormAndSelectors) {
   const ArchOS x{ArchX86_64, OSLinux};
-  EXPECT_EQ(base::show(x), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
+  EXPECT_EQ(zelbase::show(x), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
   EXPECT_EQ(showAt(11, x), "(ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux})");
   EXPECT_EQ(showAt(10, x), "ArchOS {archOS_arch = ArchX86_64, archOS_OS = OSLinux}");
   // A field with arguments is shown at precedence 0: no parentheses.
   const ArchOS y{ArchARM(ARMv7, {VFPv3, NEON}, HARD), OSLinux};
-  EXPECT_EQ(base::show(y), "ArchOS {archOS_arch = ArchARM ARMv7 [VFPv3,NEON] HARD, archOS_OS = OSLinux}");
+  EXPECT_EQ(zelbase::show(y), "ArchOS {archOS_arch = ArchARM ARMv7 [VFPv3,NEON] HARD, archOS_OS = OSLinux}");
   const ArchOS z{ArchPPC_64(ELF_V2), OSAIX};
-  EXPECT_EQ(base::show(z), "ArchOS {archOS_arch = ArchPPC_64 ELF_V2, archOS_OS = OSAIX}");
+  EXPECT_EQ(zelbase::show(z), "ArchOS {archOS_arch = ArchPPC_64 ELF_V2, archOS_OS = OSAIX}");
   EXPECT_EQ(archOS_arch(y), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
   EXPECT_EQ(archOS_OS(z), OSAIX);
   std::ostringstream s;
@@ -193,11 +193,11 @@ TEST(ArchOS, RecordFormAndSelectors) {
   // Lists of any of the types use the list form.
   const std::vector<Arch> archs{ArchX86, ArchPPC_64(ELF_V1)};
   std::string list;
-  base::showList(archs.begin(), archs.end(), list);
+  zelbase::showList(archs.begin(), archs.end(), list);
   EXPECT_EQ(list, "[ArchX86,ArchPPC_64 ELF_V1]");
   const std::vector<OS> none;
   std::string empty;
-  base::showList(none.begin(), none.end(), empty);
+  zelbase::showList(none.begin(), none.end(), empty);
   EXPECT_EQ(empty, "[]");
 }
 
@@ -250,20 +250,20 @@ TEST(ArchOS, OrderingEdgeCases) {
 
   // min gives the first and max the second of two equal values.
   const Arch a = ArchARM(ARMv6, {NEON}, SOFT), b = ArchARM(ARMv6, {NEON}, SOFT);
-  EXPECT_EQ(&base::Ord<Arch>::min(a, b), &a);
-  EXPECT_EQ(&base::Ord<Arch>::max(a, b), &b);
-  EXPECT_EQ(base::Ord<Arch>::max(ArchX86, ArchWasm32), ArchWasm32);
-  EXPECT_EQ(base::Ord<OS>::min(OSWasi, OSAIX), OSAIX);
+  EXPECT_EQ(&zelbase::Ord<Arch>::min(a, b), &a);
+  EXPECT_EQ(&zelbase::Ord<Arch>::max(a, b), &b);
+  EXPECT_EQ(zelbase::Ord<Arch>::max(ArchX86, ArchWasm32), ArchWasm32);
+  EXPECT_EQ(zelbase::Ord<OS>::min(OSWasi, OSAIX), OSAIX);
 }
 
 TEST(ArchOS, SwitchingAndFields) {
   auto describe = [](const Arch& a) -> std::string {
     switch (a.kind()) {
       case Arch::Kind::ArchARM:
-        return "arm " + base::show(a.armISA()) + " with " + std::to_string(a.armISAExt().size()) +
-               " extensions, " + base::show(a.armABI());
+        return "arm " + zelbase::show(a.armISA()) + " with " + std::to_string(a.armISAExt().size()) +
+               " extensions, " + zelbase::show(a.armABI());
       case Arch::Kind::ArchPPC_64:
-        return "ppc64 " + base::show(a.ppc64ABI());
+        return "ppc64 " + zelbase::show(a.ppc64ABI());
       default:
         return stringEncodeArch(a);
     }
@@ -272,8 +272,8 @@ TEST(ArchOS, SwitchingAndFields) {
   EXPECT_EQ(describe(ArchPPC_64(ELF_V2)), "ppc64 ELF_V2");
   EXPECT_EQ(describe(ArchMipsel), "mipsel");
   // A field of another constructor is a clear error.
-  EXPECT_THROW((void)ArchX86.armISA(), base::Error);
-  EXPECT_THROW((void)ArchARM(ARMv5, {}, SOFT).ppc64ABI(), base::Error);
+  EXPECT_THROW((void)ArchX86.armISA(), zelbase::Error);
+  EXPECT_THROW((void)ArchARM(ARMv5, {}, SOFT).ppc64ABI(), zelbase::Error);
   static_assert(ArchX86_64.kind() == Arch::Kind::ArchX86_64);
 }
 
@@ -283,7 +283,7 @@ TEST(ArchOS, SwitchingAndFields) {
 template <class T>
 std::vector<T> completeAt(int d, const std::string& text) {
   std::vector<T> out;
-  for (auto& [x, rest] : base::reads<T>(d, text))
+  for (auto& [x, rest] : zelbase::reads<T>(d, text))
     if (rest.find_first_not_of(" \t\n") == std::string_view::npos) out.push_back(x);
   return out;
 }
@@ -291,27 +291,27 @@ std::vector<T> completeAt(int d, const std::string& text) {
 TEST(ArchOS, EveryValueReadsBackFromItsTextForm) {
   for (const ArchRow& r : archTable()) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(base::read<Arch>(r.text), r.arch);
-    EXPECT_EQ(base::read<Arch>(r.text11), r.arch);
-    EXPECT_EQ(base::read<Arch>("  ((" + std::string(r.text) + ")) "), r.arch);
+    EXPECT_EQ(zelbase::read<Arch>(r.text), r.arch);
+    EXPECT_EQ(zelbase::read<Arch>(r.text11), r.arch);
+    EXPECT_EQ(zelbase::read<Arch>("  ((" + std::string(r.text) + ")) "), r.arch);
     const ArchOS x{r.arch, OSHurd};
-    EXPECT_EQ(base::read<ArchOS>(base::show(x)), x);
-    EXPECT_EQ(base::read<ArchOS>("(" + showAt(11, x) + ")"), x);
+    EXPECT_EQ(zelbase::read<ArchOS>(zelbase::show(x)), x);
+    EXPECT_EQ(zelbase::read<ArchOS>("(" + showAt(11, x) + ")"), x);
   }
   for (const OSRow& r : kOSTable) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(base::read<OS>(r.text), r.os);
-    EXPECT_EQ(base::read<OS>(std::string("( ") + r.text + " )"), r.os);
+    EXPECT_EQ(zelbase::read<OS>(r.text), r.os);
+    EXPECT_EQ(zelbase::read<OS>(std::string("( ") + r.text + " )"), r.os);
     // The name strings are not read back.
-    EXPECT_FALSE(base::readMaybe<OS>(r.name).has_value());
+    EXPECT_FALSE(zelbase::readMaybe<OS>(r.name).has_value());
   }
-  for (ArmISA v : {ARMv5, ARMv6, ARMv7}) EXPECT_EQ(base::read<ArmISA>(base::show(v)), v);
+  for (ArmISA v : {ARMv5, ARMv6, ARMv7}) EXPECT_EQ(zelbase::read<ArmISA>(zelbase::show(v)), v);
   for (ArmISAExt v : {VFPv2, VFPv3, VFPv3D16, NEON, IWMMX2})
-    EXPECT_EQ(base::read<ArmISAExt>(base::show(v)), v);
-  for (ArmABI v : {SOFT, SOFTFP, HARD}) EXPECT_EQ(base::read<ArmABI>(base::show(v)), v);
-  for (PPC_64ABI v : {ELF_V1, ELF_V2}) EXPECT_EQ(base::read<PPC_64ABI>(base::show(v)), v);
+    EXPECT_EQ(zelbase::read<ArmISAExt>(zelbase::show(v)), v);
+  for (ArmABI v : {SOFT, SOFTFP, HARD}) EXPECT_EQ(zelbase::read<ArmABI>(zelbase::show(v)), v);
+  for (PPC_64ABI v : {ELF_V1, ELF_V2}) EXPECT_EQ(zelbase::read<PPC_64ABI>(zelbase::show(v)), v);
   // Lists of the types read in list form.
-  EXPECT_EQ(base::read<std::vector<Arch>>("[ArchX86, ArchPPC_64 ELF_V1 ,(ArchARM ARMv6 [] SOFT)]"),
+  EXPECT_EQ(zelbase::read<std::vector<Arch>>("[ArchX86, ArchPPC_64 ELF_V1 ,(ArchARM ARMv6 [] SOFT)]"),
             (std::vector<Arch>{ArchX86, ArchPPC_64(ELF_V1), ArchARM(ARMv6, {}, SOFT)}));
 }
 
@@ -328,12 +328,12 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
   EXPECT_EQ(completeAt<ArchOS>(11, rec).size(), 1u);
   EXPECT_TRUE(completeAt<ArchOS>(12, rec).empty());
   // Fields of ArchARM at precedence 11, any white space between tokens.
-  EXPECT_EQ(base::read<Arch>("ArchARM (ARMv7)[ VFPv3 ,NEON ](HARD)"), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
-  EXPECT_EQ(base::read<Arch>("ArchARM\tARMv7\n[]\nHARD"), ArchARM(ARMv7, {}, HARD));
-  EXPECT_EQ(base::read<ArchOS>("ArchOS{archOS_arch=ArchARM ARMv5 [NEON] SOFT,archOS_OS=(OSAIX)}"),
+  EXPECT_EQ(zelbase::read<Arch>("ArchARM (ARMv7)[ VFPv3 ,NEON ](HARD)"), ArchARM(ARMv7, {VFPv3, NEON}, HARD));
+  EXPECT_EQ(zelbase::read<Arch>("ArchARM\tARMv7\n[]\nHARD"), ArchARM(ARMv7, {}, HARD));
+  EXPECT_EQ(zelbase::read<ArchOS>("ArchOS{archOS_arch=ArchARM ARMv5 [NEON] SOFT,archOS_OS=(OSAIX)}"),
             (ArchOS{ArchARM(ARMv5, {NEON}, SOFT), OSAIX}));
   // Reads yield every parse with the unread rest.
-  auto rs = base::reads<Arch>(0, "ArchX86 rest");
+  auto rs = zelbase::reads<Arch>(0, "ArchX86 rest");
   ASSERT_EQ(rs.size(), 1u);
   EXPECT_EQ(rs[0].first, ArchX86);
   EXPECT_EQ(std::string(rs[0].second), " rest");
@@ -355,7 +355,7 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
-    EXPECT_FALSE(base::readMaybe<Arch>(t).has_value());
+    EXPECT_FALSE(zelbase::readMaybe<Arch>(t).has_value());
   }
   const char* badRecords[] = {
       "ArchOS {archOS_OS = OSLinux, archOS_arch = ArchX86}",  // fields out of order
@@ -367,9 +367,9 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
   };
   for (const char* t : badRecords) {
     SCOPED_TRACE(t);
-    EXPECT_FALSE(base::readMaybe<ArchOS>(t).has_value());
+    EXPECT_FALSE(zelbase::readMaybe<ArchOS>(t).has_value());
   }
-  EXPECT_THROW((void)base::read<OS>("OSLinuxx"), base::ReadError);
+  EXPECT_THROW((void)zelbase::read<OS>("OSLinuxx"), zelbase::ReadError);
 }
 
 // Random architectures against a plain model: the tuple (constructor position, fields in
@@ -404,11 +404,11 @@ TEST(ArchOS, RandomValuesAgreeWithATupleModel) {
     }
   }
   for (const auto& [a, ma] : values) {
-    ASSERT_EQ(base::read<Arch>(base::show(a)), a) << base::show(a);
-    ASSERT_EQ(base::read<Arch>(showAt(11, a)), a) << base::show(a);
+    ASSERT_EQ(zelbase::read<Arch>(zelbase::show(a)), a) << zelbase::show(a);
+    ASSERT_EQ(zelbase::read<Arch>(showAt(11, a)), a) << zelbase::show(a);
     for (const auto& [b, mb] : values) {
-      ASSERT_EQ(a == b, ma == mb) << base::show(a) << " vs " << base::show(b);
-      ASSERT_EQ(a < b, ma < mb) << base::show(a) << " vs " << base::show(b);
+      ASSERT_EQ(a == b, ma == mb) << zelbase::show(a) << " vs " << zelbase::show(b);
+      ASSERT_EQ(a < b, ma < mb) << zelbase::show(a) << " vs " << zelbase::show(b);
     }
   }
 }

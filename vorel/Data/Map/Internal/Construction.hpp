@@ -2,10 +2,10 @@
 // Part of the module vorel::Data::Map::Internal (included by Internal.hpp): building maps
 // from lists and sets, and turning maps back into lists and sets.
 //
-// Input lists are ranges of pairs (key, value); a value may be given as a base::Lazy cell,
+// Input lists are ranges of pairs (key, value); a value may be given as a zelbase::Lazy cell,
 // which is stored as it is. The builders of this file store values as given (deferred); the
 // value-strict module runs the same algorithms with `Strictness::Strict`, which evaluates
-// every value it stores. Output lists hold the stored cells (std::pair<K, base::Lazy<V>>),
+// every value it stores. Output lists hold the stored cells (std::pair<K, zelbase::Lazy<V>>),
 // so converting a map to a list evaluates nothing.
 
 #include <algorithm>
@@ -33,21 +33,21 @@ struct Arg {
   B second;
 };
 
-template <class A, class B, class OA = base::Ord<A>>
-struct ArgOrd : base::OrdFromCompare<ArgOrd<A, B, OA>, Arg<A, B>> {
-  static base::Ordering compare(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first); }
-  static bool eq(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first) == base::EQ; }
+template <class A, class B, class OA = zelbase::Ord<A>>
+struct ArgOrd : zelbase::OrdFromCompare<ArgOrd<A, B, OA>, Arg<A, B>> {
+  static zelbase::Ordering compare(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first); }
+  static bool eq(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first) == zelbase::EQ; }
 };
 
 template <class K, class V, class O>
-using ArgSet = vorel::Data::Set::Internal::Set<Arg<K, base::Lazy<V>>, ArgOrd<K, base::Lazy<V>, O>>;
+using ArgSet = vorel::Data::Set::Internal::Set<Arg<K, zelbase::Lazy<V>>, ArgOrd<K, zelbase::Lazy<V>, O>>;
 
 namespace detail {
 
 // A cell as stored by a builder of the given strictness: evaluated first when strict.
 template <class V>
-base::Lazy<V> storeCell(Strictness s, const base::Lazy<V>& c) {
-  if (s == Strictness::Strict && !c.isReady()) return base::Lazy<V>(c.force());
+zelbase::Lazy<V> storeCell(Strictness s, const zelbase::Lazy<V>& c) {
+  if (s == Strictness::Strict && !c.isReady()) return zelbase::Lazy<V>(c.force());
   return c;
 }
 
@@ -69,12 +69,12 @@ std::vector<Entry<K, V>> entriesOf(R&& xs) {
 
 // insert without the identity short-cut (the value-strict insert).
 template <class K, class V, class O>
-Map<K, V, O> insertPlainGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t) {
+Map<K, V, O> insertPlainGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: return balanceL(n->key, n->value, insertPlainGo(k, x, t.left()), t.right());
-    case base::Ordering::GT: return balanceR(n->key, n->value, t.left(), insertPlainGo(k, x, t.right()));
+    case zelbase::Ordering::LT: return balanceL(n->key, n->value, insertPlainGo(k, x, t.left()), t.right());
+    case zelbase::Ordering::GT: return balanceR(n->key, n->value, t.left(), insertPlainGo(k, x, t.right()));
     default: return makeBin(n->size, k, x, t.left(), t.right());
   }
 }
@@ -160,13 +160,13 @@ Map<K, V, O> fromDistinctEntries(Strictness strict, const std::vector<Entry<K, V
   using M = Map<K, V, O>;
   struct Push {
     const Entry<K, V>* e;
-    base::Lazy<V> x;
+    zelbase::Lazy<V> x;
     M tree;
   };
   std::vector<Push> stack;    // bottom first
   std::optional<M> pending;   // State1's finished tree; none in State0
   for (const Entry<K, V>& e : xs) {
-    base::Lazy<V> x = storeCell(strict, e.second);
+    zelbase::Lazy<V> x = storeCell(strict, e.second);
     if (pending) {
       stack.push_back(Push{&e, std::move(x), std::move(*pending)});
       pending.reset();
@@ -248,7 +248,7 @@ Map<K, V, O> fromOrderedWith(Strictness strict, std::vector<Entry<K, V>> xs, J j
 // --- from lists in any order ------------------------------------------------------------
 
 // Any list; for a repeated key the last pair wins (its key and its value).
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromList(R&& xs) {
   return detail::fromListEntries<K, V, O>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
@@ -256,27 +256,27 @@ template <std::ranges::input_range R>
 auto fromList(R&& xs) {
   using K = detail::RangeKey<R>;
   using V = detail::RangeValue<R>;
-  return fromList<K, V, base::Ord<K>>(std::forward<R>(xs));
+  return fromList<K, V, zelbase::Ord<K>>(std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>>
+template <class K, class V, class O = zelbase::Ord<K>>
 Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
   return fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromListN(std::int64_t, R&& xs) {
   return fromList<K, V, O>(std::forward<R>(xs));
 }
 
 // A repeated key stores the deferred f(key, later value, accumulated value), with the
 // later pair's key.
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromListWithKey(F f, R&& xs) {
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, f, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 // A repeated key stores the deferred f(later value, accumulated value).
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, g, detail::entriesOf<K, V>(std::forward<R>(xs)));
@@ -285,35 +285,35 @@ Map<K, V, O> fromListWith(F f, R&& xs) {
 // --- from ordered lists -----------------------------------------------------------------
 
 // A non-decreasing list; a run of equal keys keeps its last pair.
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromAscList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                 [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDescList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                  [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 // A run of equal keys becomes the deferred f(k, later, accumulated) with the last key.
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromAscListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromAscListWithKey<K, V, O>(g, std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromDescListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromDescListWithKey<K, V, O>(g, std::forward<R>(xs));
@@ -321,11 +321,11 @@ Map<K, V, O> fromDescListWith(F f, R&& xs) {
 
 // A strictly ascending (descending) list; nothing is compared, so a list out of order
 // gives a map that is not valid.
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
@@ -334,32 +334,32 @@ Map<K, V, O> fromDistinctDescList(R&& xs) {
 template <class F, std::ranges::input_range R>
 auto fromListWith(F f, R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromListWith<K, detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+  return fromListWith<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <class F, std::ranges::input_range R>
 auto fromListWithKey(F f, R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromListWithKey<K, detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+  return fromListWithKey<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromAscList(R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromAscList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return fromAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDescList(R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromDescList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return fromDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDistinctAscList(R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromDistinctAscList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return fromDistinctAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDistinctDescList(R&& xs) {
   using K = detail::RangeKey<R>;
-  return fromDistinctDescList<K, detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return fromDistinctDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 
 // --- to lists ---------------------------------------------------------------------------
@@ -395,8 +395,8 @@ std::vector<K> keys(const Map<K, V, O>& m) {
 }
 // The stored cells in ascending key order.
 template <class K, class V, class O>
-std::vector<base::Lazy<V>> elems(const Map<K, V, O>& m) {
-  std::vector<base::Lazy<V>> out;
+std::vector<zelbase::Lazy<V>> elems(const Map<K, V, O>& m) {
+  std::vector<zelbase::Lazy<V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
   for (const auto& n : m) out.push_back(n.value);
   return out;
@@ -415,11 +415,11 @@ vorel::Data::Set::Internal::Set<K, O> keysSet(const Map<K, V, O>& m) {
 // The set of Arg(key, stored cell); no value is evaluated.
 template <class K, class V, class O>
 ArgSet<K, V, O> argSet(const Map<K, V, O>& m) {
-  using A = Arg<K, base::Lazy<V>>;
+  using A = Arg<K, zelbase::Lazy<V>>;
   if (m.isTip()) return {};
   auto l = argSet(m.left());
   auto r = argSet(m.right());
-  return vorel::Data::Set::Internal::Bin<A, ArgOrd<K, base::Lazy<V>, O>>(m.size(), A{m.key(), m.value()}, std::move(l),
+  return vorel::Data::Set::Internal::Bin<A, ArgOrd<K, zelbase::Lazy<V>, O>>(m.size(), A{m.key(), m.value()}, std::move(l),
                                                                            std::move(r));
 }
 
@@ -429,9 +429,9 @@ template <class K, class W, class O, class F>
 Map<K, W, O> fromSetGo(Strictness strict, F& f, const vorel::Data::Set::Internal::Set<K, O>& s) {
   if (s.isTip()) return {};
   const K& k = s.element();
-  base::Lazy<W> x = strict == Strictness::Strict
-                        ? base::Lazy<W>(W(toCell<W>(f(k)).force()))
-                        : base::Lazy<W>::defer([f, k] { return f(k); });
+  zelbase::Lazy<W> x = strict == Strictness::Strict
+                        ? zelbase::Lazy<W>(W(toCell<W>(f(k)).force()))
+                        : zelbase::Lazy<W>::defer([f, k] { return f(k); });
   auto l = fromSetGo<K, W, O>(strict, f, s.left());
   auto r = fromSetGo<K, W, O>(strict, f, s.right());
   return makeBin(s.size(), k, std::move(x), std::move(l), std::move(r));
@@ -440,7 +440,7 @@ Map<K, W, O> fromSetGo(Strictness strict, F& f, const vorel::Data::Set::Internal
 template <class K, class V, class O, class B, class OA>
 Map<K, V, O> fromArgSetGo(Strictness strict, const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
   if (s.isTip()) return {};
-  base::Lazy<V> x = storeCell(strict, toCell<V>(s.element().second));
+  zelbase::Lazy<V> x = storeCell(strict, toCell<V>(s.element().second));
   auto l = fromArgSetGo<K, V, O>(strict, s.left());
   auto r = fromArgSetGo<K, V, O>(strict, s.right());
   return makeBin(s.size(), s.element().first, std::move(x), std::move(l), std::move(r));
@@ -455,7 +455,7 @@ Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
 }
 
 // The map of the set's shape: each Arg's first field as key, its second as value.
-template <class K, class B, class OA, class O = base::Ord<K>>
+template <class K, class B, class OA, class O = zelbase::Ord<K>>
 Map<K, detail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
   return detail::fromArgSetGo<K, detail::UnlazyT<B>, O>(Strictness::Lazy, s);
 }

@@ -7,7 +7,7 @@
 // Wide mode adds a connector line ending in "|" before each subtree of a non-leaf node.
 // A line below the root begins with one segment "|  " or "   " per ancestor other than
 // the root, then "+--". The node line is supplied by the caller as a function of the key
-// and the value (a function whose value parameter is a base::Lazy cell receives the cell
+// and the value (a function whose value parameter is a zelbase::Lazy cell receives the cell
 // unforced, so values need not be computed).
 //
 // The bars list is innermost first: every step down adds a segment at the front.
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 
 namespace vorel::Data::Map::Internal::Debug {
@@ -60,7 +60,7 @@ inline void showWide(bool wide, const Bars& bars, std::string& out) {
 namespace detail {
 
 template <class F, class K, class V>
-std::string nodeLine(F& f, const K& k, const base::Lazy<V>& x) {
+std::string nodeLine(F& f, const K& k, const zelbase::Lazy<V>& x) {
   return std::string(f(k, Internal::detail::arg<std::remove_cvref_t<F>>(x)));
 }
 
@@ -124,10 +124,10 @@ std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m
 
 // The node line of showTree: the key's text, ":=", the value's text.
 template <class K, class V>
-std::string showElem(const K& k, const base::Lazy<V>& x) {
-  std::string s = base::show(k);
+std::string showElem(const K& k, const zelbase::Lazy<V>& x) {
+  std::string s = zelbase::show(k);
   s += ":=";
-  s += base::show(x.force());
+  s += zelbase::show(x.force());
   return s;
 }
 

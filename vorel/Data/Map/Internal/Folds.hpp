@@ -2,9 +2,9 @@
 // Part of the module vorel::Data::Map::Internal (included by Internal.hpp): folds and the
 // standard interfaces (equality, ordering, text form, reading back, deep evaluation).
 //
-// Client functions receive values evaluated, except a parameter declared as a base::Lazy
+// Client functions receive values evaluated, except a parameter declared as a zelbase::Lazy
 // cell, which receives the stored cell unforced. A right fold whose step declares its
-// last parameter (the rest of the fold) as a base::Lazy<B> gets the rest deferred, so it
+// last parameter (the rest of the fold) as a zelbase::Lazy<B> gets the rest deferred, so it
 // may stop early; every other fold runs strictly, in the order the fold names.
 
 #include <compare>
@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/NFData.hpp"
-#include "base/Read.hpp"
-#include "base/Semigroup.hpp"
-#include "base/Show.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Construction.hpp"
 
@@ -49,7 +49,7 @@ constexpr bool paramIsLazy() {
   if constexpr (std::is_void_v<T>) {
     return false;
   } else if constexpr (I < std::tuple_size_v<T>) {
-    return base::isLazy<std::tuple_element_t<I, T>>;
+    return zelbase::isLazy<std::tuple_element_t<I, T>>;
   } else {
     return false;
   }
@@ -57,7 +57,7 @@ constexpr bool paramIsLazy() {
 
 // The argument at position I: the cell when that parameter is a cell, its value otherwise.
 template <class F, std::size_t I, class T>
-decltype(auto) argAt(const base::Lazy<T>& c) {
+decltype(auto) argAt(const zelbase::Lazy<T>& c) {
   if constexpr (paramIsLazy<F, I>()) return (c);
   else return (c.force());
 }
@@ -69,9 +69,9 @@ struct LazyRightFold {
   std::shared_ptr<const B> z;
   Map<K, V, O> map;  // keeps the nodes the iterators point into alive
 
-  base::Lazy<B> from(typename Map<K, V, O>::const_iterator it) const {
-    if (it == map.end()) return base::Lazy<B>(*z);
-    return base::Lazy<B>::defer([self = *this, it]() {
+  zelbase::Lazy<B> from(typename Map<K, V, O>::const_iterator it) const {
+    if (it == map.end()) return zelbase::Lazy<B>(*z);
+    return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
       return (*self.step)(*it, self.from(next));
@@ -113,12 +113,12 @@ B foldlGo(F& f, B acc, const Map<K, V, O>& t) {
 // --- right and left folds -----------------------------------------------------------------
 
 // f(k1, v1, f(k2, v2, ... f(kn, vn, z))), keys ascending. A step whose last parameter is a
-// base::Lazy<B> receives the rest deferred (it may stop early, and should return the rest
+// zelbase::Lazy<B> receives the rest deferred (it may stop early, and should return the rest
 // cell itself to pass it on); any other step is applied from the greatest key down.
 template <class F, class B, class K, class V, class O>
 B foldrWithKey(F f, B z, const Map<K, V, O>& m) {
   if constexpr (detail::paramIsLazy<F, 2>()) {
-    auto step = [f](const Node<K, V, O>& n, base::Lazy<B> rest) mutable {
+    auto step = [f](const Node<K, V, O>& n, zelbase::Lazy<B> rest) mutable {
       return f(n.key, detail::argAt<F, 1>(n.value), std::move(rest));
     };
     using S = decltype(step);
@@ -128,11 +128,11 @@ B foldrWithKey(F f, B z, const Map<K, V, O>& m) {
     return detail::foldrWithKeyGo(f, std::move(z), m);
   }
 }
-// f(v1, f(v2, ... f(vn, z))); a last parameter base::Lazy<B> receives the rest deferred.
+// f(v1, f(v2, ... f(vn, z))); a last parameter zelbase::Lazy<B> receives the rest deferred.
 template <class F, class B, class K, class V, class O>
 B foldr(F f, B z, const Map<K, V, O>& m) {
   if constexpr (detail::paramIsLazy<F, 1>()) {
-    auto step = [f](const Node<K, V, O>& n, base::Lazy<B> rest) mutable {
+    auto step = [f](const Node<K, V, O>& n, zelbase::Lazy<B> rest) mutable {
       return f(detail::argAt<F, 0>(n.value), std::move(rest));
     };
     using S = decltype(step);
@@ -188,14 +188,14 @@ namespace detail {
 template <class M, class K, class V, class O, class P>
 M foldMapTree(P& part, std::optional<M>& empty, const Map<K, V, O>& t) {
   if (t.isTip()) {
-    if (!empty) empty.emplace(base::Monoid<M>::mempty());
+    if (!empty) empty.emplace(zelbase::Monoid<M>::mempty());
     return *empty;
   }
   if (t.size() == 1) return part(*t.node());
   M l = foldMapTree<M>(part, empty, t.left());
   M x = part(*t.node());
   M r = foldMapTree<M>(part, empty, t.right());
-  return base::Semigroup<M>::append(l, base::Semigroup<M>::append(x, r));
+  return zelbase::Semigroup<M>::append(l, zelbase::Semigroup<M>::append(x, r));
 }
 
 }  // namespace detail
@@ -226,8 +226,8 @@ V fold(const Map<K, V, O>& m) {
 template <class F, class K, class V, class O>
 auto foldMap_(F f, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, detail::CellOrValue<F, V>>>;
-  R acc = base::Monoid<R>::mempty();
-  for (const auto& n : m) acc = base::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
+  R acc = zelbase::Monoid<R>::mempty();
+  for (const auto& n : m) acc = zelbase::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
   return acc;
 }
 
@@ -239,18 +239,18 @@ auto bifoldMap(F f, G g, const Map<K, V, O>& m) {
   std::optional<R> empty;
   auto go = [&](auto& self, const Map<K, V, O>& t) -> R {
     if (t.isTip()) {
-      if (!empty) empty.emplace(base::Monoid<R>::mempty());
+      if (!empty) empty.emplace(zelbase::Monoid<R>::mempty());
       return *empty;
     }
     if (t.size() == 1) {
       R a = f(t.key());
-      return base::Semigroup<R>::append(a, R(g(detail::arg<G>(t.value()))));
+      return zelbase::Semigroup<R>::append(a, R(g(detail::arg<G>(t.value()))));
     }
     R l = self(self, t.left());
     R a = f(t.key());
     R b = g(detail::arg<G>(t.value()));
     R r = self(self, t.right());
-    return base::Semigroup<R>::append(l, base::Semigroup<R>::append(a, base::Semigroup<R>::append(b, r)));
+    return zelbase::Semigroup<R>::append(l, zelbase::Semigroup<R>::append(a, zelbase::Semigroup<R>::append(b, r)));
   };
   return go(go, m);
 }
@@ -276,7 +276,7 @@ B bifoldl(F f, G g, B z, const Map<K, V, O>& m) {
 // f(v1, f(v2, ... f(v(n-1), vn))); the empty map raises "foldr1: empty structure".
 template <class F, class K, class V, class O>
 V foldr1(F f, const Map<K, V, O>& m) {
-  if (m.isTip()) base::raiseMessage("foldr1: empty structure");
+  if (m.isTip()) zelbase::raiseMessage("foldr1: empty structure");
   std::optional<V> acc;
   auto go = [&](auto& self, const Map<K, V, O>& t) -> void {
     if (t.isTip()) return;
@@ -291,7 +291,7 @@ V foldr1(F f, const Map<K, V, O>& m) {
 // f(... f(f(v1, v2), v3) ..., vn); the empty map raises "foldl1: empty structure".
 template <class F, class K, class V, class O>
 V foldl1(F f, const Map<K, V, O>& m) {
-  if (m.isTip()) base::raiseMessage("foldl1: empty structure");
+  if (m.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   std::optional<V> acc;
   for (const auto& n : m) {
     if (!acc) acc.emplace(n.value.force());
@@ -331,22 +331,22 @@ V extremumGo(Pick& pick, const Map<K, V, O>& root) {
 }  // namespace detail
 
 // Whether some value equals x (x on the left); the nodes are searched in pre-order.
-template <class K, class V, class O, class E = base::Eq<V>>
+template <class K, class V, class O, class E = zelbase::Eq<V>>
 bool elem(const std::type_identity_t<V>& x, const Map<K, V, O>& m) {
   return detail::elemGo<E>(x, m);
 }
 
 // The least value under the value ordering's min (accumulator first), the nodes in
 // pre-order from the root.
-template <class K, class V, class O, class OV = base::Ord<V>>
-V minimum(const Map<K, V, O>& m, base::SourceLocation where = base::SourceLocation::current()) {
-  if (m.isTip()) throw base::Error("Data.Foldable.minimum (for Data.Map): empty map", where);
+template <class K, class V, class O, class OV = zelbase::Ord<V>>
+V minimum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (m.isTip()) throw zelbase::Error("Data.Foldable.minimum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::min(a, b); };
   return detail::extremumGo(pick, m);
 }
-template <class K, class V, class O, class OV = base::Ord<V>>
-V maximum(const Map<K, V, O>& m, base::SourceLocation where = base::SourceLocation::current()) {
-  if (m.isTip()) throw base::Error("Data.Foldable.maximum (for Data.Map): empty map", where);
+template <class K, class V, class O, class OV = zelbase::Ord<V>>
+V maximum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (m.isTip()) throw zelbase::Error("Data.Foldable.maximum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::max(a, b); };
   return detail::extremumGo(pick, m);
 }
@@ -388,69 +388,69 @@ bool liftEq(EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
 // Lexicographic comparison of the ascending entry lists, key first, then value; a proper
 // prefix is smaller. No size test.
 template <class CK, class CV, class K, class V, class W, class O>
-base::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+zelbase::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   auto j = b.begin();
   auto i = a.begin();
   for (;; ++i, ++j) {
     const bool ai = i == a.end();
     const bool bj = j == b.end();
-    if (ai) return bj ? base::EQ : base::LT;
-    if (bj) return base::GT;
-    base::Ordering o = cmpKey(i->key, j->key);
-    if (o != base::EQ) return o;
+    if (ai) return bj ? zelbase::EQ : zelbase::LT;
+    if (bj) return zelbase::GT;
+    zelbase::Ordering o = cmpKey(i->key, j->key);
+    if (o != zelbase::EQ) return o;
     o = cmpValue(i->value.force(), j->value.force());
-    if (o != base::EQ) return o;
+    if (o != zelbase::EQ) return o;
   }
 }
 template <class CV, class K, class V, class W, class O>
-base::Ordering liftCompare(CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+zelbase::Ordering liftCompare(CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   return liftCompare2([](const K& x, const K& y) { return O::compare(x, y); }, std::move(cmpValue), a, b);
 }
 
 namespace detail {
 
 template <class K, class V, class O>
-base::Ordering compareMaps(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return liftCompare([](const V& x, const V& y) { return base::Ord<V>::compare(x, y); }, a, b);
+zelbase::Ordering compareMaps(const Map<K, V, O>& a, const Map<K, V, O>& b) {
+  return liftCompare([](const V& x, const V& y) { return zelbase::Ord<V>::compare(x, y); }, a, b);
 }
 
 }  // namespace detail
 
 template <class K, class V, class O>
 bool operator==(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return liftEq([](const V& x, const V& y) { return base::Eq<V>::eq(x, y); }, a, b);
+  return liftEq([](const V& x, const V& y) { return zelbase::Eq<V>::eq(x, y); }, a, b);
 }
 template <class K, class V, class O>
 std::weak_ordering operator<=>(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  base::Ordering o = detail::compareMaps(a, b);
-  return o == base::LT ? std::weak_ordering::less
-                       : (o == base::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+  zelbase::Ordering o = detail::compareMaps(a, b);
+  return o == zelbase::LT ? std::weak_ordering::less
+                       : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 // The relational operators compare the lists in the argument order the system uses.
 template <class K, class V, class O>
 bool operator<(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(b, a) == base::GT;
+  return detail::compareMaps(b, a) == zelbase::GT;
 }
 template <class K, class V, class O>
 bool operator<=(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(a, b) != base::GT;
+  return detail::compareMaps(a, b) != zelbase::GT;
 }
 template <class K, class V, class O>
 bool operator>(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(a, b) == base::GT;
+  return detail::compareMaps(a, b) == zelbase::GT;
 }
 template <class K, class V, class O>
 bool operator>=(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(b, a) != base::GT;
+  return detail::compareMaps(b, a) != zelbase::GT;
 }
 // The ordering interface's max and min: on equal maps max gives the second, min the first.
 template <class K, class V, class O>
 Map<K, V, O> max(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(a, b) == base::GT ? a : b;
+  return detail::compareMaps(a, b) == zelbase::GT ? a : b;
 }
 template <class K, class V, class O>
 Map<K, V, O> min(const Map<K, V, O>& a, const Map<K, V, O>& b) {
-  return detail::compareMaps(a, b) == base::GT ? b : a;
+  return detail::compareMaps(a, b) == zelbase::GT ? b : a;
 }
 
 // --- text form ----------------------------------------------------------------------------
@@ -460,7 +460,7 @@ Map<K, V, O> min(const Map<K, V, O>& a, const Map<K, V, O>& b) {
 // when d > 10. The list renderers are not used for the entries.
 template <class SK, class SLK, class SV, class SLV, class K, class V, class O>
 void liftShowsPrec2(SK showKey, SLK&&, SV showValue, SLV&&, int d, const Map<K, V, O>& m, std::string& out) {
-  base::showParen(d > 10, out, [&] {
+  zelbase::showParen(d > 10, out, [&] {
     out += "fromList [";
     bool first = true;
     for (const auto& n : m) {
@@ -477,7 +477,7 @@ void liftShowsPrec2(SK showKey, SLK&&, SV showValue, SLV&&, int d, const Map<K, 
 }
 template <class SV, class SLV, class K, class V, class O>
 void liftShowsPrec(SV showValue, SLV&& showValues, int d, const Map<K, V, O>& m, std::string& out) {
-  liftShowsPrec2([](int p, const K& k, std::string& o) { base::showsPrec(p, k, o); }, 0, std::move(showValue),
+  liftShowsPrec2([](int p, const K& k, std::string& o) { zelbase::showsPrec(p, k, o); }, 0, std::move(showValue),
                  std::forward<SLV>(showValues), d, m, out);
 }
 // A list of maps, each at precedence 0.
@@ -493,39 +493,39 @@ void liftShowList2(SK showKey, SLK&& slk, SV showValue, SLV&& slv, const std::ve
 }
 template <class SV, class SLV, class K, class V, class O>
 void liftShowList(SV showValue, SLV&& slv, const std::vector<Map<K, V, O>>& ms, std::string& out) {
-  liftShowList2([](int p, const K& k, std::string& o) { base::showsPrec(p, k, o); }, 0, std::move(showValue), slv, ms, out);
+  liftShowList2([](int p, const K& k, std::string& o) { zelbase::showsPrec(p, k, o); }, 0, std::move(showValue), slv, ms, out);
 }
 
 // --- reading back -------------------------------------------------------------------------
 
 // The reader of "fromList [(k,v),...]" with values read by readValue (precedence 0): after
 // optional parentheses, at precedence 10 or less; the map is fromList of the pairs.
-template <class K, class V, class O = base::Ord<K>>
-base::ReadPrec<Map<K, V, O>> liftReadPrec(base::ReadPrec<V> readValue) {
-  auto pair = base::parens(base::expectPunc("(")
-                               .then(base::sequenceP(base::reset(base::readPrecOf<K>()),
-                                                     base::expectPunc(",").then(base::reset(std::move(readValue)))))
-                               .followedBy(base::expectPunc(")")));
-  return base::parens(base::prec(10, base::expectIdent("fromList").then(base::listPrec(pair)).map(
+template <class K, class V, class O = zelbase::Ord<K>>
+zelbase::ReadPrec<Map<K, V, O>> liftReadPrec(zelbase::ReadPrec<V> readValue) {
+  auto pair = zelbase::parens(zelbase::expectPunc("(")
+                               .then(zelbase::sequenceP(zelbase::reset(zelbase::readPrecOf<K>()),
+                                                     zelbase::expectPunc(",").then(zelbase::reset(std::move(readValue)))))
+                               .followedBy(zelbase::expectPunc(")")));
+  return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map(
                                          [](std::vector<std::tuple<K, V>>&& xs) {
                                            std::vector<Entry<K, V>> es;
                                            es.reserve(xs.size());
-                                           for (auto& t : xs) es.emplace_back(std::move(std::get<0>(t)), base::Lazy<V>(std::move(std::get<1>(t))));
+                                           for (auto& t : xs) es.emplace_back(std::move(std::get<0>(t)), zelbase::Lazy<V>(std::move(std::get<1>(t))));
                                            return fromList<K, V, O>(es);
                                          })));
 }
 
 }  // namespace vorel::Data::Map::Internal
 
-namespace base {
+namespace zelbase {
 
 template <class K, class V, class O>
 struct Show<vorel::Data::Map::Internal::Map<K, V, O>>
     : ShowBase<Show<vorel::Data::Map::Internal::Map<K, V, O>>, vorel::Data::Map::Internal::Map<K, V, O>> {
   // "fromList [(k,v),...]" in ascending key order; in parentheses when d > 10.
   static void showsPrec(int d, const vorel::Data::Map::Internal::Map<K, V, O>& m, std::string& out) {
-    vorel::Data::Map::Internal::liftShowsPrec2([](int p, const K& k, std::string& o) { base::showsPrec(p, k, o); }, 0,
-                                               [](int p, const V& v, std::string& o) { base::showsPrec(p, v, o); }, 0, d,
+    vorel::Data::Map::Internal::liftShowsPrec2([](int p, const K& k, std::string& o) { zelbase::showsPrec(p, k, o); }, 0,
+                                               [](int p, const V& v, std::string& o) { zelbase::showsPrec(p, v, o); }, 0, d,
                                                m, out);
   }
 };
@@ -547,12 +547,12 @@ struct NFData<vorel::Data::Map::Internal::Map<K, V, O>> {
     while (!stack.empty()) {
       const M* t = stack.back();
       stack.pop_back();
-      base::rnf(t->key());
-      base::rnf(t->value());
+      zelbase::rnf(t->key());
+      zelbase::rnf(t->value());
       if (t->right().isBin()) stack.push_back(&t->right());
       if (t->left().isBin()) stack.push_back(&t->left());
     }
   }
 };
 
-}  // namespace base
+}  // namespace zelbase

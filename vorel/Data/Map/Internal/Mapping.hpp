@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/Either.hpp"
-#include "base/Functor.hpp"
+#include "zelbase/Either.hpp"
+#include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Construction.hpp"
 
@@ -25,7 +25,7 @@ struct DropKey1 {
 };
 
 template <class T> struct EitherSides;
-template <class L, class R> struct EitherSides<base::Either<L, R>> {
+template <class L, class R> struct EitherSides<zelbase::Either<L, R>> {
   using left = UnlazyT<L>;
   using right = UnlazyT<R>;
 };
@@ -44,7 +44,7 @@ Map<K, W, O> mapAccumGo(Strictness strict, F& f, A& acc, const Map<K, V, O>& t) 
   Map<K, W, O> first = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.right() : t.left());
   auto r = f(std::move(acc), t.key(), arg<F>(t.value()));
   acc = std::move(r.first);
-  base::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
+  zelbase::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
   Map<K, W, O> second = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.left() : t.right());
   if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
   else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
@@ -91,7 +91,7 @@ auto mapAccum(F f, A a, const Map<K, V, O>& m) {
 namespace detail {
 
 template <class O2, class K2>
-using OrdOr = std::conditional_t<std::is_void_v<O2>, base::Ord<K2>, O2>;
+using OrdOr = std::conditional_t<std::is_void_v<O2>, zelbase::Ord<K2>, O2>;
 
 // (f(key), stored cell) in ascending order of the old keys.
 template <class K2, class F, class K, class V, class O>
@@ -113,7 +113,7 @@ Map<K2, V, O2> mapKeysMonotonicGo(F& f, const Map<K, V, O>& t) {
 
 }  // namespace detail
 
-// The map on the new keys f(k) (ordered by O2, default base::Ord); where keys collide the
+// The map on the new keys f(k) (ordered by O2, default zelbase::Ord); where keys collide the
 // entry of the greatest old key wins.
 template <class O2 = void, class F, class K, class V, class O>
 auto mapKeys(F f, const Map<K, V, O>& m) {
@@ -157,13 +157,13 @@ std::pair<Map<K, L, O>, Map<K, R, O>> mapEitherGo(Strictness strict, F& f, const
     // The value-strict order: the node first, its payload evaluated, then the subtrees.
     auto e = f(t.key(), arg<F>(t.value()));
     if (auto* y = e.leftPtr()) {
-      base::Lazy<L> c = storeCell(strict, toCell<L>(*y));
+      zelbase::Lazy<L> c = storeCell(strict, toCell<L>(*y));
       auto [l1, r1] = mapEitherGo<L, R>(strict, f, t.left());
       auto [l2, r2] = mapEitherGo<L, R>(strict, f, t.right());
       ML a = link(t.key(), c, std::move(l1), std::move(l2));
       return {std::move(a), link2(std::move(r1), std::move(r2))};
     }
-    base::Lazy<R> c = storeCell(strict, toCell<R>(*e.rightPtr()));
+    zelbase::Lazy<R> c = storeCell(strict, toCell<R>(*e.rightPtr()));
     auto [l1, r1] = mapEitherGo<L, R>(strict, f, t.left());
     auto [l2, r2] = mapEitherGo<L, R>(strict, f, t.right());
     ML a = link2(std::move(l1), std::move(l2));
@@ -295,7 +295,7 @@ auto sequence(const Map<K, V, O>& m) {
 }
 
 // The mapping interface's context of maps with keys K ordered by O.
-template <class K, class O = base::Ord<K>>
+template <class K, class O = zelbase::Ord<K>>
 struct MapOf {
   template <class A>
   using apply = Map<K, A, O>;
@@ -303,7 +303,7 @@ struct MapOf {
 
 }  // namespace vorel::Data::Map::Internal
 
-namespace base {
+namespace zelbase {
 
 template <class K, class V, class O>
 struct ContextOf<vorel::Data::Map::Internal::Map<K, V, O>> {
@@ -321,8 +321,8 @@ struct Functor<vorel::Data::Map::Internal::MapOf<K, O>> {
   template <class B, class V>
   static auto replace(B&& b, const vorel::Data::Map::Internal::Map<K, V, O>& m) {
     using W = std::remove_cvref_t<B>;
-    return vorel::Data::Map::Internal::replaceValues(base::Lazy<W>(std::forward<B>(b)), m);
+    return vorel::Data::Map::Internal::replaceValues(zelbase::Lazy<W>(std::forward<B>(b)), m);
   }
 };
 
-}  // namespace base
+}  // namespace zelbase

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Functor.hpp"
-#include "base/Lazy.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 
 namespace vorel::Data::Map::Strict::Internal {
@@ -46,20 +46,20 @@ using MI::detail::UnlazyT;
 
 // A cell as this module stores it: evaluated (a ready cell).
 template <class V>
-base::Lazy<V> strictCell(const base::Lazy<V>& c) {
+zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
   if (c.isReady()) return c;
-  return base::Lazy<V>(c.force());
+  return zelbase::Lazy<V>(c.force());
 }
 // A function result as an evaluated cell.
 template <class W, class X>
-base::Lazy<W> strictOf(X&& x) {
+zelbase::Lazy<W> strictOf(X&& x) {
   return strictCell(toCell<W>(std::forward<X>(x)));
 }
 // An optional function result with its content evaluated.
 template <class R>
 auto strictOpt(R&& r) {
   using W = UnlazyT<typename std::remove_cvref_t<R>::value_type>;
-  std::optional<base::Lazy<W>> o;
+  std::optional<zelbase::Lazy<W>> o;
   if (r) o = strictOf<W>(*std::forward<R>(r));
   return o;
 }
@@ -79,19 +79,19 @@ struct StrictOpt2 {
 template <class F, class V>
 struct StrictAlter {
   F f;
-  using Param = std::conditional_t<takesCells<F>, std::optional<base::Lazy<V>>, std::optional<V>>;
+  using Param = std::conditional_t<takesCells<F>, std::optional<zelbase::Lazy<V>>, std::optional<V>>;
   auto operator()(Param o) { return strictOpt(f(std::move(o))); }
 };
 
 // The combining insertion: at an empty subtree the given value, evaluated; at an equal key
 // `present(node)` gives the key and the evaluated cell.
 template <class K, class V, class O, class P>
-Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
+Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return MI::detail::leaf<K, V, O>(k, strictCell(x));
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
-    case base::Ordering::LT: return MI::balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
-    case base::Ordering::GT: return MI::balanceR(n->key, n->value, t.left(), insertWithGo(k, x, t.right(), present));
+    case zelbase::Ordering::LT: return MI::balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
+    case zelbase::Ordering::GT: return MI::balanceR(n->key, n->value, t.left(), insertWithGo(k, x, t.right(), present));
     default: {
       auto [k2, x2] = present(*n);
       return MI::makeBin(n->size, std::move(k2), std::move(x2), t.left(), t.right());
@@ -104,67 +104,67 @@ Map<K, V, O> insertWithGo(const K& k, const base::Lazy<V>& x, const Map<K, V, O>
 // --- construction of one entry and point updates ------------------------------------------
 
 // The value evaluated, then the node of size 1.
-template <class K, class V, class O = base::Ord<K>>
-Map<K, V, O> singleton(K k, base::Lazy<V> x) {
-  base::Lazy<V> c = sdetail::strictCell(x);
+template <class K, class V, class O = zelbase::Ord<K>>
+Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
+  zelbase::Lazy<V> c = sdetail::strictCell(x);
   return MI::singleton<K, V, O>(std::move(k), std::move(c));
 }
-template <class K, class V, class O = base::Ord<K>>
-  requires(!base::isLazy<V>)
+template <class K, class V, class O = zelbase::Ord<K>>
+  requires(!zelbase::isLazy<V>)
 Map<K, V, O> singleton(K k, V x) {
-  return MI::singleton<K, V, O>(std::move(k), base::Lazy<V>(std::move(x)));
+  return MI::singleton<K, V, O>(std::move(k), zelbase::Lazy<V>(std::move(x)));
 }
 
 // The value evaluated before the descent; no identity short-cut.
 template <class K, class V, class O>
-Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                     const Map<K, V, O>& m) {
   return MI::detail::insertPlainGo(k, sdetail::strictCell(x), m);
 }
 
 // On a present key, the given key with f(x, y) applied at once and evaluated.
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                         const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
+    return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
   return sdetail::insertWithGo(k, x, m, present);
 }
 // On a present key, the stored key with f(y, x), evaluated.
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                          const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(n.key, sdetail::strictOf<V>(f(sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
+    return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
   };
   return sdetail::insertWithGo(k, x, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                            const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
+    return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
   return sdetail::insertWithGo(k, x, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<base::Lazy<V>>& x,
+Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                             const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
-    return std::pair<K, base::Lazy<V>>(n.key, sdetail::strictOf<V>(f(n.key, sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
+    return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(n.key, sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
   };
   return sdetail::insertWithGo(k, x, m, present);
 }
 // (the old value as stored, not evaluated, or none; the map as by insertWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f, const std::type_identity_t<K>& k,
-                                                                          const std::type_identity_t<base::Lazy<V>>& x,
+std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f, const std::type_identity_t<K>& k,
+                                                                          const std::type_identity_t<zelbase::Lazy<V>>& x,
                                                                           const Map<K, V, O>& m) {
-  std::optional<base::Lazy<V>> old;
+  std::optional<zelbase::Lazy<V>> old;
   auto present = [&](const Node<K, V, O>& n) {
     old = n.value;
-    return std::pair<K, base::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
+    return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
   Map<K, V, O> r = sdetail::insertWithGo(k, x, m, present);
   return {std::move(old), std::move(r)};
@@ -193,12 +193,12 @@ Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m
 // (f's value, now evaluated, when f kept the entry; the old value when it removed it; none
 // when the key is absent; the map as by updateWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<base::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f, const std::type_identity_t<K>& k,
+std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f, const std::type_identity_t<K>& k,
                                                                           const Map<K, V, O>& m) {
-  std::optional<base::Lazy<V>> seen;
+  std::optional<zelbase::Lazy<V>> seen;
   auto present = [&](const Node<K, V, O>& n) {
-    std::optional<base::Lazy<V>> r = sdetail::strictOpt(f(n.key, sdetail::arg<F>(n.value)));
-    seen = r ? r : std::optional<base::Lazy<V>>(n.value);
+    std::optional<zelbase::Lazy<V>> r = sdetail::strictOpt(f(n.key, sdetail::arg<F>(n.value)));
+    seen = r ? r : std::optional<zelbase::Lazy<V>>(n.value);
     return r;
   };
   Map<K, V, O> r = MI::detail::updateGo(k, m, present);
@@ -243,7 +243,7 @@ Map<K, V, O> updateMax(F f, const Map<K, V, O>& m) {
 // --- builders -----------------------------------------------------------------------------
 
 // Every value evaluated, also one that a later pair with the same key replaces.
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromList(R&& xs) {
   return MI::detail::fromListEntries<K, V, O>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
@@ -251,65 +251,65 @@ template <std::ranges::input_range R>
 auto fromList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   using V = MI::detail::RangeValue<R>;
-  return Strict::Internal::fromList<K, V, base::Ord<K>>(std::forward<R>(xs));
+  return Strict::Internal::fromList<K, V, zelbase::Ord<K>>(std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>>
+template <class K, class V, class O = zelbase::Ord<K>>
 Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
   return Strict::Internal::fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromListN(std::int64_t, R&& xs) {
   return Strict::Internal::fromList<K, V, O>(std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromListWithKey(F f, R&& xs) {
   return MI::detail::fromListWithKeyEntries<K, V, O>(Strictness::Strict, f, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return MI::detail::fromListWithKeyEntries<K, V, O>(Strictness::Strict, g, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
 // A run of equal keys keeps its last pair; the earlier values of the run are not evaluated.
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromAscList(R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                     [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDescList(R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                      [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 // f applied at once while a run is collapsed, its result evaluated.
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, true>(
       Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return MI::detail::combineWithKey<K, V>(Strictness::Strict, f, later, acc); });
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromAscListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return Strict::Internal::fromAscListWithKey<K, V, O>(std::move(g), std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, false>(
       Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return MI::detail::combineWithKey<K, V>(Strictness::Strict, f, later, acc); });
 }
-template <class K, class V, class O = base::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
 Map<K, V, O> fromDescListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return Strict::Internal::fromDescListWithKey<K, V, O>(std::move(g), std::forward<R>(xs));
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDistinctAscList(R&& xs) {
   return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
-template <class K, class V, class O = base::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromDistinctDescList(R&& xs) {
   return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
@@ -318,32 +318,32 @@ Map<K, V, O> fromDistinctDescList(R&& xs) {
 template <class F, std::ranges::input_range R>
 auto fromListWith(F f, R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromListWith<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+  return Strict::Internal::fromListWith<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <class F, std::ranges::input_range R>
 auto fromListWithKey(F f, R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromListWithKey<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::move(f), std::forward<R>(xs));
+  return Strict::Internal::fromListWithKey<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromAscList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromAscList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return Strict::Internal::fromAscList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDescList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromDescList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return Strict::Internal::fromDescList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDistinctAscList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromDistinctAscList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return Strict::Internal::fromDistinctAscList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 auto fromDistinctDescList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
-  return Strict::Internal::fromDistinctDescList<K, MI::detail::RangeValue<R>, base::Ord<K>>(std::forward<R>(xs));
+  return Strict::Internal::fromDistinctDescList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 
 // f applied to each element (node before its subtrees) and evaluated.
@@ -351,7 +351,7 @@ template <class F, class K, class O, class W = sdetail::UnlazyT<std::invoke_resu
 Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
   return MI::detail::fromSetGo<K, W, O>(Strictness::Strict, f, s);
 }
-template <class K, class B, class OA, class O = base::Ord<K>>
+template <class K, class B, class OA, class O = zelbase::Ord<K>>
 Map<K, sdetail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
   return MI::detail::fromArgSetGo<K, sdetail::UnlazyT<B>, O>(Strictness::Strict, s);
 }
@@ -369,19 +369,19 @@ template <class K, class V, class O, class G>
 Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   if (t2.isTip()) return t1;
   if (MI::detail::isSingle(t2)) {
-    const base::Lazy<V>& x = t2.value();
-    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(n.key, g(n.key, n.value, x)); };
+    const zelbase::Lazy<V>& x = t2.value();
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, zelbase::Lazy<V>>(n.key, g(n.key, n.value, x)); };
     return insertWithGo(t2.key(), x, t1, present);
   }
   if (t1.isTip()) return t2;
   if (MI::detail::isSingle(t1)) {
     const K& k = t1.key();
-    const base::Lazy<V>& x = t1.value();
-    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, base::Lazy<V>>(k, g(k, x, n.value)); };
+    const zelbase::Lazy<V>& x = t1.value();
+    auto present = [&](const Node<K, V, O>& n) { return std::pair<K, zelbase::Lazy<V>>(k, g(k, x, n.value)); };
     return insertWithGo(k, x, t2, present);
   }
   MI::detail::SplitLookup<K, V, O> s = MI::detail::splitLookupGo(t1.key(), t2);
-  base::Lazy<V> x = s.found ? g(t1.key(), t1.value(), *s.found) : strictCell(t1.value());
+  zelbase::Lazy<V> x = s.found ? g(t1.key(), t1.value(), *s.found) : strictCell(t1.value());
   Map<K, V, O> r = unionWithGo(g, t1.right(), s.upper);
   Map<K, V, O> l = unionWithGo(g, t1.left(), s.lower);
   return MI::link(t1.key(), x, std::move(l), std::move(r));
@@ -402,14 +402,14 @@ Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>
 // All keys of both; on equal keys the first map's key and f(x1, x2) evaluated.
 template <class K, class V, class O, class F>
 Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return sdetail::strictOf<V>(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::unionWithGo(g, t1, t2);
 }
 template <class K, class V, class O, class F>
 Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<V>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return sdetail::strictOf<V>(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::unionWithGo(g, t1, t2);
@@ -432,7 +432,7 @@ Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
 template <class K, class V, class W, class O, class F,
           class X = MI::detail::ResultValue<F, MI::detail::CellOrValue<F, V>, MI::detail::CellOrValue<F, W>>>
 Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOf<X>(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
@@ -440,7 +440,7 @@ Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t
 template <class K, class V, class W, class O, class F,
           class X = MI::detail::ResultValue<F, const K&, MI::detail::CellOrValue<F, V>, MI::detail::CellOrValue<F, W>>>
 Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOf<X>(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::intersectionWithGo<K, V, W, X, O>(g, t1, t2);
@@ -450,14 +450,14 @@ Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>
 // replaces x1; an entry of t1 alone keeps its stored value object.
 template <class K, class V, class W, class O, class F>
 Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K&, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOpt(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return MI::detail::differenceWithGo(g, t1, t2);
 }
 template <class K, class V, class W, class O, class F>
 Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  auto g = [&](const K& k, const base::Lazy<V>& a, const base::Lazy<W>& b) {
+  auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOpt(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return MI::detail::differenceWithGo(g, t1, t2);
@@ -470,7 +470,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
   if (t1.isTip()) return g2(t2);
   if (t2.isTip()) return g1(t1);
   const K& k = t1.key();
-  const base::Lazy<V>& x = t1.value();
+  const zelbase::Lazy<V>& x = t1.value();
   MI::detail::SplitLookup<K, W, O> s = MI::detail::splitLookupGo(k, t2);
   if (!s.found) {
     // The one-entry map handed to only1 holds x evaluated.
@@ -481,13 +481,13 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
       return MI::link2(std::move(l), std::move(r));
     }
     if (!MI::detail::isSingle(one))
-      base::raise("mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
+      zelbase::raise("mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
     Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
     Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
     return MI::link(k, one.value(), std::move(l), std::move(r));
   }
   // f's value is stored as f returns it.
-  std::optional<base::Lazy<X>> z = MI::detail::toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
+  std::optional<zelbase::Lazy<X>> z = MI::detail::toOptCell<X>(f(k, arg<F>(x), arg<F>(*s.found)));
   Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
   Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
   if (!z) return MI::link2(std::move(l), std::move(r));
@@ -509,7 +509,7 @@ namespace sdetail {
 template <class W, class K, class V, class O, class F>
 Map<K, W, O> mapWithKeyGo(F& f, const Map<K, V, O>& t) {
   if (t.isTip()) return Map<K, W, O>();
-  base::Lazy<W> y = strictOf<W>(f(t.key(), arg<F>(t.value())));
+  zelbase::Lazy<W> y = strictOf<W>(f(t.key(), arg<F>(t.value())));
   Map<K, W, O> l = mapWithKeyGo<W>(f, t.left());
   Map<K, W, O> r = mapWithKeyGo<W>(f, t.right());
   return MI::makeBin(t.size(), t.key(), std::move(y), std::move(l), std::move(r));
@@ -521,9 +521,9 @@ struct StrictTraverse {
   F f;
   auto operator()(const K& k, CellOrValue<F, V> v) {
     auto r = f(k, v);
-    using C = base::ContextTag<decltype(r)>;
-    using W = UnlazyT<base::ContextValue<decltype(r)>>;
-    return base::Functor<C>::fmap([](const auto& w) { return strictOf<W>(w); }, std::move(r));
+    using C = zelbase::ContextTag<decltype(r)>;
+    using W = UnlazyT<zelbase::ContextValue<decltype(r)>>;
+    return zelbase::Functor<C>::fmap([](const auto& w) { return strictOf<W>(w); }, std::move(r));
   }
 };
 template <class F, class K, class V>
@@ -531,8 +531,8 @@ struct StrictTraverseMaybe {
   F f;
   auto operator()(const K& k, CellOrValue<F, V> v) {
     auto r = f(k, v);
-    using C = base::ContextTag<decltype(r)>;
-    return base::Functor<C>::fmap([](const auto& o) { return strictOpt(o); }, std::move(r));
+    using C = zelbase::ContextTag<decltype(r)>;
+    return zelbase::Functor<C>::fmap([](const auto& o) { return strictOpt(o); }, std::move(r));
   }
 };
 
@@ -617,7 +617,7 @@ auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
 // The optional with its content evaluated; the very same optional is returned.
 template <class T>
 const std::optional<T>& forceMaybe(const std::optional<T>& o) {
-  if constexpr (base::isLazy<T>) {
+  if constexpr (zelbase::isLazy<T>) {
     if (o) o->force();
   }
   return o;
@@ -627,22 +627,22 @@ namespace sdetail {
 
 template <class C, class Z, class A>
 auto deliverStrict(A&& action) {
-  return base::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(strictOf<Z>(z)); }, std::forward<A>(action));
+  return zelbase::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(strictOf<Z>(z)); }, std::forward<A>(action));
 }
 template <class C, class Z, class A>
 auto deliverStrictMaybe(A&& action) {
-  return base::Functor<C>::fmap([](const auto& o) { return OptCell<Z>(strictOpt(o)); }, std::forward<A>(action));
+  return zelbase::Functor<C>::fmap([](const auto& o) { return OptCell<Z>(strictOpt(o)); }, std::forward<A>(action));
 }
 
 }  // namespace sdetail
 
 template <class G>
 struct ZipWithMatchedStrictRecipe : MI::ZipWithMatchedRecipe<G> {
-  template <class C, class K, class X, class Y, class O = base::Ord<K>,
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>,
             class Z = typename MI::ZipWithMatchedRecipe<G>::template Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = this->g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
-      return base::Applicative<C>::pure(OptCell<Z>(sdetail::strictOf<Z>(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)))));
+    return {[g = this->g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
+      return zelbase::Applicative<C>::pure(OptCell<Z>(sdetail::strictOf<Z>(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)))));
     }};
   }
 };
@@ -654,10 +654,10 @@ ZipWithMatchedStrictRecipe<G> zipWithMatched(G g) {
 
 template <class G>
 struct ZipWithAMatchedStrictRecipe : MI::ZipWithAMatchedRecipe<G> {
-  template <class C, class K, class X, class Y, class O = base::Ord<K>,
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>,
             class Z = typename MI::ZipWithAMatchedRecipe<G>::template Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = this->g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
+    return {[g = this->g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
       return sdetail::deliverStrict<C, Z>(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)));
     }};
   }
@@ -670,11 +670,11 @@ ZipWithAMatchedStrictRecipe<G> zipWithAMatched(G g) {
 
 template <class G>
 struct ZipWithMaybeMatchedStrictRecipe : MI::ZipWithMaybeMatchedRecipe<G> {
-  template <class C, class K, class X, class Y, class O = base::Ord<K>,
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>,
             class Z = typename MI::ZipWithMaybeMatchedRecipe<G>::template Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = this->g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
-      return base::Applicative<C>::pure(OptCell<Z>(sdetail::strictOpt(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)))));
+    return {[g = this->g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
+      return zelbase::Applicative<C>::pure(OptCell<Z>(sdetail::strictOpt(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)))));
     }};
   }
 };
@@ -685,10 +685,10 @@ ZipWithMaybeMatchedStrictRecipe<G> zipWithMaybeMatched(G g) {
 
 template <class G>
 struct ZipWithMaybeAMatchedStrictRecipe : MI::ZipWithMaybeAMatchedRecipe<G> {
-  template <class C, class K, class X, class Y, class O = base::Ord<K>,
+  template <class C, class K, class X, class Y, class O = zelbase::Ord<K>,
             class Z = typename MI::ZipWithMaybeAMatchedRecipe<G>::template Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
-    return {[g = this->g](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) mutable {
+    return {[g = this->g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
       return sdetail::deliverStrictMaybe<C, Z>(g(k, sdetail::arg<G>(x), sdetail::arg<G>(y)));
     }};
   }
@@ -700,11 +700,11 @@ ZipWithMaybeAMatchedStrictRecipe<G> zipWithMaybeAMatched(G g) {
 
 template <class G>
 struct MapMissingStrictRecipe : MI::MapMissingRecipe<G> {
-  template <class C, class K, class X, class O = base::Ord<K>, class Y = typename MI::MapMissingRecipe<G>::template Out<K, X>>
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = typename MI::MapMissingRecipe<G>::template Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
-    return {[g = this->g](const Map<K, X, O>& m) { return base::Applicative<C>::pure(Strict::Internal::mapWithKey<K, X, O, G, Y>(g, m)); },
-            [g = this->g](const K& k, const base::Lazy<X>& x) mutable {
-              return base::Applicative<C>::pure(OptCell<Y>(sdetail::strictOf<Y>(g(k, sdetail::arg<G>(x)))));
+    return {[g = this->g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(Strict::Internal::mapWithKey<K, X, O, G, Y>(g, m)); },
+            [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
+              return zelbase::Applicative<C>::pure(OptCell<Y>(sdetail::strictOf<Y>(g(k, sdetail::arg<G>(x)))));
             }};
   }
 };
@@ -716,15 +716,15 @@ MapMissingStrictRecipe<G> mapMissing(G g) {
 
 template <class G>
 struct MapMaybeMissingStrictRecipe : MI::MapMaybeMissingRecipe<G> {
-  template <class C, class K, class X, class O = base::Ord<K>,
+  template <class C, class K, class X, class O = zelbase::Ord<K>,
             class Y = typename MI::MapMaybeMissingRecipe<G>::template Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     auto none = MI::detail::noValueAction<C, Y>();
-    return {[g = this->g](const Map<K, X, O>& m) { return base::Applicative<C>::pure(Strict::Internal::mapMaybeWithKey(g, m)); },
-            [g = this->g, none](const K& k, const base::Lazy<X>& x) mutable {
+    return {[g = this->g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(Strict::Internal::mapMaybeWithKey(g, m)); },
+            [g = this->g, none](const K& k, const zelbase::Lazy<X>& x) mutable {
               OptCell<Y> o = sdetail::strictOpt(g(k, sdetail::arg<G>(x)));
               if (!o) return none.force();
-              return base::Applicative<C>::pure(std::move(o));
+              return zelbase::Applicative<C>::pure(std::move(o));
             }};
   }
 };
@@ -735,11 +735,11 @@ MapMaybeMissingStrictRecipe<G> mapMaybeMissing(G g) {
 
 template <class G>
 struct TraverseMissingStrictRecipe : MI::TraverseMissingRecipe<G> {
-  template <class C, class K, class X, class O = base::Ord<K>,
+  template <class C, class K, class X, class O = zelbase::Ord<K>,
             class Y = typename MI::TraverseMissingRecipe<G>::template Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = this->g](const Map<K, X, O>& m) { return Strict::Internal::traverseWithKey(g, m); },
-            [g = this->g](const K& k, const base::Lazy<X>& x) mutable {
+            [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return sdetail::deliverStrict<C, Y>(g(k, sdetail::arg<G>(x)));
             }};
   }
@@ -751,11 +751,11 @@ TraverseMissingStrictRecipe<G> traverseMissing(G g) {
 
 template <class G>
 struct TraverseMaybeMissingStrictRecipe : MI::TraverseMaybeMissingRecipe<G> {
-  template <class C, class K, class X, class O = base::Ord<K>,
+  template <class C, class K, class X, class O = zelbase::Ord<K>,
             class Y = typename MI::TraverseMaybeMissingRecipe<G>::template Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = this->g](const Map<K, X, O>& m) { return Strict::Internal::traverseMaybeWithKey(g, m); },
-            [g = this->g](const K& k, const base::Lazy<X>& x) mutable {
+            [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return sdetail::deliverStrictMaybe<C, Y>(g(k, sdetail::arg<G>(x)));
             }};
   }
@@ -769,8 +769,8 @@ TraverseMaybeMissingStrictRecipe<G> traverseMaybeMissing(G g) {
 template <class G, class C, class K, class X, class Y, class Z, class O,
           class Z2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Z>>>
 WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
-  return {[g, t](const K& k, const base::Lazy<X>& x, const base::Lazy<Y>& y) {
-    return base::Functor<C>::fmap(
+  return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
+    return zelbase::Functor<C>::fmap(
         [g](const OptCell<Z>& o) mutable {
           if (!o) return OptCell<Z2>();
           return OptCell<Z2>(sdetail::strictOf<Z2>(g(sdetail::arg<G>(*o))));
@@ -782,13 +782,13 @@ WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y,
 template <class G, class C, class K, class X, class Y, class O,
           class Y2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Y>>>
 WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
-  auto sub = base::Lazy<std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>>::defer([g] {
+  auto sub = zelbase::Lazy<std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>>::defer([g] {
     return std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>(
         [g](const Map<K, Y, O>& r) { return Strict::Internal::map<K, Y, O, G, Y2>(g, r); });
   });
-  return {[sub, t](const Map<K, X, O>& m) { return base::Functor<C>::fmap(sub.force(), t.missingSubtree(m)); },
-          [g, t](const K& k, const base::Lazy<X>& x) {
-            return base::Functor<C>::fmap(
+  return {[sub, t](const Map<K, X, O>& m) { return zelbase::Functor<C>::fmap(sub.force(), t.missingSubtree(m)); },
+          [g, t](const K& k, const zelbase::Lazy<X>& x) {
+            return zelbase::Functor<C>::fmap(
                 [g](const OptCell<Y>& o) mutable {
                   if (!o) return OptCell<Y2>();
                   return OptCell<Y2>(sdetail::strictOf<Y2>(g(sdetail::arg<G>(*o))));

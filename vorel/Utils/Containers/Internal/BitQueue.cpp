@@ -23,7 +23,7 @@ void showBitQueueB(const BitQueueB& b, std::string& out) {
 }
 
 void showsPrecBitQueue(int d, const BitQueue& q, std::string& out) {
-  base::showParen(d >= 11, out, [&] {
+  zelbase::showParen(d >= 11, out, [&] {
     out += "BQ ";
     showBitQueueB(q.words, out);
   });

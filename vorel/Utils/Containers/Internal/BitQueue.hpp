@@ -25,7 +25,7 @@
 #include <string>
 #include <utility>
 
-#include "base/Show.hpp"
+#include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/BitUtil.hpp"
 
 namespace vorel::Utils::Containers::Internal::BitQueue {
@@ -135,7 +135,7 @@ void showsPrecBitQueue(int d, const BitQueue& q, std::string& out);
 
 }  // namespace vorel::Utils::Containers::Internal::BitQueue
 
-namespace base {
+namespace zelbase {
 
 // "BQ" and the 128 positions as a list of truth values, high word first, bit 63 first;
 // the precedence never adds parentheses.
@@ -160,4 +160,4 @@ struct Show<vorel::Utils::Containers::Internal::BitQueue::BitQueue>
   }
 };
 
-}  // namespace base
+}  // namespace zelbase

@@ -5,10 +5,10 @@
 // proves nothing (callers then rebuild), so it is used only as a short-cut.
 //
 // What counts as the same object:
-//   - base::Ref<T> (a node reference, null for the empty structure): the same node, or
+//   - zelbase::Ref<T> (a node reference, null for the empty structure): the same node, or
 //     both null;
 //   - plain pointers: the same address;
-//   - base::Lazy<T>: the same deferred cell, or the very same Lazy object. A cell and a
+//   - zelbase::Lazy<T>: the same deferred cell, or the very same Lazy object. A cell and a
 //     ready value holding its computed result compare as different, and so do two ready
 //     values, which are separate copies;
 //   - any other value: the very same object in memory (the same address).
@@ -16,8 +16,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "base/Lazy.hpp"
-#include "base/Ref.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Ref.hpp"
 
 namespace vorel::Utils::Containers::Internal::PtrEquality {
 
@@ -26,7 +26,7 @@ namespace detail {
 // The word that identifies a value: its node, pointer or cell; null when it has none of
 // its own (a ready Lazy value).
 template <class T>
-const void* identity(const base::Ref<T>& r) noexcept {
+const void* identity(const zelbase::Ref<T>& r) noexcept {
   return static_cast<const void*>(r.get());
 }
 template <class T>
@@ -34,7 +34,7 @@ const void* identity(T* const& p) noexcept {
   return static_cast<const void*>(p);
 }
 template <class T>
-const void* identity(const base::Lazy<T>& x) noexcept {
+const void* identity(const zelbase::Lazy<T>& x) noexcept {
   return static_cast<const void*>(x.cell().get());
 }
 
@@ -44,7 +44,7 @@ concept HasIdentity = requires(const T& x) { detail::identity(x); };
 template <class T>
 struct IsLazy : std::false_type {};
 template <class T>
-struct IsLazy<base::Lazy<T>> : std::true_type {};
+struct IsLazy<zelbase::Lazy<T>> : std::true_type {};
 
 }  // namespace detail
 

@@ -3,10 +3,10 @@
 // result). The state comes FIRST in the pair and the result SECOND; every operation here
 // follows that order.
 //
-// The result component is a base::Lazy<A>: pure gives a ready value, and fmap, ap and
+// The result component is a zelbase::Lazy<A>: pure gives a ready value, and fmap, ap and
 // liftA2 store their applications deferred, so a failing combining function surfaces
 // only when the result is used. The state is passed on as it is; a client that wants a
-// deferred state uses S = base::Lazy<X>. The first step always runs before the second,
+// deferred state uses S = zelbase::Lazy<X>. The first step always runs before the second,
 // and the state flows from the first into the second.
 //
 // A step is held behind a shared pointer, so copying a composed step is one count.
@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/Lazy.hpp"
+#include "zelbase/Lazy.hpp"
 
 namespace vorel::Utils::Containers::Internal::State {
 
@@ -27,7 +27,7 @@ class State {
 public:
   using state_type = S;
   using value_type = A;
-  using Result = std::pair<S, base::Lazy<A>>;
+  using Result = std::pair<S, zelbase::Lazy<A>>;
   using Function = std::function<Result(S)>;
 
   // The step whose function is f: S -> (S, A) or (S, Lazy<A>).
@@ -58,7 +58,7 @@ template <class S, class A>
 // Runs the step from the initial state and gives its RESULT (the second component); the
 // final state is dropped.
 template <class S, class A>
-[[nodiscard]] base::Lazy<A> execState(const State<S, A>& m, S s) {
+[[nodiscard]] zelbase::Lazy<A> execState(const State<S, A>& m, S s) {
   return m(std::move(s)).second;
 }
 
@@ -66,8 +66,8 @@ template <class S, class A>
 template <class S, class A>
 [[nodiscard]] State<S, std::remove_cvref_t<A>> pure(A&& x) {
   using V = std::remove_cvref_t<A>;
-  return State<S, V>([x = base::Lazy<V>(std::forward<A>(x))](S s) {
-    return std::pair<S, base::Lazy<V>>(std::move(s), x);
+  return State<S, V>([x = zelbase::Lazy<V>(std::forward<A>(x))](S s) {
+    return std::pair<S, zelbase::Lazy<V>>(std::move(s), x);
   });
 }
 template <class S, class A>
@@ -81,7 +81,7 @@ template <class F, class S, class A>
   using B = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
   return State<S, B>([f = std::move(f), m](S s) {
     auto [s1, x] = m(std::move(s));
-    return std::pair<S, base::Lazy<B>>(std::move(s1), base::Lazy<B>::apply(f, std::move(x)));
+    return std::pair<S, zelbase::Lazy<B>>(std::move(s1), zelbase::Lazy<B>::apply(f, std::move(x)));
   });
 }
 
@@ -89,8 +89,8 @@ template <class F, class S, class A>
 template <class B, class S, class A>
 [[nodiscard]] State<S, std::remove_cvref_t<B>> replace(B&& y, const State<S, A>& m) {
   using V = std::remove_cvref_t<B>;
-  return State<S, V>([y = base::Lazy<V>(std::forward<B>(y)), m](S s) {
-    return std::pair<S, base::Lazy<V>>(m(std::move(s)).first, y);
+  return State<S, V>([y = zelbase::Lazy<V>(std::forward<B>(y)), m](S s) {
+    return std::pair<S, zelbase::Lazy<V>>(m(std::move(s)).first, y);
   });
 }
 
@@ -102,9 +102,9 @@ template <class S, class F, class A>
   return State<S, B>([mf, mx](S s) {
     auto [s1, f] = mf(std::move(s));
     auto [s2, x] = mx(std::move(s1));
-    return std::pair<S, base::Lazy<B>>(
+    return std::pair<S, zelbase::Lazy<B>>(
         std::move(s2),
-        base::Lazy<B>::apply([](const F& g, const A& a) { return std::invoke(g, a); }, std::move(f),
+        zelbase::Lazy<B>::apply([](const F& g, const A& a) { return std::invoke(g, a); }, std::move(f),
                              std::move(x)));
   });
 }
@@ -116,8 +116,8 @@ template <class F, class S, class A, class B>
   return State<S, C>([f = std::move(f), m1, m2](S s) {
     auto [s1, x] = m1(std::move(s));
     auto [s2, y] = m2(std::move(s1));
-    return std::pair<S, base::Lazy<C>>(std::move(s2),
-                                       base::Lazy<C>::apply(f, std::move(x), std::move(y)));
+    return std::pair<S, zelbase::Lazy<C>>(std::move(s2),
+                                       zelbase::Lazy<C>::apply(f, std::move(x), std::move(y)));
   });
 }
 
@@ -132,7 +132,7 @@ template <class S, class A, class B>
 [[nodiscard]] State<S, A> before(const State<S, A>& m1, const State<S, B>& m2) {
   return State<S, A>([m1, m2](S s) {
     auto [s1, x] = m1(std::move(s));
-    return std::pair<S, base::Lazy<A>>(m2(std::move(s1)).first, std::move(x));
+    return std::pair<S, zelbase::Lazy<A>>(m2(std::move(s1)).first, std::move(x));
   });
 }
 
@@ -143,8 +143,8 @@ template <class S, class A> struct IsState<State<S, A>> : std::true_type {};
 // k applied to the result: a k that accepts the cell gets it unforced; otherwise it gets
 // the forced value.
 template <class K, class A>
-auto callWithResult(K& k, const base::Lazy<A>& x) {
-  if constexpr (std::is_invocable_v<K&, const base::Lazy<A>&>) {
+auto callWithResult(K& k, const zelbase::Lazy<A>& x) {
+  if constexpr (std::is_invocable_v<K&, const zelbase::Lazy<A>&>) {
     return std::invoke(k, x);
   } else {
     return std::invoke(k, x.force());
@@ -155,7 +155,7 @@ auto callWithResult(K& k, const base::Lazy<A>& x) {
 // `>>=`: runs m giving (s1, x), then gives exactly what the step k x gives from s1.
 template <class S, class A, class K>
 [[nodiscard]] auto bind(const State<S, A>& m, K k) {
-  using R = std::remove_cvref_t<decltype(detail::callWithResult(k, std::declval<const base::Lazy<A>&>()))>;
+  using R = std::remove_cvref_t<decltype(detail::callWithResult(k, std::declval<const zelbase::Lazy<A>&>()))>;
   static_assert(detail::IsState<R>::value, "bind: the continuation must give a State");
   return R([m, k = std::move(k)](S s) mutable {
     auto [s1, x] = m(std::move(s));

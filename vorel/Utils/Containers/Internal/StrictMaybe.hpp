@@ -3,7 +3,7 @@
 // its conversions and its folding operations.
 //
 // NothingS is a constant that converts to MaybeS<A> of any A; JustS(x) evaluates x (a
-// base::Lazy argument is forced) and holds its value. Matching: kind() gives
+// zelbase::Lazy argument is forced) and holds its value. Matching: kind() gives
 // MaybeS<A>::Kind::NothingS or ::JustS, justPtr() the held value or null, maybeS the
 // eliminator.
 
@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Lazy.hpp"
-#include "base/Ord.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Semigroup.hpp"
 
 namespace vorel::Utils::Containers::Internal::StrictMaybe {
 
@@ -27,7 +27,7 @@ inline constexpr NothingSType NothingS{0};
 
 template <class A>
 class MaybeS {
-  static_assert(!base::isLazy<A>, "MaybeS holds evaluated values");
+  static_assert(!zelbase::isLazy<A>, "MaybeS holds evaluated values");
 
 public:
   using value_type = A;
@@ -51,14 +51,14 @@ private:
 
 namespace detail {
 template <class T> struct Strict { using type = std::remove_cvref_t<T>; };
-template <class T> struct Strict<base::Lazy<T>> { using type = T; };
+template <class T> struct Strict<zelbase::Lazy<T>> { using type = T; };
 template <class T> using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
 }  // namespace detail
 
 // Evaluates the value (forcing a cell) and holds it.
 template <class T>
 [[nodiscard]] MaybeS<detail::StrictT<T>> JustS(T&& x) {
-  if constexpr (base::isLazy<T>) {
+  if constexpr (zelbase::isLazy<T>) {
     return MaybeS<detail::StrictT<T>>::just(x.force());
   } else {
     return MaybeS<detail::StrictT<T>>::just(std::forward<T>(x));
@@ -93,24 +93,24 @@ template <class A>
 template <class M>
 [[nodiscard]] M fold(const MaybeS<M>& m) {
   if (const M* x = m.justPtr()) return *x;
-  return base::mempty<M>();
+  return zelbase::mempty<M>();
 }
 
 template <class F, class A>
 [[nodiscard]] auto foldMap(F&& f, const MaybeS<A>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
   if (const A* x = m.justPtr()) return R(std::invoke(f, *x));
-  return base::mempty<R>();
+  return zelbase::mempty<R>();
 }
 
 // The strict map-and-combine: neutral <> f x, the neutral value computed first.
 template <class F, class A>
 [[nodiscard]] auto foldMap_(F&& f, const MaybeS<A>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
-  R acc = base::mempty<R>();
+  R acc = zelbase::mempty<R>();
   if (const A* x = m.justPtr()) {
     R fx = std::invoke(f, *x);
-    return base::append(acc, fx);
+    return zelbase::append(acc, fx);
   }
   return acc;
 }
@@ -141,12 +141,12 @@ template <class F, class Z, class A>
 template <class F, class A>
 [[nodiscard]] A foldr1(F&&, const MaybeS<A>& m) {
   if (const A* x = m.justPtr()) return *x;
-  base::raiseMessage("foldr1: empty structure");
+  zelbase::raiseMessage("foldr1: empty structure");
 }
 template <class F, class A>
 [[nodiscard]] A foldl1(F&&, const MaybeS<A>& m) {
   if (const A* x = m.justPtr()) return *x;
-  base::raiseMessage("foldl1: empty structure");
+  zelbase::raiseMessage("foldl1: empty structure");
 }
 
 template <class A>
@@ -168,7 +168,7 @@ template <class A>
 // The client's equality with y first and the held value second.
 template <class E = void, class Y, class A>
 [[nodiscard]] bool elem(const Y& y, const MaybeS<A>& m) {
-  using Eq = std::conditional_t<std::is_void_v<E>, base::Eq<A>, E>;
+  using Eq = std::conditional_t<std::is_void_v<E>, zelbase::Eq<A>, E>;
   if (const A* x = m.justPtr()) return Eq::eq(y, *x);
   return false;
 }
@@ -177,12 +177,12 @@ template <class E = void, class Y, class A>
 template <class A>
 [[nodiscard]] A maximum(const MaybeS<A>& m) {
   if (const A* x = m.justPtr()) return *x;
-  base::raiseMessage("maximum: empty structure");
+  zelbase::raiseMessage("maximum: empty structure");
 }
 template <class A>
 [[nodiscard]] A minimum(const MaybeS<A>& m) {
   if (const A* x = m.justPtr()) return *x;
-  base::raiseMessage("minimum: empty structure");
+  zelbase::raiseMessage("minimum: empty structure");
 }
 
 // The number type's 0, plus the held value (zero first).

@@ -3,7 +3,7 @@
 // the internal result of the split, partition and minimum/maximum-extraction walks.
 //
 // Construction: sp(first, second). Plain values are stored as they are (they are already
-// evaluated); a base::Lazy argument is forced, the first before the second, and its value
+// evaluated); a zelbase::Lazy argument is forced, the first before the second, and its value
 // is stored, so when both would fail the first one's error is the one raised. The
 // aggregate form StrictPair<A, B>{first, second} evaluates its initialisers left to right
 // as well; a plain function call does not fix the order of its argument expressions, so
@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/Lazy.hpp"
+#include "zelbase/Lazy.hpp"
 
 namespace vorel::Utils::Containers::Internal::StrictPair {
 
@@ -28,13 +28,13 @@ StrictPair(A, B) -> StrictPair<A, B>;
 namespace detail {
 
 template <class T> struct Strict { using type = std::remove_cvref_t<T>; };
-template <class T> struct Strict<base::Lazy<T>> { using type = T; };
+template <class T> struct Strict<zelbase::Lazy<T>> { using type = T; };
 template <class T> using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
 
 // The evaluated value of an argument: a cell is forced, a plain value passes through.
 template <class T>
 decltype(auto) evaluate(T&& x) {
-  if constexpr (base::isLazy<T>) {
+  if constexpr (zelbase::isLazy<T>) {
     return x.force();
   } else {
     return std::forward<T>(x);

@@ -10,12 +10,12 @@
 //
 // Any call of f, or any naming of a specialisation of it, fails to compile with a report
 // that quotes the message. The body is never reached from a program that compiles; were
-// it reached, it raises base::undefined() with the removed operation's own location.
+// it reached, it raises zelbase::undefined() with the removed operation's own location.
 
 #include <cstddef>
 #include <source_location>
 
-#include "base/Error.hpp"
+#include "zelbase/Error.hpp"
 
 namespace vorel::Utils::Containers::Internal::TypeError {
 
@@ -37,8 +37,8 @@ template <Message M, class... Args>
 concept Whoops = removedOperation<M, Args...>;
 
 // The body of a removed operation.
-[[noreturn]] inline void unreachable(base::SourceLocation where = base::SourceLocation::current()) {
-  base::undefined(where);
+[[noreturn]] inline void unreachable(zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  zelbase::undefined(where);
 }
 
 }  // namespace vorel::Utils::Containers::Internal::TypeError

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Show.hpp"
-#include "base/State.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/State.hpp"
 
 namespace Q = pellow::Text::PrettyPrint::Annotated::Quillmar;
 using Q::Doc;
@@ -19,28 +19,28 @@ using AD = Q::AnnotDetails<int>;
 namespace {
 
 TEST(QuillmarModel, TextForms) {
-  EXPECT_EQ(base::show(AD::NoAnnot(Q::TextDetails::Str("a\"b"), 3)), "NoAnnot (Str \"a\\\"b\") 3");
+  EXPECT_EQ(zelbase::show(AD::NoAnnot(Q::TextDetails::Str("a\"b"), 3)), "NoAnnot (Str \"a\\\"b\") 3");
   std::string at11;
-  base::showsPrec(11, AD::NoAnnot(Q::TextDetails::Str("s"), 3), at11);
+  zelbase::showsPrec(11, AD::NoAnnot(Q::TextDetails::Str("s"), 3), at11);
   EXPECT_EQ(at11, "(NoAnnot (Str \"s\") 3)");
-  EXPECT_EQ(base::show(AD::NoAnnot(Q::TextDetails::Chr(U'x'), -1)), "NoAnnot (Chr 'x') (-1)");
-  EXPECT_EQ(base::show(AD::NoAnnot(Q::TextDetails::PStr("p"), 1)), "NoAnnot (PStr \"p\") 1");
-  EXPECT_EQ(base::show(AD::AnnotStart()), "AnnotStart");
-  EXPECT_EQ(base::show(AD::AnnotEnd(-4)), "AnnotEnd (-4)");
-  EXPECT_EQ(base::show(Q::style), "Style {mode = PageMode, lineLength = 100, ribbonsPerLine = 1.5}");
+  EXPECT_EQ(zelbase::show(AD::NoAnnot(Q::TextDetails::Chr(U'x'), -1)), "NoAnnot (Chr 'x') (-1)");
+  EXPECT_EQ(zelbase::show(AD::NoAnnot(Q::TextDetails::PStr("p"), 1)), "NoAnnot (PStr \"p\") 1");
+  EXPECT_EQ(zelbase::show(AD::AnnotStart()), "AnnotStart");
+  EXPECT_EQ(zelbase::show(AD::AnnotEnd(-4)), "AnnotEnd (-4)");
+  EXPECT_EQ(zelbase::show(Q::style), "Style {mode = PageMode, lineLength = 100, ribbonsPerLine = 1.5}");
   std::string st;
-  base::showsPrec(11, Q::Style{Q::ZigZagMode, -3, 2.0f}, st);
+  zelbase::showsPrec(11, Q::Style{Q::ZigZagMode, -3, 2.0f}, st);
   EXPECT_EQ(st, "(Style {mode = ZigZagMode, lineLength = -3, ribbonsPerLine = 2.0})");
-  EXPECT_EQ(base::show(Q::Span<int>{-1, -2, base::Lazy<int>(-3)}),
+  EXPECT_EQ(zelbase::show(Q::Span<int>{-1, -2, zelbase::Lazy<int>(-3)}),
             "Span {spanStart = -1, spanLength = -2, spanAnnotation = -3}");
-  EXPECT_EQ(base::show(Q::LeftMode), "LeftMode");
-  EXPECT_EQ(base::show(Q::TextDetails::Chr(U'\'')), "Chr '\\''");
-  EXPECT_EQ(base::show(Q::TextDetails::Str("\xC3\xA9" "1")), "Str \"\\233\\&1\"");
+  EXPECT_EQ(zelbase::show(Q::LeftMode), "LeftMode");
+  EXPECT_EQ(zelbase::show(Q::TextDetails::Chr(U'\'')), "Chr '\\''");
+  EXPECT_EQ(zelbase::show(Q::TextDetails::Str("\xC3\xA9" "1")), "Str \"\\233\\&1\"");
   // documents show as their rendering, whatever the precedence
   std::vector<DI> two{Q::text("a"), Q::text("b")};
-  EXPECT_EQ(base::show(two), "[a,b]");
+  EXPECT_EQ(zelbase::show(two), "[a,b]");
   std::string d11 = "<";
-  base::showsPrec(11, DI(Q::text("x")), d11);
+  zelbase::showsPrec(11, DI(Q::text("x")), d11);
   EXPECT_EQ(d11, "<x");
 }
 
@@ -128,26 +128,26 @@ TEST(QuillmarModel, InternalErrorsOfUnreducedDocuments) {
   try {
     (void)Q::render(bad);
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "best get1 Beside");
   }
   try {
     (void)Q::renderStyle(Q::Style{Q::OneLineMode, 1, 1}, Doc<>::NoDoc());
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "easyDisplay: NoDoc");
   }
   try {
     (void)Q::oneLiner(Doc<>::Above(Q::text("b"), false, Q::text("c")));
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "oneLiner Above");
   }
   // a union left in a layout whose printer meets it
   try {
     (void)Q::renderStyle(Q::Style{Q::PageMode, 100, 1.5f}, Doc<>::Union(Doc<>::NoDoc(), Doc<>::NoDoc()));
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "display lay NoDoc");
   }
 }
@@ -161,12 +161,12 @@ TEST(QuillmarRender, SecondAlternativeIsBuiltOnlyWhenChosen) {
   try {
     (void)Q::renderStyle(Q::Style{Q::PageMode, 1, 1.0f}, u);
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "best get1 Beside");
   }
   // one-line mode takes the second alternative, left mode the first that has a layout
   EXPECT_EQ(Q::renderStyle(Q::Style{Q::LeftMode, 1, 1.0f}, u), "aa");
-  EXPECT_THROW((void)Q::renderStyle(Q::Style{Q::OneLineMode, 1, 1.0f}, u), base::Error);
+  EXPECT_THROW((void)Q::renderStyle(Q::Style{Q::OneLineMode, 1, 1.0f}, u), zelbase::Error);
   // a union whose first alternative has no layout takes the second
   DI v = DI::Union(Q::oneLiner(Q::reduceDoc(Q::above(Q::text("x"), Q::text("y")))), Q::text("z"));
   EXPECT_EQ(Q::render(v), "z");
@@ -252,28 +252,28 @@ TEST(QuillmarAnnotations, SpansAndDecorations) {
   EXPECT_EQ(log, (Log{"T", "Ta", "T\n", "T", "S9", "Tb", "E9", "final"}));
 
   // through the Monad of a state context: the log is the state
-  using St = base::State<Log, base::Unit>;
+  using St = zelbase::State<Log, zelbase::Unit>;
   auto say = [](std::string w) -> St {
-    return base::modifyState<Log>([w](Log l) { l.push_back(w); return l; });
+    return zelbase::modifyState<Log>([w](Log l) { l.push_back(w); return l; });
   };
   St prog = Q::renderDecoratedM([&](int a) { return say("S" + std::to_string(a)); },
                                 [&](int a) { return say("E" + std::to_string(a)); },
                                 [&](std::string t) { return say("T" + t); }, say("final"),
                                 DI(Q::beside(Q::text("a"), Q::annotate(9, Q::text("b")))));
-  EXPECT_EQ(base::execState(prog, Log{}), (Log{"T", "Ta", "S9", "Tb", "E9", "final"}));
+  EXPECT_EQ(zelbase::execState(prog, Log{}), (Log{"T", "Ta", "S9", "Tb", "E9", "final"}));
 
   // an unmatched start raises the underflow errors
   DI unmatched = DI::TextBeside(AD::AnnotStart(), Q::text("x"));
   try {
     (void)Q::renderSpans(unmatched);
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "renderSpans: stack underflow");
   }
   try {
     (void)Q::renderDecorated(start, end, unmatched);
     FAIL();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "renderDecorated: stack underflow");
   }
   // an end without a start is dropped
@@ -297,15 +297,15 @@ TEST(QuillmarAnnotations, FmapAndDeferredAnnotations) {
   EXPECT_EQ(Q::fmap(twice, AD::AnnotEnd(4)).annotation(), 8);
   EXPECT_TRUE(Q::fmap(twice, AD::AnnotStart()).isAnnotStart());
   EXPECT_EQ(Q::fmap(twice, AD::NoAnnot(Q::TextDetails::Str("w"), 1)), (Q::AnnotDetails<int>::NoAnnot(Q::TextDetails::Str("w"), 1)));
-  Q::Span<int> sp = Q::fmap(twice, Q::Span<int>{3, 4, base::Lazy<int>(5)});
+  Q::Span<int> sp = Q::fmap(twice, Q::Span<int>{3, 4, zelbase::Lazy<int>(5)});
   EXPECT_EQ(sp.spanStart, 3);
   EXPECT_EQ(sp.spanLength, 4);
   EXPECT_EQ(sp.spanAnnotation.force(), 10);
   // a deferred annotation whose computation throws is never forced by rendering
-  DI lazy = Q::annotate(base::Lazy<int>::defer([]() -> int { throw base::Error("forced"); }), Q::text("z"));
+  DI lazy = Q::annotate(zelbase::Lazy<int>::defer([]() -> int { throw zelbase::Error("forced"); }), Q::text("z"));
   EXPECT_EQ(Q::render(lazy), "z");
   EXPECT_EQ(Q::renderSpans(lazy).second.size(), 1u);
-  EXPECT_THROW(Q::rnfDoc(lazy), base::Error);
+  EXPECT_THROW(Q::rnfDoc(lazy), zelbase::Error);
 }
 
 // ---- generated documents

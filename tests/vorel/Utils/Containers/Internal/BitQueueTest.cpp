@@ -172,31 +172,31 @@ TEST(BitQueue, TextForms) {
   std::string empty = "BQ[True";
   for (int i = 0; i < 127; ++i) empty += ",False";
   empty += "]";
-  EXPECT_EQ(base::show(emptyQB), empty);
+  EXPECT_EQ(zelbase::show(emptyQB), empty);
   // The precedence never adds parentheses to a builder.
   std::string at11;
-  base::showsPrec(11, emptyQB, at11);
+  zelbase::showsPrec(11, emptyQB, at11);
   EXPECT_EQ(at11, empty);
 
   const BitQueueB b = BQB(0x8000000000000001ULL, 0xC000000000000002ULL);
-  EXPECT_EQ(base::show(b), expectedBuilderText(b));
+  EXPECT_EQ(zelbase::show(b), expectedBuilderText(b));
 
   const BitQueue q = buildQ(emptyQB);
   const std::string inner = expectedBuilderText(q.words);
-  EXPECT_EQ(base::show(q), "BQ " + inner);
+  EXPECT_EQ(zelbase::show(q), "BQ " + inner);
   std::string p10, p11;
-  base::showsPrec(10, q, p10);
-  base::showsPrec(11, q, p11);
+  zelbase::showsPrec(10, q, p10);
+  zelbase::showsPrec(11, q, p11);
   EXPECT_EQ(p10, "BQ " + inner);
   EXPECT_EQ(p11, "(BQ " + inner + ")");
 
   // showsPrec appends to what is already there; lists use the standard list form.
   std::string out = "x";
-  base::showsPrec(0, BQ(BQB(0, 1)), out);
+  zelbase::showsPrec(0, BQ(BQB(0, 1)), out);
   EXPECT_EQ(out, "xBQ " + inner);
   std::vector<BitQueueB> two{emptyQB, emptyQB};
   std::string list;
-  base::showList(two.begin(), two.end(), list);
+  zelbase::showList(two.begin(), two.end(), list);
   EXPECT_EQ(list, "[" + empty + "," + empty + "]");
 }
 

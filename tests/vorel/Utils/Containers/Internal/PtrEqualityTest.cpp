@@ -2,47 +2,47 @@
 
 #include <string>
 
-#include "base/Lazy.hpp"
-#include "base/Ref.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Ref.hpp"
 #include "vorel/Utils/Containers/Internal/PtrEquality.hpp"
 
 namespace {
 
 using namespace vorel::Utils::Containers::Internal::PtrEquality;
 
-struct Node : base::RefCounted {
+struct Node : zelbase::RefCounted {
   explicit Node(int v) : value(v) {}
   int value;
 };
-struct Other : base::RefCounted {};
+struct Other : zelbase::RefCounted {};
 
 TEST(PtrEquality, NodeReferences) {
-  auto a = base::makeRef<Node>(1);
-  auto b = base::makeRef<Node>(1);  // equal contents, another node
-  base::Ref<Node> a2 = a;
-  base::Ref<Node> none;
+  auto a = zelbase::makeRef<Node>(1);
+  auto b = zelbase::makeRef<Node>(1);  // equal contents, another node
+  zelbase::Ref<Node> a2 = a;
+  zelbase::Ref<Node> none;
   EXPECT_TRUE(ptrEq(a, a));
   EXPECT_TRUE(ptrEq(a, a2));
   EXPECT_FALSE(ptrEq(a, b));
   EXPECT_FALSE(ptrEq(a, none));
-  EXPECT_TRUE(ptrEq(none, base::Ref<Node>()));  // the one empty structure
+  EXPECT_TRUE(ptrEq(none, zelbase::Ref<Node>()));  // the one empty structure
   EXPECT_TRUE(ptrEq(a.get(), a2.get()));
   EXPECT_FALSE(ptrEq(a.get(), b.get()));
 }
 
 TEST(PtrEquality, LazyCellsAreComparedWithoutForcing) {
   int calls = 0;
-  auto c = base::Lazy<int>::defer([&] { ++calls; return 5; });
+  auto c = zelbase::Lazy<int>::defer([&] { ++calls; return 5; });
   auto c2 = c;
-  auto d = base::Lazy<int>::defer([&] { ++calls; return 5; });
+  auto d = zelbase::Lazy<int>::defer([&] { ++calls; return 5; });
   EXPECT_TRUE(ptrEq(c, c2));
   EXPECT_FALSE(ptrEq(c, d));
   EXPECT_EQ(calls, 0);
   // A cell and a ready value of its result are different references.
-  base::Lazy<int> ready = c.force();
+  zelbase::Lazy<int> ready = c.force();
   EXPECT_FALSE(ptrEq(c, ready));
   // Ready values are separate copies, unless it is the very same object.
-  base::Lazy<int> ready2 = 5;
+  zelbase::Lazy<int> ready2 = 5;
   EXPECT_FALSE(ptrEq(ready, ready2));
   EXPECT_TRUE(ptrEq(ready, ready));
 }
@@ -54,17 +54,17 @@ TEST(PtrEquality, OtherValuesByAddress) {
 }
 
 TEST(PtrEquality, HeterogeneousTest) {
-  auto a = base::makeRef<Node>(1);
-  auto o = base::makeRef<Other>();
-  base::Ref<const Node> ac = a;
+  auto a = zelbase::makeRef<Node>(1);
+  auto o = zelbase::makeRef<Other>();
+  zelbase::Ref<const Node> ac = a;
   EXPECT_TRUE(hetPtrEq(a, ac));
   EXPECT_FALSE(hetPtrEq(a, o));
   EXPECT_TRUE(hetPtrEq(a, a.get()));
-  auto c = base::Lazy<int>::defer([] { return 1; });
-  auto l = base::Lazy<long>::defer([] { return 1L; });
+  auto c = zelbase::Lazy<int>::defer([] { return 1; });
+  auto l = zelbase::Lazy<long>::defer([] { return 1L; });
   EXPECT_FALSE(hetPtrEq(c, l));
   EXPECT_TRUE(hetPtrEq(c, c));
-  EXPECT_FALSE(hetPtrEq(base::Lazy<int>(1), base::Lazy<long>(1L)));
+  EXPECT_FALSE(hetPtrEq(zelbase::Lazy<int>(1), zelbase::Lazy<long>(1L)));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Lazy.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
 #include "vorel/Utils/Containers/Internal/State.hpp"
 
 namespace {
@@ -81,25 +81,25 @@ TEST(State, CombinedResultsAreDeferred) {
   auto a = tick(log, "a");
   auto b = tick(log, "b");
   int calls = 0;
-  auto failing2 = [&](int, int) -> int { ++calls; base::raise("combine"); };
-  auto failing1 = [&](int) -> int { ++calls; base::raise("map"); };
+  auto failing2 = [&](int, int) -> int { ++calls; zelbase::raise("combine"); };
+  auto failing1 = [&](int) -> int { ++calls; zelbase::raise("map"); };
 
   auto r = St::liftA2(failing2, a, b)(0);
   EXPECT_EQ(r.first, 2);
   EXPECT_EQ(calls, 0);
-  EXPECT_THROW((void)r.second.force(), base::Error);
+  EXPECT_THROW((void)r.second.force(), zelbase::Error);
   EXPECT_EQ(calls, 1);
 
   auto m = St::fmap(failing1, a)(0);
   EXPECT_EQ(m.first, 1);
   EXPECT_EQ(calls, 1);
-  EXPECT_THROW((void)m.second.force(), base::Error);
+  EXPECT_THROW((void)m.second.force(), zelbase::Error);
 
   auto fs = St::pure<int>(std::function<int(int)>(failing1));
   auto p = St::ap(fs, a)(0);
   EXPECT_EQ(p.first, 1);
   EXPECT_EQ(calls, 2);
-  EXPECT_THROW((void)p.second.force(), base::Error);
+  EXPECT_THROW((void)p.second.force(), zelbase::Error);
 
   // A failing result that is dropped by *> is never computed.
   auto q = St::then(St::liftA2(failing2, a, b), b)(0);
@@ -109,19 +109,19 @@ TEST(State, CombinedResultsAreDeferred) {
 
 // A deferred state is passed on without being forced; it fails only when used.
 TEST(State, ADeferredStateIsPassedOnUnforced) {
-  using LS = base::Lazy<int>;
+  using LS = zelbase::Lazy<int>;
   State<LS, int> poison([](LS) {
-    return std::pair<LS, int>(LS::defer([]() -> int { base::raise("state"); }), 1);
+    return std::pair<LS, int>(LS::defer([]() -> int { zelbase::raise("state"); }), 1);
   });
   State<LS, int> ignore([](LS s) { return std::pair<LS, int>(s, 2); });
   auto r = St::then(poison, ignore)(LS(0));
   EXPECT_EQ(r.second.force(), 2);
-  EXPECT_THROW((void)r.first.force(), base::Error);
+  EXPECT_THROW((void)r.first.force(), zelbase::Error);
   // bind hands a continuation that takes the cell the result unforced.
   auto lazyResult = State<int, int>([](int s) {
-    return std::pair<int, base::Lazy<int>>(s, base::Lazy<int>::defer([]() -> int { base::raise("x"); }));
+    return std::pair<int, zelbase::Lazy<int>>(s, zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("x"); }));
   });
-  auto k = [](const base::Lazy<int>&) { return St::pure<int>(5); };
+  auto k = [](const zelbase::Lazy<int>&) { return St::pure<int>(5); };
   EXPECT_EQ(St::execState(St::bind(lazyResult, k), 0).force(), 5);
 }
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Lazy.hpp"
-#include "base/Semigroup.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "vorel/Utils/Containers/Internal/StrictMaybe.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ using SM::JustS;
 std::string messageOf(auto&& f) {
   try {
     f();
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_FALSE(e.location().has_value()) << "carries a location";
     return e.what();
   }
@@ -46,15 +46,15 @@ TEST(StrictMaybe, ConstructorsAndConversions) {
 
 TEST(StrictMaybe, JustSEvaluatesItsValue) {
   int calls = 0;
-  auto cell = base::Lazy<int>::defer([&] { ++calls; return 3; });
+  auto cell = zelbase::Lazy<int>::defer([&] { ++calls; return 3; });
   auto m = JustS(cell);
   static_assert(std::is_same_v<decltype(m), MaybeS<int>>);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(*m.justPtr(), 3);
-  auto bad = base::Lazy<int>::defer([]() -> int { base::raise("boom"); });
-  EXPECT_THROW((void)JustS(bad), base::Error);
+  auto bad = zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("boom"); });
+  EXPECT_THROW((void)JustS(bad), zelbase::Error);
   // An optional cell is forced by toMaybeS as well.
-  EXPECT_THROW((void)SM::toMaybeS(std::optional<base::Lazy<int>>(bad)), base::Error);
+  EXPECT_THROW((void)SM::toMaybeS(std::optional<zelbase::Lazy<int>>(bad)), zelbase::Error);
 }
 
 // The folding table, both columns.
@@ -146,14 +146,14 @@ struct Tracked {
 }  // namespace
 
 template <>
-struct base::Semigroup<Tracked> {
+struct zelbase::Semigroup<Tracked> {
   static Tracked append(const Tracked& a, const Tracked& b) {
     Tracked::log.push_back("append");
     return {a.s + b.s};
   }
 };
 template <>
-struct base::Monoid<Tracked> {
+struct zelbase::Monoid<Tracked> {
   static Tracked mempty() {
     Tracked::log.push_back("mempty");
     return {""};

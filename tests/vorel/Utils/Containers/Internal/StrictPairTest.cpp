@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Error.hpp"
-#include "base/Lazy.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace {
@@ -28,8 +28,8 @@ TEST(StrictPair, BuildsFromValuesAndConvertsToAnOrdinaryPair) {
 // holds their values, never a deferred component.
 TEST(StrictPair, ForcesCellsFirstThenSecond) {
   std::vector<int> order;
-  auto x = base::Lazy<int>::defer([&] { order.push_back(1); return 10; });
-  auto y = base::Lazy<std::string>::defer([&] { order.push_back(2); return std::string("b"); });
+  auto x = zelbase::Lazy<int>::defer([&] { order.push_back(1); return 10; });
+  auto y = zelbase::Lazy<std::string>::defer([&] { order.push_back(2); return std::string("b"); });
   auto p = sp(x, y);
   static_assert(std::is_same_v<decltype(p), StrictPair<int, std::string>>);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -40,13 +40,13 @@ TEST(StrictPair, ForcesCellsFirstThenSecond) {
 }
 
 TEST(StrictPair, TheFirstFieldsErrorWinsAndAFailingSecondFieldFailsTheBuild) {
-  auto bad1 = base::Lazy<int>::defer([]() -> int { base::raise("first"); });
-  auto bad2 = base::Lazy<int>::defer([]() -> int { base::raise("second"); });
-  auto good = base::Lazy<int>(7);
+  auto bad1 = zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("first"); });
+  auto bad2 = zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("second"); });
+  auto good = zelbase::Lazy<int>(7);
   try {
     (void)sp(bad1, bad2);
     FAIL() << "no error";
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "first");
   }
   // Only the first field would ever be used, yet the second one's error is raised.
@@ -54,11 +54,11 @@ TEST(StrictPair, TheFirstFieldsErrorWinsAndAFailingSecondFieldFailsTheBuild) {
     auto p = sp(good, bad2);
     (void)p.first;
     FAIL() << "no error";
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "second");
   }
   // A mixed pair: a plain first value and a failing cell.
-  EXPECT_THROW((void)sp(1, bad2), base::Error);
+  EXPECT_THROW((void)sp(1, bad2), zelbase::Error);
 }
 
 TEST(StrictPair, BracedFormEvaluatesLeftToRight) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/Error.hpp"
+#include "zelbase/Error.hpp"
 #include "vorel/Data/Map/Internal/DeprecatedShowTree.hpp"
 #include "vorel/Data/Map/Removed.hpp"
 #include "vorel/Utils/Containers/Internal/TypeError.hpp"
@@ -46,7 +46,7 @@ TEST(TypeError, ReachedBodyRaisesUndefined) {
   try {
     vorel::Utils::Containers::Internal::TypeError::unreachable();
     FAIL() << "no error";
-  } catch (const base::Error& e) {
+  } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "undefined");
     ASSERT_TRUE(e.location().has_value());
     EXPECT_NE(std::string(e.location()->file_name()).find("TypeErrorTest.cpp"), std::string::npos);

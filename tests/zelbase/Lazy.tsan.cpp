@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+
+namespace {
+
+constexpr int kThreads = 8;
+
+// Runs body(i) on kThreads threads that start together.
+template <class F>
+void onThreads(F body) {
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      body(i);
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+// One cell forced by every thread at once: the computation runs exactly once and every
+// thread sees its value.
+TEST(LazyConcurrency, OneCellIsComputedOnceForAllThreads) {
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> calls{0};
+    auto cell = zelbase::Lazy<std::string>::defer([&] {
+      calls.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return std::string(1000, 'z');
+    });
+    std::vector<const std::string*> seen(kThreads, nullptr);
+    onThreads([&](int i) {
+      auto copy = cell;  // copies are shared across threads too
+      seen[i] = &copy.force();
+    });
+    EXPECT_EQ(calls.load(), 1);
+    for (const std::string* s : seen) {
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s, &cell.force());
+      EXPECT_EQ(s->size(), 1000u);
+    }
+  }
+}
+
+// Many cells with shared dependencies, forced by every thread in its own random order:
+// every computation runs exactly once and every value is right.
+TEST(LazyConcurrency, ManyCellsForcedInRandomOrder) {
+  constexpr int n = 2000;
+  const unsigned seed = 77;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  auto calls = std::make_unique<std::atomic<int>[]>(n);
+  std::vector<zelbase::Lazy<long>> cells;
+  cells.reserve(n);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < n; ++i) {
+    std::atomic<int>* counter = &calls[i];
+    if (i < 2) {
+      cells.push_back(zelbase::Lazy<long>::defer([counter, i] {
+        counter->fetch_add(1);
+        return static_cast<long>(i);
+      }));
+    } else {
+      // Depends on the previous cell and on a random earlier one.
+      const int j = static_cast<int>(rng() % static_cast<unsigned>(i - 1));
+      cells.push_back(zelbase::lazyApply(
+          [counter](long a, long b) {
+            counter->fetch_add(1);
+            return (a + b) % 1'000'003;
+          },
+          cells[i - 1], cells[j]));
+    }
+  }
+  // The expected values, computed on plain numbers.
+  std::vector<long> expected(n);
+  {
+    std::mt19937 again(seed);
+    expected[0] = 0;
+    expected[1] = 1;
+    for (int i = 2; i < n; ++i) {
+      const int j = static_cast<int>(again() % static_cast<unsigned>(i - 1));
+      expected[i] = (expected[i - 1] + expected[j]) % 1'000'003;
+    }
+  }
+  std::vector<std::vector<int>> orders(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    orders[t].resize(n);
+    for (int i = 0; i < n; ++i) orders[t][i] = i;
+    std::shuffle(orders[t].begin(), orders[t].end(), rng);
+  }
+  std::atomic<int> wrong{0};
+  onThreads([&](int t) {
+    for (int i : orders[t])
+      if (cells[i].force() != expected[i]) wrong.fetch_add(1);
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(calls[i].load(), 1) << "cell " << i;
+}
+
+// A computation that always throws: every thread gets the error, none hangs, and the
+// cell stays unevaluated. A cell that fails on its first run settles on its value.
+TEST(LazyConcurrency, ConcurrentThrowing) {
+  std::atomic<int> calls{0};
+  auto bad = zelbase::Lazy<int>::defer([&]() -> int {
+    calls.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    zelbase::raise("always");
+  });
+  auto user = zelbase::lazyApply([](int x) { return x + 1; }, bad);
+  std::atomic<int> errors{0};
+  onThreads([&](int i) {
+    try {
+      (void)(i % 2 == 0 ? bad.force() : user.force());
+    } catch (const zelbase::Error& e) {
+      if (std::string(e.what()) == "always") errors.fetch_add(1);
+    }
+  });
+  EXPECT_EQ(errors.load(), kThreads);
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_LE(calls.load(), kThreads);
+  EXPECT_FALSE(bad.isEvaluated());
+  EXPECT_FALSE(user.isEvaluated());
+
+  std::atomic<int> runs{0};
+  auto flaky = zelbase::Lazy<int>::defer([&]() -> int {
+    if (runs.fetch_add(1) == 0) throw std::runtime_error("first run fails");
+    return 5;
+  });
+  std::atomic<int> fives{0}, failures{0};
+  onThreads([&](int) {
+    try {
+      if (flaky.force() == 5) fives.fetch_add(1);
+    } catch (const std::runtime_error&) {
+      failures.fetch_add(1);
+    }
+  });
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(fives.load(), kThreads - 1);
+  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(flaky.force(), 5);
+}
+
+// Copies made and dropped on many threads while the cell is being forced.
+TEST(LazyConcurrency, CopiesAndReleasesWhileForcing) {
+  auto shared = zelbase::lazyApply([](long x) { return x * 2; },
+                                zelbase::Lazy<long>::defer([] { return 21L; }));
+  std::atomic<int> ok{0};
+  onThreads([&](int i) {
+    for (int k = 0; k < 200; ++k) {
+      zelbase::Lazy<long> copy = shared;
+      if (k % 7 == i % 7 && copy.force() == 42) ok.fetch_add(1);
+    }
+  });
+  EXPECT_GT(ok.load(), 0);
+  EXPECT_EQ(shared.force(), 42);
+}
+
+}  // namespace

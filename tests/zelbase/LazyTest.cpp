@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+
+namespace {
+
+TEST(Lazy, ReadyValueNeedsNoCell) {
+  zelbase::Lazy<int> a = 5;
+  EXPECT_TRUE(a.isReady());
+  EXPECT_EQ(a.force(), 5);
+}
+
+TEST(Lazy, ComputesOnceAndCopiesShareTheResult) {
+  int calls = 0;
+  auto b = zelbase::Lazy<int>::defer([&] { return ++calls * 10; });
+  auto c = b;
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(c.force(), 10);
+  EXPECT_EQ(b.force(), 10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(b.isEvaluated());
+}
+
+TEST(Lazy, MillionLongChainForcesAndFreesWithoutRecursion) {
+  zelbase::Lazy<long> x = 0L;
+  for (int i = 0; i < 1'000'000; ++i) x = zelbase::lazyApply([](long v) { return v + 1; }, x);
+  EXPECT_EQ(x.force(), 1'000'000);
+  zelbase::Lazy<long> y = 0L;
+  for (int i = 0; i < 1'000'000; ++i) y = zelbase::lazyApply([](long v) { return v + 1; }, y);
+  // y is freed unforced at scope end.
+}
+
+TEST(Lazy, EveryCopySeesTheOneComputation) {
+  int calls = 0;
+  auto a = zelbase::Lazy<std::string>::defer([&] { ++calls; return std::string("v"); });
+  std::vector<zelbase::Lazy<std::string>> copies(10, a);
+  EXPECT_FALSE(a.isEvaluated());
+  EXPECT_EQ(copies[3].force(), "v");
+  for (const auto& c : copies) {
+    EXPECT_TRUE(c.isEvaluated());
+    EXPECT_TRUE(c.sameCell(a));
+    EXPECT_EQ(&c.force(), &a.force());  // one stored value
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(a.isReady());
+}
+
+// Once computed, a cell drops its callable (and what it captured) and the cells it
+// depended on.
+TEST(Lazy, ComputedCellDropsItsCallableAndDependencies) {
+  auto captured = std::make_shared<int>(4);
+  auto a = zelbase::Lazy<int>::defer([captured] { return *captured * 2; });
+  EXPECT_EQ(captured.use_count(), 2);
+  EXPECT_EQ(a.force(), 8);
+  EXPECT_EQ(captured.use_count(), 1);
+
+  auto dep = zelbase::Lazy<int>::defer([] { return 1; });
+  auto b = zelbase::lazyApply([captured](int x) { return x + *captured; }, dep);
+  EXPECT_EQ(captured.use_count(), 2);
+  const auto depCell = dep.cell();
+  EXPECT_EQ(depCell->useCount(), 3u);  // dep, depCell and b's declared dependency
+  EXPECT_EQ(b.force(), 5);
+  EXPECT_EQ(captured.use_count(), 1);
+  EXPECT_EQ(depCell->useCount(), 2u);
+  EXPECT_TRUE(dep.isEvaluated());  // declared dependencies are forced first
+}
+
+// A computation that throws leaves the cell unevaluated: the next force runs it again.
+TEST(Lazy, ThrowingComputationThrowsAgainOnTheNextForce) {
+  int calls = 0;
+  auto a = zelbase::Lazy<int>::defer([&]() -> int {
+    ++calls;
+    zelbase::raise("bad " + std::to_string(calls));
+  });
+  auto copy = a;
+  try {
+    (void)a.force();
+    FAIL();
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "bad 1");
+  }
+  EXPECT_FALSE(a.isEvaluated());
+  try {
+    (void)copy.force();
+    FAIL();
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "bad 2");
+  }
+  EXPECT_EQ(calls, 2);
+
+  // A computation that fails once and then succeeds stores its value.
+  int tries = 0;
+  auto flaky = zelbase::Lazy<int>::defer([&]() -> int {
+    if (++tries == 1) throw std::runtime_error("first try");
+    return 9;
+  });
+  auto user = zelbase::lazyApply([](int x) { return x * 10; }, flaky);
+  EXPECT_THROW((void)user.force(), std::runtime_error);
+  EXPECT_FALSE(user.isEvaluated());
+  EXPECT_FALSE(flaky.isEvaluated());
+  EXPECT_EQ(user.force(), 90);
+  EXPECT_EQ(tries, 2);
+}
+
+// Forcing a cell from inside its own computation raises LoopError, not a deadlock; the
+// cell stays unevaluated and raises it again.
+TEST(Lazy, SelfForcingRaisesLoopError) {
+  zelbase::Lazy<int> x = 0;
+  x = zelbase::Lazy<int>::defer([&x] { return x.force() + 1; });
+  EXPECT_THROW((void)x.force(), zelbase::LoopError);
+  EXPECT_FALSE(x.isEvaluated());
+  try {
+    (void)x.force();
+    FAIL();
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "<<loop>>");
+  }
+
+  // A loop through a second cell is found as well.
+  zelbase::Lazy<int> p = 0, q = 0;
+  p = zelbase::Lazy<int>::defer([&q] { return q.force(); });
+  q = zelbase::lazyApply([](int v) { return v; }, p);
+  EXPECT_THROW((void)q.force(), zelbase::LoopError);
+  x = 0;  // break the captures before the cells go
+  p = 0;
+}
+
+// A cell whose computation gives back the cell itself is a loop too, and the cell holds no
+// reference to itself afterwards (the leak check would report it).
+TEST(Lazy, SelfFollowingCellRaisesLoopErrorAndIsFreed) {
+  zelbase::Lazy<int> x = 0;
+  x = zelbase::Lazy<int>::defer([&x] { return x; });
+  EXPECT_THROW((void)x.force(), zelbase::LoopError);
+}
+
+// A computation that returns another Lazy is followed: the cell takes that cell's value.
+TEST(Lazy, ReturnedLazyIsFollowed) {
+  int innerCalls = 0;
+  auto inner = zelbase::Lazy<int>::defer([&] { ++innerCalls; return 42; });
+  auto outer = zelbase::Lazy<int>::defer([inner] { return inner; });
+  EXPECT_EQ(outer.force(), 42);
+  EXPECT_TRUE(inner.isEvaluated());
+  EXPECT_EQ(inner.force(), 42);
+  EXPECT_EQ(innerCalls, 1);
+  // A ready value returned as a Lazy is taken at once.
+  auto ready = zelbase::Lazy<int>::defer([] { return zelbase::Lazy<int>(3); });
+  EXPECT_EQ(ready.force(), 3);
+  // delay deduces the value type through a returned Lazy.
+  auto d = zelbase::delay([inner] { return inner; });
+  static_assert(std::is_same_v<decltype(d), zelbase::Lazy<int>>);
+  EXPECT_EQ(d.force(), 42);
+}
+
+// Long chains of deferred tail calls, each returning a fresh deferred cell: followed in a loop.
+zelbase::Lazy<long> countdown(long n, long acc) {
+  return zelbase::Lazy<long>::defer([n, acc]() -> zelbase::Lazy<long> {
+    if (n == 0) return acc;
+    return countdown(n - 1, acc + 1);
+  });
+}
+
+TEST(Lazy, LongFollowChainForcesWithoutRecursion) {
+  auto c = countdown(100'000, 0);
+  EXPECT_EQ(c.force(), 100'000);
+}
+
+// Forcing the middle of a chain first, then the head, computes each cell once; a chain
+// forced halfway is freed like an unforced one.
+TEST(Lazy, PartlyForcedChains) {
+  long calls = 0;
+  std::vector<zelbase::Lazy<long>> cells;
+  zelbase::Lazy<long> x = 0L;
+  for (int i = 0; i < 1000; ++i) {
+    x = zelbase::lazyApply([&calls](long v) { ++calls; return v + 1; }, x);
+    cells.push_back(x);
+  }
+  EXPECT_EQ(cells[499].force(), 500);
+  EXPECT_EQ(calls, 500);
+  EXPECT_EQ(x.force(), 1000);
+  EXPECT_EQ(calls, 1000);
+
+  zelbase::Lazy<long> y = 0L;
+  zelbase::Lazy<long> mid = 0L;
+  for (int i = 0; i < 100'000; ++i) {
+    y = zelbase::lazyApply([](long v) { return v + 1; }, y);
+    if (i == 50'000) mid = y;
+  }
+  EXPECT_EQ(mid.force(), 50'001);
+  // y, with its unforced upper half and forced lower half, is freed at scope end.
+}
+
+TEST(Lazy, ApplyWithSeveralDependenciesForcesThemInOrder) {
+  std::vector<int> order;
+  auto a = zelbase::Lazy<int>::defer([&] { order.push_back(1); return 1; });
+  auto b = zelbase::Lazy<int>::defer([&] { order.push_back(2); return 2; });
+  auto c = zelbase::Lazy<int>::apply([&](int x, int y) { order.push_back(3); return x * 10 + y; }, a, b);
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(c.force(), 12);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace

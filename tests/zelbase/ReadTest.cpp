@@ -1,0 +1,484 @@
+#include "zelbase/Read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zelbase::read;
+using zelbase::readMaybe;
+using zelbase::ReadError;
+
+template <class T>
+ReadError::Kind failureOf(std::string_view text) {
+  try {
+    (void)read<T>(text);
+  } catch (const ReadError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "read succeeded on " << text;
+  return ReadError::Kind::NoParse;
+}
+
+TEST(ReadTest, IntegersNegativeNumbersAndParentheses) {
+  const std::pair<const char*, int> cases[] = {
+      {"0", 0},           {"5", 5},           {"-5", -5},       {"(-5)", -5},
+      {"- 5", -5},        {" ( (  7 ) ) ", 7}, {"((-7))", -7},   {"0x1F", 31},
+      {"0X1f", 31},       {"0o17", 15},       {"0b101", 5},     {"-0x10", -16},
+      {"007", 7},         {"\t\n 42 \n", 42}, {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int>::min()},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read<int>(text), value);
+  }
+  const char* bad[] = {"",      "5x",    "x",      "5 6",   "--5",    "(5",     "5)",
+                       "()",    "1.5",   "1e3",    "+5",    "0x",     "-",      "(-)5",
+                       "2147483648", "-2147483649", "'5'", "\"5\"", "5.",  "[5]"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(failureOf<int>(text), ReadError::Kind::NoParse);
+    EXPECT_FALSE(readMaybe<int>(text));
+  }
+  // A negative number needs parentheses above precedence 6.
+  EXPECT_EQ(zelbase::reads<int>(6, "-5").size(), 1u);
+  EXPECT_TRUE(zelbase::reads<int>(7, "-5").empty());
+  EXPECT_EQ(zelbase::reads<int>(11, "(-5)").size(), 1u);
+  EXPECT_EQ(zelbase::reads<int>(11, "5").size(), 1u);
+  // reads gives the rest of the text.
+  auto rs = zelbase::reads<int>(0, " 12 rest");
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].first, 12);
+  EXPECT_EQ(rs[0].second, " rest");
+}
+
+TEST(ReadTest, IntegerLiteralsOutOfRangeAreNoParse) {
+  EXPECT_EQ(read<std::int8_t>("127"), 127);
+  EXPECT_EQ(read<std::int8_t>("-128"), -128);
+  EXPECT_FALSE(readMaybe<std::int8_t>("128"));
+  EXPECT_FALSE(readMaybe<std::int8_t>("-129"));
+  EXPECT_EQ(read<std::uint8_t>("255"), 255);
+  EXPECT_EQ(read<std::uint8_t>("0xff"), 255);
+  EXPECT_FALSE(readMaybe<std::uint8_t>("256"));
+  EXPECT_FALSE(readMaybe<std::uint8_t>("0x100"));
+  EXPECT_FALSE(readMaybe<std::uint8_t>("-1"));
+  EXPECT_EQ(read<unsigned>("-0"), 0u);
+  EXPECT_EQ(read<short>("-32768"), -32768);
+  EXPECT_FALSE(readMaybe<short>("32768"));
+  EXPECT_EQ(read<std::uint64_t>("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_FALSE(readMaybe<std::uint64_t>("18446744073709551616"));
+  EXPECT_FALSE(readMaybe<std::uint64_t>("99999999999999999999999999"));
+  EXPECT_EQ(read<long long>("-9223372036854775808"), std::numeric_limits<long long>::min());
+  EXPECT_FALSE(readMaybe<long long>("9223372036854775808"));
+  EXPECT_FALSE(readMaybe<long long>("-9223372036854775809"));
+  EXPECT_EQ(read<std::int64_t>("0x7fffffffffffffff"), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(ReadTest, TrailingJunkAndUnfinishedTextAreNoParse) {
+  EXPECT_EQ(failureOf<int>("5x"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<int>>("[1,2"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<int>>("[1,2]]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<int>>("[1,,2]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<int>>("[,1]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<int>>("[1,]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::string>("\"abc"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::optional<int>>("Just"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::optional<int>>("Just 1 2"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<bool>("Truee"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<bool>("true"), ReadError::Kind::NoParse);
+  try {
+    (void)read<int>("5x");
+    FAIL();
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "read: no parse");
+  }
+  const auto e = zelbase::readEither<int>("5x");
+  ASSERT_TRUE(e.isLeft());
+  EXPECT_EQ(e.fromLeft(), "read: no parse");
+  EXPECT_EQ(zelbase::readEither<int>(" 5 ").fromRight(), 5);
+}
+
+// A type with two readings of the same text.
+struct Twice {
+  int v;
+};
+
+}  // namespace
+
+template <>
+struct zelbase::Read<Twice> {
+  static ReadPrec<Twice> readPrec() {
+    return readConstructor("T", [](int v) { return Twice{v}; }, readPrecOf<int>()) |
+           readConstructor("T", [](int v) { return Twice{v + 1}; }, readPrecOf<int>());
+  }
+};
+
+namespace {
+
+TEST(ReadTest, AmbiguousTextIsReportedApartFromNoParse) {
+  EXPECT_EQ(failureOf<Twice>("T 1"), ReadError::Kind::Ambiguous);
+  EXPECT_EQ(failureOf<Twice>("T"), ReadError::Kind::NoParse);
+  EXPECT_EQ(failureOf<std::vector<Twice>>("[T 1]"), ReadError::Kind::Ambiguous);
+  EXPECT_EQ(failureOf<std::vector<Twice>>("[T]"), ReadError::Kind::NoParse);
+  EXPECT_TRUE(read<std::vector<Twice>>("[]").empty());
+  EXPECT_EQ(zelbase::reads<std::vector<Twice>>(0, "[T 1,T 2]").size(), 4u);
+  try {
+    (void)read<Twice>("(T 1)");
+    FAIL();
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.kind(), ReadError::Kind::Ambiguous);
+    EXPECT_STREQ(e.what(), "read: ambiguous parse");
+  }
+  EXPECT_FALSE(readMaybe<Twice>("T 1"));
+  EXPECT_EQ(zelbase::readEither<Twice>("T 1").fromLeft(), "read: ambiguous parse");
+}
+
+TEST(ReadTest, Doubles) {
+  const std::pair<const char*, double> cases[] = {
+      {"0.1", 0.1},          {"1.0e-2", 0.01},       {"1.0e7", 1e7},        {"5", 5.0},
+      {"-5", -5.0},          {"(-1.5)", -1.5},       {"1.5E3", 1500.0},     {"1e+3", 1000.0},
+      {"2.5e-3", 0.0025},    {"5.0e-324", 5e-324},   {"0x10", 16.0},        {"0o10", 8.0},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"1e-400", 0.0},
+      {"0.000000000000000000000000000000000000000000000000000000001e-300", 0.0},
+      {"1e99999999999999999999", std::numeric_limits<double>::infinity()},
+      {"0e99999999999999999999", 0.0},
+      {"Infinity", std::numeric_limits<double>::infinity()},
+      {"-Infinity", -std::numeric_limits<double>::infinity()},
+      {"(-Infinity)", -std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read<double>(text), value);
+  }
+  EXPECT_TRUE(std::isnan(read<double>("NaN")));
+  EXPECT_TRUE(std::signbit(read<double>("-0.0")));
+  EXPECT_FALSE(std::signbit(read<double>("0.0")));
+  EXPECT_EQ(read<float>("0.1"), 0.1f);
+  EXPECT_EQ(read<float>("3.4028235e38"), 3.4028235e38f);
+  EXPECT_EQ(read<float>("1e39"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(read<float>("1.0e-45"), 1e-45f);
+  for (const char* text : {".5", "5.", "1e", "1.0e", "nan", "inf", "Just 1.0", "- Infinity x", "1.0.0"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(readMaybe<double>(text));
+  }
+  EXPECT_TRUE(zelbase::reads<double>(7, "-1.0").empty());
+}
+
+TEST(ReadTest, Characters) {
+  const std::pair<const char*, char32_t> cases[] = {
+      {"'a'", U'a'},          {"'\\''", U'\''},       {"'\"'", U'"'},        {"'\\\"'", U'"'},
+      {"'\\\\'", U'\\'},      {"'\\n'", U'\n'},       {"'\\t'", U'\t'},      {"'\\NUL'", 0},
+      {"'\\SOH'", 1},         {"'\\SO'", 14},         {"'\\DEL'", 127},      {"'\\233'", 233},
+      {"'\\x41'", U'A'},      {"'\\x2a'", U'*'},       {"'\\o101'", U'A'},    {"'\\^A'", 1},
+      {"'\\^@'", 0},          {"'\\ESC'", 27},        {"'\\US'", 31},        {"'\\1114111'", 0x10FFFF},
+      {"'\xc3\xa9'", 233},    {"' '", U' '},          {"( 'x' )", U'x'},     {"'\\a'", 7},
+  };
+  for (const auto& [text, c] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read<char32_t>(text), c);
+    if (c < 256) {
+      EXPECT_EQ(read<char>(text), static_cast<char>(static_cast<unsigned char>(c)));
+    } else {
+      EXPECT_FALSE(readMaybe<char>(text));
+    }
+  }
+  for (const char* text : {"''", "'ab'", "'''", "'\\&'", "'\\1114112'", "'\\xFFFFFFFFF'", "'\\q'", "'\\X41'",
+                           "'a", "a", "'\\ '", "\"a\""}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(readMaybe<char32_t>(text));
+  }
+}
+
+TEST(ReadTest, Strings) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"\"\"", ""},
+      {"\"abc\"", "abc"},
+      {"\"\\\"\"", "\""},
+      {"\"'\"", "'"},
+      {"\"\\SOH\"", "\x01"},
+      {"\"\\SO\\&H\"", "\x0eH"},
+      {"\"\\SOH1\"", "\x01" "1"},
+      {"\"\\1234\\&5\"", "\xd3\x92" "5"},
+      {"\"\\233\"", "\xc3\xa9"},
+      {"\"\xc3\xa9\"", "\xc3\xa9"},
+      {"\"a\\   \n\t \\b\"", "ab"},           // a gap
+      {"\"\\&\\&\"", ""},
+      {"\"\\x41\\o102\\67\"", "ABC"},
+      {"\"\\NUL1\"", std::string("\0" "1", 2)},
+      {"(\"x\")", "x"},
+      {"['a','b']", "ab"},
+      {"[]", ""},
+      {"\"\\^Z\"", "\x1a"},
+  };
+  for (const auto& [text, s] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read<std::string>(text), s);
+    const auto v = read<std::vector<char>>(text);
+    EXPECT_EQ(std::string(v.begin(), v.end()), s);
+  }
+  EXPECT_EQ(read<std::u32string>("\"\\1234\\&5\""), (std::u32string{0x4d2, U'5'}));
+  EXPECT_EQ(read<std::vector<char32_t>>("\"a\\233\""), (std::vector<char32_t>{U'a', 233}));
+  EXPECT_EQ(read<std::vector<std::string>>("[\"a\" , \"\",\"b\\\"\"]"),
+            (std::vector<std::string>{"a", "", "b\""}));
+  for (const char* text : {"\"abc", "\"\\\"", "\"\\&", "\"a\\  b\"", "\"\\q\"", "abc", "\"\\1114112\""}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(readMaybe<std::string>(text));
+  }
+}
+
+TEST(ReadTest, EnumerationsUnitAndTuples) {
+  EXPECT_EQ(read<bool>("True"), true);
+  EXPECT_EQ(read<bool>(" ( False ) "), false);
+  EXPECT_EQ(read<zelbase::Ordering>("GT"), zelbase::GT);
+  EXPECT_EQ(read<zelbase::Ordering>("(LT)"), zelbase::LT);
+  EXPECT_EQ(read<zelbase::Unit>("()"), zelbase::unit);
+  EXPECT_EQ(read<zelbase::Unit>(" ( ( ) ) "), zelbase::unit);
+  EXPECT_FALSE(readMaybe<zelbase::Unit>("(()"));
+  EXPECT_EQ(read<std::tuple<>>("()"), std::tuple<>());
+  EXPECT_EQ((read<std::pair<int, int>>("(1,-2)")), std::pair(1, -2));
+  EXPECT_EQ((read<std::pair<int, int>>("( ( 1 , (-2) ) )")), std::pair(1, -2));
+  EXPECT_EQ((read<std::tuple<int, std::string, bool>>("(1,\"a\",True)")),
+            std::make_tuple(1, std::string("a"), true));
+  EXPECT_EQ((read<std::tuple<int, int, int, int, int, int, int>>("(1,2,3,4,5,6,7)")),
+            std::make_tuple(1, 2, 3, 4, 5, 6, 7));
+  EXPECT_FALSE((readMaybe<std::pair<int, int>>("(1,2,3)")));
+  EXPECT_FALSE((readMaybe<std::pair<int, int>>("(1)")));
+  EXPECT_FALSE((readMaybe<std::pair<int, int>>("1,2")));
+}
+
+TEST(ReadTest, OptionalEitherAndConstructorPrecedence) {
+  using E = zelbase::Either<int, std::string>;
+  EXPECT_EQ(read<std::optional<int>>("Nothing"), std::nullopt);
+  EXPECT_EQ(read<std::optional<int>>("Just 5"), 5);
+  EXPECT_EQ(read<std::optional<int>>("Just (-5)"), -5);
+  EXPECT_EQ(read<std::optional<int>>("(Just (((5))))"), 5);
+  EXPECT_FALSE(readMaybe<std::optional<int>>("Just -5"));
+  EXPECT_FALSE(readMaybe<std::optional<int>>("Just"));
+  EXPECT_EQ(read<std::optional<std::optional<int>>>("Just (Just 1)"), std::optional<int>(1));
+  EXPECT_EQ(read<std::optional<std::optional<int>>>("Just Nothing"),
+            std::optional<std::optional<int>>(std::optional<int>()));
+  EXPECT_EQ(read<std::optional<std::optional<int>>>("Nothing"), std::nullopt);
+  EXPECT_FALSE(readMaybe<std::optional<std::optional<int>>>("Just Just 1"));
+  EXPECT_EQ(read<E>("Left 1").fromLeft(), 1);
+  EXPECT_EQ(read<E>("Right \"x\"").fromRight(), "x");
+  EXPECT_EQ(read<E>("(Left (-1))").fromLeft(), -1);
+  EXPECT_FALSE(readMaybe<E>("Left \"x\""));
+  EXPECT_FALSE(readMaybe<E>("Middle 1"));
+  // Constructor applications are at precedence 10: their arguments need parentheses.
+  EXPECT_TRUE(zelbase::reads<std::optional<int>>(11, "Just 5").empty());
+  EXPECT_EQ(zelbase::reads<std::optional<int>>(11, "Nothing").size(), 1u);
+}
+
+TEST(ReadTest, UnboundedIntegersAndRationals) {
+  EXPECT_EQ(read<mpz_class>("-123456789012345678901234567890"), mpz_class("-123456789012345678901234567890"));
+  EXPECT_EQ(read<mpz_class>("0xffffffffffffffffffff"), mpz_class("ffffffffffffffffffff", 16));
+  EXPECT_FALSE(readMaybe<mpz_class>("1.5"));
+  EXPECT_EQ(read<mpq_class>("3 % 4"), mpq_class(3, 4));
+  EXPECT_EQ(read<mpq_class>("(-3) % 4"), mpq_class(-3, 4));
+  EXPECT_EQ(read<mpq_class>("6 % 8"), mpq_class(3, 4));
+  EXPECT_EQ(read<mpq_class>("1 % (-2)"), mpq_class(-1, 2));
+  EXPECT_EQ(read<mpq_class>("((3 % 4))"), mpq_class(3, 4));
+  EXPECT_FALSE(readMaybe<mpq_class>("-3 % 4"));
+  EXPECT_FALSE(readMaybe<mpq_class>("3"));
+  EXPECT_FALSE(readMaybe<mpq_class>("1 % 0"));
+  EXPECT_FALSE(readMaybe<mpq_class>("1 % 2 % 3"));
+  EXPECT_EQ(zelbase::reads<mpq_class>(7, "1 % 2").size(), 1u);
+  EXPECT_TRUE(zelbase::reads<mpq_class>(8, "1 % 2").empty());
+  EXPECT_EQ(read<std::optional<mpq_class>>("Just (1 % 2)"), mpq_class(1, 2));
+}
+
+TEST(ReadTest, LexemesAndTheLexer) {
+  using K = zelbase::Lexeme::Kind;
+  struct Case {
+    const char* text;
+    K kind;
+    const char* tokenText;
+  };
+  const Case cases[] = {
+      {"  foo_1' rest", K::Ident, "foo_1'"}, {"_x", K::Ident, "_x"},
+      {":| x", K::Symbol, ":|"},             {"<>", K::Symbol, "<>"},
+      {"=", K::Symbol, "="},                 {"-5", K::Symbol, "-"},
+      {"%", K::Symbol, "%"},                 {"(", K::Punc, "("},
+      {"{}", K::Punc, "{"},                  {"`", K::Punc, "`"},
+      {";", K::Punc, ";"},                   {"12.5e-3x", K::Number, "12.5e-3"},
+      {"1.x", K::Number, "1"},               {"1ex", K::Number, "1"},
+      {"0x1Fg", K::Number, "0x1F"},          {"0xg", K::Number, "0"},
+      {"'a'", K::Char, "'a'"},               {"\"s\"", K::String, "\"s\""},
+      {"   ", K::End, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = zelbase::lex::next(c.text);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->first.kind, c.kind);
+    EXPECT_EQ(t->first.text, c.tokenText);
+  }
+  EXPECT_FALSE(zelbase::lex::next("\x01"));
+  EXPECT_FALSE(zelbase::lex::next("\xc3\xa9"));
+  auto n = zelbase::lex::next("12.50e+7");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->first.number.digits, "12");
+  EXPECT_EQ(n->first.number.fraction, "50");
+  EXPECT_EQ(n->first.number.exponent, "+7");
+  // The parser of the next token, and token expectations.
+  auto p = zelbase::expectIdent("fromList").then(zelbase::lexeme());
+  auto rs = p.run(0, " fromList [1]");
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_TRUE(rs[0].first.isPunc("["));
+  EXPECT_EQ(rs[0].second, "1]");
+  EXPECT_EQ(zelbase::expectSymbol("%").run(0, " % 2").size(), 1u);
+  EXPECT_EQ(zelbase::expectPunc("=").run(0, "= 2").size(), 1u);
+  EXPECT_TRUE(zelbase::expectSymbol("%").run(0, "%% 2").empty());
+  EXPECT_TRUE(zelbase::expectIdent("from").run(0, "fromList").empty());
+}
+
+TEST(ReadTest, PrecedenceCombinators) {
+  auto atom = zelbase::expectIdent("x").map([](zelbase::Unit) { return 1; });
+  EXPECT_EQ(zelbase::prec(6, atom).run(6, "x").size(), 1u);
+  EXPECT_TRUE(zelbase::prec(6, atom).run(7, "x").empty());
+  EXPECT_EQ(zelbase::step(zelbase::prec(6, atom)).run(5, "x").size(), 1u);
+  EXPECT_TRUE(zelbase::step(zelbase::prec(6, atom)).run(6, "x").empty());
+  EXPECT_EQ(zelbase::reset(zelbase::prec(0, atom)).run(11, "x").size(), 1u);
+  EXPECT_EQ(zelbase::parens(zelbase::prec(0, atom)).run(11, "((x))").size(), 1u);
+  EXPECT_TRUE(zelbase::parens(zelbase::prec(0, atom)).run(11, "x").empty());
+  // Precedence passes through bind.
+  auto seen = zelbase::ReadPrec<int>([](int d, std::string_view in) { return zelbase::ReadResults<int>{{d, in}}; });
+  EXPECT_EQ(zelbase::step(atom.bind([&](int) { return seen; })).run(3, "x")[0].first, 4);
+  EXPECT_EQ((zelbase::pureP(7) | zelbase::pureP(8)).run(0, "").size(), 2u);
+  EXPECT_TRUE(zelbase::failP<int>().run(0, "x").empty());
+  EXPECT_EQ(zelbase::pureP(7).filter([](int v) { return v > 7; }).run(0, "").size(), 0u);
+}
+
+// A record and an infix constructor, read with the public combinators.
+struct Rec {
+  int a;
+  std::string b;
+  bool operator==(const Rec&) const = default;
+};
+struct Pair2 {
+  int l;
+  int r;
+  bool operator==(const Pair2&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct zelbase::Read<Rec> {
+  static ReadPrec<Rec> readPrec() {
+    return parens(prec(11, expectIdent("Rec")
+                               .then(expectPunc("{"))
+                               .then(sequenceP(readField("a", readPrecOf<int>()),
+                                               expectPunc(",").then(readField("b", readPrecOf<std::string>()))))
+                               .bind([](std::tuple<int, std::string>&& t) {
+                                 return expectPunc("}").then(
+                                     pureP(Rec{std::get<0>(t), std::move(std::get<1>(t))}));
+                               })));
+  }
+};
+
+template <>
+struct zelbase::Read<Pair2> {
+  // "l :| r" at precedence 5, both sides at 6.
+  static ReadPrec<Pair2> readPrec() {
+    return parens(prec(5, sequenceP(step(readPrecOf<int>()), expectSymbol(":|").then(step(readPrecOf<int>())))
+                              .map([](std::tuple<int, int>&& t) { return Pair2{std::get<0>(t), std::get<1>(t)}; })));
+  }
+};
+
+namespace {
+
+TEST(ReadTest, RecordsAndInfixConstructorsWithTheHelpers) {
+  EXPECT_EQ(read<Rec>("Rec {a = -1, b = \"x\"}"), (Rec{-1, "x"}));
+  EXPECT_EQ(read<Rec>(" ( Rec{ a=2 ,b=\"\"} ) "), (Rec{2, ""}));
+  EXPECT_EQ(read<std::optional<Rec>>("Just Rec {a = 1, b = \"y\"}"), (Rec{1, "y"}));
+  EXPECT_FALSE(readMaybe<Rec>("Rec {b = \"x\", a = 1}"));
+  EXPECT_FALSE(readMaybe<Rec>("Rec {a = 1}"));
+  EXPECT_EQ(read<Pair2>("1 :| 2"), (Pair2{1, 2}));
+  EXPECT_EQ(read<Pair2>("(-1) :| (-2)"), (Pair2{-1, -2}));
+  EXPECT_EQ(read<Pair2>("-1 :| -2"), (Pair2{-1, -2}));  // both sides at precedence 6
+  EXPECT_FALSE(readMaybe<Pair2>("1 :| 2 :| 3"));
+  EXPECT_EQ(read<std::optional<Pair2>>("Just (1 :| 2)"), (Pair2{1, 2}));
+  EXPECT_FALSE(readMaybe<std::optional<Pair2>>("Just 1 :| 2"));
+  EXPECT_EQ(read<std::vector<Pair2>>("[1 :| 2,3:|4]"), (std::vector<Pair2>{{1, 2}, {3, 4}}));
+}
+
+TEST(ReadTest, LongInputsReadWithoutRecursion) {
+  std::string text = "[";
+  std::vector<int> expected;
+  for (int i = 0; i < 100000; ++i) {
+    const int v = i % 3 == 0 ? -i : i;
+    expected.push_back(v);
+    if (i) text += ',';
+    text += zelbase::show(v);
+  }
+  text += ']';
+  EXPECT_EQ(read<std::vector<int>>(text), expected);
+
+  std::string s(1000000, 'x');
+  s[10] = '"';
+  s[999999] = '\n';
+  EXPECT_EQ(read<std::string>(zelbase::show(s)), s);
+
+  const std::string deep = std::string(20000, '(') + "5" + std::string(20000, ')');
+  EXPECT_EQ(read<int>(deep), 5);
+  EXPECT_FALSE(readMaybe<int>(std::string(20000, '(') + "5" + std::string(19999, ')')));
+}
+
+// Any text either reads or fails with ReadError: random token soups and random bytes.
+TEST(ReadTest, ArbitraryTextNeverBreaksTheReader) {
+  constexpr std::uint64_t seed = 77;
+  SCOPED_TRACE(seed);
+  std::mt19937_64 g(seed);
+  const char* pieces[] = {"(", ")", "[", "]", ",", "-", "1", "0x", "1.5e", "e3", "'", "\"", "\\",
+                          "\\SO", "\\&", "\\1234", "\\x", "\\o", "\\^", "Just", "Nothing",
+                          "Left", "Right", " ", "%", "True", "NaN", "Infinity", "\xc3", "\xa9",
+                          "\x00", "99999999999999999999", "{", "}", "=", "'a'", "\"x\""};
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    if (i % 2) {
+      for (std::size_t k = g() % 12; k > 0; --k) text += pieces[g() % std::size(pieces)];
+    } else {
+      for (std::size_t k = g() % 12; k > 0; --k) text += static_cast<char>(g());
+    }
+    SCOPED_TRACE(text);
+    (void)readMaybe<int>(text);
+    (void)readMaybe<std::uint8_t>(text);
+    (void)readMaybe<double>(text);
+    (void)readMaybe<float>(text);
+    (void)readMaybe<std::string>(text);
+    (void)readMaybe<char>(text);
+    (void)readMaybe<mpq_class>(text);
+    (void)readMaybe<std::vector<std::optional<zelbase::Either<int, std::string>>>>(text);
+    (void)readMaybe<std::pair<int, std::vector<char32_t>>>(text);
+    (void)zelbase::reads<std::vector<int>>(11, text);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A std::string is UTF-8 text: a string literal and a list of character literals give
+// the same encoding, and a surrogate code point (which UTF-8 cannot hold) does not read.
+TEST(ReadStrings, ListAndLiteralFormsAgreeAndSurrogatesDoNotRead) {
+  EXPECT_EQ(zelbase::read<std::string>("['\\248']"), zelbase::read<std::string>("\"\\248\""));
+  EXPECT_EQ(zelbase::read<std::string>("['\\248']"), "\xC3\xB8");
+  EXPECT_FALSE(zelbase::readMaybe<std::string>("\"\\xD800\"").has_value());
+  EXPECT_FALSE(zelbase::readMaybe<std::string>("['\\55296']").has_value());
+  EXPECT_EQ(zelbase::read<std::u32string>("\"\\xD800\""), std::u32string(1, char32_t{0xD800}));
+}
+
+}  // namespace

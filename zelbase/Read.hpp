@@ -1,0 +1,880 @@
+#pragma once
+// Reading text forms back: Read<T>, a backtracking precedence parser over the shared lexer
+// of zelbase/Lex.hpp. Whatever Show<T> writes, Read<T> reads.
+//
+// THE PARSER TYPE
+//   zelbase::ReadPrec<T> is a function (int precedence, std::string_view input) -> every
+//   successful parse, as ReadResults<T> = std::vector<std::pair<T, std::string_view>> of
+//   (value, rest of the input). All parses are kept (full backtracking), so an ambiguous
+//   text is detected. Copying a ReadPrec is cheap (shared, immutable); running it is
+//   thread-safe.
+//     p.run(d, in)               all results of p at precedence d on `in`
+//     p.bind(f)                  f(T) -> ReadPrec<U>: runs p, then f(x) on the rest, at the
+//                                same precedence
+//     p.map(f)                   f(T) -> U
+//     p.then(q)                  p, then q; q's result
+//     p.followedBy(q)            p, then q; p's result
+//     p.filter(pred)             p's results satisfying pred
+//     zelbase::alt(p, q), p | q     every result of both
+//     zelbase::pureP(x)             x, consuming nothing;   zelbase::failP<T>()  no result
+//
+// PRECEDENCE COMBINATORS
+//     zelbase::parens(p)   p at the current precedence, or p at precedence 0 inside any number
+//                       of parentheses ("x", "(x)", "((x))"); every reader of a value uses it
+//     zelbase::prec(n, p)  fails when the current precedence is above n, else p at n
+//     zelbase::step(p)     p at the current precedence + 1 (constructor arguments: prec 10 then
+//                       step gives 11)
+//     zelbase::reset(p)    p at precedence 0 (inside brackets)
+//
+// LEXEMES (white space before a token is skipped)
+//     zelbase::lexeme()            ReadPrec<Lexeme>: the next token (see zelbase/Lex.hpp)
+//     zelbase::expectIdent("x")    ReadPrec<Unit>: the identifier x
+//     zelbase::expectPunc("[")     ReadPrec<Unit>: the token with this text; expectPunc and
+//     zelbase::expectSymbol("%")   expectSymbol accept punctuation and symbol tokens alike, so
+//                               expectPunc("=") and expectSymbol("=") both work
+//
+// HELPERS FOR INSTANCES
+//     zelbase::readPrecOf<T>()        Read<T>::readPrec(), built once on first use (safe for
+//                                  recursive types: building it never runs a reader)
+//     zelbase::readListPrecOf<T>()    Read<T>::readListPrec() if declared, else listPrec(...)
+//     zelbase::listPrec(p)            "[a,b,c]" with elements read by p at precedence 0 (a
+//                                  loop: lists of any length)
+//     zelbase::sequenceP(p1, ..., pn) ReadPrec<std::tuple<A1..An>>: p1 then ... then pn
+//     zelbase::readConstructor("Name", f, pa, pb, ...)
+//                                  "Name a b ..." at precedence 10, arguments read by pa, pb
+//                                  ... at precedence 11, wrapped in parens; f(a, b, ...) is
+//                                  the value. With no argument readers the constructor is an
+//                                  atom, readable at every precedence ("Nothing").
+//     zelbase::readField("f", p)      a record field "f = v", v read by p at precedence 0. A
+//                                  record "C {f = v, g = w}" is read as
+//                                    parens(prec(11, expectIdent("C").then(expectPunc("{"))
+//                                      .then(sequenceP(readField("f", pf),
+//                                                      expectPunc(",").then(readField("g", pg))))
+//                                      .followedBy(expectPunc("}"))
+//                                      .map([](std::tuple<F, G>&& t) { return C{...}; })))
+//     An infix constructor "l :| r" of precedence 5:
+//       parens(prec(5, sequenceP(step(pl), expectSymbol(":|").then(step(pr))).map(...)))
+//
+// DEFINING AN INSTANCE
+//     template <> struct zelbase::Read<Point> {
+//       static ReadPrec<Point> readPrec() {
+//         return readConstructor("Point", [](int x, int y) { return Point{x, y}; },
+//                                readPrecOf<int>(), readPrecOf<int>());
+//       }
+//       // optional: static ReadPrec<std::vector<Point>> readListPrec();
+//     };
+//   Read<T> is declared `template <class T, class = void> struct Read;`.
+//
+// ENTRY POINTS
+//     zelbase::read<T>(text)        the one complete parse of text at precedence 0 (white space
+//                                around it allowed); throws zelbase::ReadError of kind NoParse
+//                                ("read: no parse") when there is none and Ambiguous ("read:
+//                                ambiguous parse") when there are several
+//     zelbase::readMaybe<T>(text)   std::optional<T>: the value, or nothing in both cases
+//     zelbase::readEither<T>(text)  Either<std::string, T>: the value, or the message
+//     zelbase::reads<T>(d, text)    every parse at precedence d, with the rest of the text
+//                                (views into `text`)
+//
+// INSTANCES: every integer type (a literal out of the type's range is no parse; a negative
+// number is "-" and a number at precedence 6: "-5", "(-5)"), bool, char (code points up to
+// 255), char32_t, std::string (UTF-8), std::u32string, double and float (integer literals,
+// "NaN", "Infinity", "-Infinity", "1.0e-2"; a literal beyond the range reads as Infinity or
+// 0), mpz_class, mpq_class ("3 % 4" at precedence 7; a zero denominator is no parse),
+// std::optional, zelbase::Either, std::pair, std::tuple, std::vector (std::vector<char> and
+// std::vector<char32_t> read string literals as well as lists of characters), zelbase::Unit,
+// zelbase::Ordering.
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <gmpxx.h>
+
+#include "zelbase/Either.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Lex.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Show.hpp"
+#include "zelbase/Unit.hpp"
+
+namespace zelbase {
+
+template <class T>
+using ReadResults = std::vector<std::pair<T, std::string_view>>;
+
+template <class T>
+class ReadPrec;
+
+template <class P>
+struct IsReadPrec : std::false_type {};
+template <class T>
+struct IsReadPrec<ReadPrec<T>> : std::true_type {};
+
+template <class T>
+class ReadPrec {
+public:
+  using value_type = T;
+  using Fn = std::function<ReadResults<T>(int, std::string_view)>;
+
+  // The parser with no result.
+  ReadPrec() : fn_(std::make_shared<const Fn>([](int, std::string_view) { return ReadResults<T>{}; })) {}
+
+  // From a function (int precedence, std::string_view input) -> ReadResults<T>.
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ReadPrec> &&
+             std::is_invocable_r_v<ReadResults<T>, const F&, int, std::string_view>)
+  explicit ReadPrec(F f) : fn_(std::make_shared<const Fn>(std::move(f))) {}
+
+  ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
+  ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+
+  template <class F>
+  auto bind(F f) const {
+    using P = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
+    static_assert(IsReadPrec<P>::value, "bind: the function must return a ReadPrec");
+    using U = typename P::value_type;
+    return ReadPrec<U>([self = *this, f = std::move(f)](int d, std::string_view in) {
+      ReadResults<U> out;
+      auto rs = self.run(d, in);
+      for (auto& [x, rest] : rs) {
+        auto more = f(std::move(x)).run(d, rest);
+        if (out.empty())
+          out = std::move(more);
+        else
+          for (auto& r : more) out.push_back(std::move(r));
+      }
+      return out;
+    });
+  }
+
+  template <class F>
+  auto map(F f) const {
+    using U = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
+    return ReadPrec<U>([self = *this, f = std::move(f)](int d, std::string_view in) {
+      ReadResults<U> out;
+      auto rs = self.run(d, in);
+      out.reserve(rs.size());
+      for (auto& [x, rest] : rs) out.emplace_back(f(std::move(x)), rest);
+      return out;
+    });
+  }
+
+  template <class U>
+  ReadPrec<U> then(ReadPrec<U> q) const {
+    return ReadPrec<U>([self = *this, q = std::move(q)](int d, std::string_view in) {
+      ReadResults<U> out;
+      for (auto& r : self.run(d, in)) {
+        auto more = q.run(d, r.second);
+        if (out.empty())
+          out = std::move(more);
+        else
+          for (auto& m : more) out.push_back(std::move(m));
+      }
+      return out;
+    });
+  }
+
+  // p, then q; p's result.
+  template <class U>
+  ReadPrec followedBy(ReadPrec<U> q) const {
+    return ReadPrec([self = *this, q = std::move(q)](int d, std::string_view in) {
+      ReadResults<T> out;
+      auto rs = self.run(d, in);
+      for (std::size_t i = 0; i < rs.size(); ++i) {
+        auto more = q.run(d, rs[i].second);
+        for (std::size_t k = 0; k < more.size(); ++k) {
+          if (k + 1 == more.size())
+            out.emplace_back(std::move(rs[i].first), more[k].second);
+          else
+            out.emplace_back(rs[i].first, more[k].second);
+        }
+      }
+      return out;
+    });
+  }
+
+  template <class Pred>
+  ReadPrec filter(Pred pred) const {
+    return ReadPrec([self = *this, pred = std::move(pred)](int d, std::string_view in) {
+      ReadResults<T> out;
+      for (auto& r : self.run(d, in))
+        if (pred(static_cast<const T&>(r.first))) out.push_back(std::move(r));
+      return out;
+    });
+  }
+
+private:
+  std::shared_ptr<const Fn> fn_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Basic parsers and combinators.
+
+template <class T>
+ReadPrec<std::decay_t<T>> pureP(T&& x) {
+  using V = std::decay_t<T>;
+  return ReadPrec<V>([x = V(std::forward<T>(x))](int, std::string_view in) {
+    ReadResults<V> out;
+    out.emplace_back(x, in);
+    return out;
+  });
+}
+
+template <class T>
+ReadPrec<T> failP() {
+  return ReadPrec<T>();
+}
+
+template <class T>
+ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
+  return ReadPrec<T>([p = std::move(p), q = std::move(q)](int d, std::string_view in) {
+    auto out = p.run(d, in);
+    for (auto& r : q.run(d, in)) out.push_back(std::move(r));
+    return out;
+  });
+}
+
+template <class T>
+ReadPrec<T> operator|(ReadPrec<T> p, ReadPrec<T> q) {
+  return alt(std::move(p), std::move(q));
+}
+
+// Fails when the current precedence is above n; otherwise runs p at precedence n.
+template <class T>
+ReadPrec<T> prec(int n, ReadPrec<T> p) {
+  return ReadPrec<T>([n, p = std::move(p)](int d, std::string_view in) {
+    if (d > n) return ReadResults<T>{};
+    return p.run(n, in);
+  });
+}
+
+// Runs p at the current precedence + 1.
+template <class T>
+ReadPrec<T> step(ReadPrec<T> p) {
+  return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) { return p.run(d + 1, in); });
+}
+
+// Runs p at precedence 0.
+template <class T>
+ReadPrec<T> reset(ReadPrec<T> p) {
+  return ReadPrec<T>([p = std::move(p)](int, std::string_view in) { return p.run(0, in); });
+}
+
+// p at the current precedence, or p at precedence 0 inside one or more pairs of
+// parentheses. A loop over the number of opening parentheses: any depth of nesting.
+template <class T>
+ReadPrec<T> parens(ReadPrec<T> p) {
+  return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
+    ReadResults<T> out;
+    std::string_view pos = in;
+    std::size_t depth = 0;
+    for (;;) {
+      auto rs = p.run(depth == 0 ? d : 0, pos);
+      for (auto& [x, rest] : rs) {
+        std::string_view r = rest;
+        bool ok = true;
+        for (std::size_t k = 0; k < depth; ++k) {
+          auto after = lex::punc(r, ')');
+          if (!after) {
+            ok = false;
+            break;
+          }
+          r = *after;
+        }
+        if (ok) out.emplace_back(std::move(x), r);
+      }
+      auto open = lex::punc(pos, '(');
+      if (!open) break;
+      pos = *open;
+      ++depth;
+    }
+    return out;
+  });
+}
+
+// The next token.
+inline ReadPrec<Lexeme> lexeme() {
+  return ReadPrec<Lexeme>([](int, std::string_view in) {
+    ReadResults<Lexeme> out;
+    if (auto t = lex::next(in)) out.emplace_back(std::move(t->first), t->second);
+    return out;
+  });
+}
+
+namespace detail {
+
+// The text after the token satisfying pred at the start of `in`, or nothing.
+template <class Pred>
+std::optional<std::string_view> expectToken(std::string_view in, Pred pred) {
+  auto t = lex::next(in);
+  if (t && pred(t->first)) return t->second;
+  return std::nullopt;
+}
+
+inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
+  return ReadPrec<Unit>([s = std::string(s), ident](int, std::string_view in) {
+    ReadResults<Unit> out;
+    auto r = expectToken(in, [&](const Lexeme& t) {
+      if (t.text != s) return false;
+      if (ident) return t.kind == Lexeme::Kind::Ident;
+      return t.kind == Lexeme::Kind::Punc || t.kind == Lexeme::Kind::Symbol;
+    });
+    if (r) out.emplace_back(unit, *r);
+    return out;
+  });
+}
+
+}  // namespace detail
+
+inline ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
+inline ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
+inline ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
+
+// p1, then p2, ..., then pn: the tuple of their results.
+namespace detail {
+template <std::size_t I, class... Ts>
+void sequenceRun(const std::tuple<ReadPrec<Ts>...>& ps, int d, std::string_view in,
+                 std::tuple<std::optional<Ts>...>& acc, ReadResults<std::tuple<Ts...>>& out) {
+  if constexpr (I == sizeof...(Ts)) {
+    out.emplace_back(std::apply([](auto&... o) { return std::tuple<Ts...>(*o...); }, acc), in);
+  } else {
+    auto rs = std::get<I>(ps).run(d, in);
+    for (auto& [x, rest] : rs) {
+      std::get<I>(acc).emplace(std::move(x));
+      sequenceRun<I + 1>(ps, d, rest, acc, out);
+    }
+  }
+}
+}  // namespace detail
+
+template <class... Ts>
+ReadPrec<std::tuple<Ts...>> sequenceP(ReadPrec<Ts>... ps) {
+  return ReadPrec<std::tuple<Ts...>>(
+      [ps = std::tuple<ReadPrec<Ts>...>(std::move(ps)...)](int d, std::string_view in) {
+        ReadResults<std::tuple<Ts...>> out;
+        std::tuple<std::optional<Ts>...> acc;
+        detail::sequenceRun<0>(ps, d, in, acc, out);
+        return out;
+      });
+}
+
+// "[a,b,c]" with each element read by p at precedence 0; parenthesised forms accepted.
+// The elements are read in a loop, so a list of any length reads without recursion.
+template <class T>
+ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
+  return parens(ReadPrec<std::vector<T>>([p = std::move(p)](int, std::string_view in) {
+    ReadResults<std::vector<T>> out;
+    auto open = lex::punc(in, '[');
+    if (!open) return out;
+    ReadResults<std::vector<T>> cur;
+    cur.emplace_back(std::vector<T>{}, *open);
+    bool first = true;
+    while (!cur.empty()) {
+      ReadResults<std::vector<T>> nextStates;
+      for (auto& [acc, pos] : cur) {
+        if (auto close = lex::punc(pos, ']')) {
+          // The next token is "]": no element or "," can follow here.
+          out.emplace_back(std::move(acc), *close);
+          continue;
+        }
+        std::string_view epos = pos;
+        if (!first) {
+          auto comma = lex::punc(pos, ',');
+          if (!comma) continue;
+          epos = *comma;
+        }
+        auto es = p.run(0, epos);
+        for (std::size_t k = 0; k < es.size(); ++k) {
+          if (k + 1 == es.size()) {
+            acc.push_back(std::move(es[k].first));
+            nextStates.emplace_back(std::move(acc), es[k].second);
+          } else {
+            std::vector<T> copy = acc;
+            copy.push_back(std::move(es[k].first));
+            nextStates.emplace_back(std::move(copy), es[k].second);
+          }
+        }
+      }
+      cur = std::move(nextStates);
+      first = false;
+    }
+    return out;
+  }));
+}
+
+// ---------------------------------------------------------------------------------------
+// The class of readable types.
+
+template <class T, class = void>
+struct Read;
+
+template <class T>
+concept Readable = requires { { Read<T>::readPrec() } -> std::same_as<ReadPrec<T>>; };
+
+template <class T>
+concept HasReadListPrec = requires { { Read<T>::readListPrec() } -> std::same_as<ReadPrec<std::vector<T>>>; };
+
+// Read<T>::readPrec(), built on the first run (so that building a reader for a recursive
+// type does not recurse).
+template <class T>
+ReadPrec<T> readPrecOf() {
+  return ReadPrec<T>([](int d, std::string_view in) {
+    static const ReadPrec<T> p = Read<T>::readPrec();
+    return p.run(d, in);
+  });
+}
+
+// The reader of lists of T: Read<T>::readListPrec() when declared, else listPrec.
+template <class T>
+ReadPrec<std::vector<T>> readListPrecOf() {
+  return ReadPrec<std::vector<T>>([](int d, std::string_view in) {
+    static const ReadPrec<std::vector<T>> p = [] {
+      if constexpr (HasReadListPrec<T>)
+        return Read<T>::readListPrec();
+      else
+        return listPrec(readPrecOf<T>());
+    }();
+    return p.run(d, in);
+  });
+}
+
+// "Name a1 ... an": precedence 10, the arguments at 11; an atom with no arguments.
+template <class F, class... As>
+auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
+  using R = std::remove_cvref_t<std::invoke_result_t<F&, As&&...>>;
+  if constexpr (sizeof...(As) == 0) {
+    return parens(expectIdent(name).map([f = std::move(f)](Unit) -> R { return f(); }));
+  } else {
+    return parens(prec(10, expectIdent(name)
+                               .then(sequenceP(step(std::move(args))...))
+                               .map([f = std::move(f)](std::tuple<As...>&& t) -> R {
+                                 return std::apply(
+                                     [&](As&... a) -> R { return f(std::move(a)...); }, t);
+                               })));
+  }
+}
+
+// A record field "name = value", the value read by p at precedence 0.
+template <class T>
+ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
+  return expectIdent(name).then(expectPunc("=")).then(reset(std::move(p)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry points.
+
+template <class T>
+ReadResults<T> reads(int d, std::string_view text) {
+  return readPrecOf<T>().run(d, text);
+}
+
+namespace detail {
+// The complete parses of text (nothing but white space after them), at most two.
+template <class T>
+std::vector<T> completeParses(std::string_view text) {
+  std::vector<T> out;
+  for (auto& [x, rest] : readPrecOf<T>().run(0, text)) {
+    if (lex::skipSpaces(rest).empty()) {
+      out.push_back(std::move(x));
+      if (out.size() == 2) break;
+    }
+  }
+  return out;
+}
+}  // namespace detail
+
+template <class T>
+T read(std::string_view text) {
+  auto rs = detail::completeParses<T>(text);
+  if (rs.empty()) throw ReadError(ReadError::Kind::NoParse);
+  if (rs.size() > 1) throw ReadError(ReadError::Kind::Ambiguous);
+  return std::move(rs.front());
+}
+
+template <class T>
+std::optional<T> readMaybe(std::string_view text) {
+  auto rs = detail::completeParses<T>(text);
+  if (rs.size() != 1) return std::nullopt;
+  return std::optional<T>(std::move(rs.front()));
+}
+
+template <class T>
+Either<std::string, T> readEither(std::string_view text) {
+  auto rs = detail::completeParses<T>(text);
+  if (rs.empty()) return Either<std::string, T>::left(ReadError(ReadError::Kind::NoParse).message());
+  if (rs.size() > 1) return Either<std::string, T>::left(ReadError(ReadError::Kind::Ambiguous).message());
+  return Either<std::string, T>::right(std::move(rs.front()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers.
+
+namespace detail {
+
+// The value of an integer literal's digits, or nothing when it exceeds 64 bits.
+inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
+  const auto base = static_cast<std::uint64_t>(n.base);
+  std::uint64_t v = 0;
+  for (char c : n.digits) {
+    const auto dv = static_cast<std::uint64_t>(lex::digitValue(c, n.base));
+    if (v > (std::numeric_limits<std::uint64_t>::max() - dv) / base) return std::nullopt;
+    v = v * base + dv;
+  }
+  return v;
+}
+
+// An integer token's value as T (negated when neg), or nothing when it is not an integer
+// literal or is out of T's range.
+template <class T>
+std::optional<T> integerOf(const Lexeme& t, bool neg) {
+  if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
+  auto m = literalMagnitude(t.number);
+  if (!m) return std::nullopt;
+  using U = std::make_unsigned_t<T>;
+  if (!neg) {
+    if (*m > static_cast<U>(std::numeric_limits<T>::max())) return std::nullopt;
+    return static_cast<T>(*m);
+  }
+  if (*m == 0) return T(0);
+  if constexpr (std::is_unsigned_v<T>) {
+    return std::nullopt;
+  } else {
+    // The most negative value has magnitude max + 1.
+    if (*m - 1 > static_cast<U>(std::numeric_limits<T>::max())) return std::nullopt;
+    return static_cast<T>(-static_cast<T>(*m - 1) - T(1));
+  }
+}
+
+// A number reader: `convert(token, negative)` gives the value of a token; a negative number
+// is "-" then a token, at precedence 6.
+template <class T, class Convert>
+ReadPrec<T> numberReader(Convert convert) {
+  return parens(ReadPrec<T>([convert](int d, std::string_view in) {
+    ReadResults<T> out;
+    auto t = lex::next(in);
+    if (!t) return out;
+    if (t->first.isSymbol("-")) {
+      if (d > 6) return out;
+      auto u = lex::next(t->second);
+      if (!u) return out;
+      if (auto v = convert(u->first, true)) out.emplace_back(std::move(*v), u->second);
+    } else if (auto v = convert(t->first, false)) {
+      out.emplace_back(std::move(*v), t->second);
+    }
+    return out;
+  }));
+}
+
+inline mpz_class mpzOfDigits(const NumberLexeme& n) {
+  mpz_class z;
+  z.set_str(std::string(n.digits), n.base);
+  return z;
+}
+
+// A decimal exponent's value, saturated to +-10^9.
+inline long long exponentValue(std::string_view e) {
+  bool neg = false;
+  std::size_t i = 0;
+  if (!e.empty() && (e[0] == '+' || e[0] == '-')) {
+    neg = e[0] == '-';
+    i = 1;
+  }
+  long long v = 0;
+  for (; i < e.size(); ++i) {
+    v = v * 10 + (e[i] - '0');
+    if (v > 1000000000) {
+      v = 1000000000;
+      break;
+    }
+  }
+  return neg ? -v : v;
+}
+
+// The floating-point value of a number token (rounded to nearest), or nothing.
+template <class F>
+std::optional<F> floatOf(const Lexeme& t, bool neg) {
+  F v;
+  if (t.kind == Lexeme::Kind::Ident) {
+    if (t.text == "NaN")
+      v = std::numeric_limits<F>::quiet_NaN();
+    else if (t.text == "Infinity")
+      v = std::numeric_limits<F>::infinity();
+    else
+      return std::nullopt;
+  } else if (t.kind != Lexeme::Kind::Number) {
+    return std::nullopt;
+  } else if (t.number.base != 10) {
+    const std::string dec = mpzOfDigits(t.number).get_str(10);
+    auto r = std::from_chars(dec.data(), dec.data() + dec.size(), v);
+    if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<F>::infinity();
+  } else {
+    const NumberLexeme& n = t.number;
+    // Where the leading nonzero digit stands: value ~ 10^(magnitude - 1).
+    long long magnitude = 0;
+    bool zero = true;
+    {
+      std::size_t k = 0;
+      while (k < n.digits.size() && n.digits[k] == '0') ++k;
+      if (k < n.digits.size()) {
+        zero = false;
+        magnitude = static_cast<long long>(n.digits.size() - k);
+      } else {
+        std::size_t j = 0;
+        while (j < n.fraction.size() && n.fraction[j] == '0') ++j;
+        if (j < n.fraction.size()) {
+          zero = false;
+          magnitude = -static_cast<long long>(j);
+        }
+      }
+    }
+    const long long e = n.hasExponent ? exponentValue(n.exponent) : 0;
+    if (zero) {
+      v = F(0);
+    } else if (magnitude + e > 400) {
+      v = std::numeric_limits<F>::infinity();
+    } else if (magnitude + e < -400) {
+      v = F(0);
+    } else {
+      const std::string_view text = t.text;
+      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (r.ec == std::errc::result_out_of_range)
+        v = magnitude + e > 0 ? std::numeric_limits<F>::infinity() : F(0);
+      else if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return std::nullopt;
+    }
+  }
+  return neg ? -v : v;
+}
+
+}  // namespace detail
+
+template <class T>
+struct Read<T, std::enable_if_t<isShownAsInteger<T>>> {
+  static ReadPrec<T> readPrec() {
+    return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::integerOf<T>(t, neg); });
+  }
+};
+
+template <class T>
+struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static ReadPrec<T> readPrec() {
+    return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::floatOf<T>(t, neg); });
+  }
+};
+
+template <>
+struct Read<mpz_class> {
+  static ReadPrec<mpz_class> readPrec() {
+    return detail::numberReader<mpz_class>([](const Lexeme& t, bool neg) -> std::optional<mpz_class> {
+      if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
+      mpz_class z = detail::mpzOfDigits(t.number);
+      if (neg) z = -z;
+      return z;
+    });
+  }
+};
+
+template <>
+struct Read<mpq_class> {
+  static ReadPrec<mpq_class> readPrec() {
+    auto num = step(readPrecOf<mpz_class>());
+    auto den = step(readPrecOf<mpz_class>());
+    return parens(prec(7, sequenceP(num, expectSymbol("%").then(den))
+                              .filter([](const std::tuple<mpz_class, mpz_class>& t) {
+                                return sgn(std::get<1>(t)) != 0;
+                              })
+                              .map([](std::tuple<mpz_class, mpz_class>&& t) {
+                                mpq_class q(std::get<0>(t), std::get<1>(t));
+                                q.canonicalize();
+                                return q;
+                              })));
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Characters and strings.
+
+namespace detail {
+
+inline ReadPrec<std::u32string> stringLiteral() {
+  return parens(ReadPrec<std::u32string>([](int, std::string_view in) {
+    ReadResults<std::u32string> out;
+    auto t = lex::next(in);
+    if (t && t->first.kind == Lexeme::Kind::String) out.emplace_back(std::move(t->first.stringValue), t->second);
+    return out;
+  }));
+}
+
+// A std::string holds well-formed UTF-8, which has no encoding for the surrogate code
+// points: text holding one does not read as a std::string.
+template <class Chars>
+bool encodable(const Chars& s) {
+  for (char32_t c : s)
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return true;
+}
+
+template <class Chars>
+std::string utf8Of(const Chars& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) text::encodeUtf8(c, out);
+  return out;
+}
+
+template <class C>
+ReadPrec<C> charLiteral() {
+  return parens(ReadPrec<C>([](int, std::string_view in) {
+    ReadResults<C> out;
+    auto t = lex::next(in);
+    if (t && t->first.kind == Lexeme::Kind::Char) {
+      const char32_t c = t->first.charValue;
+      if constexpr (std::is_same_v<C, char>) {
+        if (c > 255) return out;
+        out.emplace_back(static_cast<char>(static_cast<unsigned char>(c)), t->second);
+      } else {
+        out.emplace_back(c, t->second);
+      }
+    }
+    return out;
+  }));
+}
+
+}  // namespace detail
+
+template <>
+struct Read<char> {
+  static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
+  // A string literal (UTF-8 encoded) or a list of character literals.
+  static ReadPrec<std::vector<char>> readListPrec() {
+    return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
+      const std::string u = detail::utf8Of(s);
+      return std::vector<char>(u.begin(), u.end());
+    }) | listPrec(readPrecOf<char>());
+  }
+};
+
+template <>
+struct Read<char32_t> {
+  static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
+  static ReadPrec<std::vector<char32_t>> readListPrec() {
+    return detail::stringLiteral().map([](std::u32string&& s) {
+      return std::vector<char32_t>(s.begin(), s.end());
+    }) | listPrec(readPrecOf<char32_t>());
+  }
+};
+
+template <>
+struct Read<std::string> {
+  static ReadPrec<std::string> readPrec() {
+    // Both forms give the UTF-8 encoding of the characters: "\248" and ['\248'] read
+    // as the same string.
+    return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
+      return detail::utf8Of(s);
+    }) | listPrec(readPrecOf<char32_t>()).filter(detail::encodable<std::vector<char32_t>>).map(
+             [](std::vector<char32_t>&& v) { return detail::utf8Of(v); });
+  }
+};
+
+template <>
+struct Read<std::u32string> {
+  static ReadPrec<std::u32string> readPrec() {
+    return detail::stringLiteral() | listPrec(readPrecOf<char32_t>()).map([](std::vector<char32_t>&& v) {
+             return std::u32string(v.begin(), v.end());
+           });
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Small enumerations.
+
+template <>
+struct Read<bool> {
+  static ReadPrec<bool> readPrec() {
+    return readConstructor("False", [] { return false; }) | readConstructor("True", [] { return true; });
+  }
+};
+
+template <>
+struct Read<Ordering> {
+  static ReadPrec<Ordering> readPrec() {
+    return readConstructor("LT", [] { return LT; }) | readConstructor("EQ", [] { return EQ; }) |
+           readConstructor("GT", [] { return GT; });
+  }
+};
+
+template <>
+struct Read<Unit> {
+  static ReadPrec<Unit> readPrec() {
+    return parens(expectPunc("(").then(expectPunc(")")));
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Structures.
+
+template <class T>
+struct Read<std::optional<T>> {
+  static ReadPrec<std::optional<T>> readPrec() {
+    return readConstructor("Nothing", [] { return std::optional<T>(); }) |
+           readConstructor("Just", [](T&& x) { return std::optional<T>(std::move(x)); }, readPrecOf<T>());
+  }
+};
+
+template <class L, class R>
+struct Read<Either<L, R>> {
+  static ReadPrec<Either<L, R>> readPrec() {
+    return readConstructor("Left", [](L&& x) { return Either<L, R>::left(std::move(x)); }, readPrecOf<L>()) |
+           readConstructor("Right", [](R&& x) { return Either<L, R>::right(std::move(x)); }, readPrecOf<R>());
+  }
+};
+
+namespace detail {
+// "(a,b,...)" with the items read at precedence 0.
+template <class T0, class... Ts>
+ReadPrec<std::tuple<T0, Ts...>> tupleReader() {
+  return parens(expectPunc("(")
+                    .then(sequenceP(reset(readPrecOf<T0>()), expectPunc(",").then(reset(readPrecOf<Ts>()))...))
+                    .followedBy(expectPunc(")")));
+}
+}  // namespace detail
+
+template <class A, class B>
+struct Read<std::pair<A, B>> {
+  static ReadPrec<std::pair<A, B>> readPrec() {
+    return detail::tupleReader<A, B>().map([](std::tuple<A, B>&& t) {
+      return std::pair<A, B>(std::move(std::get<0>(t)), std::move(std::get<1>(t)));
+    });
+  }
+};
+
+template <class... Ts>
+struct Read<std::tuple<Ts...>> {
+  static ReadPrec<std::tuple<Ts...>> readPrec() {
+    if constexpr (sizeof...(Ts) == 0)
+      return parens(expectPunc("(").then(expectPunc(")")).map([](Unit) { return std::tuple<>(); }));
+    else if constexpr (sizeof...(Ts) == 1)
+      // A one-element tuple has no text form of its own: it reads as its element.
+      return readPrecOf<Ts...>().map([](auto&& x) { return std::tuple<Ts...>(std::move(x)); });
+    else
+      return detail::tupleReader<Ts...>();
+  }
+};
+
+template <class T>
+struct Read<std::vector<T>> {
+  static ReadPrec<std::vector<T>> readPrec() { return readListPrecOf<T>(); }
+};
+
+}  // namespace zelbase

@@ -1,0 +1,179 @@
+#pragma once
+// Intrusive, atomic reference counting for the immutable nodes of every structure.
+//
+// A node type derives from RefCounted. Ref<T> owns one count. When the last count of a
+// node goes, the node is destroyed; destroying a node releases the Refs it holds, and
+// those releases are queued rather than run inside the destructor, so that freeing a
+// chain of any length runs as a loop and never as a recursion.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+#include <utility>
+
+namespace zelbase {
+
+class RefCounted {
+public:
+  RefCounted() noexcept = default;
+  RefCounted(const RefCounted&) noexcept {}
+  RefCounted& operator=(const RefCounted&) noexcept { return *this; }
+
+  std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+protected:
+  ~RefCounted() = default;
+
+private:
+  template <class> friend class Ref;
+  mutable std::atomic<std::size_t> refs_{0};
+};
+
+namespace detail {
+
+struct PendingDelete {
+  void* object;
+  void (*destroy)(void*) noexcept;
+};
+
+// Nodes whose last reference went while another node was being destroyed on this thread:
+// a stack, the first entries in place, the rest in a heap block that lives only while the
+// outermost release drains. The queue is trivially destructible, so a node released by a
+// static object's destructor at program exit (after this thread's thread-local objects are
+// gone) still finds a usable queue.
+struct ReleaseQueue {
+  static constexpr std::size_t inPlace = 64;
+  bool draining;
+  std::size_t size;
+  std::size_t spillCapacity;
+  PendingDelete* spill;
+  PendingDelete first[inPlace];
+
+  void push(PendingDelete d) noexcept {
+    if (size < inPlace) {
+      first[size++] = d;
+      return;
+    }
+    std::size_t k = size - inPlace;
+    if (k == spillCapacity) {
+      std::size_t cap = spillCapacity ? 2 * spillCapacity : 256;
+      auto* grown = static_cast<PendingDelete*>(std::realloc(spill, cap * sizeof(PendingDelete)));
+      if (!grown) std::abort();  // out of memory while freeing: nothing sound remains
+      spill = grown;
+      spillCapacity = cap;
+    }
+    spill[k] = d;
+    ++size;
+  }
+  PendingDelete pop() noexcept {
+    --size;
+    return size < inPlace ? first[size] : spill[size - inPlace];
+  }
+  void releaseSpill() noexcept {
+    std::free(spill);
+    spill = nullptr;
+    spillCapacity = 0;
+  }
+};
+static_assert(std::is_trivially_destructible_v<ReleaseQueue>);
+
+inline ReleaseQueue& releaseQueue() noexcept {
+  thread_local constinit ReleaseQueue queue{};
+  return queue;
+}
+
+// Destroys `object` and then, in a loop, every node whose last reference its
+// destruction released.
+inline void destroyIteratively(void* object, void (*destroy)(void*) noexcept) noexcept {
+  ReleaseQueue& q = releaseQueue();
+  if (q.draining) {
+    q.push({object, destroy});
+    return;
+  }
+  q.draining = true;
+  destroy(object);
+  while (q.size != 0) {
+    PendingDelete next = q.pop();
+    next.destroy(next.object);
+  }
+  if (q.spill) q.releaseSpill();
+  q.draining = false;
+}
+
+}  // namespace detail
+
+template <class T>
+class Ref {
+public:
+  using element_type = T;
+
+  constexpr Ref() noexcept = default;
+  constexpr Ref(std::nullptr_t) noexcept {}
+  // Takes a count on `p` (which may be fresh from `new`).
+  explicit Ref(T* p) noexcept : p_(p) { retain(p_); }
+  Ref(const Ref& o) noexcept : p_(o.p_) { retain(p_); }
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // A reference to a derived node converts to one to its base only when the base's
+  // destructor is virtual: the last release deletes through T.
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+    static_assert(convertsSafely<U>(), "Ref<Derived> to Ref<Base> needs a virtual destructor in Base");
+    retain(p_);
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(Ref<U>&& o) noexcept : p_(o.release()) {
+    static_assert(convertsSafely<U>(), "Ref<Derived> to Ref<Base> needs a virtual destructor in Base");
+  }
+  ~Ref() { drop(p_); }
+
+  Ref& operator=(const Ref& o) noexcept {
+    retain(o.p_);
+    drop(std::exchange(p_, o.p_));
+    return *this;
+  }
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, nullptr)));
+    return *this;
+  }
+
+  T* get() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  T* operator->() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+
+  // Gives up ownership without releasing the count.
+  T* release() noexcept { return std::exchange(p_, nullptr); }
+  void reset() noexcept { drop(std::exchange(p_, nullptr)); }
+
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+private:
+  template <class U>
+  static constexpr bool convertsSafely() {
+    return std::is_same_v<std::remove_cv_t<U>, std::remove_cv_t<T>> || std::has_virtual_destructor_v<T>;
+  }
+  static void retain(T* p) noexcept {
+    if (p) static_cast<const RefCounted*>(p)->refs_.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void drop(T* p) noexcept {
+    if (!p) return;
+    auto& refs = static_cast<const RefCounted*>(p)->refs_;
+    // The sole owner needs no atomic decrement: nobody else can take a count meanwhile.
+    if (refs.load(std::memory_order_acquire) == 1 || refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      detail::destroyIteratively(const_cast<std::remove_const_t<T>*>(p), &destroy);
+  }
+  static void destroy(void* p) noexcept { delete static_cast<std::remove_const_t<T>*>(p); }
+
+  T* p_ = nullptr;
+};
+
+// Allocates a node and returns the first reference to it.
+template <class T, class... Args>
+Ref<T> makeRef(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace zelbase
