@@ -699,7 +699,9 @@ public:
   void last() {
     stack_.clear();
     if (!root_) return;
-    stack_.push_back({root_, Kind::Top, static_cast<std::int8_t>(lastSlot(stack_.back()))});
+    Frame f{root_, Kind::Top, 0};
+    f.slot = static_cast<std::int8_t>(lastSlot(f));
+    stack_.push_back(f);
     settle(-1);
   }
   void next() {
