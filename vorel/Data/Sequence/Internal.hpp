@@ -112,12 +112,33 @@ struct Node final : zelbase::RefCounted {
   } u;
 };
 
+// The items of a digit to be built, by address: a digit is then built in place, each item
+// copied once.
+template <class Item>
+struct DigitItems {
+  const Item* p[4];
+  int n = 0;
+  DigitItems& add(const Item& x) noexcept {
+    p[n++] = &x;
+    return *this;
+  }
+  // Items first .. first + count - 1 of an array.
+  static DigitItems range(const Item* first, int count) noexcept {
+    DigitItems r;
+    for (int i = 0; i < count; ++i) r.add(first[i]);
+    return r;
+  }
+};
+
 // One to four items stored in place (a Digit caches no size). An empty digit only occurs
 // as the unused suffix of a Single record.
 template <class Item>
 class Digit {
 public:
   Digit() noexcept = default;
+  Digit(const DigitItems<Item>& xs) {
+    for (int i = 0; i < xs.n; ++i) push(*xs.p[i]);
+  }
   Digit(std::initializer_list<Item> xs) {
     for (const Item& x : xs) push(x);
   }
@@ -194,8 +215,10 @@ private:
 template <class T, class Item>
 struct TreeRec final : zelbase::RefCounted {
   TreeRec(Item x) : size(0), single(true) { pr.push(std::move(x)); }
-  TreeRec(std::int64_t s, Digit<Item> p, zelbase::Lazy<FingerTree<T, NodeItem<T>>> m, Digit<Item> f)
-      : size(s), single(false), pr(std::move(p)), sf(std::move(f)), mid(std::move(m)) {}
+  // The digits are built in place from what is passed (a Digit, or DigitItems to copy).
+  template <class P, class M, class F>
+  TreeRec(std::int64_t s, P&& p, M&& m, F&& f)
+      : size(s), single(false), pr(std::forward<P>(p)), sf(std::forward<F>(f)), mid(std::forward<M>(m)) {}
 
   std::int64_t size;
   bool single;
@@ -260,10 +283,12 @@ template <class T, class Item>
 FingerTree<T, Item> single(Item x) {
   return FingerTree<T, Item>(zelbase::makeRef<const TreeRec<T, Item>>(std::move(x)));
 }
-// `Deep`: the fields as given; the size is not checked.
-template <class T, class Item>
-FingerTree<T, Item> deep(std::int64_t s, Digit<Item> pr, LazyNodeTree<T> m, Digit<Item> sf) {
-  return FingerTree<T, Item>(zelbase::makeRef<const TreeRec<T, Item>>(s, std::move(pr), std::move(m), std::move(sf)));
+// `Deep`: the fields as given; the size is not checked. The digits may be given as Digits or
+// as DigitItems (built in place).
+template <class T, class Item, class P, class M, class F>
+FingerTree<T, Item> deep(std::int64_t s, P&& pr, M&& m, F&& sf) {
+  return FingerTree<T, Item>(
+      zelbase::makeRef<const TreeRec<T, Item>>(s, std::forward<P>(pr), std::forward<M>(m), std::forward<F>(sf)));
 }
 
 namespace detail {
@@ -345,10 +370,10 @@ FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
     std::int64_t s;
     if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
     else s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
-    D np;
-    np.push(std::move(a));
-    for (int i = 0; i < pr.size(); ++i) np.push(pr[i]);
-    return deep<T, Item>(s, std::move(np), t.middle(), t.suffix());
+    DigitItems<Item> np;
+    np.add(a);
+    for (int i = 0; i < pr.size(); ++i) np.add(pr[i]);
+    return deep<T, Item>(s, np, t.middle(), t.suffix());
   }
   const NodeTree<T>& m = t.middle().force();
   std::int64_t s;
@@ -356,7 +381,7 @@ FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
   else s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
   NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
   LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed, m]() { return consTree<T, NodeItem<T>>(pushed, m); });
-  return deep<T, Item>(s, D{std::move(a), pr[0]}, std::move(nm), t.suffix());
+  return deep<T, Item>(s, DigitItems<Item>().add(a).add(pr[0]), std::move(nm), t.suffix());
 }
 
 // `snocTree`: the mirror image of consTree.
@@ -379,9 +404,10 @@ FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a) {
     std::int64_t s;
     if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
     else s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
-    D ns(sf);
-    ns.push(std::move(a));
-    return deep<T, Item>(s, t.prefix(), t.middle(), std::move(ns));
+    DigitItems<Item> ns;
+    for (int i = 0; i < sf.size(); ++i) ns.add(sf[i]);
+    ns.add(a);
+    return deep<T, Item>(s, t.prefix(), t.middle(), ns);
   }
   const NodeTree<T>& m = t.middle().force();
   std::int64_t s;
@@ -389,7 +415,7 @@ FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a) {
   else s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
   NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
   LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed, m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
-  return deep<T, Item>(s, t.prefix(), std::move(nm), D{sf[3], std::move(a)});
+  return deep<T, Item>(s, t.prefix(), std::move(nm), DigitItems<Item>().add(sf[3]).add(a));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -456,12 +482,12 @@ std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t) {
   if (pr.size() > 1) {
     if (isElemLevel<T, Item> || a.isEvaluated()) {
       std::int64_t n = detail::wrapSub(t.cachedSize(), itemSize<T, Item>(a));
-      return TreeView<T, Item>{a, LT(deep<T, Item>(n, Digit<Item>(pr.data() + 1, pr.size() - 1), t.middle(), t.suffix()))};
+      return TreeView<T, Item>{a, LT(deep<T, Item>(n, DigitItems<Item>::range(pr.data() + 1, pr.size() - 1), t.middle(), t.suffix()))};
     }
     return TreeView<T, Item>{a, LT::defer([t]() {
                                const Digit<Item>& p = t.prefix();
                                std::int64_t n = detail::wrapSub(t.cachedSize(), itemSize<T, Item>(p[0]));
-                               return deep<T, Item>(n, Digit<Item>(p.data() + 1, p.size() - 1), t.middle(), t.suffix());
+                               return deep<T, Item>(n, DigitItems<Item>::range(p.data() + 1, p.size() - 1), t.middle(), t.suffix());
                              })};
   }
   return TreeView<T, Item>{a, LT::defer([t]() {
@@ -483,12 +509,12 @@ std::optional<TreeView<T, Item>> viewRTree(const FingerTree<T, Item>& t) {
   if (sf.size() > 1) {
     if (isElemLevel<T, Item> || a.isEvaluated()) {
       std::int64_t n = detail::wrapSub(t.cachedSize(), itemSize<T, Item>(a));
-      return TreeView<T, Item>{a, LT(deep<T, Item>(n, t.prefix(), t.middle(), Digit<Item>(sf.data(), sf.size() - 1)))};
+      return TreeView<T, Item>{a, LT(deep<T, Item>(n, t.prefix(), t.middle(), DigitItems<Item>::range(sf.data(), sf.size() - 1)))};
     }
     return TreeView<T, Item>{a, LT::defer([t]() {
                                const Digit<Item>& f = t.suffix();
                                std::int64_t n = detail::wrapSub(t.cachedSize(), itemSize<T, Item>(f.back()));
-                               return deep<T, Item>(n, t.prefix(), t.middle(), Digit<Item>(f.data(), f.size() - 1));
+                               return deep<T, Item>(n, t.prefix(), t.middle(), DigitItems<Item>::range(f.data(), f.size() - 1));
                              })};
   }
   return TreeView<T, Item>{a, LT::defer([t]() {
@@ -777,7 +803,19 @@ private:
     return &r->sf[slot - np - 1];
   }
 
+  // Asks for a node's memory ahead of its visit (a node spans two cache lines).
+  static void prefetch(const NodeItem<T>& x) noexcept {
+    if (x.isReady()) {
+      const Node<T>* n = x.force().get();
+      __builtin_prefetch(n);
+      __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+    }
+  }
   void pushNode(const Node<T>* n, int dir) {
+    // The walk is bound by memory latency: the children of an inner node are requested
+    // as soon as the node is reached.
+    if (!n->leaf)
+      for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
     stack_.push_back({n, Kind::Node, static_cast<std::int8_t>(dir > 0 ? 0 : n->arity - 1)});
   }
 
@@ -805,6 +843,8 @@ private:
       } else {
         auto* r = static_cast<const TreeRec<T, NodeItem<T>>*>(f.rec);
         if (const NodeItem<T>* x = slotItem(r, f.slot)) {
+          for (int i = 0; i < r->pr.size(); ++i) prefetch(r->pr[i]);
+          for (int i = 0; i < r->sf.size(); ++i) prefetch(r->sf[i]);
           pushNode(x->force().get(), dir);
           continue;
         }
