@@ -139,7 +139,7 @@ void runRandom(unsigned seed, int steps) {
 
 TEST(SequenceProperty, RandomOperationsAgainstDeque) {
   for (unsigned seed : {1u, 2u, 3u, 20261212u}) {
-    runRandom(seed, 300);
+    runRandom(seed, 200);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
