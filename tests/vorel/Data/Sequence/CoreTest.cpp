@@ -369,6 +369,43 @@ TEST(SequenceCore, LengthOverflowIsAnError) {
   EXPECT_EQ(errorOf([&] { (void)S::append(s, s); }), "Data.Sequence: length overflow");
 }
 
+TEST(SequenceCore, ReadingBack) {
+  for (const Sq& s : {Sq(), range(1, 1), range(1, 50)}) EXPECT_TRUE(zelbase::read<Sq>(zelbase::show(s)) == s);
+  EXPECT_EQ(S::toList(zelbase::read<Sq>(" ( fromList [3, -1] ) ")), (std::vector<int>{3, -1}));
+  EXPECT_THROW((void)zelbase::read<Sq>("fromList [1,"), zelbase::ReadError);
+  EXPECT_THROW((void)zelbase::read<Sq>("[1]"), zelbase::ReadError);
+}
+
+TEST(SequenceCore, FoldsOfTheViews) {
+  S::ViewL<int> l = S::viewl(range(1, 4));
+  S::ViewR<int> r = S::viewr(range(1, 4));
+  EXPECT_EQ(S::foldr([](int x, int a) { return x - a; }, 0, l), -2);
+  EXPECT_EQ(S::foldr([](int x, int a) { return x - a; }, 0, r), -2);
+  EXPECT_EQ(S::foldl([](int a, int x) { return a - x; }, 0, l), -10);
+  EXPECT_EQ(S::foldl([](int a, int x) { return a - x; }, 0, r), -10);
+  EXPECT_EQ(S::foldl1([](int a, int x) { return a - x; }, l), -8);
+  EXPECT_EQ(S::foldr1([](int x, int a) { return x - a; }, r), -2);
+  EXPECT_EQ(S::foldr1([](int x, int a) { return x - a; }, l), -2);
+  EXPECT_EQ(S::foldl1([](int a, int x) { return a - x; }, r), -8);
+  EXPECT_EQ(S::foldMap([](int x) { return std::to_string(x); }, l), "1234");
+  EXPECT_EQ(S::foldMap([](int x) { return std::to_string(x); }, r), "1234");
+  EXPECT_EQ(S::length(l), 4);
+  EXPECT_EQ(S::sum(r), 10);
+  EXPECT_EQ(S::sum(S::ViewL<int>()), 0);
+  EXPECT_EQ(S::product(S::ViewR<int>()), 1);
+  EXPECT_TRUE(S::elem(4, l));
+  EXPECT_FALSE(S::elem(5, r));
+  EXPECT_EQ(S::maximum(l), 4);
+  EXPECT_EQ(S::minimum(r), 1);
+  EXPECT_EQ(errorOf([] { (void)S::maximum(S::ViewL<int>()); }), "maximum: empty structure");
+  // A left view whose element matches never looks at its rest.
+  S::ViewL<int> lazy(E(7), zelbase::Lazy<Sq>::defer([]() -> Sq { throw std::runtime_error("rest"); }));
+  EXPECT_TRUE(S::elem(7, lazy));
+  EXPECT_FALSE(S::null(lazy));
+  EXPECT_EQ(S::toList(S::replace(std::string("a"), l)), std::vector<std::string>(4, "a"));
+  EXPECT_EQ(S::toList(S::replace(0, S::viewr(Sq{5}))), std::vector<int>{0});
+}
+
 TEST(SequenceCore, PublicFace) {
   namespace Q = vorel::Data::Sequence;
   Q::Seq<int> s = Q::snoc(Q::cons(0, Q::Seq<int>{1, 2}), 3);

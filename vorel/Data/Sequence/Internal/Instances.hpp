@@ -14,6 +14,7 @@
 #include "zelbase/Error.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Read.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
@@ -191,6 +192,79 @@ template <class T>
   return v.empty();
 }
 
+// The elements of a view in the order of the sequence it stands for.
+template <class F, class T>
+[[nodiscard]] auto foldMap(F f, const ViewL<T>& v) {
+  using M = std::remove_cvref_t<decltype(f(std::declval<const T&>()))>;
+  if (v.empty()) return zelbase::Monoid<M>::mempty();
+  return zelbase::Semigroup<M>::append(f(v.head()), foldMap(f, v.rest()));
+}
+template <class F, class T>
+[[nodiscard]] auto foldMap(F f, const ViewR<T>& v) {
+  using M = std::remove_cvref_t<decltype(f(std::declval<const T&>()))>;
+  if (v.empty()) return zelbase::Monoid<M>::mempty();
+  return zelbase::Semigroup<M>::append(foldMap(f, v.rest()), f(v.last()));
+}
+// ViewL tests its element first; ViewR searches its rest first.
+template <class T>
+[[nodiscard]] bool elem(const std::type_identity_t<T>& y, const ViewL<T>& v) {
+  return !v.empty() && (y == v.head() || elem(y, v.rest()));
+}
+template <class T>
+[[nodiscard]] bool elem(const std::type_identity_t<T>& y, const ViewR<T>& v) {
+  return !v.empty() && (elem(y, v.rest()) || y == v.last());
+}
+template <class T>
+[[nodiscard]] T sum(const ViewL<T>& v) {
+  T acc(0);
+  for (const T& x : toList(v)) acc = acc + x;
+  return acc;
+}
+template <class T>
+[[nodiscard]] T sum(const ViewR<T>& v) {
+  T acc(0);
+  for (const T& x : toList(v)) acc = acc + x;
+  return acc;
+}
+template <class T>
+[[nodiscard]] T product(const ViewL<T>& v) {
+  T acc(1);
+  for (const T& x : toList(v)) acc = acc * x;
+  return acc;
+}
+template <class T>
+[[nodiscard]] T product(const ViewR<T>& v) {
+  T acc(1);
+  for (const T& x : toList(v)) acc = acc * x;
+  return acc;
+}
+// The first of several greatest (least) elements, in the order the view stands for.
+template <class T, class O = zelbase::Ord<T>, class V>
+T viewExtreme(const V& v, bool greatest, const char* message) {
+  std::vector<T> xs = toList(v);
+  if (xs.empty()) zelbase::raiseMessage(message);
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i)
+    if (greatest ? !O::ge(xs[best], xs[i]) : !O::le(xs[best], xs[i])) best = i;
+  return xs[best];
+}
+template <class T, class O = zelbase::Ord<T>>
+[[nodiscard]] T maximum(const ViewL<T>& v) {
+  return viewExtreme<T, O>(v, true, "maximum: empty structure");
+}
+template <class T, class O = zelbase::Ord<T>>
+[[nodiscard]] T maximum(const ViewR<T>& v) {
+  return viewExtreme<T, O>(v, true, "maximum: empty structure");
+}
+template <class T, class O = zelbase::Ord<T>>
+[[nodiscard]] T minimum(const ViewL<T>& v) {
+  return viewExtreme<T, O>(v, false, "minimum: empty structure");
+}
+template <class T, class O = zelbase::Ord<T>>
+[[nodiscard]] T minimum(const ViewR<T>& v) {
+  return viewExtreme<T, O>(v, false, "minimum: empty structure");
+}
+
 // `fmap` of a view: the element and the rest mapped when first needed.
 template <class F, class T>
 [[nodiscard]] auto fmap(F f, const ViewL<T>& v) {
@@ -207,6 +281,18 @@ template <class F, class T>
   auto fp = std::make_shared<const F>(std::move(f));
   return ViewR<U>(zelbase::Lazy<Seq<U>>::apply([fp](const Seq<T>& r) { return fmap(*fp, r); }, v.restCell()),
                   detail::mapElem<U>(fp, v.lastCell()));
+}
+
+// `<$` of a view: the value in the element's place and at every place of the rest.
+template <class U, class T>
+[[nodiscard]] ViewL<U> replace(const U& x, const ViewL<T>& v) {
+  if (v.empty()) return ViewL<U>();
+  return ViewL<U>(Elem<U>(x), zelbase::Lazy<Seq<U>>::apply([x](const Seq<T>& r) { return replace(x, r); }, v.restCell()));
+}
+template <class U, class T>
+[[nodiscard]] ViewR<U> replace(const U& x, const ViewR<T>& v) {
+  if (v.empty()) return ViewR<U>();
+  return ViewR<U>(zelbase::Lazy<Seq<U>>::apply([x](const Seq<T>& r) { return replace(x, r); }, v.restCell()), Elem<U>(x));
 }
 
 // `traverse` of a view: the element's effect first for ViewL, last for ViewR.
@@ -289,6 +375,20 @@ struct NFData<vorel::Data::Sequence::Internal::Seq<T>> {
   static void rnf(const vorel::Data::Sequence::Internal::Seq<T>& s) {
     namespace I = vorel::Data::Sequence::Internal;
     I::detail::rnfTree<T, I::Elem<T>>(s.tree());
+  }
+};
+
+// Reading back "fromList [..]" (at precedence 10, in parentheses as needed).
+template <class T>
+struct Read<vorel::Data::Sequence::Internal::Seq<T>> {
+  using S = vorel::Data::Sequence::Internal::Seq<T>;
+  static ReadPrec<S> readPrec() {
+    return parens(prec(10, expectIdent("fromList").then(readListPrecOf<T>()).map([](std::vector<T>&& xs) {
+      namespace I = vorel::Data::Sequence::Internal;
+      I::ElemTree<T> t;
+      for (T& x : xs) t = I::snocTree<T, I::Elem<T>>(t, I::Elem<T>(std::move(x)));
+      return S(std::move(t));
+    })));
   }
 };
 
