@@ -732,13 +732,29 @@ public:
   }
   void next() {
     ++pos_;
-    Frame& f = stack_.back();
+    const std::size_t depth = stack_.size();
+    Frame& f = stack_[depth - 1];
     if (f.kind == Kind::Node) {
       const Node<T>* n = static_cast<const Node<T>*>(f.rec);
       if (f.slot + 1 < n->arity) {
         ++f.slot;
         ++cur_;
         return;
+      }
+      // The next leaf under the same parent node: replace the frame in place.
+      if (depth >= 2) {
+        Frame& p = stack_[depth - 2];
+        if (p.kind == Kind::Node) {
+          const Node<T>* pn = static_cast<const Node<T>*>(p.rec);
+          if (p.slot + 1 < pn->arity && pn->u.n[p.slot + 1].isReady()) {
+            ++p.slot;
+            const Node<T>* leaf = pn->u.n[p.slot].force().get();
+            f.rec = leaf;
+            f.slot = 0;
+            cur_ = &leaf->u.e[0];
+            return;
+          }
+        }
       }
     }
     if (step(+1)) settle(+1);
