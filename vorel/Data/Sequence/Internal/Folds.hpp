@@ -252,30 +252,33 @@ template <class T>
 [[nodiscard]] T product(const Seq<T>& s) {
   return foldl_([](T a, const T& x) { return a * x; }, T(1), s);
 }
-// The greatest element (the first of several equal ones); O is the ordering policy.
-template <class T, class O = zelbase::Ord<T>>
-[[nodiscard]] T maximum(const Seq<T>& s) {
-  if (s.empty()) zelbase::raiseMessage("maximum: empty structure");
+namespace detail {
+
+// The first greatest (or first least) element: a kept element m gives way to the
+// next one e unless m >= e (m <= e).
+template <class T, class O>
+T extreme(const Seq<T>& s, bool greatest, const char* message) {
+  if (s.empty()) zelbase::raiseMessage(message);
   const T* best = nullptr;
   auto g = [&](const Elem<T>& x) {
     const T& v = x.force();
-    if (!best || !O::ge(*best, v)) best = &v;
+    if (!best || !(greatest ? O::ge(*best, v) : O::le(*best, v))) best = &v;
     return true;
   };
   forEachL<T, Elem<T>>(s.tree(), g);
   return *best;
 }
+
+}  // namespace detail
+
+// The greatest element (the first of several equal ones); O is the ordering policy.
+template <class T, class O = zelbase::Ord<T>>
+[[nodiscard]] T maximum(const Seq<T>& s) {
+  return detail::extreme<T, O>(s, true, "maximum: empty structure");
+}
 template <class T, class O = zelbase::Ord<T>>
 [[nodiscard]] T minimum(const Seq<T>& s) {
-  if (s.empty()) zelbase::raiseMessage("minimum: empty structure");
-  const T* best = nullptr;
-  auto g = [&](const Elem<T>& x) {
-    const T& v = x.force();
-    if (!best || !O::le(*best, v)) best = &v;
-    return true;
-  };
-  forEachL<T, Elem<T>>(s.tree(), g);
-  return *best;
+  return detail::extreme<T, O>(s, false, "minimum: empty structure");
 }
 
 }  // namespace vorel::Data::Sequence::Internal
