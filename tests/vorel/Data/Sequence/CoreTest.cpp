@@ -206,6 +206,10 @@ TEST(SequenceCore, TextForms) {
        "EmptyL"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want);
+  std::string lifted;
+  S::liftShowsPrec([](const std::vector<int>& xs, std::string& o) { o += "<" + std::to_string(xs.size()) + ">"; }, 11,
+                   range(1, 3), lifted);
+  EXPECT_EQ(lifted, "(fromList <3>)");
   std::ostringstream os;
   os << range(1, 2);
   EXPECT_EQ(os.str(), "fromList [1,2]");

@@ -409,6 +409,15 @@ struct Monoid<vorel::Data::Sequence::Internal::Seq<T>>
 
 namespace vorel::Data::Sequence::Internal {
 
+// `liftShowsPrec`: the text form with the element list rendered by sl(elements, out).
+template <class SL, class T>
+void liftShowsPrec(SL sl, int d, const Seq<T>& s, std::string& out) {
+  zelbase::showParen(d > 10, out, [&] {
+    out += "fromList ";
+    sl(toList(s), out);
+  });
+}
+
 template <class T>
 std::ostream& operator<<(std::ostream& os, const Seq<T>& s) {
   return os << zelbase::show(s);
