@@ -77,25 +77,6 @@ struct LazyRightFold {
 
 // --- right folds ----------------------------------------------------------------------------
 
-// f(x1, f(x2, ... f(xn, z))). A step whose last parameter is a zelbase::Lazy<B> receives
-// the rest deferred (it may stop early); any other step is applied from the last element.
-template <class F, class B, class T>
-[[nodiscard]] B foldr(F f, B z, const Seq<T>& s) {
-  if constexpr (detail::paramIsLazy<F, 1>()) {
-    auto step = [f](const Elem<T>& x, zelbase::Lazy<B> rest) mutable { return f(detail::argAt<F, 0>(x), std::move(rest)); };
-    using S = decltype(step);
-    detail::LazyRightFold<T, B, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
-    return fold.from(s.cells().begin()).force();
-  } else {
-    B acc = std::move(z);
-    auto g = [&](const Elem<T>& x) {
-      acc = f(detail::argAt<F, 0>(x), std::move(acc));
-      return true;
-    };
-    forEachR<T, Elem<T>>(s.tree(), g);
-    return acc;
-  }
-}
 // `foldr'`: the strict right fold, f applied from the last element to the first.
 template <class F, class B, class T>
 [[nodiscard]] B foldr_(F f, B z, const Seq<T>& s) {
@@ -106,6 +87,19 @@ template <class F, class B, class T>
   };
   forEachR<T, Elem<T>>(s.tree(), g);
   return acc;
+}
+// f(x1, f(x2, ... f(xn, z))). A step whose last parameter is a zelbase::Lazy<B> receives
+// the rest deferred (it may stop early); any other step is applied from the last element.
+template <class F, class B, class T>
+[[nodiscard]] B foldr(F f, B z, const Seq<T>& s) {
+  if constexpr (detail::paramIsLazy<F, 1>()) {
+    auto step = [f](const Elem<T>& x, zelbase::Lazy<B> rest) mutable { return f(detail::argAt<F, 0>(x), std::move(rest)); };
+    using S = decltype(step);
+    detail::LazyRightFold<T, B, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
+    return fold.from(s.cells().begin()).force();
+  } else {
+    return foldr_(std::move(f), std::move(z), s);
+  }
 }
 // `foldr1`: f(x1, f(x2, ... f(xn-1, xn))); the last element is returned as it is.
 template <class F, class T>
