@@ -410,6 +410,37 @@ TEST(SequenceCore, FoldsOfTheViews) {
   EXPECT_EQ(S::toList(S::replace(0, S::viewr(Sq{5}))), std::vector<int>{0});
 }
 
+TEST(SequenceCore, UnzippingDigits) {
+  S::Digit<E> d{E(1), E(2), E(3), E(4)};
+  std::vector<int> seen;
+  auto [as, bs] = S::unzipWith_(
+      [&seen](int x) {
+        seen.push_back(x);
+        return std::pair<int, std::string>(x * 10, std::to_string(x));
+      },
+      d);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(as.size(), 4);
+  ASSERT_EQ(bs.size(), 4);
+  EXPECT_EQ(as[2].force(), 30);
+  EXPECT_EQ(bs[3].force(), "4");
+  // A failure on the third item surfaces after the first two, before either digit exists.
+  S::Digit<E> bad{E(1), E(2), boom("third"), E(4)};
+  seen.clear();
+  EXPECT_EQ(errorOf([&] {
+              (void)S::unzipWith_(
+                  [&seen](int x) {
+                    seen.push_back(x);
+                    return std::pair<int, int>(x, x);
+                  },
+                  bad);
+            }),
+            "third");
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  auto one = S::unzipWith_([](int x) { return std::pair<int, int>(x, -x); }, E(5));
+  EXPECT_EQ(one.second, -5);
+}
+
 TEST(SequenceCore, PublicFace) {
   namespace Q = vorel::Data::Sequence;
   Q::Seq<int> s = Q::snoc(Q::cons(0, Q::Seq<int>{1, 2}), 3);

@@ -212,6 +212,31 @@ template <class T>
   return sequenceA(s);
 }
 
+// `unzipWith'` of one element: f applied to it, its pair returned as it is.
+template <class F, class T>
+[[nodiscard]] auto unzipWith_(F f, const Elem<T>& x) {
+  return f(detail::argAt<F, 0>(x));
+}
+// `unzipWith'` of a digit of elements: f applied to each item, first to last (each result
+// a pair), giving two digits with the input's number of items: the first components and
+// the second components, in item order.
+template <class F, class T>
+[[nodiscard]] auto unzipWith_(F f, const Digit<Elem<T>>& d) {
+  using P = std::remove_cvref_t<decltype(f(detail::argAt<F, 0>(std::declval<const Elem<T>&>())))>;
+  using A = std::remove_cvref_t<typename P::first_type>;
+  using B = std::remove_cvref_t<typename P::second_type>;
+  std::vector<P> ps;
+  ps.reserve(static_cast<std::size_t>(d.size()));
+  for (int i = 0; i < d.size(); ++i) ps.push_back(f(detail::argAt<F, 0>(d[i])));
+  Digit<Elem<A>> as;
+  Digit<Elem<B>> bs;
+  for (P& p : ps) {
+    as.push(Elem<A>(std::move(p.first)));
+    bs.push(Elem<B>(std::move(p.second)));
+  }
+  return std::pair<Digit<Elem<A>>, Digit<Elem<B>>>(std::move(as), std::move(bs));
+}
+
 namespace detail {
 
 template <class T>
