@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +68,32 @@ TEST(SequenceCore, LengthNeverForcesElements) {
   S::ViewL<int> v = S::viewl(s);
   EXPECT_EQ(v.rest().size(), 2);
   EXPECT_EQ(errorOf([&] { (void)v.head(); }), "boom");
+}
+
+TEST(SequenceCore, StructuralOperationsNeverForceElements) {
+  std::atomic<int> forced{0};
+  auto counted = [&forced](int v) {
+    return E::defer([&forced, v]() {
+      ++forced;
+      return v;
+    });
+  };
+  Sq s;
+  for (int i = 0; i < 60; ++i) s = (i % 3 == 0) ? S::cons(counted(-i), s) : S::snoc(s, counted(i));
+  Sq t = S::append(S::reverse(s), s);
+  t = S::viewl(S::viewr(t).rest()).rest();
+  auto m = S::fmap([](int x) { return x + 1; }, t);
+  auto r = S::replace(0, t);
+  EXPECT_EQ(t.size(), 118);
+  EXPECT_EQ(m.size(), 118);
+  EXPECT_EQ(r.size(), 118);
+  EXPECT_TRUE(S::valid(t));
+  EXPECT_EQ(forced.load(), 0);
+  (void)S::toList(s);
+  EXPECT_EQ(forced.load(), 60);  // each cell computed once
+  (void)S::toList(t);
+  (void)S::sum(m);
+  EXPECT_EQ(forced.load(), 60);  // and shared by every version holding it
 }
 
 TEST(SequenceCore, AFailingMiddleIsReachedOnlyWhenNeeded) {
