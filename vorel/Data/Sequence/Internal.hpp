@@ -380,7 +380,7 @@ FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
   if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
   else s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
   NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed, m]() { return consTree<T, NodeItem<T>>(pushed, m); });
+  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return consTree<T, NodeItem<T>>(pushed, m); });
   return deep<T, Item>(s, DigitItems<Item>().add(a).add(pr[0]), std::move(nm), t.suffix());
 }
 
@@ -414,7 +414,7 @@ FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a) {
   if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
   else s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
   NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed, m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
+  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
   return deep<T, Item>(s, t.prefix(), std::move(nm), DigitItems<Item>().add(sf[3]).add(a));
 }
 
