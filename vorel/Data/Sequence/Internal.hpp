@@ -56,7 +56,7 @@ constexpr std::int64_t wrapSub(std::int64_t a, std::int64_t b) noexcept {
 }  // namespace detail
 
 // The length of a sequence grown from parts of lengths a and b; raises instead of wrapping.
-inline std::int64_t checkedLength(std::int64_t a, std::int64_t b,
+[[nodiscard]] inline std::int64_t checkedLength(std::int64_t a, std::int64_t b,
                                   zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::int64_t r;
   if (__builtin_add_overflow(a, b, &r)) zelbase::raise("Data.Sequence: length overflow", where);
@@ -259,20 +259,20 @@ template <class T> using LazyNodeTree = zelbase::Lazy<NodeTree<T>>;
 // The number of elements under an item: 1 for an element (never forced), the cached size
 // of a node (the node is forced).
 template <class T>
-std::int64_t sizeOf(const Elem<T>&) noexcept { return 1; }
+[[nodiscard]] std::int64_t sizeOf(const Elem<T>&) noexcept { return 1; }
 template <class T, class Item>
-std::int64_t itemSize(const Item& x) {
+[[nodiscard]] std::int64_t itemSize(const Item& x) {
   if constexpr (isElemLevel<T, Item>) return 1;
   else return x.force()->size;
 }
 template <class T, class Item>
-std::int64_t digitSize(const Digit<Item>& d) {
+[[nodiscard]] std::int64_t digitSize(const Digit<Item>& d) {
   std::int64_t s = 0;
   for (int i = 0; i < d.size(); ++i) s = detail::wrapAdd(s, itemSize<T, Item>(d[i]));
   return s;
 }
 template <class T, class Item>
-std::int64_t treeSize(const FingerTree<T, Item>& t) {
+[[nodiscard]] std::int64_t treeSize(const FingerTree<T, Item>& t) {
   if (t.isEmpty()) return 0;
   if (t.isSingle()) return itemSize<T, Item>(t.item());
   return t.cachedSize();
@@ -280,13 +280,13 @@ std::int64_t treeSize(const FingerTree<T, Item>& t) {
 
 // `Single`: the item stored as passed in.
 template <class T, class Item>
-FingerTree<T, Item> single(Item x) {
+[[nodiscard]] FingerTree<T, Item> single(Item x) {
   return FingerTree<T, Item>(zelbase::makeRef<const TreeRec<T, Item>>(std::move(x)));
 }
 // `Deep`: the fields as given; the size is not checked. The digits may be given as Digits or
 // as DigitItems (built in place).
 template <class T, class Item, class P, class M, class F>
-FingerTree<T, Item> deep(std::int64_t s, P&& pr, M&& m, F&& sf) {
+[[nodiscard]] FingerTree<T, Item> deep(std::int64_t s, P&& pr, M&& m, F&& sf) {
   return FingerTree<T, Item>(
       zelbase::makeRef<const TreeRec<T, Item>>(s, std::forward<P>(pr), std::forward<M>(m), std::forward<F>(sf)));
 }
@@ -302,7 +302,7 @@ bool evaluated(const Item& x) noexcept {
 // and are not forced. Nodes whose items are all evaluated are built at once; otherwise the
 // node is a cell that forces its children (in order) when it is first needed.
 template <class T, class Item>
-NodeItem<T> mkNode2(Item a, Item b) {
+[[nodiscard]] NodeItem<T> mkNode2(Item a, Item b) {
   if constexpr (isElemLevel<T, Item>) {
     return NodeItem<T>(NodeRef<T>(new Node<T>(2, std::move(a), std::move(b))));
   } else {
@@ -318,7 +318,7 @@ NodeItem<T> mkNode2(Item a, Item b) {
   }
 }
 template <class T, class Item>
-NodeItem<T> mkNode3(Item a, Item b, Item c) {
+[[nodiscard]] NodeItem<T> mkNode3(Item a, Item b, Item c) {
   if constexpr (isElemLevel<T, Item>) {
     return NodeItem<T>(NodeRef<T>(new Node<T>(3, std::move(a), std::move(b), std::move(c))));
   } else {
@@ -336,7 +336,7 @@ NodeItem<T> mkNode3(Item a, Item b, Item c) {
 
 // The digit of a node's children (Two or Three).
 template <class T, class Item>
-Digit<Item> nodeToDigit(const Node<T>& n) {
+[[nodiscard]] Digit<Item> nodeToDigit(const Node<T>& n) {
   return Digit<Item>(n.template items<Item>(), n.arity);
 }
 
@@ -344,15 +344,15 @@ Digit<Item> nodeToDigit(const Node<T>& n) {
 // Adding at the ends
 
 template <class T, class Item>
-FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t);
+[[nodiscard]] FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t);
 template <class T, class Item>
-FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a);
+[[nodiscard]] FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a);
 
 // `consTree`: the item added at the left end. Elements are never forced; a node is forced
 // where its size is read. A full prefix sends three items one level down as a deferred
 // push onto the (forced) old middle.
 template <class T, class Item>
-FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
+[[nodiscard]] FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
   using D = Digit<Item>;
   if (t.isEmpty()) return single<T, Item>(std::move(a));
   if (t.isSingle()) {
@@ -386,7 +386,7 @@ FingerTree<T, Item> consTree(Item a, const FingerTree<T, Item>& t) {
 
 // `snocTree`: the mirror image of consTree.
 template <class T, class Item>
-FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a) {
+[[nodiscard]] FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a) {
   using D = Digit<Item>;
   if (t.isEmpty()) return single<T, Item>(std::move(a));
   if (t.isSingle()) {
@@ -447,13 +447,13 @@ FingerTree<T, Item> digitToTree(std::int64_t n, const Digit<Item>& d) {
 }  // namespace detail
 
 template <class T, class Item>
-std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t);
+[[nodiscard]] std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t);
 template <class T, class Item>
-std::optional<TreeView<T, Item>> viewRTree(const FingerTree<T, Item>& t);
+[[nodiscard]] std::optional<TreeView<T, Item>> viewRTree(const FingerTree<T, Item>& t);
 
 // `refillLeft`: a tree whose prefix is used up, of size n, from its middle and suffix.
 template <class T, class Item>
-FingerTree<T, Item> refillLeft(std::int64_t n, const LazyNodeTree<T>& m, const Digit<Item>& sf,
+[[nodiscard]] FingerTree<T, Item> refillLeft(std::int64_t n, const LazyNodeTree<T>& m, const Digit<Item>& sf,
                                const Item* removed = nullptr) {
   auto v = viewLTree<T, NodeItem<T>>(m.force());
   if (removed) n = detail::wrapSub(n, itemSize<T, Item>(*removed));
@@ -462,7 +462,7 @@ FingerTree<T, Item> refillLeft(std::int64_t n, const LazyNodeTree<T>& m, const D
   return deep<T, Item>(n, nodeToDigit<T, Item>(x), std::move(v->rest), sf);
 }
 template <class T, class Item>
-FingerTree<T, Item> refillRight(std::int64_t n, const Digit<Item>& pr, const LazyNodeTree<T>& m,
+[[nodiscard]] FingerTree<T, Item> refillRight(std::int64_t n, const Digit<Item>& pr, const LazyNodeTree<T>& m,
                                 const Item* removed = nullptr) {
   auto v = viewRTree<T, NodeItem<T>>(m.force());
   if (removed) n = detail::wrapSub(n, itemSize<T, Item>(*removed));
@@ -472,7 +472,7 @@ FingerTree<T, Item> refillRight(std::int64_t n, const Digit<Item>& pr, const Laz
 }
 
 template <class T, class Item>
-std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t) {
+[[nodiscard]] std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t) {
   using Tree = FingerTree<T, Item>;
   using LT = zelbase::Lazy<Tree>;
   if (t.isEmpty()) return std::nullopt;
@@ -499,7 +499,7 @@ std::optional<TreeView<T, Item>> viewLTree(const FingerTree<T, Item>& t) {
 }
 
 template <class T, class Item>
-std::optional<TreeView<T, Item>> viewRTree(const FingerTree<T, Item>& t) {
+[[nodiscard]] std::optional<TreeView<T, Item>> viewRTree(const FingerTree<T, Item>& t) {
   using Tree = FingerTree<T, Item>;
   using LT = zelbase::Lazy<Tree>;
   if (t.isEmpty()) return std::nullopt;
@@ -562,7 +562,7 @@ int packDigits(const Item* xs, int t, NodeItem<T>* out) {
 // `appendTree1` … `appendTree4`: the tree of xs's items, the k loose nodes and ys's items.
 // The middles are handed over as they are and forced here, the left one first.
 template <class T>
-NodeTree<T> appendTree(const LazyNodeTree<T>& xsL, const NodeItem<T>* ls, int k, const LazyNodeTree<T>& ysL) {
+[[nodiscard]] NodeTree<T> appendTree(const LazyNodeTree<T>& xsL, const NodeItem<T>* ls, int k, const LazyNodeTree<T>& ysL) {
   using Item = NodeItem<T>;
   const NodeTree<T>& xs = xsL.force();
   for (int i = 0; i < k; ++i) ls[i].force();
@@ -605,7 +605,7 @@ NodeTree<T> appendTree(const LazyNodeTree<T>& xsL, const NodeItem<T>* ls, int k,
 
 // `><` on element-level trees.
 template <class T>
-ElemTree<T> appendElemTree(const ElemTree<T>& xs, const ElemTree<T>& ys,
+[[nodiscard]] ElemTree<T> appendElemTree(const ElemTree<T>& xs, const ElemTree<T>& ys,
                            zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   using Item = Elem<T>;
   if (xs.isEmpty()) return ys;

@@ -144,7 +144,7 @@ MappedItem<U, T, Item> rebuildItem(G& g, const Item& x) {
 // A tree of the same shape and sizes whose element slots are g(slot), g called on every
 // slot in sequence order (at once).
 template <class U, class G, class T, class Item>
-FingerTree<U, detail::MappedItem<U, T, Item>> rebuildTree(G& g, const FingerTree<T, Item>& t) {
+[[nodiscard]] FingerTree<U, detail::MappedItem<U, T, Item>> rebuildTree(G& g, const FingerTree<T, Item>& t) {
   using IU = detail::MappedItem<U, T, Item>;
   if (t.isEmpty()) return {};
   if (t.isSingle()) return single<U, IU>(detail::rebuildItem<U, G, T, Item>(g, t.item()));
