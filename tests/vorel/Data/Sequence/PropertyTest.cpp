@@ -57,7 +57,7 @@ void runRandom(unsigned seed, int steps) {
     // Prefer recent versions so that the sequences grow.
     const Version& base = (rng() % 4 != 0) ? versions.back() : src;
     Version v = base;
-    int op = static_cast<int>(rng() % 10);
+    int op = static_cast<int>(rng() % 11);
     std::string what;
     switch (op) {
       case 0:
@@ -115,6 +115,14 @@ void runRandom(unsigned seed, int steps) {
         what = "append (left)";
         break;
       }
+      case 9: {
+        // Mapping leaves every node below the top as a deferred cell: the later operations
+        // meet unevaluated nodes.
+        v.seq = S::fmap([](int x) { return x + 1; }, v.seq);
+        for (int& x : v.model) ++x;
+        what = "fmap";
+        break;
+      }
       default: {
         v.seq = S::reverse(v.seq);
         v.model = Model(v.model.rbegin(), v.model.rend());
@@ -127,7 +135,13 @@ void runRandom(unsigned seed, int steps) {
       v.seq = S::Seq<int>();
       v.model.clear();
     }
-    expectSame(v.seq, v.model, "step " + std::to_string(step) + " " + what);
+    // A mapped version is checked at the end only, so that the next operations on it meet
+    // its nodes unevaluated.
+    if (what == "fmap") {
+      ASSERT_EQ(v.seq.size(), static_cast<std::int64_t>(v.model.size()));
+    } else {
+      expectSame(v.seq, v.model, "step " + std::to_string(step) + " " + what);
+    }
     if (::testing::Test::HasFatalFailure()) return;
     versions.push_back(std::move(v));
   }
