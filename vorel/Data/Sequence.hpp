@@ -49,5 +49,8 @@ using Internal::sequence;
 using Internal::liftEq;
 using Internal::liftCompare;
 using Internal::compare;
+using Internal::splitAt;
+using Internal::take;
+using Internal::drop;
 
 }  // namespace vorel::Data::Sequence
