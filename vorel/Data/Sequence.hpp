@@ -52,5 +52,7 @@ using Internal::compare;
 using Internal::splitAt;
 using Internal::take;
 using Internal::drop;
+using Internal::insertAt;
+using Internal::deleteAt;
 
 }  // namespace vorel::Data::Sequence

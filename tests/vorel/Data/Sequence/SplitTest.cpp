@@ -68,4 +68,33 @@ TEST(SplitTest, EveryPositionOfManyShapes) {
   }
 }
 
+// insertAt and deleteAt at every position (and outside) of many shapes.
+TEST(SplitTest, InsertAndDeleteEveryPosition) {
+  for (int n = 0; n <= 70; ++n) {
+    for (int shape = 0; shape < 4; ++shape) {
+      S::Seq<int> s = build(n, shape);
+      std::vector<int> v = range(n);
+      std::vector<std::int64_t> positions{kMin, kMax};
+      for (std::int64_t i = -2; i <= n + 2; ++i) positions.push_back(i);
+      for (std::int64_t i : positions) {
+        SCOPED_TRACE("n " + std::to_string(n) + " shape " + std::to_string(shape) + " i " + std::to_string(i));
+        S::Seq<int> ins = S::insertAt(i, -1, s);
+        std::vector<int> w = v;
+        w.insert(w.begin() + std::max<std::int64_t>(0, std::min<std::int64_t>(i, n)), -1);
+        ASSERT_TRUE(S::valid(ins));
+        ASSERT_EQ(contents(ins), w);
+        S::Seq<int> del = S::deleteAt(i, s);
+        ASSERT_TRUE(S::valid(del));
+        if (i >= 0 && i < n) {
+          w = v;
+          w.erase(w.begin() + i);
+          ASSERT_EQ(contents(del), w);
+        } else {
+          ASSERT_TRUE(del.same(s));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
