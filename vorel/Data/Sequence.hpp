@@ -54,5 +54,24 @@ using Internal::take;
 using Internal::drop;
 using Internal::insertAt;
 using Internal::deleteAt;
+using Internal::lookup;
+using Internal::lookupQ;
+using Internal::index;
+using Internal::adjust;
+using Internal::adjust_;
+using Internal::update;
+using Internal::mapWithIndex;
+using Internal::foldlWithIndex;
+using Internal::foldrWithIndex;
+using Internal::findIndexL;
+using Internal::findIndexR;
+using Internal::findIndicesL;
+using Internal::findIndicesR;
+using Internal::elemIndexL;
+using Internal::elemIndexR;
+using Internal::elemIndicesL;
+using Internal::elemIndicesR;
+using Internal::foldMapWithIndex;
+using Internal::traverseWithIndex;
 
 }  // namespace vorel::Data::Sequence

@@ -1139,3 +1139,4 @@ template <class T>
 #include "vorel/Data/Sequence/Internal/Mapping.hpp"
 #include "vorel/Data/Sequence/Internal/Instances.hpp"
 #include "vorel/Data/Sequence/Internal/Splitting.hpp"
+#include "vorel/Data/Sequence/Internal/Positional.hpp"
