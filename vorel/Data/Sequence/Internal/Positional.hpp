@@ -56,6 +56,7 @@ template <class T, class Item>
   if (t.isEmpty()) zelbase::raise("lookupTree of empty tree", where);
   if (t.isSingle()) return {i, &t.item()};
   const Digit<Item>& pr = t.prefix();
+  detail::prefetchLevel<T, Item>(t);
   const std::int64_t spr = digitSize<T, Item>(pr);
   if (i < spr) return lookupDigit<T, Item>(i, pr);
   const NodeTree<T>& m = t.middle().force();
@@ -63,6 +64,7 @@ template <class T, class Item>
   if (i < spm) {
     Place<NodeItem<T>> p = lookupTree<T, NodeItem<T>>(detail::wrapSub(i, spr), m, where);
     const Node<T>& n = *p.item->force();
+    detail::prefetchChildren<T>(n);
     std::int64_t before;
     const Item* cs = n.template items<Item>();
     const int j = detail::chooseItem<T, Item>(cs, n.arity, p.offset, before);
@@ -145,6 +147,7 @@ NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
     return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
   }
   const NodeItem<T>* c = n.u.n;
+  prefetchChildren<T>(n);
   std::int64_t before;
   const int j = chooseItem<T, NodeItem<T>>(c, n.arity, i, before);
   NodeItem<T> y(adjustNode<T>(g, wrapSub(i, before), *c[j].force()));
@@ -176,6 +179,7 @@ template <class T, class Item, class G>
   if (t.isEmpty()) return t;
   if (t.isSingle()) return single<T, Item>(detail::adjustItem<T, Item>(g, i, t.item()));
   const Digit<Item>& pr = t.prefix();
+  detail::prefetchLevel<T, Item>(t);
   const std::int64_t spr = digitSize<T, Item>(pr);
   std::optional<Item> y;
   if (i < spr) return deep<T, Item>(t.cachedSize(), detail::adjustDigit<T, Item>(g, i, pr, y), t.middle(), t.suffix());

@@ -26,6 +26,38 @@ using StrictPair = vorel::Utils::Containers::Internal::StrictPair::StrictPair<A,
 
 namespace detail {
 
+// Descents by position are bound by memory latency on large sequences: everything a
+// level will touch (the nodes of both digits, whose sizes are read and whose counts change
+// when a digit is copied, and the middle's record) is requested at once when the level is
+// reached, so the loads overlap instead of following one another.
+template <class T>
+inline void prefetchNode(const NodeItem<T>& x) noexcept {
+  if (x.isReady()) {
+    const Node<T>* n = x.force().get();
+    __builtin_prefetch(n);
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+  }
+}
+template <class T>
+inline void prefetchChildren(const Node<T>& n) noexcept {
+  if (!n.leaf)
+    for (int a = 0; a < n.arity; ++a) prefetchNode<T>(n.u.n[a]);
+}
+template <class T, class Item>
+inline void prefetchLevel(const FingerTree<T, Item>& t) noexcept {
+  if (!t.isDeep()) return;
+  if (t.middle().isReady()) {
+    const auto* r = t.middle().force().rec();
+    __builtin_prefetch(r);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
+  }
+  if constexpr (!isElemLevel<T, Item>) {
+    for (int a = 0; a < t.prefix().size(); ++a) prefetchNode<T>(t.prefix()[a]);
+    for (int a = 0; a < t.suffix().size(); ++a) prefetchNode<T>(t.suffix()[a]);
+  }
+}
+
 // The summed size of xs[0 .. k).
 template <class T, class Item>
 std::int64_t itemsSize(const Item* xs, int k) {
@@ -103,6 +135,7 @@ template <class T, bool Left, bool Right>
   const std::int64_t s = t.cachedSize();
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
+  detail::prefetchLevel<T, Item>(t);
   const std::int64_t spr = digitSize<T, Item>(pr);
   std::int64_t before;
   if (i < spr) {
@@ -122,6 +155,7 @@ template <class T, bool Left, bool Right>
   if (i < spm) {
     SplitN<T> in = splitTreeNWith<T, Left, Right>(detail::wrapSub(i, spr), m, emptyMessage, where);
     const Node<T>& n = *in.node.force();
+    detail::prefetchChildren<T>(n);
     // The elements before n: read from the side that was built.
     std::int64_t q;
     if constexpr (Left) q = detail::wrapAdd(spr, treeSize<T, Item>(in.left));
@@ -131,14 +165,14 @@ template <class T, bool Left, bool Right>
     cs[j].force();
     r.node = cs[j];
     if constexpr (Left) {
-      if (j == 0) r.left = refillRight<T, Item>(q, pr, LT(in.left));
-      else r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(in.left), DI::range(cs, j));
+      if (j == 0) r.left = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
+      else r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(std::move(in.left)), DI::range(cs, j));
     }
     if constexpr (Right) {
       const std::int64_t rs =
           detail::wrapSub(s, detail::wrapAdd(q, detail::wrapAdd(before, itemSize<T, Item>(cs[j]))));
-      if (j + 1 < n.arity) r.right = deep<T, Item>(rs, DI::range(cs + j + 1, n.arity - j - 1), LT(in.right), sf);
-      else r.right = refillLeft<T, Item>(rs, LT(in.right), sf);
+      if (j + 1 < n.arity) r.right = deep<T, Item>(rs, DI::range(cs + j + 1, n.arity - j - 1), LT(std::move(in.right)), sf);
+      else r.right = refillLeft<T, Item>(rs, LT(std::move(in.right)), sf);
     }
     return r;
   }
@@ -194,6 +228,7 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   const int p = pr.size();
+  prefetchLevel<T, Item>(t);
   if (i < p) {
     const int k = static_cast<int>(i);
     if constexpr (Left) r.first = smallTree<T, Item>(pr.data(), k, i);
@@ -205,15 +240,16 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
   if (i < spm) {
     SplitN<T> in = splitTreeNWith<T, Left, Right>(i - p, m, "splitTreeN of empty tree");
     const Node<T>& n = *in.node.force();
+    detail::prefetchChildren<T>(n);
     const std::int64_t q = p + treeSize<T, NodeItem<T>>(in.left);
     const Item* cs = n.template items<Item>();
     // Within the node; kept inside it even for a hand-built node with false sizes.
     const int k = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(i - q, 0), n.arity - 1));
     if constexpr (Left) {
-      if (k == 0) r.first = refillRight<T, Item>(q, pr, LT(in.left));
-      else r.first = deep<T, Item>(q + k, pr, LT(in.left), DI::range(cs, k));
+      if (k == 0) r.first = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
+      else r.first = deep<T, Item>(q + k, pr, LT(std::move(in.left)), DI::range(cs, k));
     }
-    if constexpr (Right) r.second = deep<T, Item>(s - q - k, DI::range(cs + k, n.arity - k), LT(in.right), sf);
+    if constexpr (Right) r.second = deep<T, Item>(s - q - k, DI::range(cs + k, n.arity - k), LT(std::move(in.right)), sf);
     return r;
   }
   const int q = sf.size();
@@ -284,6 +320,7 @@ template <class T>
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   const int q = sf.size();
+  detail::prefetchLevel<T, Item>(t);
   if (k < q) return Seq<T>(detail::smallTree<T, Item>(sf.data() + (q - k), static_cast<int>(k), k));
   const NodeTree<T>& m = t.middle().force();
   const std::int64_t sm = treeSize<T, NodeItem<T>>(m);
@@ -293,8 +330,8 @@ template <class T>
     const std::int64_t smr = treeSize<T, NodeItem<T>>(in.right);
     const int j = static_cast<int>(std::min<std::int64_t>(k - q - smr, x.arity - 1));  // kept of x
     const Item* cs = x.template items<Item>();
-    if (j <= 0) return Seq<T>(refillLeft<T, Item>(q + smr, LT(in.right), sf));
-    return Seq<T>(deep<T, Item>(q + smr + j, DI::range(cs + (x.arity - j), j), LT(in.right), sf));
+    if (j <= 0) return Seq<T>(refillLeft<T, Item>(q + smr, LT(std::move(in.right)), sf));
+    return Seq<T>(deep<T, Item>(q + smr + j, DI::range(cs + (x.arity - j), j), LT(std::move(in.right)), sf));
   }
   const int p = pr.size();
   const int r = static_cast<int>(std::min<std::int64_t>(k - q - sm, p - 1));  // kept of pr
@@ -354,6 +391,7 @@ Ins<T, NodeItem<T>> insNode(std::int64_t i, const Elem<T>& x, const Node<T>& n) 
     return {2, nodeOf<T>(2, c[0], c[1]), nodeOf<T>(wrapSub(s, 1), x, c[2])};
   }
   const NI* c = n.u.n;
+  prefetchChildren<T>(n);
   std::int64_t before;
   const int j = chooseItem<T, NI>(c, n.arity, i, before);
   Ins<T, NI> r = insNode<T>(wrapSub(i, before), x, *c[j].force());
@@ -429,6 +467,7 @@ template <class T, class Item>
   else s = detail::wrapAdd(t.cachedSize(), 1);
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
+  detail::prefetchLevel<T, Item>(t);
   const std::int64_t spr = digitSize<T, Item>(pr);
   const Item* xs[5];
   if (i < spr) {
@@ -542,6 +581,7 @@ Del<T, NodeItem<T>> delNode(std::int64_t i, const Node<T>& n) {
     return {true, nodeOf<T>(2, c[0], c[1]), std::nullopt};
   }
   const NI* c = n.u.n;
+  prefetchChildren<T>(n);
   const std::int64_t s1 = wrapSub(n.size, 1);
   std::int64_t before;
   const int j = chooseItem<T, NI>(c, n.arity, i, before);
@@ -615,6 +655,7 @@ template <class T>
   const std::int64_t s1 = detail::wrapSub(t.cachedSize(), 1);
   const Digit<NI>& pr = t.prefix();
   const Digit<NI>& sf = t.suffix();
+  detail::prefetchLevel<T, NI>(t);
   const std::int64_t spr = digitSize<T, NI>(pr);
   NI ns[2];
   const NI* xs[5];
@@ -672,6 +713,7 @@ template <class T>
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   const int p = pr.size();
+  detail::prefetchLevel<T, Item>(t);
   auto without = [](const Digit<Item>& d, int j) {
     DI r;
     for (int a = 0; a < d.size(); ++a)
