@@ -1,0 +1,434 @@
+#include "zel-compact/Zel/Compact/Runtime.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <shared_mutex>
+
+#include "zelbase/Error.hpp"
+
+namespace zel::Compact::Runtime {
+
+namespace {
+
+constexpr Word defaultImportBlockSize = 31268;
+// No block is larger than this: a size beyond it is a corrupted description or a bug.
+constexpr Word maxBlockBytes = Word{1} << 46;
+
+[[nodiscard]] constexpr bool roundUp8(Word n, Word& out) noexcept {
+  if (n > ~Word{0} - 7) return false;
+  out = (n + 7) & ~Word{7};
+  return true;
+}
+
+// Every live block of every region, for isCompact and inCompact: start -> (end, region).
+struct Registry {
+  std::shared_mutex m;
+  std::map<std::uintptr_t, std::pair<std::uintptr_t, const Region*>> blocks;
+};
+Registry& registry() {
+  static Registry* r = new Registry;  // never destroyed: regions may outlive static objects
+  return *r;
+}
+
+}  // namespace
+
+// A block: this header, kept out of the exported bytes, then the data area that is
+// exported (a BlockHeader followed by the objects).
+class Block {
+public:
+  [[nodiscard]] static Block* create(Word capacity) {
+    if (capacity > maxBlockBytes) zelbase::raise("compact: block of " + std::to_string(capacity) + " bytes is too large");
+    void* p = std::malloc(sizeof(Block) + static_cast<std::size_t>(capacity));
+    if (!p) zelbase::raise("compact: out of memory for a block of " + std::to_string(capacity) + " bytes");
+    return new (p) Block(capacity);
+  }
+  static void destroy(Block* b) noexcept {
+    b->~Block();
+    std::free(b);
+  }
+  [[nodiscard]] std::byte* data() noexcept { return reinterpret_cast<std::byte*>(this + 1); }
+  [[nodiscard]] const std::byte* data() const noexcept { return reinterpret_cast<const std::byte*>(this + 1); }
+  [[nodiscard]] BlockHeader* header() noexcept { return reinterpret_cast<BlockHeader*>(data()); }
+
+  Block* next = nullptr;
+  Word capacity;
+  Word used = 0;
+
+private:
+  explicit Block(Word c) noexcept : capacity(c) {}
+};
+static_assert(sizeof(Block) % 8 == 0);
+
+namespace {
+
+void registerBlock(const Block* b, const Region* r) {
+  auto& reg = registry();
+  std::unique_lock g(reg.m);
+  auto start = reinterpret_cast<std::uintptr_t>(b->data());
+  reg.blocks.emplace(start, std::pair{start + b->capacity, r});
+}
+void unregisterBlock(const Block* b) noexcept {
+  auto& reg = registry();
+  std::unique_lock g(reg.m);
+  reg.blocks.erase(reinterpret_cast<std::uintptr_t>(b->data()));
+}
+// The region owning the block that holds p, or null.
+const Region* owner(const void* p) noexcept {
+  auto& reg = registry();
+  std::shared_lock g(reg.m);
+  auto a = reinterpret_cast<std::uintptr_t>(p);
+  auto it = reg.blocks.upper_bound(a);
+  if (it == reg.blocks.begin()) return nullptr;
+  --it;
+  return a < it->second.first ? it->second.second : nullptr;
+}
+
+}  // namespace
+
+// --- Lock ---------------------------------------------------------------------------------
+
+void Lock::take() {
+  if (heldByMe()) zelbase::raise("compact: the region's lock is already held by this thread");
+  m_.lock();
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+void Lock::give() noexcept {
+  owner_.store(std::thread::id{}, std::memory_order_relaxed);
+  m_.unlock();
+}
+bool Lock::heldByMe() const noexcept {
+  return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+// --- Region -------------------------------------------------------------------------------
+
+Region::Region(Word blockSize) : blockSize_(blockSize) {}
+
+Region::~Region() {
+  for (Block* b = first_; b;) {
+    Block* n = b->next;
+    unregisterBlock(b);
+    Block::destroy(b);
+    b = n;
+  }
+}
+
+void Region::append(Block* b) {
+  registerBlock(b, this);
+  if (last_) last_->next = b;
+  else first_ = b;
+  last_ = b;
+  total_.fetch_add(b->capacity, std::memory_order_relaxed);
+}
+
+void Region::resize(Word blockSize) noexcept { blockSize_.store(blockSize, std::memory_order_relaxed); }
+
+bool Region::contains(const void* p) const noexcept { return owner(p) == this; }
+
+std::vector<std::pair<const std::byte*, Word>> Region::blocks() const {
+  std::lock_guard g(m_);
+  std::vector<std::pair<const std::byte*, Word>> out;
+  for (const Block* b = first_; b; b = b->next) out.emplace_back(b->data(), b->used);
+  return out;
+}
+
+Region::Session::Session(Region& r) : r_(r), guard_(r.m_) {}
+Region::Session::~Session() = default;
+
+void* Region::Session::allocate(const TypeInfo& t, Word count) {
+  Word payload = 0, padded = 0;
+  if (t.elemBytes != 0 && count > (maxBlockBytes / t.elemBytes))
+    zelbase::raise("compact: a value of " + std::to_string(count) + " elements is too large for a region");
+  payload = count * t.elemBytes;
+  (void)roundUp8(payload, padded);
+  const Word need = objectHeaderBytes + padded;
+  Block* b = r_.last_;
+  if (!b || b->capacity - b->used < need) {
+    Word cap = std::max<Word>(r_.blockSize_.load(std::memory_order_relaxed), blockHeaderBytes + need);
+    if (!roundUp8(cap, cap) || cap > maxBlockBytes) cap = blockHeaderBytes + need;
+    b = Block::create(cap);
+    BlockHeader* h = b->header();
+    h->magic = blockMagic;
+    h->self = reinterpret_cast<std::uintptr_t>(b->data());
+    h->used = blockHeaderBytes;
+    h->reserved = 0;
+    b->used = blockHeaderBytes;
+    try {
+      r_.append(b);
+    } catch (...) {
+      Block::destroy(b);
+      throw;
+    }
+  }
+  std::byte* at = b->data() + b->used;
+  Word* hdr = reinterpret_cast<Word*>(at);
+  hdr[0] = infoWord(t);
+  hdr[1] = count;
+  hdr[2] = layoutWord(t);
+  std::memset(at + objectHeaderBytes, 0, static_cast<std::size_t>(padded));
+  b->used += need;
+  b->header()->used = b->used;
+  return at + objectHeaderBytes;
+}
+
+// --- Runtime operations -------------------------------------------------------------------
+
+RegionRef rt_compactNew(Word blockSize) { return std::make_shared<Region>(blockSize); }
+Word rt_compactSize(const Region& r) noexcept { return r.size(); }
+void rt_compactResize(Region& r, Word blockSize) noexcept { r.resize(blockSize); }
+bool rt_compactContains(const Region& r, const void* p) noexcept { return r.contains(p); }
+bool rt_compactContainsAny(const void* p) noexcept { return owner(p) != nullptr; }
+
+// --- Import -------------------------------------------------------------------------------
+
+struct ImportAccess {
+  // Moves the blocks into the region one by one; a block left behind by an exception
+  // stays in `blocks` for its owner to free.
+  static void adopt(Region& r, std::vector<Block*>& blocks) {
+    std::lock_guard g(r.m_);
+    for (Block*& b : blocks) {
+      b->next = nullptr;
+      r.append(b);
+      b = nullptr;
+    }
+  }
+};
+
+PendingImport::~PendingImport() {
+  for (Block* b : blocks_)
+    if (b) Block::destroy(b);
+}
+
+std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous) {
+  std::byte* expected = blocks_.empty() ? nullptr : blocks_.back()->data();
+  if (previous != expected) zelbase::raise("compact: import blocks must be allocated in order");
+  if (size % 8 != 0) zelbase::raise("compact: an imported block's size must be a multiple of 8, not " + std::to_string(size));
+  blocks_.reserve(blocks_.size() + 1);
+  Block* b = Block::create(size);
+  b->used = size;
+  blocks_.push_back(b);
+  return b->data();
+}
+
+namespace {
+
+struct Range {
+  Word oldStart, oldEnd;  // [oldStart, oldEnd): the block's addresses when it was written
+  std::byte* data;        // its new data area
+  std::size_t bitBase;    // its first bit in the boundary bitmap
+};
+
+class Fixer {
+public:
+  Fixer(const std::vector<Block*>& blocks, const TypeInfo& rootType) : blocks_(blocks), rootType_(rootType) {}
+
+  // Empty when the blocks check out; otherwise why not.
+  std::string run(Word root, const void*& newRoot) {
+    if (std::string p = readBlocks(); !p.empty()) return p;
+    if (std::string p = collectTypes(); !p.empty()) return p;
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+      if (std::string p = walk(i); !p.empty()) return p;
+    std::string why;
+    const std::byte* r = locate(root, &rootType_, /*single=*/true, /*nullable=*/false, why);
+    if (!r) return "the root: " + why;
+    newRoot = r;
+    return {};
+  }
+
+private:
+  std::string readBlocks() {
+    ranges_.reserve(blocks_.size());
+    std::size_t bits = 0;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      Block* b = blocks_[i];
+      const std::string at = "block " + std::to_string(i) + ": ";
+      if (b->capacity < blockHeaderBytes) return at + "too short for a block header";
+      const BlockHeader* h = b->header();
+      if (h->magic != blockMagic) return at + "not a region block";
+      if (h->used != b->capacity)
+        return at + "holds " + std::to_string(b->capacity) + " bytes but records " + std::to_string(h->used);
+      if (h->self == 0 || h->self % 8 != 0 || h->self > ~Word{0} - h->used) return at + "bad recorded address";
+      ranges_.push_back({h->self, h->self + h->used, b->data(), bits});
+      bits += static_cast<std::size_t>(b->capacity / 8);
+    }
+    sorted_.resize(ranges_.size());
+    for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+    std::sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) { return ranges_[a].oldStart < ranges_[b].oldStart; });
+    for (std::size_t k = 1; k < sorted_.size(); ++k)
+      if (ranges_[sorted_[k]].oldStart < ranges_[sorted_[k - 1]].oldEnd) return "two blocks record overlapping addresses";
+    boundary_.assign((bits + 63) / 64, 0);
+    return {};
+  }
+
+  // The types reachable from the root type; distinct types must not share a fingerprint.
+  std::string collectTypes() {
+    std::vector<const TypeInfo*> work{&rootType_};
+    while (!work.empty()) {
+      const TypeInfo* t = work.back();
+      work.pop_back();
+      bool seen = false;
+      for (const TypeInfo* k : types_) {
+        if (k == t) seen = true;
+        else if (k->fingerprint == t->fingerprint)
+          return "two element types share the fingerprint " + std::to_string(t->fingerprint);
+      }
+      if (seen) continue;
+      types_.push_back(t);
+      if (t->kind == Kind::Words)
+        for (unsigned w = 0; w < maxElementWords; ++w)
+          if ((t->mask >> w) & 1) work.push_back(t->slots[w].target());
+    }
+    return {};
+  }
+
+  const TypeInfo* known(std::uint32_t fp) const noexcept {
+    for (const TypeInfo* k : types_)
+      if (k->fingerprint == fp) return k;
+    return nullptr;
+  }
+
+  // The block holding the old address a, or npos.
+  std::size_t blockOf(Word a) const noexcept {
+    if (last_ < ranges_.size() && a >= ranges_[last_].oldStart && a < ranges_[last_].oldEnd) return last_;
+    std::size_t lo = 0, hi = sorted_.size();
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      if (ranges_[sorted_[mid]].oldStart <= a) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == 0) return npos;
+    std::size_t i = sorted_[lo - 1];
+    if (a >= ranges_[i].oldEnd) return npos;
+    last_ = i;
+    return i;
+  }
+
+  bool isBoundary(std::size_t block, Word offset) const noexcept {
+    const std::size_t bit = ranges_[block].bitBase + static_cast<std::size_t>(offset / 8);
+    return (boundary_[bit / 64] >> (bit % 64)) & 1;
+  }
+  void markBoundary(std::size_t block, Word offset) noexcept {
+    const std::size_t bit = ranges_[block].bitBase + static_cast<std::size_t>(offset / 8);
+    boundary_[bit / 64] |= Word{1} << (bit % 64);
+  }
+
+  // The new address of old pointer v, which must lead to the elements of an object laid
+  // out before the one being walked; checked against `expect` when given.
+  const std::byte* locate(Word v, const TypeInfo* expect, bool single, bool nullable, std::string& why) {
+    if (v == 0) {
+      if (!nullable) why = "a null pointer where a value is required";
+      return nullptr;
+    }
+    const std::size_t j = blockOf(v);
+    if (j == npos) {
+      why = "a pointer leads outside the imported blocks";
+      return nullptr;
+    }
+    const Word off = v - ranges_[j].oldStart;
+    if (off % 8 != 0 || !isBoundary(j, off)) {
+      why = "a pointer does not lead to an earlier object";
+      return nullptr;
+    }
+    const std::byte* target = ranges_[j].data + off;
+    if (expect) {
+      const Word* h = reinterpret_cast<const Word*>(target) - 3;
+      if (static_cast<std::uint32_t>(h[0] >> 32) != expect->fingerprint) {
+        why = "a pointer leads to an object of another type";
+        return nullptr;
+      }
+      if (single && h[1] != 1) {
+        why = "a pointer to one value leads to an object of " + std::to_string(h[1]) + " elements";
+        return nullptr;
+      }
+    }
+    return target;
+  }
+
+  std::string walk(std::size_t i) {
+    Block* b = blocks_[i];
+    std::byte* data = b->data();
+    const Word used = b->capacity;
+    Word pos = blockHeaderBytes;
+    while (pos < used) {
+      auto fail = [&](const std::string& what) {
+        return "block " + std::to_string(i) + ", offset " + std::to_string(pos) + ": " + what;
+      };
+      if (used - pos < objectHeaderBytes) return fail("a truncated object header");
+      Word* h = reinterpret_cast<Word*>(data + pos);
+      const Word info = h[0], count = h[1], layout = h[2];
+      if ((info & 0xFFFF) != objectMagic) return fail("not an object");
+      const auto kindByte = static_cast<std::uint8_t>(info >> 16);
+      const unsigned words = static_cast<unsigned>((info >> 24) & 0xFF);
+      Word elemBytes = 0;
+      if (kindByte == static_cast<std::uint8_t>(Kind::Words)) {
+        if (words == 0 || words > maxElementWords) return fail("a bad element size");
+        if (words < 64 && (layout >> words) != 0) return fail("a pointer mask beyond the element");
+        elemBytes = Word{words} * 8;
+      } else if (kindByte == static_cast<std::uint8_t>(Kind::Bytes)) {
+        if (words != 0 || layout == 0 || layout > 0xFFFFFFFFu) return fail("a bad element size");
+        elemBytes = layout;
+      } else {
+        return fail("an unknown type tag");
+      }
+      const Word room = used - pos - objectHeaderBytes;
+      if (count > room / elemBytes) return fail("an object longer than its block");
+      Word padded = 0;
+      (void)roundUp8(count * elemBytes, padded);
+      if (padded > room) return fail("an object longer than its block");
+
+      const TypeInfo* t = known(static_cast<std::uint32_t>(info >> 32));
+      if (t && (kindByte != static_cast<std::uint8_t>(t->kind) || elemBytes != t->elemBytes || layout != layoutWord(*t)))
+        return fail("an object whose layout differs from its type");
+
+      std::byte* elems = data + pos + objectHeaderBytes;
+      if (kindByte == static_cast<std::uint8_t>(Kind::Words) && layout != 0) {
+        for (Word e = 0; e < count; ++e) {
+          Word* el = reinterpret_cast<Word*>(elems + e * elemBytes);
+          for (Word m = layout; m != 0; m &= m - 1) {
+            const unsigned w = static_cast<unsigned>(std::countr_zero(m));
+            const Slot* s = t ? &t->slots[w] : nullptr;
+            std::string why;
+            const std::byte* to = locate(el[w], s ? s->target() : nullptr, s && s->single, !s || s->nullable, why);
+            if (!to && !why.empty()) return fail(why);
+            el[w] = reinterpret_cast<std::uintptr_t>(to);
+          }
+        }
+      }
+      if (t && t->checkScalars)
+        for (Word e = 0; e < count; ++e)
+          if (!t->checkScalars(reinterpret_cast<const unsigned char*>(elems + e * elemBytes)))
+            return fail("an invalid scalar");
+      markBoundary(i, pos + objectHeaderBytes);
+      pos += objectHeaderBytes + padded;
+    }
+    return {};
+  }
+
+  static constexpr std::size_t npos = ~std::size_t{0};
+  const std::vector<Block*>& blocks_;
+  const TypeInfo& rootType_;
+  std::vector<Range> ranges_;
+  std::vector<std::size_t> sorted_;
+  std::vector<Word> boundary_;
+  std::vector<const TypeInfo*> types_;
+  mutable std::size_t last_ = npos;
+};
+
+}  // namespace
+
+PendingImport::Fixup PendingImport::rt_compactFixupPointers(std::byte* firstBlock, Word root, const TypeInfo& rootType) {
+  if (blocks_.empty() || firstBlock != blocks_.front()->data()) return {nullptr, nullptr, "no blocks were imported"};
+  const void* newRoot = nullptr;
+  Fixer f(blocks_, rootType);
+  std::string problem = f.run(root, newRoot);
+  if (!problem.empty()) return {nullptr, nullptr, std::move(problem)};
+  auto region = std::make_shared<Region>(defaultImportBlockSize);
+  ImportAccess::adopt(*region, blocks_);
+  blocks_.clear();
+  return {std::move(region), newRoot, {}};
+}
+
+}  // namespace zel::Compact::Runtime
