@@ -205,7 +205,6 @@ PendingImport::~PendingImport() {
 std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous) {
   std::byte* expected = blocks_.empty() ? nullptr : blocks_.back()->data();
   if (previous != expected) zelbase::raise("compact: import blocks must be allocated in order");
-  if (size % 8 != 0) zelbase::raise("compact: an imported block's size must be a multiple of 8, not " + std::to_string(size));
   blocks_.reserve(blocks_.size() + 1);
   Block* b = Block::create(size);
   b->used = size;
@@ -235,6 +234,8 @@ public:
     const std::byte* r = locate(root, &rootType_, /*single=*/true, /*nullable=*/false, why);
     if (!r) return "the root: " + why;
     newRoot = r;
+    // The blocks now record where they are, for an export of the new region.
+    for (Block* b : blocks_) b->header()->self = reinterpret_cast<std::uintptr_t>(b->data());
     return {};
   }
 
@@ -250,6 +251,7 @@ private:
       if (h->magic != blockMagic) return at + "not a region block";
       if (h->used != b->capacity)
         return at + "holds " + std::to_string(b->capacity) + " bytes but records " + std::to_string(h->used);
+      if (b->capacity % 8 != 0) return at + "a length that is not a multiple of 8";
       if (h->self == 0 || h->self % 8 != 0 || h->self > ~Word{0} - h->used) return at + "bad recorded address";
       ranges_.push_back({h->self, h->self + h->used, b->data(), bits});
       bits += static_cast<std::size_t>(b->capacity / 8);
