@@ -1,6 +1,7 @@
 #include "zel-compact/Zel/Compact/Runtime.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,17 @@ struct Range {
   std::size_t bitBase;    // its first bit in the boundary bitmap
 };
 
+// What a pointer slot of a known type expects of its target.
+struct SlotCheck {
+  std::uint32_t fingerprint = 0;
+  bool single = false;
+  bool nullable = true;
+};
+struct Known {
+  const TypeInfo* type;
+  std::array<SlotCheck, maxElementWords> slots;
+};
+
 class Fixer {
 public:
   Fixer(const std::vector<Block*>& blocks, const TypeInfo& rootType) : blocks_(blocks), rootType_(rootType) {}
@@ -230,9 +242,10 @@ public:
     if (std::string p = collectTypes(); !p.empty()) return p;
     for (std::size_t i = 0; i < blocks_.size(); ++i)
       if (std::string p = walk(i); !p.empty()) return p;
-    std::string why;
-    const std::byte* r = locate(root, &rootType_, /*single=*/true, /*nullable=*/false, why);
-    if (!r) return "the root: " + why;
+    const SlotCheck rootCheck{rootType_.fingerprint, true, false};
+    Bad bad = Bad::None;
+    const std::byte* r = locate(root, &rootCheck, bad);
+    if (!r) return std::string("the root: ") + describe(bad == Bad::None ? Bad::Null : bad);
     newRoot = r;
     // The blocks now record where they are, for an export of the new region.
     for (Block* b : blocks_) b->header()->self = reinterpret_cast<std::uintptr_t>(b->data());
@@ -265,30 +278,40 @@ private:
     return {};
   }
 
-  // The types reachable from the root type; distinct types must not share a fingerprint.
+  // The types reachable from the root type, each with what its pointer slots expect;
+  // distinct types must not share a fingerprint.
   std::string collectTypes() {
     std::vector<const TypeInfo*> work{&rootType_};
     while (!work.empty()) {
       const TypeInfo* t = work.back();
       work.pop_back();
       bool seen = false;
-      for (const TypeInfo* k : types_) {
-        if (k == t) seen = true;
-        else if (k->fingerprint == t->fingerprint)
+      for (const Known& k : types_) {
+        if (k.type == t) seen = true;
+        else if (k.type->fingerprint == t->fingerprint)
           return "two element types share the fingerprint " + std::to_string(t->fingerprint);
       }
       if (seen) continue;
-      types_.push_back(t);
+      Known k{t, {}};
       if (t->kind == Kind::Words)
         for (unsigned w = 0; w < maxElementWords; ++w)
-          if ((t->mask >> w) & 1) work.push_back(t->slots[w].target());
+          if ((t->mask >> w) & 1) {
+            const TypeInfo* target = t->slots[w].target();
+            k.slots[w] = SlotCheck{target->fingerprint, t->slots[w].single, t->slots[w].nullable};
+            work.push_back(target);
+          }
+      types_.push_back(k);
     }
     return {};
   }
 
-  const TypeInfo* known(std::uint32_t fp) const noexcept {
-    for (const TypeInfo* k : types_)
-      if (k->fingerprint == fp) return k;
+  const Known* known(std::uint32_t fp) noexcept {
+    if (lastType_ < types_.size() && types_[lastType_].type->fingerprint == fp) return &types_[lastType_];
+    for (std::size_t i = 0; i < types_.size(); ++i)
+      if (types_[i].type->fingerprint == fp) {
+        lastType_ = i;
+        return &types_[i];
+      }
     return nullptr;
   }
 
@@ -317,32 +340,45 @@ private:
     boundary_[bit / 64] |= Word{1} << (bit % 64);
   }
 
+  enum class Bad { None, Null, Outside, NotObject, OtherType, NotSingle };
+  static const char* describe(Bad b) noexcept {
+    switch (b) {
+      case Bad::Null: return "a null pointer where a value is required";
+      case Bad::Outside: return "a pointer leads outside the imported blocks";
+      case Bad::NotObject: return "a pointer does not lead to an earlier object";
+      case Bad::OtherType: return "a pointer leads to an object of another type";
+      case Bad::NotSingle: return "a pointer to one value leads to an object of several";
+      case Bad::None: break;
+    }
+    return "";
+  }
+
   // The new address of old pointer v, which must lead to the elements of an object laid
-  // out before the one being walked; checked against `expect` when given.
-  const std::byte* locate(Word v, const TypeInfo* expect, bool single, bool nullable, std::string& why) {
+  // out before the one being walked; checked against the slot's expectation when given.
+  const std::byte* locate(Word v, const SlotCheck* expect, Bad& bad) noexcept {
     if (v == 0) {
-      if (!nullable) why = "a null pointer where a value is required";
+      if (expect && !expect->nullable) bad = Bad::Null;
       return nullptr;
     }
     const std::size_t j = blockOf(v);
     if (j == npos) {
-      why = "a pointer leads outside the imported blocks";
+      bad = Bad::Outside;
       return nullptr;
     }
     const Word off = v - ranges_[j].oldStart;
     if (off % 8 != 0 || !isBoundary(j, off)) {
-      why = "a pointer does not lead to an earlier object";
+      bad = Bad::NotObject;
       return nullptr;
     }
     const std::byte* target = ranges_[j].data + off;
     if (expect) {
       const Word* h = reinterpret_cast<const Word*>(target) - 3;
       if (static_cast<std::uint32_t>(h[0] >> 32) != expect->fingerprint) {
-        why = "a pointer leads to an object of another type";
+        bad = Bad::OtherType;
         return nullptr;
       }
-      if (single && h[1] != 1) {
-        why = "a pointer to one value leads to an object of " + std::to_string(h[1]) + " elements";
+      if (expect->single && h[1] != 1) {
+        bad = Bad::NotSingle;
         return nullptr;
       }
     }
@@ -376,12 +412,12 @@ private:
         return fail("an unknown type tag");
       }
       const Word room = used - pos - objectHeaderBytes;
-      if (count > room / elemBytes) return fail("an object longer than its block");
-      Word padded = 0;
-      (void)roundUp8(count * elemBytes, padded);
-      if (padded > room) return fail("an object longer than its block");
+      Word payload = 0, padded = 0;
+      if (__builtin_mul_overflow(count, elemBytes, &payload) || !roundUp8(payload, padded) || padded > room)
+        return fail("an object longer than its block");
 
-      const TypeInfo* t = known(static_cast<std::uint32_t>(info >> 32));
+      const Known* k = known(static_cast<std::uint32_t>(info >> 32));
+      const TypeInfo* t = k ? k->type : nullptr;
       if (t && (kindByte != static_cast<std::uint8_t>(t->kind) || elemBytes != t->elemBytes || layout != layoutWord(*t)))
         return fail("an object whose layout differs from its type");
 
@@ -391,10 +427,9 @@ private:
           Word* el = reinterpret_cast<Word*>(elems + e * elemBytes);
           for (Word m = layout; m != 0; m &= m - 1) {
             const unsigned w = static_cast<unsigned>(std::countr_zero(m));
-            const Slot* s = t ? &t->slots[w] : nullptr;
-            std::string why;
-            const std::byte* to = locate(el[w], s ? s->target() : nullptr, s && s->single, !s || s->nullable, why);
-            if (!to && !why.empty()) return fail(why);
+            Bad bad = Bad::None;
+            const std::byte* to = locate(el[w], k ? &k->slots[w] : nullptr, bad);
+            if (bad != Bad::None) return fail(describe(bad));
             el[w] = reinterpret_cast<std::uintptr_t>(to);
           }
         }
@@ -415,7 +450,8 @@ private:
   std::vector<Range> ranges_;
   std::vector<std::size_t> sorted_;
   std::vector<Word> boundary_;
-  std::vector<const TypeInfo*> types_;
+  std::vector<Known> types_;
+  std::size_t lastType_ = 0;
   mutable std::size_t last_ = npos;
 };
 
