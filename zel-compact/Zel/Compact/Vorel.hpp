@@ -40,6 +40,14 @@ template <class T, class O>
   }
 }
 
+// Copying a tree out of a region recurses along its height. A balanced tree of any size
+// that fits a machine is far lower than this; imported bytes may describe a deeper one,
+// which is refused rather than allowed to exhaust the stack.
+inline constexpr int maxTreeDepth = 256;
+inline void checkDepth(int depth) {
+  if (depth > maxTreeDepth) zelbase::raise("zel::Compact: a tree in the region is too deep to be balanced");
+}
+
 // The in-order walk of a region tree and its iterator (the node at each step).
 template <class Node>
 class TreeIterator {
@@ -148,7 +156,7 @@ struct Codec<vorel::Data::Set::Internal::Set<T, O>> {
   using Node = SetNode<T, O>;
 
   static void write(Writer& w, const Source& s, Rep& out) { out.p_ = node(w, s.node()); }
-  [[nodiscard]] static Source read(const Rep& r) { return build(r.p_); }
+  [[nodiscard]] static Source read(const Rep& r) { return build(r.p_, 0); }
 
 private:
   // Children first: the element's parts, the left and the right subtree, then the node.
@@ -165,10 +173,11 @@ private:
     if (w.sharing()) w.remember(n, copy);
     return copy;
   }
-  static Source build(const Node* n) {
+  static Source build(const Node* n, int depth) {
     if (!n) return Source();
-    return Source(zelbase::makeRef<typename Source::NodeType>(n->size, fromCompact<T>(n->element), build(n->left.p_),
-                                                              build(n->right.p_)));
+    detail::checkDepth(depth);
+    return Source(zelbase::makeRef<typename Source::NodeType>(n->size, fromCompact<T>(n->element),
+                                                              build(n->left.p_, depth + 1), build(n->right.p_, depth + 1)));
   }
 };
 
@@ -258,7 +267,7 @@ struct Codec<vorel::Data::Map::Internal::Map<K, V, O>> {
   using Node = MapNode<K, V, O>;
 
   static void write(Writer& w, const Source& m, Rep& out) { out.p_ = node(w, m.node()); }
-  [[nodiscard]] static Source read(const Rep& r) { return build(r.p_); }
+  [[nodiscard]] static Source read(const Rep& r) { return build(r.p_, 0); }
 
 private:
   static const Node* node(Writer& w, const typename Source::NodeType* n) {
@@ -275,11 +284,12 @@ private:
     if (w.sharing()) w.remember(n, copy);
     return copy;
   }
-  static Source build(const Node* n) {
+  static Source build(const Node* n, int depth) {
     if (!n) return Source();
+    detail::checkDepth(depth);
     return Source(zelbase::makeRef<typename Source::NodeType>(n->size, fromCompact<K>(n->key),
                                                               zelbase::Lazy<V>(fromCompact<V>(n->value)),
-                                                              build(n->left.p_), build(n->right.p_)));
+                                                              build(n->left.p_, depth + 1), build(n->right.p_, depth + 1)));
   }
 };
 
@@ -372,7 +382,7 @@ struct Codec<vorel::Data::IntSet::Internal::IntSet> {
   using Rep = IntSetRep;
 
   static void write(Writer& w, const Source& s, Rep& out) { out.p_ = node(w, s.node()); }
-  [[nodiscard]] static Source read(const Rep& r) { return Source(build(r.p_)); }
+  [[nodiscard]] static Source read(const Rep& r) { return Source(build(r.p_, 0)); }
 
 private:
   static const IntSetNode* node(Writer& w, const SourceNode* n) {
@@ -389,12 +399,13 @@ private:
     return copy;
   }
   // A leaf has no children; an inner node has two (a missing one is an empty leaf).
-  static vorel::Data::IntSet::Internal::NodeRef build(const IntSetNode* n) {
+  static vorel::Data::IntSet::Internal::NodeRef build(const IntSetNode* n, int depth) {
     if (!n) return nullptr;
+    detail::checkDepth(depth);
     if (n->isTip()) return zelbase::makeRef<SourceNode>(n->prefix, n->word);
-    auto r = build(n->right.node());
+    auto r = build(n->right.node(), depth + 1);
     if (!r) r = zelbase::makeRef<SourceNode>(0, 0);
-    return zelbase::makeRef<SourceNode>(n->prefix, n->word, build(n->left.node()), std::move(r));
+    return zelbase::makeRef<SourceNode>(n->prefix, n->word, build(n->left.node(), depth + 1), std::move(r));
   }
 };
 

@@ -130,4 +130,20 @@ TEST(CompactVorel, LookupsInPlaceMatchAModel) {
   }
 }
 
+TEST(CompactVorel, ATreeTooDeepToBeBalancedIsNotCopiedOut) {
+  // A hand-made chain of 300 nodes (never produced by the set operations) reads in place,
+  // but copying it out would recurse along its whole length: that is refused.
+  using S = Set::Set<int>;
+  S chain;
+  for (int i = 300; i > 0; --i) chain = S(zelbase::makeRef<S::NodeType>(301 - i, i, S(), chain));
+  auto c = C::compact(chain);
+  EXPECT_TRUE(C::getCompact(c).member(150));
+  try {
+    (void)C::fromCompact<S>(C::getCompact(c));
+    FAIL() << "a chain of 300 nodes should be refused";
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "zel::Compact: a tree in the region is too deep to be balanced");
+  }
+}
+
 }  // namespace
