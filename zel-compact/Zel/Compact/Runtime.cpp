@@ -141,7 +141,7 @@ Region::Session::~Session() = default;
 
 void* Region::Session::allocate(const TypeInfo& t, Word count) {
   Word payload = 0, padded = 0;
-  if (t.elemBytes != 0 && count > (maxBlockBytes / t.elemBytes))
+  if (count > maxCount || (t.elemBytes != 0 && count > (maxBlockBytes / t.elemBytes)))
     zelbase::raise("compact: a value of " + std::to_string(count) + " elements is too large for a region");
   payload = count * t.elemBytes;
   (void)roundUp8(payload, padded);
@@ -167,8 +167,7 @@ void* Region::Session::allocate(const TypeInfo& t, Word count) {
   std::byte* at = b->data() + b->used;
   Word* hdr = reinterpret_cast<Word*>(at);
   hdr[0] = infoWord(t);
-  hdr[1] = count;
-  hdr[2] = layoutWord(t);
+  hdr[1] = countWord(t, count);
   std::memset(at + objectHeaderBytes, 0, static_cast<std::size_t>(padded));
   b->used += need;
   b->header()->used = b->used;
@@ -372,12 +371,12 @@ private:
     }
     const std::byte* target = ranges_[j].data + off;
     if (expect) {
-      const Word* h = reinterpret_cast<const Word*>(target) - 3;
+      const Word* h = reinterpret_cast<const Word*>(target) - 2;
       if (static_cast<std::uint32_t>(h[0] >> 32) != expect->fingerprint) {
         bad = Bad::OtherType;
         return nullptr;
       }
-      if (expect->single && h[1] != 1) {
+      if (expect->single && (h[1] & maxCount) != 1) {
         bad = Bad::NotSingle;
         return nullptr;
       }
@@ -396,18 +395,15 @@ private:
       };
       if (used - pos < objectHeaderBytes) return fail("a truncated object header");
       Word* h = reinterpret_cast<Word*>(data + pos);
-      const Word info = h[0], count = h[1], layout = h[2];
+      const Word info = h[0], count = h[1] & maxCount, elemBytes = h[1] >> countBits;
       if ((info & 0xFFFF) != objectMagic) return fail("not an object");
       const auto kindByte = static_cast<std::uint8_t>(info >> 16);
       const unsigned words = static_cast<unsigned>((info >> 24) & 0xFF);
-      Word elemBytes = 0;
-      if (kindByte == static_cast<std::uint8_t>(Kind::Words)) {
-        if (words == 0 || words > maxElementWords) return fail("a bad element size");
-        if (words < 64 && (layout >> words) != 0) return fail("a pointer mask beyond the element");
-        elemBytes = Word{words} * 8;
+      const bool isWords = kindByte == static_cast<std::uint8_t>(Kind::Words);
+      if (isWords) {
+        if (words == 0 || words > maxElementWords || elemBytes != Word{words} * 8) return fail("a bad element size");
       } else if (kindByte == static_cast<std::uint8_t>(Kind::Bytes)) {
-        if (words != 0 || layout == 0 || layout > 0xFFFFFFFFu) return fail("a bad element size");
-        elemBytes = layout;
+        if (words != 0 || elemBytes == 0) return fail("a bad element size");
       } else {
         return fail("an unknown type tag");
       }
@@ -416,28 +412,35 @@ private:
       if (__builtin_mul_overflow(count, elemBytes, &payload) || !roundUp8(payload, padded) || padded > room)
         return fail("an object longer than its block");
 
-      const Known* k = known(static_cast<std::uint32_t>(info >> 32));
+      const std::uint32_t fp = static_cast<std::uint32_t>(info >> 32);
+      const Known* k = fp == inertFingerprint ? nullptr : known(fp);
       const TypeInfo* t = k ? k->type : nullptr;
-      if (t && (kindByte != static_cast<std::uint8_t>(t->kind) || elemBytes != t->elemBytes || layout != layoutWord(*t)))
-        return fail("an object whose layout differs from its type");
-
       std::byte* elems = data + pos + objectHeaderBytes;
-      if (kindByte == static_cast<std::uint8_t>(Kind::Words) && layout != 0) {
-        for (Word e = 0; e < count; ++e) {
-          Word* el = reinterpret_cast<Word*>(elems + e * elemBytes);
-          for (Word m = layout; m != 0; m &= m - 1) {
-            const unsigned w = static_cast<unsigned>(std::countr_zero(m));
-            Bad bad = Bad::None;
-            const std::byte* to = locate(el[w], k ? &k->slots[w] : nullptr, bad);
-            if (bad != Bad::None) return fail(describe(bad));
-            el[w] = reinterpret_cast<std::uintptr_t>(to);
+      if (t) {
+        if (kindByte != static_cast<std::uint8_t>(t->kind) || elemBytes != t->elemBytes)
+          return fail("an object whose layout differs from its type");
+        if (t->mask != 0)
+          for (Word e = 0; e < count; ++e) {
+            Word* el = reinterpret_cast<Word*>(elems + e * elemBytes);
+            for (Word m = t->mask; m != 0; m &= m - 1) {
+              const unsigned w = static_cast<unsigned>(std::countr_zero(m));
+              Bad bad = Bad::None;
+              const std::byte* to = locate(el[w], &k->slots[w], bad);
+              if (bad != Bad::None) return fail(describe(bad));
+              el[w] = reinterpret_cast<std::uintptr_t>(to);
+            }
           }
-        }
+        if (t->checkScalars)
+          for (Word e = 0; e < count; ++e)
+            if (!t->checkScalars(reinterpret_cast<const unsigned char*>(elems + e * elemBytes)))
+              return fail("an invalid scalar");
+      } else if (isWords || fp != inertFingerprint) {
+        // Not reachable from the root: its pointers are never read again, so it becomes
+        // inert bytes of the same extent.
+        if (payload > maxCount) return fail("an object too large");
+        h[0] = objectMagic | (Word(static_cast<std::uint8_t>(Kind::Bytes)) << 16) | (Word{inertFingerprint} << 32);
+        h[1] = payload | (Word{1} << countBits);
       }
-      if (t && t->checkScalars)
-        for (Word e = 0; e < count; ++e)
-          if (!t->checkScalars(reinterpret_cast<const unsigned char*>(elems + e * elemBytes)))
-            return fail("an invalid scalar");
       markBoundary(i, pos + objectHeaderBytes);
       pos += objectHeaderBytes + padded;
     }

@@ -8,11 +8,12 @@
 //   objects, each 8-aligned:
 //     word 0  info: bits 0-15 object magic, 16-23 kind, 24-31 element words (Words),
 //             32-63 the element type's fingerprint
-//     word 1  count: the number of elements
-//     word 2  Words: the pointer mask of one element (bit i: word i is a pointer);
-//             Bytes: the size of one element in bytes
+//     word 1  bits 0-39 the number of elements, 40-63 the size of one element in bytes
 //     the elements, padded to a multiple of 8 bytes
 // A pointer stored in a region is the address of the elements of an object, or null.
+// Which words of an element are pointers is the element type's: the fix-up knows it for
+// the types reachable from the root, and turns objects of other types (unreachable from
+// the root) into inert bytes.
 // The writer lays out children before the objects that point to them, so every pointer
 // leads to an earlier object: the graph in a region has no cycles, and the fix-up checks
 // that this still holds for imported bytes.
@@ -33,7 +34,12 @@ using Word = std::uint64_t;
 
 inline constexpr Word blockMagic = 0x316B6C4263656C5AULL;  // "ZelcBlk1"
 inline constexpr std::uint64_t objectMagic = 0x6F5A;
-inline constexpr std::size_t objectHeaderBytes = 24;
+inline constexpr std::size_t objectHeaderBytes = 16;
+inline constexpr unsigned countBits = 40;
+inline constexpr Word maxCount = (Word{1} << countBits) - 1;
+inline constexpr Word maxElementBytes = (Word{1} << (64 - countBits)) - 1;
+// The fingerprint of inert bytes, which no type has.
+inline constexpr std::uint32_t inertFingerprint = 0;
 inline constexpr std::size_t maxElementWords = 64;
 
 enum class Kind : std::uint8_t { Bytes = 1, Words = 2 };
@@ -72,14 +78,14 @@ struct TypeInfo {
   return objectMagic | (Word(static_cast<std::uint8_t>(t.kind)) << 16) | (words << 24) |
          (Word(t.fingerprint) << 32);
 }
-// The third header word of an object holding elements of `t`.
-[[nodiscard]] constexpr Word layoutWord(const TypeInfo& t) noexcept {
-  return t.kind == Kind::Words ? t.mask : Word(t.elemBytes);
+// The second header word of an object of `count` elements of `t`.
+[[nodiscard]] constexpr Word countWord(const TypeInfo& t, Word count) noexcept {
+  return count | (Word(t.elemBytes) << countBits);
 }
 
 // The count of the object whose elements start at `elements`.
 [[nodiscard]] inline Word objectCount(const void* elements) noexcept {
-  return static_cast<const Word*>(elements)[-2];
+  return static_cast<const Word*>(elements)[-1] & maxCount;
 }
 
 // The mutual-exclusion variable of a region's handles. It remembers the thread that holds

@@ -69,6 +69,21 @@ TEST(SerializedRoundTrip, ImportGivesAnEqualValueAtNewAddresses) {
   EXPECT_EQ(C::getCompact(*again).second(), 1);
 }
 
+TEST(SerializedRoundTrip, ValuesAddedBeforeTheRootTravelAsInertBytes) {
+  // The region holds a vector of strings (of a type the import of an int does not know)
+  // before its int root; the import keeps their bytes but never reads their pointers.
+  auto first = C::compact(std::vector<std::string>{"earlier", "values"});
+  auto c = C::compactAdd(first, std::int64_t{42});
+  std::string why;
+  auto back = importOf(exportOf(c), &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(C::getCompact(*back), 42);
+  auto again = importOf(exportOf(*back), &why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(C::getCompact(*again), 42);
+  EXPECT_EQ(C::compactSize(*again), C::compactSize(*back));
+}
+
 TEST(SerializedRoundTrip, FillerIsCalledOncePerBlockInOrder) {
   auto c = C::compactSized(256, false, std::vector<std::string>(20, std::string(50, 'f')));
   auto e = exportOf(c);
@@ -131,10 +146,10 @@ std::uint64_t wordAt(const std::string& b, std::size_t off) {
 }
 void setWord(std::string& b, std::size_t off, std::uint64_t w) { std::memcpy(b.data() + off, &w, 8); }
 
-// One block (block header 32 bytes) holding, in this order: "ab" (object at 32), "cd" (at
-// 64), the vector's array of two pointers (at 96, elements at 120), the flag vector (at
-// 136, one byte at 160) and the root tuple (at 168, elements at 192: array pointer, flags
-// pointer).
+// One block (block header 32 bytes, object headers 16) holding, in this order: "ab"
+// (object at 32, bytes at 48), "cd" (at 56), the vector's array of two pointers (at 80,
+// elements at 96), the flag vector (at 112, one byte at 128) and the root pair (at 136,
+// elements at 152: array pointer, flags pointer).
 using Sample = std::pair<std::vector<std::string>, std::vector<bool>>;
 Exported<Sample> sample() {
   return exportOf(C::compactSized(4096, false, Sample{{"ab", "cd"}, {true}}));
@@ -143,9 +158,10 @@ Exported<Sample> sample() {
 TEST(SerializedCorruption, EveryBadImportGivesNoHandleAndSaysWhy) {
   const auto good = sample();
   ASSERT_EQ(good.bytes.size(), 1u);
-  ASSERT_EQ(good.bytes[0].size(), 208u);
+  ASSERT_EQ(good.bytes[0].size(), 168u);
   ASSERT_TRUE(importOf(good));
   const std::uint64_t base = wordAt(good.bytes[0], 8);  // the block's recorded address
+  const std::uint64_t one = std::uint64_t{1} << 40;      // an element size of 1 in a count word
 
   struct Case {
     const char* name;
@@ -156,22 +172,28 @@ TEST(SerializedCorruption, EveryBadImportGivesNoHandleAndSaysWhy) {
       {"block magic", [](auto& e) { e.bytes[0][0] ^= 1; }, "not a region block"},
       {"truncated block",
        [](auto& e) {
-         e.bytes[0].resize(180);
-         e.description.serializedCompactBlockList[0].second = 180;
+         e.bytes[0].resize(140);
+         e.description.serializedCompactBlockList[0].second = 140;
        },
-       "holds 180 bytes but records 208"},
+       "holds 140 bytes but records 168"},
       {"object magic", [](auto& e) { e.bytes[0][32] ^= 1; }, "offset 32: not an object"},
-      {"type tag", [](auto& e) { e.bytes[0][64 + 2] = 9; }, "offset 64: an unknown type tag"},
-      {"count beyond the block", [](auto& e) { setWord(e.bytes[0], 64 + 8, 1000); }, "longer than its block"},
-      {"pointer into an object", [&](auto& e) { setWord(e.bytes[0], 120, base + 64 + 24 + 8); }, "earlier object"},
-      {"pointer to a later object", [&](auto& e) { setWord(e.bytes[0], 120, base + 192); }, "earlier object"},
-      {"pointer outside the blocks", [&](auto& e) { setWord(e.bytes[0], 120, base + 4096); }, "outside the imported blocks"},
-      {"null where a string is required", [](auto& e) { setWord(e.bytes[0], 128, 0); }, "null pointer"},
-      {"pointer to an object of another type", [&](auto& e) { setWord(e.bytes[0], 192, base + 56); }, "another type"},
+      {"type tag", [](auto& e) { e.bytes[0][56 + 2] = 9; }, "offset 56: an unknown type tag"},
+      {"count beyond the block", [&](auto& e) { setWord(e.bytes[0], 56 + 8, one | 1000); }, "longer than its block"},
+      {"element size of a string", [](auto& e) { setWord(e.bytes[0], 56 + 8, 2); }, "a bad element size"},
+      {"pointer into an object", [&](auto& e) { setWord(e.bytes[0], 96, base + 80); }, "earlier object"},
+      {"pointer to a later object", [&](auto& e) { setWord(e.bytes[0], 96, base + 152); }, "earlier object"},
+      {"pointer outside the blocks", [&](auto& e) { setWord(e.bytes[0], 96, base + 4096); }, "outside the imported blocks"},
+      {"null where a string is required", [](auto& e) { setWord(e.bytes[0], 104, 0); }, "null pointer"},
+      {"pointer to an object of another type", [&](auto& e) { setWord(e.bytes[0], 152, base + 48); }, "another type"},
       {"string's fingerprint", [](auto& e) { e.bytes[0][32 + 5] ^= 1; }, "another type"},
-      {"layout word of a known type", [](auto& e) { setWord(e.bytes[0], 96 + 16, 0); }, "layout differs"},
-      {"invalid bool", [](auto& e) { e.bytes[0][160] = 2; }, "an invalid scalar"},
-      {"root address", [&](auto& e) { e.description.serializedCompactRoot = reinterpret_cast<S::Ptr>(base + 120); },
+      {"element size of a known type",
+       [](auto& e) {
+         e.bytes[0][80 + 3] = 2;  // two words per element
+         setWord(e.bytes[0], 80 + 8, (std::uint64_t{16} << 40) | 1);
+       },
+       "layout differs"},
+      {"invalid bool", [](auto& e) { e.bytes[0][128] = 2; }, "an invalid scalar"},
+      {"root address", [&](auto& e) { e.description.serializedCompactRoot = reinterpret_cast<S::Ptr>(base + 96); },
        "the root: a pointer leads to an object of another type"},
       {"root outside", [](auto& e) { e.description.serializedCompactRoot = reinterpret_cast<S::Ptr>(std::uintptr_t{8}); },
        "the root: a pointer leads outside"},
