@@ -137,12 +137,20 @@ public:
   }
 
   [[nodiscard]] bool sharing() const noexcept { return share_; }
-  // The copy already made of a shared node, or null.
-  [[nodiscard]] const void* copyOf(const void* node) const {
-    auto it = seen_.find(node);
-    return it == seen_.end() ? nullptr : it->second;
+
+  // The copy of node n (null for null): fill(copy) sets its fields, laying out the parts
+  // they point to first. With sharing kept, a node met again gives its first copy.
+  template <class N, class Source, class Fill>
+  [[nodiscard]] const N* node(const Source* n, Fill&& fill) {
+    if (!n) return nullptr;
+    if (share_)
+      if (auto it = seen_.find(n); it != seen_.end()) return static_cast<const N*>(it->second);
+    N copy{};
+    fill(copy);
+    const N* placed = place(&copy, 1);
+    if (share_) seen_.emplace(n, placed);
+    return placed;
   }
-  void remember(const void* node, const void* copy) { seen_.emplace(node, copy); }
 
 private:
   Runtime::Region::Session session_;

@@ -161,17 +161,12 @@ struct Codec<vorel::Data::Set::Internal::Set<T, O>> {
 private:
   // Children first: the element's parts, the left and the right subtree, then the node.
   static const Node* node(Writer& w, const typename Source::NodeType* n) {
-    if (!n) return nullptr;
-    if (w.sharing())
-      if (const void* done = w.copyOf(n)) return static_cast<const Node*>(done);
-    Node tmp{};
-    tmp.size = n->size;
-    Codec<T>::write(w, n->element, tmp.element);
-    tmp.left.p_ = node(w, n->left.node());
-    tmp.right.p_ = node(w, n->right.node());
-    const Node* copy = w.place(&tmp, 1);
-    if (w.sharing()) w.remember(n, copy);
-    return copy;
+    return w.node<Node>(n, [&](Node& copy) {
+      copy.size = n->size;
+      Codec<T>::write(w, n->element, copy.element);
+      copy.left.p_ = node(w, n->left.node());
+      copy.right.p_ = node(w, n->right.node());
+    });
   }
   static Source build(const Node* n, int depth) {
     if (!n) return Source();
@@ -271,18 +266,13 @@ struct Codec<vorel::Data::Map::Internal::Map<K, V, O>> {
 
 private:
   static const Node* node(Writer& w, const typename Source::NodeType* n) {
-    if (!n) return nullptr;
-    if (w.sharing())
-      if (const void* done = w.copyOf(n)) return static_cast<const Node*>(done);
-    Node tmp{};
-    tmp.size = n->size;
-    Codec<K>::write(w, n->key, tmp.key);
-    Codec<V>::write(w, n->value.force(), tmp.value);
-    tmp.left.p_ = node(w, n->left.node());
-    tmp.right.p_ = node(w, n->right.node());
-    const Node* copy = w.place(&tmp, 1);
-    if (w.sharing()) w.remember(n, copy);
-    return copy;
+    return w.node<Node>(n, [&](Node& copy) {
+      copy.size = n->size;
+      Codec<K>::write(w, n->key, copy.key);
+      Codec<V>::write(w, n->value.force(), copy.value);
+      copy.left.p_ = node(w, n->left.node());
+      copy.right.p_ = node(w, n->right.node());
+    });
   }
   static Source build(const Node* n, int depth) {
     if (!n) return Source();
@@ -386,17 +376,12 @@ struct Codec<vorel::Data::IntSet::Internal::IntSet> {
 
 private:
   static const IntSetNode* node(Writer& w, const SourceNode* n) {
-    if (!n) return nullptr;
-    if (w.sharing())
-      if (const void* done = w.copyOf(n)) return static_cast<const IntSetNode*>(done);
-    IntSetNode tmp{};
-    tmp.prefix = n->prefix;
-    tmp.word = n->word;
-    tmp.left.p_ = node(w, n->left.get());
-    tmp.right.p_ = node(w, n->right.get());
-    const IntSetNode* copy = w.place(&tmp, 1);
-    if (w.sharing()) w.remember(n, copy);
-    return copy;
+    return w.node<IntSetNode>(n, [&](IntSetNode& copy) {
+      copy.prefix = n->prefix;
+      copy.word = n->word;
+      copy.left.p_ = node(w, n->left.get());
+      copy.right.p_ = node(w, n->right.get());
+    });
   }
   // A leaf has no children; an inner node has two (a missing one is an empty leaf).
   static vorel::Data::IntSet::Internal::NodeRef build(const IntSetNode* n, int depth) {
