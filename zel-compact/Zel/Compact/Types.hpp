@@ -88,6 +88,7 @@ struct TypeInfoOf {
   static_assert(std::is_trivially_copyable_v<R>, "zel::Compact: a region value's form must be trivially copyable");
   static constexpr bool words = RepTraits<R>::mask != 0;
   static_assert(sizeof(R) <= Runtime::maxElementBytes, "zel::Compact: a value's inline part is too large for a region");
+  static_assert(alignof(R) <= 8, "zel::Compact: a value aligned to more than 8 bytes cannot be stored in a region");
   static_assert(RepTraits<R>::fingerprint != Runtime::inertFingerprint);
   static_assert(!words || (sizeof(R) % 8 == 0 && alignof(R) == 8 && sizeof(R) / 8 <= Runtime::maxElementWords),
                 "zel::Compact: a value holding strings, vectors or containers may have at most 64 words "
