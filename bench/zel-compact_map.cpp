@@ -3,6 +3,7 @@
 //   compacting and exporting the map        vs  serialising it to a byte vector by hand
 //   importing the exported blocks           vs  reading the bytes back into a std::map
 //   importing, then looking up every key    vs  the same on the rebuilt std::map
+// and, as the floor under the import, reading the blocks into fresh memory alone.
 // Both readers start from a file (in the page cache): the import's filler reads each block
 // straight into its new place, and the std::map is rebuilt from the bytes read into a
 // vector. The new blocks lie at new addresses, so every pointer is relocated and checked.
@@ -160,6 +161,26 @@ void BM_Import(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+
+// The floor under the import: allocating blocks of the same lengths and reading the file
+// into them, with no fix-up.
+void BM_ReadBlocksOnly(benchmark::State& st) {
+  const Data& d = data();
+  for (auto _ : st) {
+    std::FILE* f = std::fopen(d.regionFile.c_str(), "rb");
+    if (!f) std::abort();
+    std::vector<void*> blocks;
+    for (auto [p, n] : d.description.serializedCompactBlockList) {
+      void* b = std::malloc(n);
+      if (!b || std::fread(b, 1, n, f) != n) std::abort();
+      blocks.push_back(b);
+    }
+    std::fclose(f);
+    benchmark::DoNotOptimize(blocks.data());
+    for (void* b : blocks) std::free(b);
+  }
+}
+BENCHMARK(BM_ReadBlocksOnly)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapRebuild(benchmark::State& st) {
   const Data& d = data();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <shared_mutex>
 
@@ -197,21 +198,6 @@ struct ImportAccess {
   }
 };
 
-PendingImport::~PendingImport() {
-  for (Block* b : blocks_)
-    if (b) Block::destroy(b);
-}
-
-std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous) {
-  std::byte* expected = blocks_.empty() ? nullptr : blocks_.back()->data();
-  if (previous != expected) zelbase::raise("compact: import blocks must be allocated in order");
-  blocks_.reserve(blocks_.size() + 1);
-  Block* b = Block::create(size);
-  b->used = size;
-  blocks_.push_back(b);
-  return b->data();
-}
-
 namespace {
 
 struct Range {
@@ -231,49 +217,63 @@ struct Known {
   std::array<SlotCheck, maxElementWords> slots;
 };
 
+}  // namespace
+
+// Checks and relocates imported blocks one at a time, each as soon as it is filled (while
+// its bytes are still in the cache): pointers lead only to earlier objects, so a block's
+// pointers are settled by the blocks before it.
 class Fixer {
 public:
-  Fixer(const std::vector<Block*>& blocks, const TypeInfo& rootType) : blocks_(blocks), rootType_(rootType) {}
+  explicit Fixer(const TypeInfo& rootType) : rootType_(rootType) { problem_ = collectTypes(); }
 
-  // Empty when the blocks check out; otherwise why not.
-  std::string run(Word root, const void*& newRoot) {
-    if (std::string p = readBlocks(); !p.empty()) return p;
-    if (std::string p = collectTypes(); !p.empty()) return p;
-    for (std::size_t i = 0; i < blocks_.size(); ++i)
-      if (std::string p = walk(i); !p.empty()) return p;
+  [[nodiscard]] bool failed() const noexcept { return !problem_.empty(); }
+  [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
+
+  // Checks and relocates the filled block b, the next of the import.
+  void add(Block* b) {
+    if (failed()) return;
+    const std::size_t i = ranges_.size();
+    problem_ = readBlock(b, i);
+    if (failed()) return;
+    current_ = i;
+    problem_ = walk(b, i);
+  }
+
+  // Checks the root; the new root, or null with the problem recorded.
+  const void* finish(Word root, const std::vector<Block*>& blocks) {
+    if (failed()) return nullptr;
     const SlotCheck rootCheck{rootType_.fingerprint, true, false};
     Bad bad = Bad::None;
+    current_ = npos;
     const std::byte* r = locate(root, &rootCheck, bad);
-    if (!r) return std::string("the root: ") + describe(bad == Bad::None ? Bad::Null : bad);
-    newRoot = r;
+    if (!r) {
+      problem_ = std::string("the root: ") + describe(bad == Bad::None ? Bad::Null : bad);
+      return nullptr;
+    }
     // The blocks now record where they are, for an export of the new region.
-    for (Block* b : blocks_) b->header()->self = reinterpret_cast<std::uintptr_t>(b->data());
-    return {};
+    for (Block* b : blocks) b->header()->self = reinterpret_cast<std::uintptr_t>(b->data());
+    return r;
   }
 
 private:
-  std::string readBlocks() {
-    ranges_.reserve(blocks_.size());
-    std::size_t bits = 0;
-    for (std::size_t i = 0; i < blocks_.size(); ++i) {
-      Block* b = blocks_[i];
-      const std::string at = "block " + std::to_string(i) + ": ";
-      if (b->capacity < blockHeaderBytes) return at + "too short for a block header";
-      const BlockHeader* h = b->header();
-      if (h->magic != blockMagic) return at + "not a region block";
-      if (h->used != b->capacity)
-        return at + "holds " + std::to_string(b->capacity) + " bytes but records " + std::to_string(h->used);
-      if (b->capacity % 8 != 0) return at + "a length that is not a multiple of 8";
-      if (h->self == 0 || h->self % 8 != 0 || h->self > ~Word{0} - h->used) return at + "bad recorded address";
-      ranges_.push_back({h->self, h->self + h->used, b->data(), bits});
-      bits += static_cast<std::size_t>(b->capacity / 8);
-    }
-    sorted_.resize(ranges_.size());
-    for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
-    std::sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) { return ranges_[a].oldStart < ranges_[b].oldStart; });
-    for (std::size_t k = 1; k < sorted_.size(); ++k)
-      if (ranges_[sorted_[k]].oldStart < ranges_[sorted_[k - 1]].oldEnd) return "two blocks record overlapping addresses";
-    boundary_.assign((bits + 63) / 64, 0);
+  std::string readBlock(Block* b, std::size_t i) {
+    const std::string at = "block " + std::to_string(i) + ": ";
+    if (b->capacity < blockHeaderBytes) return at + "too short for a block header";
+    const BlockHeader* h = b->header();
+    if (h->magic != blockMagic) return at + "not a region block";
+    if (h->used != b->capacity)
+      return at + "holds " + std::to_string(b->capacity) + " bytes but records " + std::to_string(h->used);
+    if (b->capacity % 8 != 0) return at + "a length that is not a multiple of 8";
+    if (h->self == 0 || h->self % 8 != 0 || h->self > ~Word{0} - h->used) return at + "bad recorded address";
+    const Word start = h->self, end = h->self + h->used;
+    auto next = byStart_.lower_bound(start);
+    if (next != byStart_.end() && ranges_[next->second].oldStart < end) return "two blocks record overlapping addresses";
+    if (next != byStart_.begin() && ranges_[std::prev(next)->second].oldEnd > start)
+      return "two blocks record overlapping addresses";
+    ranges_.push_back({start, end, b->data(), bits_});
+    byStart_.emplace_hint(next, start, i);
+    bits_ += static_cast<std::size_t>(b->capacity / 8);
+    boundary_.resize((bits_ + 63) / 64, 0);
     return {};
   }
 
@@ -316,15 +316,11 @@ private:
 
   // The block holding the old address a, or npos.
   std::size_t blockOf(Word a) const noexcept {
+    if (current_ < ranges_.size() && a >= ranges_[current_].oldStart && a < ranges_[current_].oldEnd) return current_;
     if (last_ < ranges_.size() && a >= ranges_[last_].oldStart && a < ranges_[last_].oldEnd) return last_;
-    std::size_t lo = 0, hi = sorted_.size();
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (ranges_[sorted_[mid]].oldStart <= a) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo == 0) return npos;
-    std::size_t i = sorted_[lo - 1];
+    auto it = byStart_.upper_bound(a);
+    if (it == byStart_.begin()) return npos;
+    const std::size_t i = std::prev(it)->second;
     if (a >= ranges_[i].oldEnd) return npos;
     last_ = i;
     return i;
@@ -384,8 +380,7 @@ private:
     return target;
   }
 
-  std::string walk(std::size_t i) {
-    Block* b = blocks_[i];
+  std::string walk(Block* b, std::size_t i) {
     std::byte* data = b->data();
     const Word used = b->capacity;
     Word pos = blockHeaderBytes;
@@ -448,24 +443,42 @@ private:
   }
 
   static constexpr std::size_t npos = ~std::size_t{0};
-  const std::vector<Block*>& blocks_;
   const TypeInfo& rootType_;
-  std::vector<Range> ranges_;
-  std::vector<std::size_t> sorted_;
+  std::string problem_;
+  std::vector<Range> ranges_;           // by block index
+  std::map<Word, std::size_t> byStart_;  // old start address -> block index
+  std::size_t bits_ = 0;
   std::vector<Word> boundary_;
   std::vector<Known> types_;
   std::size_t lastType_ = 0;
+  std::size_t current_ = npos;
   mutable std::size_t last_ = npos;
 };
 
-}  // namespace
+PendingImport::PendingImport(const TypeInfo& rootType) : fixer_(std::make_unique<Fixer>(rootType)) {}
 
-PendingImport::Fixup PendingImport::rt_compactFixupPointers(std::byte* firstBlock, Word root, const TypeInfo& rootType) {
+PendingImport::~PendingImport() {
+  for (Block* b : blocks_)
+    if (b) Block::destroy(b);
+}
+
+std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous) {
+  std::byte* expected = blocks_.empty() ? nullptr : blocks_.back()->data();
+  if (previous != expected) zelbase::raise("compact: import blocks must be allocated in order");
+  // The previous block has been filled: check it while its bytes are at hand.
+  if (!blocks_.empty()) fixer_->add(blocks_.back());
+  blocks_.reserve(blocks_.size() + 1);
+  Block* b = Block::create(size);
+  b->used = size;
+  blocks_.push_back(b);
+  return b->data();
+}
+
+PendingImport::Fixup PendingImport::rt_compactFixupPointers(std::byte* firstBlock, Word root) {
   if (blocks_.empty() || firstBlock != blocks_.front()->data()) return {nullptr, nullptr, "no blocks were imported"};
-  const void* newRoot = nullptr;
-  Fixer f(blocks_, rootType);
-  std::string problem = f.run(root, newRoot);
-  if (!problem.empty()) return {nullptr, nullptr, std::move(problem)};
+  fixer_->add(blocks_.back());
+  const void* newRoot = fixer_->finish(root, blocks_);
+  if (!newRoot) return {nullptr, nullptr, fixer_->problem()};
   auto region = std::make_shared<Region>(defaultImportBlockSize);
   ImportAccess::adopt(*region, blocks_);
   blocks_.clear();

@@ -159,16 +159,20 @@ void rt_compactResize(Region& r, Word blockSize) noexcept;
 [[nodiscard]] bool rt_compactContainsAny(const void* p) noexcept;
 
 // Import: blocks are allocated one after the other, chained to the previous one, and
-// filled by the caller; the fix-up then checks them and makes a region of them.
+// filled by the caller; each block is checked and its pointers rewritten once it is filled
+// (when the next one is allocated, or at the fix-up for the last), and the fix-up then
+// checks the root and makes a region of the blocks.
+class Fixer;
 class PendingImport {
 public:
-  PendingImport() = default;
+  // An import whose root holds one element of `rootType`.
+  explicit PendingImport(const TypeInfo& rootType);
   PendingImport(const PendingImport&) = delete;
   PendingImport& operator=(const PendingImport&) = delete;
   ~PendingImport();  // frees every block not taken by a successful fix-up
 
   // A new block of `size` bytes (uninitialised), chained after `previous` (null for the
-  // first). Raises for a size too small to hold a block header or too large to allocate.
+  // first), which must have been filled by now. Raises for a size too large to allocate.
   [[nodiscard]] std::byte* rt_compactAllocateBlock(Word size, std::byte* previous);
 
   struct Fixup {
@@ -176,12 +180,13 @@ public:
     const void* root;     // null when the fix-up failed
     std::string problem;  // why it failed
   };
-  // Checks the filled blocks and rewrites every pointer in them for their new addresses;
-  // the root must be an object holding one element of `rootType`.
-  [[nodiscard]] Fixup rt_compactFixupPointers(std::byte* firstBlock, Word root, const TypeInfo& rootType);
+  // Finishes checking the filled blocks (every pointer rewritten for the new addresses) and
+  // the root; a region of the blocks, or the problem found.
+  [[nodiscard]] Fixup rt_compactFixupPointers(std::byte* firstBlock, Word root);
 
 private:
   std::vector<Block*> blocks_;
+  std::unique_ptr<Fixer> fixer_;
 };
 
 }  // namespace zel::Compact::Runtime

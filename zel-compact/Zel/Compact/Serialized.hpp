@@ -54,7 +54,7 @@ template <class T, class F>
     if (why) *why = "no blocks";
     return std::nullopt;
   }
-  Runtime::PendingImport pending;
+  Runtime::PendingImport pending(*typeInfo<Rep<T>>());
   std::byte* first = nullptr;
   std::byte* previous = nullptr;
   for (const auto& [address, size] : blocks) {
@@ -64,8 +64,7 @@ template <class T, class F>
     filler(b, size);
     previous = b;
   }
-  auto fix = pending.rt_compactFixupPointers(first, reinterpret_cast<std::uintptr_t>(sc.serializedCompactRoot),
-                                             *typeInfo<Rep<T>>());
+  auto fix = pending.rt_compactFixupPointers(first, reinterpret_cast<std::uintptr_t>(sc.serializedCompactRoot));
   if (!fix.root) {
     if (why) *why = std::move(fix.problem);
     return std::nullopt;
