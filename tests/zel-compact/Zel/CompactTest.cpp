@@ -155,6 +155,21 @@ TEST(CompactHandles, ReenteringTheLockRaises) {
   EXPECT_FALSE(c.lock()->heldByMe());
 }
 
+TEST(CompactHandles, AddingFromInsideAnAddRaises) {
+  // A deferred value forced during an add adds to the same region through a handle with
+  // another lock: refused instead of waiting for itself.
+  auto c = C::compact(std::string("r"));
+  auto other = C::mkCompact<std::string>(c.region(), c.root());
+  auto inner = zelbase::Lazy<int>::defer([&] { return C::getCompact(C::compactAdd(other, 1)); });
+  try {
+    (void)C::compactAdd(c, inner);
+    FAIL() << "the nested add should raise";
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "compact: the region is already being added to by this thread");
+  }
+  EXPECT_EQ(C::getCompact(C::compactAdd(other, 2)), 2);
+}
+
 TEST(CompactHandles, MkCompactHasItsOwnFreeLock) {
   auto c = C::compact(std::string("r"));
   auto d = C::mkCompact<std::string>(c.region(), c.root());

@@ -137,8 +137,15 @@ std::vector<std::pair<const std::byte*, Word>> Region::blocks() const {
   return out;
 }
 
-Region::Session::Session(Region& r) : r_(r), guard_(r.m_) {}
-Region::Session::~Session() = default;
+// A value being added may run code (a deferred value forced on the way) that adds to the
+// same region through a handle with another lock: refused, where waiting would never end.
+Region::Session::Session(Region& r) : r_(r) {
+  if (r.adder_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    zelbase::raise("compact: the region is already being added to by this thread");
+  guard_ = std::unique_lock(r.m_);
+  r.adder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+Region::Session::~Session() { r_.adder_.store(std::thread::id{}, std::memory_order_relaxed); }
 
 void* Region::Session::allocate(const TypeInfo& t, Word count) {
   Word payload = 0, padded = 0;

@@ -142,6 +142,7 @@ private:
   void append(Block* b);
 
   mutable std::mutex m_;
+  std::atomic<std::thread::id> adder_{};  // the thread in a Session
   std::atomic<Word> blockSize_;
   std::atomic<Word> total_{0};
   Block* first_ = nullptr;
