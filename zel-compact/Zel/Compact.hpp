@@ -120,15 +120,15 @@ template <class T, class U>
 }
 
 // Whether v lies in the handle's region (for a region form that refers to other memory,
-// such as a String, whether that memory does).
+// such as a String, whether that memory does; a deferred value is computed first).
 template <class T, class V>
-[[nodiscard]] bool inCompact(const Compact<T>& c, const V& v) noexcept {
+[[nodiscard]] bool inCompact(const Compact<T>& c, const V& v) {
   return Runtime::rt_compactContains(*c.region(), detail::regionAddressOf(v));
 }
 
 // Whether v lies in any live region.
 template <class V>
-[[nodiscard]] bool isCompact(const V& v) noexcept {
+[[nodiscard]] bool isCompact(const V& v) {
   return Runtime::rt_compactContainsAny(detail::regionAddressOf(v));
 }
 

@@ -128,6 +128,10 @@ TEST(CompactHandles, MembershipOfOutsideValues) {
   EXPECT_FALSE(C::isCompact(outside));
   EXPECT_FALSE(C::inCompact(c, C::getCompact(other)));
   EXPECT_TRUE(C::isCompact(C::getCompact(other)));
+  // A deferred value is computed before the test.
+  auto deferred = zelbase::Lazy<std::string>::defer([] { return std::string("later"); });
+  EXPECT_FALSE(C::isCompact(deferred));
+  EXPECT_TRUE(deferred.isEvaluated());
 }
 
 TEST(CompactHandles, FailedAddGivesTheLockBack) {

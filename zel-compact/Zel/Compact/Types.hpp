@@ -623,10 +623,11 @@ struct Codec<std::atomic<T>> {
 
 namespace detail {
 // The address that decides whether a value lies in a region: what a region form refers to,
-// or the value itself.
+// the value itself, or for a deferred value that of its value (computed first).
 template <class V>
-[[nodiscard]] const void* regionAddressOf(const V& v) noexcept {
-  if constexpr (requires { v.regionAddress(); }) return v.regionAddress();
+[[nodiscard]] const void* regionAddressOf(const V& v) {
+  if constexpr (zelbase::isLazy<V>) return regionAddressOf(v.force());
+  else if constexpr (requires { v.regionAddress(); }) return v.regionAddress();
   else return std::addressof(v);
 }
 }  // namespace detail
