@@ -221,6 +221,7 @@ struct SlotCheck {
 };
 struct Known {
   const TypeInfo* type;
+  std::uint32_t fingerprint;
   std::array<SlotCheck, maxElementWords> slots;
 };
 
@@ -279,8 +280,8 @@ private:
       return "two blocks record overlapping addresses";
     ranges_.push_back({start, end, b->data(), bits_});
     byStart_.emplace_hint(next, start, i);
-    bits_ += static_cast<std::size_t>(b->capacity / 8);
-    boundary_.resize((bits_ + 63) / 64, 0);
+    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 63) / 64 * 64;  // each block's bits start a word
+    boundary_.resize(bits_ / 64, 0);
     return {};
   }
 
@@ -298,7 +299,7 @@ private:
           return "two element types share the fingerprint " + std::to_string(t->fingerprint);
       }
       if (seen) continue;
-      Known k{t, {}};
+      Known k{t, t->fingerprint, {}};
       if (t->kind == Kind::Words)
         for (unsigned w = 0; w < maxElementWords; ++w)
           if ((t->mask >> w) & 1) {
@@ -312,9 +313,9 @@ private:
   }
 
   const Known* known(std::uint32_t fp) noexcept {
-    if (lastType_ < types_.size() && types_[lastType_].type->fingerprint == fp) return &types_[lastType_];
+    if (lastType_ < types_.size() && types_[lastType_].fingerprint == fp) return &types_[lastType_];
     for (std::size_t i = 0; i < types_.size(); ++i)
-      if (types_[i].type->fingerprint == fp) {
+      if (types_[i].fingerprint == fp) {
         lastType_ = i;
         return &types_[i];
       }
@@ -337,10 +338,7 @@ private:
     const std::size_t bit = ranges_[block].bitBase + static_cast<std::size_t>(offset / 8);
     return (boundary_[bit / 64] >> (bit % 64)) & 1;
   }
-  void markBoundary(std::size_t block, Word offset) noexcept {
-    const std::size_t bit = ranges_[block].bitBase + static_cast<std::size_t>(offset / 8);
-    boundary_[bit / 64] |= Word{1} << (bit % 64);
-  }
+
 
   enum class Bad { None, Null, Outside, NotObject, OtherType, NotSingle };
   static const char* describe(Bad b) noexcept {
@@ -389,6 +387,7 @@ private:
 
   std::string walk(Block* b, std::size_t i) {
     std::byte* data = b->data();
+    Word* bits = boundary_.data() + ranges_[i].bitBase / 64;  // this block's object starts
     const Word used = b->capacity;
     Word pos = blockHeaderBytes;
     while (pos < used) {
@@ -443,7 +442,8 @@ private:
         h[0] = objectMagic | (Word(static_cast<std::uint8_t>(Kind::Bytes)) << 16) | (Word{inertFingerprint} << 32);
         h[1] = payload | (Word{1} << countBits);
       }
-      markBoundary(i, pos + objectHeaderBytes);
+      const Word start = (pos + objectHeaderBytes) / 8;
+      bits[start / 64] |= Word{1} << (start % 64);
       pos += objectHeaderBytes + padded;
     }
     return {};
