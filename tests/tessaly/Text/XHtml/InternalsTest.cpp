@@ -407,7 +407,7 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   const Html failing = tag("div", Html::lazy(zelbase::Lazy<Html>::defer([]() -> Html { zelbase::raise("boom"); })));
   EXPECT_THROW(zelbase::rnf(failing), zelbase::Error);
   for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), zelbase::Error);
-  EXPECT_THROW(isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
+  EXPECT_THROW((void)isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
 }
 
 // ---------------------------------------------------------------------------------------
