@@ -1,6 +1,7 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <unordered_set>
@@ -199,20 +200,15 @@ void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
 }
 
 TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::move(a)) {
-  std::size_t size = 1 + name.size();
+  std::size_t size = 2 + name.size();
   for (const HtmlAttr& x : attrs) size += 4 + x.name().size() + x.value().size();
-  open.reserve(size);
-  open += '<';
-  open += name;
-  for (const HtmlAttr& x : attrs) {
-    open += ' ';
-    open += x.name();
-    open += "=\"";
-    open += x.value();
-    open += '"';
-  }
+  start.reserve(size);
+  renderTag(false, name, attrs, "", start);
+  startEmpty.reserve(size + 2);
+  renderTag(true, name, attrs, "", startEmpty);
+  renderEndTag(name, "", end);
   validITag = isValidHtmlITag(name);
-  hasNewline = open.find('\n') != std::string::npos;
+  hasNewline = start.find('\n') != std::string::npos;
 }
 
 TextNode::TextNode(std::string t) : Node(NodeKind::Text), text(std::move(t)) {
@@ -232,15 +228,14 @@ TagNode::TagNode(::zelbase::Ref<const TagHead> h, Html c) : Node(NodeKind::Tag),
     emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
   switch (emptyForm) {
     case EmptyForm::Yes:
-      compact = measure(head->open.size() + 3);  // " />"
+      compact = measure(head->startEmpty.size());
       lines = 1;
       break;
     case EmptyForm::No: {
       const std::uint32_t innerCompact = inner ? inner->compact : 0;
       const std::uint32_t innerLines = inner ? inner->lines : 0;
       const std::uint32_t innerDepths = inner ? inner->depthSum : 0;
-      // ">" after the start tag, "</" name ">" after the content.
-      compact = addMeasures(addMeasures(measure(head->open.size()), measure(head->name.size() + 4)), innerCompact);
+      compact = addMeasures(measure(head->start.size() + head->end.size()), innerCompact);
       lines = addMeasures(innerLines, 2);
       depthSum = addMeasures(innerDepths, innerLines);
       break;
@@ -293,28 +288,42 @@ std::vector<HtmlElement> Html::getHtmlElements() const {
   return out;
 }
 
-Html operator+(const Html& a, const Html& b) {
+Html operator+(Html a, Html b) {
   if (!a.rep()) return b;
   if (!b.rep()) return a;
-  return makeSeq(2, [&](std::size_t i) { return i == 0 ? a : b; });
+  return makeSeq(2, [&](std::size_t i) { return std::move(i == 0 ? a : b); });
 }
 
-Html concatFragments(const std::vector<Html>& parts) {
+namespace {
+
+// The sequence of the non-empty parts, each copied or moved by take(part).
+template <class Parts, class Take>
+Html concatWith(Parts& parts, Take take) {
   std::size_t nonEmpty = 0;
-  const Html* only = nullptr;
-  for (const Html& p : parts) {
+  Html* only = nullptr;
+  for (Html& p : parts) {
     if (p.rep()) {
       only = &p;
       ++nonEmpty;
     }
   }
   if (nonEmpty == 0) return Html();
-  if (nonEmpty == 1) return *only;
-  const Html* next = parts.data();
+  if (nonEmpty == 1) return take(*only);
+  Html* next = parts.data();
   return makeSeq(nonEmpty, [&](std::size_t) {
     while (!next->rep()) ++next;
-    return *next++;
+    return take(*next++);
   });
+}
+
+}  // namespace
+
+Html concatFragments(const std::vector<Html>& parts) {
+  return concatWith(const_cast<std::vector<Html>&>(parts), [](const Html& p) { return p; });
+}
+
+Html concatFragments(std::vector<Html>&& parts) {
+  return concatWith(parts, [](Html& p) { return std::move(p); });
 }
 
 const std::string& HtmlElement::htmlString() const {
@@ -491,7 +500,7 @@ Html mapTopLevelTags(const Html& h, const std::function<HtmlAttrs(const HtmlAttr
         break;
     }
   }
-  return concatFragments(out);
+  return concatFragments(std::move(out));
 }
 
 }  // namespace
@@ -593,63 +602,161 @@ void reserveIndented(const Html& h, std::int64_t indent, std::string& out) {
   reserveMore(out, std::uint64_t{n->compact} + ws + n->depthSum / 4);
 }
 
+// Collects a renderer's output in a local buffer and hands it on in large pieces, so that
+// writing one short piece of markup costs a copy, not a call into the string.
+class Writer {
+public:
+  explicit Writer(std::string& out) noexcept : out_(out) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  [[gnu::always_inline]] void put(std::string_view s) {
+    if (s.size() > static_cast<std::size_t>(end_ - p_)) [[unlikely]] {
+      flush();
+      if (s.size() > sizeof buf_) {
+        out_.append(s);
+        return;
+      }
+    }
+    copy(s.data(), s.size(), p_);
+    p_ += s.size();
+  }
+  [[gnu::always_inline]] void put(char c) {
+    if (p_ == end_) flush();
+    *p_++ = c;
+  }
+  // Hands on what is buffered; called at the end of a rendering.
+  void flush() {
+    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+private:
+  // Most pieces are a few bytes long: those are copied with fixed-size moves (two that
+  // may overlap) instead of a call.
+  [[gnu::always_inline]] static void copy(const char* from, std::size_t n, char* to) noexcept {
+    if (n >= 8 && n <= 16) {
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t a = 0, b = 0;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  std::string& out_;
+  char buf_[16384];
+  char* p_ = buf_;
+  char* end_ = buf_ + sizeof buf_;
+};
+
+// The whitespace the indenting renderer puts before the ">" of a tag at each depth (a
+// newline and the indentation), followed by ">" and by " />", made once per depth.
+class IndentCache {
+public:
+  explicit IndentCache(std::int64_t base) : base_(base) { reach(0); }
+  // The whitespace of a depth already reached followed by ">" (or " />" when empty).
+  std::string_view close(std::size_t depth, bool empty) const noexcept {
+    return empty ? forms_[depth].second : forms_[depth].first;
+  }
+  // Makes the forms of every depth up to d; raises when the indentation leaves the range
+  // of the indentation type.
+  void reach(std::size_t depth) {
+    while (forms_.size() <= depth) {
+      const std::size_t d = forms_.size();
+      std::int64_t indent = 0;
+      if (d > static_cast<std::size_t>(INT64_MAX / 2) ||
+          __builtin_add_overflow(base_, static_cast<std::int64_t>(2 * d), &indent))
+        ::zelbase::raise("renderHtml': indentation out of range");
+      std::string ws;
+      appendNl(indent, ws);
+      forms_.push_back({ws + ">", ws + " />"});
+    }
+  }
+
+private:
+  std::int64_t base_;
+  std::vector<std::pair<std::string, std::string>> forms_;
+};
+
 // The walk shared by the compact and indenting renderers. With Indent, every tag's start
 // and end get a newline and the indentation of its depth before their ">".
 template <bool Indent>
-void renderWalk(const Html& top, std::int64_t baseIndent, std::string& out) {
+void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
+  Writer out(text);
   struct Frame {
     const Html* it;
     const Html* end;
     const detail::TagNode* close;  // the element whose end tag follows these items
-    std::int64_t indent;           // the indentation of these items
+    std::size_t depth;             // the depth of these items
   };
   std::vector<Frame> stack;
-  Frame cur{&top, &top + 1, nullptr, baseIndent};
-  auto enter = [&](const Html* b, const Html* e, const detail::TagNode* close, std::int64_t indent) {
+  IndentCache indents(baseIndent);
+  Frame cur{&top, &top + 1, nullptr, 0};
+  auto enter = [&](const Html* b, const Html* e, const detail::TagNode* close, std::size_t depth) {
     if (cur.it != cur.end || cur.close) stack.push_back(cur);
-    cur = {b, e, close, indent};
+    cur = {b, e, close, depth};
   };
   for (;;) {
     if (cur.it == cur.end) {
       if (cur.close) {
-        out += "</";
-        out += cur.close->head->name;
-        if constexpr (Indent) appendNl(cur.indent - 2, out);
-        out += '>';
+        const detail::TagHead& head = *cur.close->head;
+        if constexpr (Indent) {
+          out.put(head.openEnd());
+          out.put(indents.close(cur.depth - 1, false));
+        } else {
+          out.put(head.end);
+        }
       }
-      if (stack.empty()) return;
+      if (stack.empty()) {
+        out.flush();
+        return;
+      }
       cur = stack.back();
       stack.pop_back();
       continue;
     }
     const Node* n = (cur.it++)->rep();
+    // The next sibling is needed once this item is written: start loading it now.
+    if (cur.it != cur.end) __builtin_prefetch(cur.it->rep());
     if (!n) continue;
     switch (n->kind) {
       case NodeKind::Text:
-        out += detail::asText(n).text;
+        out.put(detail::asText(n).text);
         break;
       case NodeKind::Seq:
-        enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.indent);
+        enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
         break;
       case NodeKind::Lazy: {
         const Html& later = detail::asLazy(n).later.force();
-        enter(&later, &later + 1, nullptr, cur.indent);
+        enter(&later, &later + 1, nullptr, cur.depth);
         break;
       }
       case NodeKind::Tag: {
         const detail::TagNode& t = detail::asTag(n);
+        const detail::TagHead& head = *t.head;
         const bool empty = emptyForm(t);
-        out += t.head->open;
-        if constexpr (Indent) appendNl(cur.indent, out);
-        if (empty) {
-          out += " />";
-          break;
+        if constexpr (Indent) {
+          out.put(head.open());
+          out.put(indents.close(cur.depth, empty));
+          // The content's indentation must exist even when nothing uses it.
+          if (!empty) indents.reach(cur.depth + 1);
+        } else {
+          out.put(empty ? head.startEmpty : head.start);
         }
-        out += '>';
-        std::int64_t inner = 0;
-        if (__builtin_add_overflow(cur.indent, std::int64_t{2}, &inner))
-          ::zelbase::raise("renderHtml': indentation out of range");
-        enter(&t.content, &t.content + 1, &t, inner);
+        if (!empty) enter(&t.content, &t.content + 1, &t, cur.depth + 1);
         break;
       }
     }
@@ -671,8 +778,7 @@ void appendWithoutNewlines(std::string_view s, std::string& out) {
     if (c != '\n') out += c;
 }
 
-// The line-per-tag walk: `line(depth, a, b)` receives each line, the text a followed by
-// b, with its nesting depth.
+// The line-per-tag walk: `line(depth, text)` receives each line with its nesting depth.
 template <class Line>
 void prettyWalk(const Html& top, Line&& line) {
   struct Frame {
@@ -688,29 +794,27 @@ void prettyWalk(const Html& top, Line&& line) {
     if (cur.it != cur.end || cur.close) stack.push_back(cur);
     cur = {b, e, close, depth};
   };
+  // The tag text with the newlines of the name and the attributes left out.
+  auto oneLine = [&](const detail::TagHead& head, const std::string& tagText) -> std::string_view {
+    if (!head.hasNewline) return tagText;
+    text.clear();
+    appendWithoutNewlines(tagText, text);
+    return text;
+  };
   for (;;) {
     if (cur.it == cur.end) {
-      if (cur.close) {
-        const detail::TagHead& head = *cur.close->head;
-        if (!head.hasNewline) {
-          text.assign("</");
-          text += head.name;
-        } else {
-          text.assign("</");
-          appendWithoutNewlines(head.name, text);
-        }
-        line(cur.depth - 1, text, ">");
-      }
+      if (cur.close) line(cur.depth - 1, oneLine(*cur.close->head, cur.close->head->end));
       if (stack.empty()) return;
       cur = stack.back();
       stack.pop_back();
       continue;
     }
     const Node* n = (cur.it++)->rep();
+    if (cur.it != cur.end) __builtin_prefetch(cur.it->rep());
     if (!n) continue;
     switch (n->kind) {
       case NodeKind::Text:
-        line(cur.depth, detail::asText(n).text, "");
+        line(cur.depth, detail::asText(n).text);
         break;
       case NodeKind::Seq:
         enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
@@ -723,16 +827,8 @@ void prettyWalk(const Html& top, Line&& line) {
       }
       case NodeKind::Tag: {
         const detail::TagNode& t = detail::asTag(n);
-        const detail::TagHead& head = *t.head;
         const bool empty = emptyForm(t);
-        const std::string_view end = empty ? " />" : ">";
-        if (!head.hasNewline) {
-          line(cur.depth, head.open, end);
-        } else {
-          text.clear();
-          appendWithoutNewlines(head.open, text);
-          line(cur.depth, text, end);
-        }
+        line(cur.depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
         if (!empty) enter(&t.content, &t.content + 1, &t, cur.depth + 1);
         break;
       }
@@ -740,7 +836,17 @@ void prettyWalk(const Html& top, Line&& line) {
   }
 }
 
-void appendShift(std::size_t depth, std::string& out) { out.append(3 * depth, ' '); }
+// Blanks for the line-per-tag renderer: three per level.
+class ShiftCache {
+public:
+  std::string_view operator()(std::size_t depth) {
+    if (blanks_.size() < 3 * depth) blanks_.assign(std::max(3 * depth, 2 * blanks_.size()), ' ');
+    return std::string_view(blanks_).substr(0, 3 * depth);
+  }
+
+private:
+  std::string blanks_;
+};
 
 }  // namespace
 
@@ -778,12 +884,12 @@ void renderHtml_(std::int64_t indent, const HtmlElement& e, std::string& out) { 
 
 std::vector<std::string> prettyHtml_(const HtmlElement& e) {
   std::vector<std::string> lines;
-  prettyWalk(Html(e), [&](std::size_t depth, std::string_view a, std::string_view b) {
+  ShiftCache shift;
+  prettyWalk(Html(e), [&](std::size_t depth, std::string_view text) {
     std::string l;
-    l.reserve(3 * depth + a.size() + b.size());
-    appendShift(depth, l);
-    l += a;
-    l += b;
+    l.reserve(3 * depth + text.size());
+    l += shift(depth);
+    l += text;
     lines.push_back(std::move(l));
   });
   return lines;
@@ -793,12 +899,14 @@ void showHtmlFragment(const Html& h, std::string& out) { compactWalk(h, out); }
 void renderHtmlFragment(const Html& h, std::string& out) { indentWalk(h, 0, out); }
 void prettyHtmlFragment(const Html& h, std::string& out) {
   reservePretty(h, out);
-  prettyWalk(h, [&](std::size_t depth, std::string_view a, std::string_view b) {
-    appendShift(depth, out);
-    out += a;
-    out += b;
-    out += '\n';
+  ShiftCache shift;
+  Writer w(out);
+  prettyWalk(h, [&](std::size_t depth, std::string_view text) {
+    w.put(shift(depth));
+    w.put(text);
+    w.put('\n');
   });
+  w.flush();
 }
 
 std::string showHtmlFragment(const Html& h) {

@@ -149,7 +149,7 @@ public:
 
   // `+++` on two fragments: the elements of a followed by those of b. Neither side is
   // copied: the result is one node referring to both.
-  friend Html operator+(const Html& a, const Html& b);
+  friend Html operator+(Html a, Html b);
 
 private:
   explicit Html(::zelbase::Ref<const detail::Node> rep) noexcept : rep_(std::move(rep)) {}
@@ -158,7 +158,7 @@ private:
   ::zelbase::Ref<const detail::Node> rep_;
 };
 
-[[nodiscard]] Html operator+(const Html& a, const Html& b);
+[[nodiscard]] Html operator+(Html a, Html b);
 
 // One element: text (HtmlString) or a tag (HtmlTag). Cheap to copy.
 class HtmlElement {
@@ -217,14 +217,20 @@ protected:
       : kind(k), nonEmpty(false), emptyForm(EmptyForm::No), compact(0), lines(0), depthSum(0) {}
 };
 
-// What tags made by one builder share: the name, the attributes and the start tag
-// rendered up to its end ("<name a=\"v\"").
+// What tags made by one builder share: the name, the attributes and their renderings.
 struct TagHead : ::zelbase::RefCounted {
   TagHead(std::string n, HtmlAttrs a);
 
+  // "<name a=\"v\"" up to the end, then the end of each form.
+  std::string_view open() const noexcept { return std::string_view(start).substr(0, start.size() - 1); }
+  // "</name" up to the end.
+  std::string_view openEnd() const noexcept { return std::string_view(end).substr(0, end.size() - 1); }
+
   std::string name;
   HtmlAttrs attrs;
-  std::string open;
+  std::string start;       // "<name a=\"v\">"
+  std::string startEmpty;  // "<name a=\"v\" />"
+  std::string end;         // "</name>"
   bool validITag;   // written in the empty-element form when the content is empty
   bool hasNewline;  // the name or an attribute holds a newline
 };
@@ -319,6 +325,7 @@ concept ToHtml = requires(const T& x) {
 // Concatenation of fragments (the elements of each, in order). The parts are referred to,
 // not copied.
 [[nodiscard]] Html concatFragments(const std::vector<Html>& parts);
+[[nodiscard]] Html concatFragments(std::vector<Html>&& parts);
 
 // The default list form: the concatenation of toHtml of each item.
 template <class Self, class T>
