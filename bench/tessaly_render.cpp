@@ -25,8 +25,9 @@ namespace {
 std::atomic<std::size_t> allocations{0};
 }  // namespace
 
+// Counted without a locked instruction: the benchmarks run on one thread.
 void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  allocations.store(allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -120,7 +121,8 @@ void BM_LinePerTagPlainAppends(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plainPretty());
 }
 
-// Building the element tree (escaping and the row labels included) and freeing it.
+// Building the element tree (escaping and the row labels included); freeing it is not
+// timed here.
 void BM_Build(benchmark::State& state) {
   std::size_t allocated = 0;
   for (auto _ : state) {
@@ -128,9 +130,16 @@ void BM_Build(benchmark::State& state) {
     Html h = buildPage();
     allocated += allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(h);
+    state.PauseTiming();
+    h = Html();
+    state.ResumeTiming();
   }
   state.counters["allocs/row"] =
       static_cast<double>(allocated) / static_cast<double>(state.iterations()) / kRows;
+}
+// Building the element tree and freeing it.
+void BM_BuildAndFree(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(buildPage());
 }
 // The row labels alone, with their allocations: the part of building that is not the tree.
 void BM_BuildLabelsOnly(benchmark::State& state) {
@@ -181,6 +190,7 @@ BENCHMARK(BM_IndentingPlainAppends)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePerTagRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePerTagPlainAppends)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildLabelsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndRenderCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildByRepeatedAppend)->Unit(benchmark::kMillisecond);

@@ -298,10 +298,10 @@ namespace {
 
 // The sequence of the non-empty parts, each copied or moved by take(part).
 template <class Parts, class Take>
-Html concatWith(Parts& parts, Take take) {
+Html concatWith(Parts&& parts, Take take) {
   std::size_t nonEmpty = 0;
-  Html* only = nullptr;
-  for (Html& p : parts) {
+  auto* only = parts.data();
+  for (auto& p : parts) {
     if (p.rep()) {
       only = &p;
       ++nonEmpty;
@@ -309,7 +309,7 @@ Html concatWith(Parts& parts, Take take) {
   }
   if (nonEmpty == 0) return Html();
   if (nonEmpty == 1) return take(*only);
-  Html* next = parts.data();
+  auto* next = parts.data();
   return makeSeq(nonEmpty, [&](std::size_t) {
     while (!next->rep()) ++next;
     return take(*next++);
@@ -318,9 +318,11 @@ Html concatWith(Parts& parts, Take take) {
 
 }  // namespace
 
-Html concatFragments(const std::vector<Html>& parts) {
-  return concatWith(const_cast<std::vector<Html>&>(parts), [](const Html& p) { return p; });
+Html concatFragments(std::span<const Html> parts) {
+  return concatWith(parts, [](const Html& p) { return p; });
 }
+
+Html concatFragments(const std::vector<Html>& parts) { return concatFragments(std::span<const Html>(parts)); }
 
 Html concatFragments(std::vector<Html>&& parts) {
   return concatWith(parts, [](Html& p) { return std::move(p); });

@@ -39,6 +39,7 @@
 #include <new>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -324,6 +325,7 @@ concept ToHtml = requires(const T& x) {
 
 // Concatenation of fragments (the elements of each, in order). The parts are referred to,
 // not copied.
+[[nodiscard]] Html concatFragments(std::span<const Html> parts);
 [[nodiscard]] Html concatFragments(const std::vector<Html>& parts);
 [[nodiscard]] Html concatFragments(std::vector<Html>&& parts);
 
@@ -417,7 +419,11 @@ template <HtmlRange R>
 // braced list.
 template <HtmlRange R>
 [[nodiscard]] Html concatHtml(R&& xs) {
-  return concatFragments(toHtmlEach(std::forward<R>(xs)));
+  if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
+                std::same_as<std::ranges::range_value_t<R>, Html>)
+    return concatFragments(std::span<const Html>(std::ranges::data(xs), std::ranges::size(xs)));
+  else
+    return concatFragments(toHtmlEach(std::forward<R>(xs)));
 }
 template <ToHtml T>
 [[nodiscard]] Html concatHtml(std::initializer_list<T> xs) {
