@@ -30,9 +30,9 @@ inline const Html& hotLinkContents(const HotLink& l) { return l.hotLinkContents;
 inline const HtmlAttrs& hotLinkAttributes(const HotLink& l) { return l.hotLinkAttributes; }
 
 // A link without further attributes.
-HotLink hotlink(std::string url, Html contents);
+[[nodiscard]] HotLink hotlink(std::string url, Html contents);
 // `!` on a link: the old attributes followed by the new ones.
-HotLink withAttrs(const HotLink& l, const HtmlAttrs& attrs);
+[[nodiscard]] HotLink withAttrs(const HotLink& l, const HtmlAttrs& attrs);
 
 // Raw text elements: "&copy;", "&nbsp;" and "&#149;".
 extern const Html& copyright;
@@ -40,23 +40,23 @@ extern const Html& spaceHtml;
 extern const Html& bullet;
 
 // The escaped text as one raw text element (none for the empty string).
-Html stringToHtml(std::string_view s);
+[[nodiscard]] Html stringToHtml(std::string_view s);
 // The entity reference "&" x ";" (x not escaped).
-Html primHtmlChar(std::string_view x);
+[[nodiscard]] Html primHtmlChar(std::string_view x);
 // One "p" element holding the content (the same as paragraph).
 extern const TagBuilder p;
 // The escaped line with every blank written as "&nbsp;".
-Html lineToHtml(std::string_view s);
+[[nodiscard]] Html lineToHtml(std::string_view s);
 // The lines with one "br" between each two neighbours.
-Html linesToHtml(const std::vector<std::string>& lines);
+[[nodiscard]] Html linesToHtml(const std::vector<std::string>& lines);
 
-Html defListOf(const std::vector<std::pair<Html, Html>>& items);
-Html ordListOf(const std::vector<Html>& items);
-Html unordListOf(const std::vector<Html>& items);
+[[nodiscard]] Html defListOf(const std::vector<std::pair<Html, Html>>& items);
+[[nodiscard]] Html ordListOf(const std::vector<Html>& items);
+[[nodiscard]] Html unordListOf(const std::vector<Html>& items);
 
 // One "dl" element: a "dt" with each term followed by a "dd" with its definition.
 template <ToHtml A, ToHtml B>
-Html defList(const std::vector<std::pair<A, B>>& items) {
+[[nodiscard]] Html defList(const std::vector<std::pair<A, B>>& items) {
   std::vector<std::pair<Html, Html>> hs;
   hs.reserve(items.size());
   for (const auto& [a, b] : items) hs.emplace_back(Internals::toHtml(a), Internals::toHtml(b));
@@ -64,14 +64,14 @@ Html defList(const std::vector<std::pair<A, B>>& items) {
 }
 // One "ol" ("ul") element with an "li" per item.
 template <ToHtml T>
-Html ordList(const std::vector<T>& items) {
+[[nodiscard]] Html ordList(const std::vector<T>& items) {
   std::vector<Html> hs;
   hs.reserve(items.size());
   for (const T& x : items) hs.push_back(Internals::toHtml(x));
   return ordListOf(hs);
 }
 template <ToHtml T>
-Html unordList(const std::vector<T>& items) {
+[[nodiscard]] Html unordList(const std::vector<T>& items) {
   std::vector<Html> hs;
   hs.reserve(items.size());
   for (const T& x : items) hs.push_back(Internals::toHtml(x));
@@ -80,23 +80,23 @@ Html unordList(const std::vector<T>& items) {
 
 // One "input" element: "type" kind, then "name" and "id" (when name is not empty), then
 // attrs.
-Html widget(std::string_view kind, std::string_view name, const HtmlAttrs& attrs);
-Html checkbox(std::string_view name, std::string_view value);
-Html hidden(std::string_view name, std::string_view value);
-Html radio(std::string_view name, std::string_view value);
-Html reset(std::string_view name, std::string_view value);
-Html submit(std::string_view name, std::string_view value);
-Html password(std::string_view name);
-Html textfield(std::string_view name);
-Html afile(std::string_view name);
-Html clickmap(std::string_view name);
+[[nodiscard]] Html widget(std::string_view kind, std::string_view name, const HtmlAttrs& attrs);
+[[nodiscard]] Html checkbox(std::string_view name, std::string_view value);
+[[nodiscard]] Html hidden(std::string_view name, std::string_view value);
+[[nodiscard]] Html radio(std::string_view name, std::string_view value);
+[[nodiscard]] Html reset(std::string_view name, std::string_view value);
+[[nodiscard]] Html submit(std::string_view name, std::string_view value);
+[[nodiscard]] Html password(std::string_view name);
+[[nodiscard]] Html textfield(std::string_view name);
+[[nodiscard]] Html afile(std::string_view name);
+[[nodiscard]] Html clickmap(std::string_view name);
 
 // A "form" builder with "action" and "method"="post"; given content, the form itself.
-TagBuilder gui(std::string_view action);
-Html gui(std::string_view action, const Html& content);
+[[nodiscard]] TagBuilder gui(std::string_view action);
+[[nodiscard]] Html gui(std::string_view action, const Html& content);
 
 // One "select" element named name, each choice inside a "p" inside an "option".
-Html menu(std::string_view name, const std::vector<Html>& choices);
+[[nodiscard]] Html menu(std::string_view name, const std::vector<Html>& choices);
 
 }  // namespace tessaly::Text::XHtml::Extras
 
@@ -104,7 +104,7 @@ namespace tessaly::Text::XHtml::Internals {
 
 template <>
 struct HTML<Extras::HotLink> : HTMLBase<HTML<Extras::HotLink>, Extras::HotLink> {
-  static Html toHtml(const Extras::HotLink& l);
+  [[nodiscard]] static Html toHtml(const Extras::HotLink& l);
 };
 
 }  // namespace tessaly::Text::XHtml::Internals

@@ -88,8 +88,8 @@ public:
   HtmlAttr(StringArg name, StringArg value)
       : name_(std::move(name).take()), value_(std::move(value).take()) {}
 
-  [[nodiscard]] const std::string& name() const noexcept { return name_; }
-  [[nodiscard]] const std::string& value() const noexcept { return value_; }
+  const std::string& name() const noexcept { return name_; }
+  const std::string& value() const noexcept { return value_; }
 
   friend bool operator==(const HtmlAttr&, const HtmlAttr&) = default;
 
@@ -171,7 +171,7 @@ public:
   [[nodiscard]] bool isHtmlTag() const noexcept { return kind() == Kind::HtmlTag; }
 
   // The stored text of an HtmlString; raises the missing-field error on a tag.
-  [[nodiscard]] const std::string& htmlString() const;
+  const std::string& htmlString() const;
 
   [[nodiscard]] const detail::Node* rep() const noexcept { return rep_.get(); }
   [[nodiscard]] bool sameObject(const HtmlElement& o) const noexcept { return rep_ == o.rep_; }
@@ -280,9 +280,9 @@ inline Html::Html(const HtmlElement& element) noexcept : rep_(element.rep_) {}
 
 // Field accessors of HtmlTag; applied to an HtmlString each raises the missing-field
 // error naming the field.
-[[nodiscard]] const std::string& markupTag(const HtmlElement& e);
-[[nodiscard]] const HtmlAttrs& markupAttrs(const HtmlElement& e);
-[[nodiscard]] const Html& markupContent(const HtmlElement& e);
+const std::string& markupTag(const HtmlElement& e);
+const HtmlAttrs& markupAttrs(const HtmlElement& e);
+const Html& markupContent(const HtmlElement& e);
 
 [[nodiscard]] inline std::vector<HtmlElement> getHtmlElements(const Html& h) { return h.getHtmlElements(); }
 
@@ -347,8 +347,8 @@ template <ToHtml T>
 
 template <>
 struct HTML<Html> {
-  static Html toHtml(const Html& h) { return h; }
-  static Html toHtmlFromList(const std::vector<Html>& hs) { return concatFragments(hs); }
+  [[nodiscard]] static Html toHtml(const Html& h) { return h; }
+  [[nodiscard]] static Html toHtmlFromList(const std::vector<Html>& hs) { return concatFragments(hs); }
 };
 
 // Text: one escaped text element; the empty string gives noHtml.
@@ -356,26 +356,26 @@ struct HTML<Html> {
 
 template <>
 struct HTML<std::string> : HTMLBase<HTML<std::string>, std::string> {
-  static Html toHtml(const std::string& s) { return stringToHtmlFragment(s); }
+  [[nodiscard]] static Html toHtml(const std::string& s) { return stringToHtmlFragment(s); }
 };
 template <>
 struct HTML<std::string_view> : HTMLBase<HTML<std::string_view>, std::string_view> {
-  static Html toHtml(std::string_view s) { return stringToHtmlFragment(s); }
+  [[nodiscard]] static Html toHtml(std::string_view s) { return stringToHtmlFragment(s); }
 };
 template <>
 struct HTML<const char*> : HTMLBase<HTML<const char*>, const char*> {
-  static Html toHtml(const char* s) { return stringToHtmlFragment(s); }
+  [[nodiscard]] static Html toHtml(const char* s) { return stringToHtmlFragment(s); }
 };
 template <>
 struct HTML<char*> : HTMLBase<HTML<char*>, char*> {
-  static Html toHtml(const char* s) { return stringToHtmlFragment(s); }
+  [[nodiscard]] static Html toHtml(const char* s) { return stringToHtmlFragment(s); }
 };
 
 // A character is one byte of UTF-8 text; a list of characters is one string.
 template <>
 struct HTML<char> {
-  static Html toHtml(char c) { return stringToHtmlFragment(std::string_view(&c, 1)); }
-  static Html toHtmlFromList(const std::vector<char>& cs) {
+  [[nodiscard]] static Html toHtml(char c) { return stringToHtmlFragment(std::string_view(&c, 1)); }
+  [[nodiscard]] static Html toHtmlFromList(const std::vector<char>& cs) {
     return stringToHtmlFragment(std::string_view(cs.data(), cs.size()));
   }
 };
@@ -384,8 +384,8 @@ struct HTML<char> {
 [[nodiscard]] Html codePointsToHtmlFragment(const char32_t* cs, std::size_t n);
 template <>
 struct HTML<char32_t> {
-  static Html toHtml(char32_t c) { return codePointsToHtmlFragment(&c, 1); }
-  static Html toHtmlFromList(const std::vector<char32_t>& cs) {
+  [[nodiscard]] static Html toHtml(char32_t c) { return codePointsToHtmlFragment(&c, 1); }
+  [[nodiscard]] static Html toHtmlFromList(const std::vector<char32_t>& cs) {
     return codePointsToHtmlFragment(cs.data(), cs.size());
   }
 };
@@ -393,13 +393,13 @@ struct HTML<char32_t> {
 template <class T>
 struct HTML<std::vector<T>, std::enable_if_t<ToHtml<T>>>
     : HTMLBase<HTML<std::vector<T>>, std::vector<T>> {
-  static Html toHtml(const std::vector<T>& xs) { return HTML<T>::toHtmlFromList(xs); }
+  [[nodiscard]] static Html toHtml(const std::vector<T>& xs) { return HTML<T>::toHtmlFromList(xs); }
 };
 
 template <class T>
 struct HTML<std::optional<T>, std::enable_if_t<ToHtml<T>>>
     : HTMLBase<HTML<std::optional<T>>, std::optional<T>> {
-  static Html toHtml(const std::optional<T>& x) { return x ? HTML<T>::toHtml(*x) : Html(); }
+  [[nodiscard]] static Html toHtml(const std::optional<T>& x) { return x ? HTML<T>::toHtml(*x) : Html(); }
 };
 
 // A range whose items convert to Html.
@@ -466,8 +466,8 @@ public:
     return (*this)(toHtml(content));
   }
 
-  [[nodiscard]] const std::string& name() const noexcept;
-  [[nodiscard]] const HtmlAttrs& attrs() const noexcept;
+  const std::string& name() const noexcept;
+  const HtmlAttrs& attrs() const noexcept;
 
 private:
   ::zelbase::Ref<const detail::TagHead> head_;
@@ -514,7 +514,7 @@ inline constexpr std::array<std::string_view, 13> validHtmlITags = {
 // The root element's name and its namespace attribute.
 inline constexpr std::string_view mkHtml_str = "html";
 inline constexpr std::string_view xhtmlNamespace = "http://www.w3.org/1999/xhtml";
-[[nodiscard]] const HtmlAttrs& mkHtml_attr();
+const HtmlAttrs& mkHtml_attr();
 
 // A newline, then n div 8 tabs and n mod 8 blanks (floor division).
 [[nodiscard]] std::string nl(std::int64_t n);
@@ -612,7 +612,7 @@ namespace tessaly::Text::XHtml::Internals::detail {
 template <class T, void (*Write)(const T&, std::string&)>
 struct TextFormatter : std::formatter<std::string_view> {
   template <class Ctx>
-  auto format(const T& x, Ctx& ctx) const {
+  [[nodiscard]] auto format(const T& x, Ctx& ctx) const {
     std::string text;
     Write(x, text);
     return std::formatter<std::string_view>::format(text, ctx);
@@ -672,17 +672,17 @@ struct zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>
     : zelbase::SemigroupDefaults<zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>,
                               tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
-  static Html append(const Html& a, const Html& b) { return a + b; }
-  static Html sconcat(const zelbase::NonEmpty<Html>& xs) {
+  [[nodiscard]] static Html append(const Html& a, const Html& b) { return a + b; }
+  [[nodiscard]] static Html sconcat(const zelbase::NonEmpty<Html>& xs) {
     return tessaly::Text::XHtml::Internals::concatFragments(std::vector<Html>(xs.begin(), xs.end()));
   }
 };
 template <>
 struct zelbase::Monoid<tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
-  static Html mempty() { return Html(); }
+  [[nodiscard]] static Html mempty() { return Html(); }
   template <class R>
-  static Html mconcat(const R& xs) {
+  [[nodiscard]] static Html mconcat(const R& xs) {
     std::vector<Html> parts;
     for (const Html& x : xs) parts.push_back(x);
     return tessaly::Text::XHtml::Internals::concatFragments(parts);
