@@ -277,6 +277,10 @@ inline Html::Html(const HtmlElement& element) noexcept : rep_(element.rep_) {}
 // Constructors of HtmlElement.
 [[nodiscard]] HtmlElement HtmlString(StringArg text);
 [[nodiscard]] HtmlElement HtmlTag(StringArg markupTag, HtmlAttrs markupAttrs, Html markupContent);
+template <AttrRange R>
+[[nodiscard]] HtmlElement HtmlTag(StringArg markupTag, R&& markupAttrs, Html markupContent) {
+  return HtmlTag(std::move(markupTag), toAttrs(std::forward<R>(markupAttrs)), std::move(markupContent));
+}
 
 // Field accessors of HtmlTag; applied to an HtmlString each raises the missing-field
 // error naming the field.
@@ -402,9 +406,11 @@ struct HTML<std::optional<T>, std::enable_if_t<ToHtml<T>>>
   [[nodiscard]] static Html toHtml(const std::optional<T>& x) { return x ? HTML<T>::toHtml(*x) : Html(); }
 };
 
-// A range whose items convert to Html.
+// A range whose items convert to Html. Text is one value, not a list of characters, so a
+// string is not such a range.
 template <class R>
-concept HtmlRange = std::ranges::input_range<R> && ToHtml<std::ranges::range_value_t<R>>;
+concept HtmlRange = std::ranges::input_range<R> && ToHtml<std::ranges::range_value_t<R>> &&
+                    !std::convertible_to<const R&, std::string_view>;
 
 // toHtml of each item of a range, in order.
 template <HtmlRange R>
@@ -457,6 +463,8 @@ template <class F, ToHtml C>
 class TagBuilder {
 public:
   explicit TagBuilder(StringArg name, HtmlAttrs attrs = {});
+  template <AttrRange R>
+  TagBuilder(StringArg name, R&& attrs) : TagBuilder(std::move(name), toAttrs(std::forward<R>(attrs))) {}
 
   [[nodiscard]] Html operator()(const Html& content) const;
   [[nodiscard]] Html operator()(Html&& content) const;

@@ -6,6 +6,8 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <ranges>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -60,19 +62,36 @@ template <HTMLTABLE A, HTMLTABLE B>
   HtmlTable ca = cell(a);
   return besideTables(ca, cell(b));
 }
-template <HTMLTABLE T>
-[[nodiscard]] HtmlTable aboves(const std::vector<T>& xs) {
-  std::vector<HtmlTable> cells;
-  cells.reserve(xs.size());
-  for (const T& x : xs) cells.push_back(cell(x));
-  return abovesTables(cells);
+// A range of values that become tables.
+template <class R>
+concept TableRange = std::ranges::input_range<R> && HTMLTABLE<std::ranges::range_value_t<R>>;
+
+namespace detail {
+template <TableRange R>
+[[nodiscard]] std::vector<HtmlTable> cells(R&& xs) {
+  std::vector<HtmlTable> out;
+  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
+  for (auto&& x : xs) out.push_back(cell(x));
+  return out;
+}
+}  // namespace detail
+
+// Any range of tables or fragments, or a braced list.
+template <TableRange R>
+[[nodiscard]] HtmlTable aboves(R&& xs) {
+  return abovesTables(detail::cells(std::forward<R>(xs)));
 }
 template <HTMLTABLE T>
-[[nodiscard]] HtmlTable besides(const std::vector<T>& xs) {
-  std::vector<HtmlTable> cells;
-  cells.reserve(xs.size());
-  for (const T& x : xs) cells.push_back(cell(x));
-  return besidesTables(cells);
+[[nodiscard]] HtmlTable aboves(std::initializer_list<T> xs) {
+  return abovesTables(detail::cells(xs));
+}
+template <TableRange R>
+[[nodiscard]] HtmlTable besides(R&& xs) {
+  return besidesTables(detail::cells(std::forward<R>(xs)));
+}
+template <HTMLTABLE T>
+[[nodiscard]] HtmlTable besides(std::initializer_list<T> xs) {
+  return besidesTables(detail::cells(xs));
 }
 
 // The rows of the table as "tr" elements (no "table" element around them).
@@ -81,6 +100,15 @@ template <HTMLTABLE T>
 // One "table" element with tableAttrs holding the rows, every entry in a "td" with
 // cellAttrs; shorter rows are stretched by the block-table rules.
 [[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows);
+// The rows from any range of ranges of fragments.
+template <std::ranges::input_range Rows>
+  requires Internals::HtmlRange<std::ranges::range_reference_t<Rows>> &&
+           (!std::same_as<std::remove_cvref_t<Rows>, std::vector<std::vector<Html>>>)
+[[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, Rows&& rows) {
+  std::vector<std::vector<Html>> rs;
+  for (auto&& row : rows) rs.push_back(Internals::toHtmlEach(row));
+  return simpleTable(tableAttrs, cellAttrs, rs);
+}
 
 }  // namespace tessaly::Text::XHtml::Table
 
