@@ -121,42 +121,41 @@ void BM_LinePerTagPlainAppends(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plainPretty());
 }
 
-// Building the element tree (escaping and the row labels included); freeing it is not
-// timed here.
-void BM_Build(benchmark::State& state) {
+// Runs make() once per iteration and reports the allocations it made per row; what it
+// makes is freed outside the timed part.
+template <class Make>
+void timeBuilding(benchmark::State& state, Make make) {
   std::size_t allocated = 0;
   for (auto _ : state) {
     const std::size_t before = allocations.load(std::memory_order_relaxed);
-    Html h = buildPage();
+    auto made = make();
     allocated += allocations.load(std::memory_order_relaxed) - before;
-    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(made);
     state.PauseTiming();
-    h = Html();
+    made = {};
     state.ResumeTiming();
   }
   state.counters["allocs/row"] =
       static_cast<double>(allocated) / static_cast<double>(state.iterations()) / kRows;
 }
+
+// Building the element tree (escaping and the row labels included).
+void BM_Build(benchmark::State& state) { timeBuilding(state, buildPage); }
 // Building the element tree and freeing it.
 void BM_BuildAndFree(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(buildPage());
 }
-// The row labels alone, with their allocations: the part of building that is not the tree.
+// The row labels alone: the part of building that is not the tree.
 void BM_BuildLabelsOnly(benchmark::State& state) {
-  std::size_t allocated = 0;
-  for (auto _ : state) {
-    const std::size_t before = allocations.load(std::memory_order_relaxed);
+  timeBuilding(state, [] {
     std::vector<std::string> rows;
-    rows.reserve(kRows);
+    rows.reserve(2 * kRows);
     for (int i = 0; i < kRows; ++i) {
       rows.push_back(std::to_string(i));
       rows.push_back(rowLabel(i));
     }
-    allocated += allocations.load(std::memory_order_relaxed) - before;
-    benchmark::DoNotOptimize(rows);
-  }
-  state.counters["allocs/row"] =
-      static_cast<double>(allocated) / static_cast<double>(state.iterations()) / kRows;
+    return rows;
+  });
 }
 
 // Building the element tree (escaping included) and then rendering it compactly.

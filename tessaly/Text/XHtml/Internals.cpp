@@ -75,12 +75,14 @@ Html makeSeq(std::size_t n, Take take) {
   return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq)));
 }
 
-// Calls f(slot) for every top-level element of h in order (slot is an Html holding just
-// that element), computing deferred parts; stops early when f returns false. Sequences
-// and deferred parts may nest to any depth: the ranges still to visit are kept on an
-// explicit stack, and a range whose last item is entered is dropped first.
-template <class F>
-void forEachTopLevel(const Html& h, F&& f) {
+// Calls f(slot) for every top-level item of h in order (slot is an Html holding just that
+// item) and stops early when f returns false. The items are the elements and, unless
+// OpenDeferred, the deferred parts; with OpenDeferred a deferred part is computed and its
+// items take its place. Sequences and deferred parts may nest to any depth: the ranges
+// still to visit are kept on an explicit stack, and a range whose last item is entered is
+// dropped first.
+template <bool OpenDeferred, class F>
+void walkTopLevel(const Html& h, F&& f) {
   struct Range {
     const Html* it;
     const Html* end;
@@ -101,21 +103,21 @@ void forEachTopLevel(const Html& h, F&& f) {
     const Html& slot = *cur.it++;
     const Node* n = slot.rep();
     if (!n) continue;
-    switch (n->kind) {
-      case NodeKind::Text:
-      case NodeKind::Tag:
-        if (!f(slot)) return;
-        break;
-      case NodeKind::Seq:
-        enter(detail::asSeq(n).begin(), detail::asSeq(n).end());
-        break;
-      case NodeKind::Lazy: {
-        const Html& later = detail::asLazy(n).later.force();
-        enter(&later, &later + 1);
-        break;
-      }
+    if (n->kind == NodeKind::Seq) {
+      enter(detail::asSeq(n).begin(), detail::asSeq(n).end());
+    } else if (OpenDeferred && n->kind == NodeKind::Lazy) {
+      const Html& later = detail::asLazy(n).later.force();
+      enter(&later, &later + 1);
+    } else if (!f(slot)) {
+      return;
     }
   }
+}
+
+// Every top-level element of h, deferred parts computed.
+template <class F>
+void forEachTopLevel(const Html& h, F&& f) {
+  walkTopLevel<true>(h, std::forward<F>(f));
 }
 
 [[noreturn]] void missingField(const char* field) {
@@ -167,34 +169,25 @@ void appendFixChar(char32_t c, std::string& out) {
 
 namespace detail {
 
+namespace {
+template <class N>
+void destroyNode(Node* p, std::size_t bytes) noexcept {
+  auto* n = static_cast<N*>(p);
+  n->~N();
+  freeNode(n, bytes);
+}
+}  // namespace
+
 void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   switch (p->kind) {
-    case NodeKind::Text: {
-      auto* n = static_cast<TextNode*>(p);
-      n->~TextNode();
-      freeNode(n, sizeof(TextNode));
-      return;
-    }
-    case NodeKind::Tag: {
-      auto* n = static_cast<TagNode*>(p);
-      n->~TagNode();
-      freeNode(n, sizeof(TagNode));
-      return;
-    }
+    case NodeKind::Text: return destroyNode<TextNode>(p, sizeof(TextNode));
+    case NodeKind::Tag: return destroyNode<TagNode>(p, sizeof(TagNode));
+    case NodeKind::Lazy: return destroyNode<LazyNode>(p, sizeof(LazyNode));
     case NodeKind::Seq: {
-      auto* n = static_cast<SeqNode*>(p);
-      const std::size_t count = n->count;
-      Html* kids = std::launder(reinterpret_cast<Html*>(n + 1));
+      const std::size_t count = static_cast<SeqNode*>(p)->count;
+      Html* kids = std::launder(reinterpret_cast<Html*>(static_cast<SeqNode*>(p) + 1));
       for (std::size_t i = count; i-- > 0;) kids[i].~Html();
-      n->~SeqNode();
-      freeNode(n, sizeof(SeqNode) + count * sizeof(Html));
-      return;
-    }
-    case NodeKind::Lazy: {
-      auto* n = static_cast<LazyNode*>(p);
-      n->~LazyNode();
-      freeNode(n, sizeof(LazyNode));
-      return;
+      return destroyNode<SeqNode>(p, sizeof(SeqNode) + count * sizeof(Html));
     }
   }
 }
@@ -466,42 +459,20 @@ namespace {
 // rewrite is computed when they are.
 Html mapTopLevelTags(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>& f) {
   if (!h.rep()) return h;
-  struct Range {
-    const Html* it;
-    const Html* end;
-  };
   std::vector<Html> out;
-  std::vector<Range> stack;
-  Range cur{&h, &h + 1};
-  for (;;) {
-    if (cur.it == cur.end) {
-      if (stack.empty()) break;
-      cur = stack.back();
-      stack.pop_back();
-      continue;
-    }
-    const Html& slot = *cur.it++;
+  walkTopLevel<false>(h, [&](const Html& slot) {
     const Node* n = slot.rep();
-    if (!n) continue;
-    switch (n->kind) {
-      case NodeKind::Text:
-        out.push_back(slot);
-        break;
-      case NodeKind::Tag: {
-        const detail::TagNode& t = detail::asTag(n);
-        out.push_back(HtmlAccess::fragment(makeTag(makeHead(t.head->name, f(t.head->attrs)), t.content)));
-        break;
-      }
-      case NodeKind::Seq:
-        if (cur.it != cur.end) stack.push_back(cur);
-        cur = {detail::asSeq(n).begin(), detail::asSeq(n).end()};
-        break;
-      case NodeKind::Lazy:
-        out.push_back(HtmlAccess::fragment(makeLazy(::zelbase::Lazy<Html>::apply(
-            [f](const Html& later) { return mapTopLevelTags(later, f); }, detail::asLazy(n).later))));
-        break;
+    if (n->kind == NodeKind::Tag) {
+      const detail::TagNode& t = detail::asTag(n);
+      out.push_back(HtmlAccess::fragment(makeTag(makeHead(t.head->name, f(t.head->attrs)), t.content)));
+    } else if (n->kind == NodeKind::Lazy) {
+      out.push_back(HtmlAccess::fragment(makeLazy(::zelbase::Lazy<Html>::apply(
+          [f](const Html& later) { return mapTopLevelTags(later, f); }, detail::asLazy(n).later))));
+    } else {
+      out.push_back(slot);
     }
-  }
+    return true;
+  });
   return concatFragments(std::move(out));
 }
 
@@ -693,11 +664,12 @@ private:
   std::vector<std::pair<std::string, std::string>> forms_;
 };
 
-// The walk shared by the compact and indenting renderers. With Indent, every tag's start
-// and end get a newline and the indentation of its depth before their ">".
-template <bool Indent>
-void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
-  Writer out(text);
+// The walk of every renderer, in document order: v.text(text, depth) for a text element,
+// v.start(tag, empty, depth) for a start tag (empty: written in the empty-element form, with
+// no content and no end tag) and v.end(tag, depth) for an end tag. Deferred parts are
+// computed as they are reached and their elements stand at the depth of the part.
+template <class Visitor>
+void walkTree(const Html& top, Visitor& v) {
   struct Frame {
     const Html* it;
     const Html* end;
@@ -705,7 +677,6 @@ void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
     std::size_t depth;             // the depth of these items
   };
   std::vector<Frame> stack;
-  IndentCache indents(baseIndent);
   Frame cur{&top, &top + 1, nullptr, 0};
   auto enter = [&](const Html* b, const Html* e, const detail::TagNode* close, std::size_t depth) {
     if (cur.it != cur.end || cur.close) stack.push_back(cur);
@@ -713,19 +684,8 @@ void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
   };
   for (;;) {
     if (cur.it == cur.end) {
-      if (cur.close) {
-        const detail::TagHead& head = *cur.close->head;
-        if constexpr (Indent) {
-          out.put(head.openEnd());
-          out.put(indents.close(cur.depth - 1, false));
-        } else {
-          out.put(head.end);
-        }
-      }
-      if (stack.empty()) {
-        out.flush();
-        return;
-      }
+      if (cur.close) v.end(*cur.close, cur.depth - 1);
+      if (stack.empty()) return;
       cur = stack.back();
       stack.pop_back();
       continue;
@@ -736,7 +696,7 @@ void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
     if (!n) continue;
     switch (n->kind) {
       case NodeKind::Text:
-        out.put(detail::asText(n).text);
+        v.text(detail::asText(n).text, cur.depth);
         break;
       case NodeKind::Seq:
         enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
@@ -748,21 +708,55 @@ void renderWalk(const Html& top, std::int64_t baseIndent, std::string& text) {
       }
       case NodeKind::Tag: {
         const detail::TagNode& t = detail::asTag(n);
-        const detail::TagHead& head = *t.head;
         const bool empty = emptyForm(t);
-        if constexpr (Indent) {
-          out.put(head.open());
-          out.put(indents.close(cur.depth, empty));
-          // The content's indentation must exist even when nothing uses it.
-          if (!empty) indents.reach(cur.depth + 1);
-        } else {
-          out.put(empty ? head.startEmpty : head.start);
-        }
+        v.start(t, empty, cur.depth);
         if (!empty) enter(&t.content, &t.content + 1, &t, cur.depth + 1);
         break;
       }
     }
   }
+}
+
+// The compact and indenting renderers. With Indent, every tag's start and end get a
+// newline and the indentation of its depth before their ">".
+template <bool Indent>
+class MarkupWriter {
+public:
+  MarkupWriter(std::string& out, std::int64_t baseIndent) : out_(out), indents_(baseIndent) {}
+
+  void text(std::string_view t, std::size_t) { out_.put(t); }
+  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+    const detail::TagHead& head = *t.head;
+    if constexpr (Indent) {
+      out_.put(head.open());
+      out_.put(indents_.close(depth, empty));
+      // The content's indentation must exist even when nothing uses it.
+      if (!empty) indents_.reach(depth + 1);
+    } else {
+      out_.put(empty ? head.startEmpty : head.start);
+    }
+  }
+  void end(const detail::TagNode& t, std::size_t depth) {
+    const detail::TagHead& head = *t.head;
+    if constexpr (Indent) {
+      out_.put(head.openEnd());
+      out_.put(indents_.close(depth, false));
+    } else {
+      out_.put(head.end);
+    }
+  }
+  void finish() { out_.flush(); }
+
+private:
+  Writer out_;
+  IndentCache indents_;
+};
+
+template <bool Indent>
+void renderWalk(const Html& top, std::int64_t baseIndent, std::string& out) {
+  MarkupWriter<Indent> w(out, baseIndent);
+  walkTree(top, w);
+  w.finish();
 }
 
 void compactWalk(const Html& h, std::string& out) {
@@ -780,62 +774,35 @@ void appendWithoutNewlines(std::string_view s, std::string& out) {
     if (c != '\n') out += c;
 }
 
-// The line-per-tag walk: `line(depth, text)` receives each line with its nesting depth.
+// The line-per-tag walk: `line(depth, text)` receives each line with its nesting depth; the
+// newlines in a tag's name and attributes are left out.
+template <class Line>
+class LineWriter {
+public:
+  explicit LineWriter(Line& line) : line_(line) {}
+
+  void text(std::string_view t, std::size_t depth) { line_(depth, t); }
+  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+    line_(depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
+  }
+  void end(const detail::TagNode& t, std::size_t depth) { line_(depth, oneLine(*t.head, t.head->end)); }
+
+private:
+  std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
+    if (!head.hasNewline) return tagText;
+    text_.clear();
+    appendWithoutNewlines(tagText, text_);
+    return text_;
+  }
+
+  Line& line_;
+  std::string text_;
+};
+
 template <class Line>
 void prettyWalk(const Html& top, Line&& line) {
-  struct Frame {
-    const Html* it;
-    const Html* end;
-    const detail::TagNode* close;  // the element whose end tag follows these items
-    std::size_t depth;             // the depth of the items
-  };
-  std::vector<Frame> stack;
-  Frame cur{&top, &top + 1, nullptr, 0};
-  std::string text;
-  auto enter = [&](const Html* b, const Html* e, const detail::TagNode* close, std::size_t depth) {
-    if (cur.it != cur.end || cur.close) stack.push_back(cur);
-    cur = {b, e, close, depth};
-  };
-  // The tag text with the newlines of the name and the attributes left out.
-  auto oneLine = [&](const detail::TagHead& head, const std::string& tagText) -> std::string_view {
-    if (!head.hasNewline) return tagText;
-    text.clear();
-    appendWithoutNewlines(tagText, text);
-    return text;
-  };
-  for (;;) {
-    if (cur.it == cur.end) {
-      if (cur.close) line(cur.depth - 1, oneLine(*cur.close->head, cur.close->head->end));
-      if (stack.empty()) return;
-      cur = stack.back();
-      stack.pop_back();
-      continue;
-    }
-    const Node* n = (cur.it++)->rep();
-    if (cur.it != cur.end) __builtin_prefetch(cur.it->rep());
-    if (!n) continue;
-    switch (n->kind) {
-      case NodeKind::Text:
-        line(cur.depth, detail::asText(n).text);
-        break;
-      case NodeKind::Seq:
-        enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
-        break;
-      case NodeKind::Lazy: {
-        // A deferred part's elements stand at this level; the frame has no end tag.
-        const Html& later = detail::asLazy(n).later.force();
-        enter(&later, &later + 1, nullptr, cur.depth);
-        break;
-      }
-      case NodeKind::Tag: {
-        const detail::TagNode& t = detail::asTag(n);
-        const bool empty = emptyForm(t);
-        line(cur.depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
-        if (!empty) enter(&t.content, &t.content + 1, &t, cur.depth + 1);
-        break;
-      }
-    }
-  }
+  LineWriter<std::remove_reference_t<Line>> w(line);
+  walkTree(top, w);
 }
 
 // Blanks for the line-per-tag renderer: three per level.

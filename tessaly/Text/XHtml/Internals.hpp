@@ -107,13 +107,21 @@ concept AttrRange = std::ranges::input_range<R> &&
                     std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr> &&
                     !std::same_as<std::remove_cvref_t<R>, HtmlAttrs>;
 
+namespace detail {
+// A vector of T made from f of each item of a range, in order.
+template <class T, std::ranges::input_range R, class F>
+[[nodiscard]] std::vector<T> mapToVector(R&& xs, F f) {
+  std::vector<T> out;
+  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
+  for (auto&& x : xs) out.push_back(f(std::forward<decltype(x)>(x)));
+  return out;
+}
+}  // namespace detail
+
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr>
 [[nodiscard]] HtmlAttrs toAttrs(R&& attrs) {
-  HtmlAttrs out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(attrs));
-  for (auto&& a : attrs) out.emplace_back(std::forward<decltype(a)>(a));
-  return out;
+  return detail::mapToVector<HtmlAttr>(std::forward<R>(attrs), [](auto&& a) { return HtmlAttr(std::forward<decltype(a)>(a)); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -415,10 +423,7 @@ concept HtmlRange = std::ranges::input_range<R> && ToHtml<std::ranges::range_val
 // toHtml of each item of a range, in order.
 template <HtmlRange R>
 [[nodiscard]] std::vector<Html> toHtmlEach(R&& xs) {
-  std::vector<Html> parts;
-  if constexpr (std::ranges::sized_range<R>) parts.reserve(std::ranges::size(xs));
-  for (auto&& x : xs) parts.push_back(toHtml(x));
-  return parts;
+  return detail::mapToVector<Html>(std::forward<R>(xs), [](const auto& x) { return toHtml(x); });
 }
 
 // `concatHtml`: the concatenation of toHtml of each value, in order; any input range or a

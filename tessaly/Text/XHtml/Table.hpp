@@ -69,10 +69,7 @@ concept TableRange = std::ranges::input_range<R> && HTMLTABLE<std::ranges::range
 namespace detail {
 template <TableRange R>
 [[nodiscard]] std::vector<HtmlTable> cells(R&& xs) {
-  std::vector<HtmlTable> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
-  for (auto&& x : xs) out.push_back(cell(x));
-  return out;
+  return Internals::detail::mapToVector<HtmlTable>(std::forward<R>(xs), [](const auto& x) { return cell(x); });
 }
 }  // namespace detail
 
