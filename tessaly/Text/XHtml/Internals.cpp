@@ -755,7 +755,12 @@ private:
 template <bool Indent>
 void renderWalk(const Html& top, std::int64_t baseIndent, std::string& out) {
   MarkupWriter<Indent> w(out, baseIndent);
-  walkTree(top, w);
+  try {
+    walkTree(top, w);
+  } catch (...) {
+    w.finish();  // what was rendered before a deferred part failed stays in out
+    throw;
+  }
   w.finish();
 }
 
@@ -870,11 +875,16 @@ void prettyHtmlFragment(const Html& h, std::string& out) {
   reservePretty(h, out);
   ShiftCache shift;
   Writer w(out);
-  prettyWalk(h, [&](std::size_t depth, std::string_view text) {
-    w.put(shift(depth));
-    w.put(text);
-    w.put('\n');
-  });
+  try {
+    prettyWalk(h, [&](std::size_t depth, std::string_view text) {
+      w.put(shift(depth));
+      w.put(text);
+      w.put('\n');
+    });
+  } catch (...) {
+    w.flush();  // what was rendered before a deferred part failed stays in out
+    throw;
+  }
   w.flush();
 }
 

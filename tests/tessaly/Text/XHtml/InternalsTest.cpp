@@ -407,6 +407,13 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   const Html failing = tag("div", Html::lazy(zelbase::Lazy<Html>::defer([]() -> Html { zelbase::raise("boom"); })));
   EXPECT_THROW(zelbase::rnf(failing), zelbase::Error);
   for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), zelbase::Error);
+  // The appending renderers keep what they wrote before the failure.
+  std::string partial = "[";
+  EXPECT_THROW(showHtmlFragment(primHtml("a") + failing, partial), zelbase::Error);
+  EXPECT_EQ(partial, "[a<div>");
+  partial = "[";
+  EXPECT_THROW(prettyHtmlFragment(primHtml("a") + failing, partial), zelbase::Error);
+  EXPECT_EQ(partial, "[a\n<div>\n");
   EXPECT_THROW((void)isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
 }
 
