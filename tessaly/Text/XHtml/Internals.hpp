@@ -469,7 +469,7 @@ class TagBuilder {
 public:
   explicit TagBuilder(StringArg name, HtmlAttrs attrs = {});
   template <AttrRange R>
-  TagBuilder(StringArg name, R&& attrs) : TagBuilder(std::move(name), toAttrs(std::forward<R>(attrs))) {}
+  explicit TagBuilder(StringArg name, R&& attrs) : TagBuilder(std::move(name), toAttrs(std::forward<R>(attrs))) {}
 
   [[nodiscard]] Html operator()(const Html& content) const;
   [[nodiscard]] Html operator()(Html&& content) const;

@@ -197,6 +197,12 @@ TEST(RenderProperty, RenderersMatchTheirRules) {
     ASSERT_EQ(showHtmlFragment(h), compact) << iter;
     ASSERT_EQ(renderHtmlFragment(h), indented) << iter;
     ASSERT_EQ(prettyHtmlFragment(h), pretty) << iter;
+    // The compact length a node records (known unless a deferred part is inside) is that of
+    // its rendering, and the line-per-tag output stays within the room reserved for it.
+    if (const auto* n = h.rep(); n && n->compact != detail::unknownMeasure) {
+      ASSERT_EQ(n->compact, compact.size()) << iter;
+      ASSERT_LE(pretty.size(), std::size_t{n->compact} + n->lines + 3 * std::size_t{n->depthSum}) << iter;
+    }
     const auto top = h.getHtmlElements();
     ASSERT_EQ(top.size(), models.size());
     ASSERT_EQ(isNoHtml(h), models.empty());
