@@ -1,0 +1,936 @@
+#pragma once
+// Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): filtering
+// and partitioning, the span and break families, scans, the trees of all suffixes and all
+// prefixes, the shape-guided splitting walk with the zips and chunking built on it, and
+// unzipping.
+//
+// The whole-sequence results are built directly in the finger-tree representation: the
+// zips, unzips, tails and inits return their top level at once and build each deeper level,
+// cut and element when it is first used; every cached size is copied from the input or
+// computed from counts, never by walking elements.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
+#include "vorel/Data/Sequence/Internal.hpp"
+#include "vorel/Data/Sequence/Internal/Folds.hpp"
+#include "vorel/Data/Sequence/Internal/Mapping.hpp"
+#include "vorel/Data/Sequence/Internal/Splitting.hpp"
+
+namespace vorel::Data::Sequence::Internal {
+
+namespace detail {
+
+// A deferred f(a, b) over two slots: the cells are declared as dependencies (forced without
+// recursion) unless f takes a parameter as a zelbase::Lazy.
+template <class R, class F, class A, class B>
+zelbase::Lazy<R> lazyCall2(const std::shared_ptr<const F>& f, const zelbase::Lazy<A>& a, const zelbase::Lazy<B>& b) {
+  if constexpr (!paramIsLazy<F, 0>() && !paramIsLazy<F, 1>()) {
+    return zelbase::Lazy<R>::apply([f](const A& x, const B& y) { return (*f)(x, y); }, a, b);
+  } else {
+    return zelbase::Lazy<R>::defer([f, a, b]() { return (*f)(argAt<F, 0>(a), argAt<F, 1>(b)); });
+  }
+}
+
+template <class F, class A, class B>
+using Result2T = UnlazyT<decltype(std::declval<const F&>()(argAt<F, 0>(std::declval<const zelbase::Lazy<A>&>()),
+                                                           argAt<F, 1>(std::declval<const zelbase::Lazy<B>&>())))>;
+
+// The one-level placeholder used as the items of a shape.
+struct Unit {};
+
+// A tree of n items, every item the very same x, in the fixed balanced shape of the
+// builders (digits One/One, Two/One, Two/Two, Three/Two, Three/Three for 2 to 6 items; from
+// 7 on Three|Two digits around a deferred middle of Node3s built the same way). Each level
+// holds one node, shared by every position below it.
+template <class T, class Item>
+FingerTree<T, Item> replicateTree(std::int64_t n, std::int64_t s, const Item& x) {
+  using D = Digit<Item>;
+  if (n <= 0) return {};
+  if (n == 1) return single<T, Item>(x);
+  auto digit = [&](int k) {
+    D d;
+    for (int i = 0; i < k; ++i) d.push(x);
+    return d;
+  };
+  const std::int64_t size = n * s;
+  switch (n) {
+    case 2: return deep<T, Item>(size, digit(1), LazyNodeTree<T>(), digit(1));
+    case 3: return deep<T, Item>(size, digit(2), LazyNodeTree<T>(), digit(1));
+    case 4: return deep<T, Item>(size, digit(2), LazyNodeTree<T>(), digit(2));
+    case 5: return deep<T, Item>(size, digit(3), LazyNodeTree<T>(), digit(2));
+    case 6: return deep<T, Item>(size, digit(3), LazyNodeTree<T>(), digit(3));
+    default: break;
+  }
+  const std::int64_t q = n / 3, r = n % 3;
+  const int left = r == 1 ? 2 : 3, right = r == 0 ? 3 : 2;
+  const std::int64_t count = r == 0 ? q - 2 : q - 1;
+  LazyNodeTree<T> mid = LazyNodeTree<T>::defer([x, count, s]() {
+    NodeItem<T> node(NodeRef<T>(new Node<T>(3 * s, x, x, x)));
+    return replicateTree<T, NodeItem<T>>(count, 3 * s, node);
+  });
+  return deep<T, Item>(size, digit(left), std::move(mid), digit(right));
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Filtering and partitioning
+
+// `filter`: the elements satisfying p, in order, appended one at a time to a new tree
+// (the shape repeated appending gives). p is called once per element, in order.
+template <class P, class T>
+[[nodiscard]] Seq<T> filter(P p, const Seq<T>& xs) {
+  ElemTree<T> acc;
+  auto step = [&](const Elem<T>& x) {
+    if (p(detail::argAt<P, 0>(x))) acc = snocTree<T, Elem<T>>(acc, x);
+    return true;
+  };
+  forEachL(xs.tree(), step);
+  return Seq<T>(std::move(acc));
+}
+
+// `partition`: (the elements satisfying p, the others), each in order.
+template <class P, class T>
+[[nodiscard]] std::pair<Seq<T>, Seq<T>> partition(P p, const Seq<T>& xs) {
+  ElemTree<T> yes, no;
+  auto step = [&](const Elem<T>& x) {
+    if (p(detail::argAt<P, 0>(x))) yes = snocTree<T, Elem<T>>(yes, x);
+    else no = snocTree<T, Elem<T>>(no, x);
+    return true;
+  };
+  forEachL(xs.tree(), step);
+  return {Seq<T>(std::move(yes)), Seq<T>(std::move(no))};
+}
+
+// ---------------------------------------------------------------------------------------
+// Span and break families: a search from one end, one element at a time, stopping at the
+// decisive element; the cut is splitAt.
+
+namespace detail {
+
+// The position of the first element (from the front) for which p gives `stopOn`, or -1.
+template <class P, class T>
+std::int64_t searchL(P& p, const Seq<T>& xs, bool stopOn) {
+  std::int64_t i = 0, found = -1;
+  auto step = [&](const Elem<T>& x) {
+    if (static_cast<bool>(p(argAt<P, 0>(x))) == stopOn) {
+      found = i;
+      return false;
+    }
+    ++i;
+    return true;
+  };
+  forEachL(xs.tree(), step);
+  return found;
+}
+// The position of the last element for which p gives `stopOn`, or -1.
+template <class P, class T>
+std::int64_t searchR(P& p, const Seq<T>& xs, bool stopOn) {
+  std::int64_t i = xs.size() - 1, found = -1;
+  auto step = [&](const Elem<T>& x) {
+    if (static_cast<bool>(p(argAt<P, 0>(x))) == stopOn) {
+      found = i;
+      return false;
+    }
+    --i;
+    return true;
+  };
+  forEachR(xs.tree(), step);
+  return found;
+}
+template <class T>
+std::pair<Seq<T>, Seq<T>> cutL(std::int64_t i, const Seq<T>& xs) {
+  if (i < 0) return {xs, Seq<T>()};
+  return splitAt(i, xs);
+}
+template <class T>
+std::pair<Seq<T>, Seq<T>> cutR(std::int64_t i, const Seq<T>& xs) {
+  if (i < 0) return {xs, Seq<T>()};
+  auto [front, back] = splitAt(i + 1, xs);
+  return {std::move(back), std::move(front)};
+}
+
+}  // namespace detail
+
+// `spanl`: (the longest prefix whose elements satisfy p, the rest).
+template <class P, class T>
+[[nodiscard]] std::pair<Seq<T>, Seq<T>> spanl(P p, const Seq<T>& xs) {
+  return detail::cutL(detail::searchL(p, xs, false), xs);
+}
+// `breakl`: (the longest prefix whose elements fail p, the rest).
+template <class P, class T>
+[[nodiscard]] std::pair<Seq<T>, Seq<T>> breakl(P p, const Seq<T>& xs) {
+  return detail::cutL(detail::searchL(p, xs, true), xs);
+}
+// `spanr`: (the longest suffix whose elements satisfy p, the rest in front of it).
+template <class P, class T>
+[[nodiscard]] std::pair<Seq<T>, Seq<T>> spanr(P p, const Seq<T>& xs) {
+  return detail::cutR(detail::searchR(p, xs, false), xs);
+}
+// `breakr`: (the longest suffix whose elements fail p, the rest in front of it).
+template <class P, class T>
+[[nodiscard]] std::pair<Seq<T>, Seq<T>> breakr(P p, const Seq<T>& xs) {
+  return detail::cutR(detail::searchR(p, xs, true), xs);
+}
+template <class P, class T>
+[[nodiscard]] Seq<T> takeWhileL(P p, const Seq<T>& xs) {
+  return spanl(std::move(p), xs).first;
+}
+template <class P, class T>
+[[nodiscard]] Seq<T> dropWhileL(P p, const Seq<T>& xs) {
+  return spanl(std::move(p), xs).second;
+}
+template <class P, class T>
+[[nodiscard]] Seq<T> takeWhileR(P p, const Seq<T>& xs) {
+  return spanr(std::move(p), xs).first;
+}
+template <class P, class T>
+[[nodiscard]] Seq<T> dropWhileR(P p, const Seq<T>& xs) {
+  return spanr(std::move(p), xs).second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scans: the running values are deferred, each holding its neighbour as its accumulator, so
+// building a scan calls f not once and a value is computed when first used (the chain
+// towards the initial value forced without recursion).
+
+// `scanl`: z, f(z, x0), f(f(z, x0), x1), ...
+template <class F, class A, class T>
+[[nodiscard]] Seq<A> scanl(F f, A z, const Seq<T>& xs) {
+  auto fp = std::make_shared<const F>(std::move(f));
+  zelbase::Lazy<A> first(std::move(z));
+  zelbase::Lazy<A> acc = first;
+  auto g = [&](const Elem<T>& x) {
+    acc = detail::lazyCall2<A>(fp, acc, x);
+    return acc;
+  };
+  ElemTree<A> t = rebuildTree<A, decltype(g), T, Elem<T>>(g, xs.tree());
+  return Seq<A>(consTree<A, Elem<A>>(first, t));
+}
+// `scanr`: element k is f(xk, element k + 1); the last is z.
+template <class F, class A, class T>
+[[nodiscard]] Seq<A> scanr(F f, A z, const Seq<T>& xs) {
+  auto fp = std::make_shared<const F>(std::move(f));
+  zelbase::Lazy<A> last(std::move(z));
+  std::vector<zelbase::Lazy<A>> vals(static_cast<std::size_t>(xs.size()));
+  std::size_t k = vals.size();
+  zelbase::Lazy<A> acc = last;
+  auto back = [&](const Elem<T>& x) {
+    acc = detail::lazyCall2<A>(fp, x, acc);
+    vals[--k] = acc;
+    return true;
+  };
+  forEachR(xs.tree(), back);
+  std::size_t i = 0;
+  auto g = [&](const Elem<T>&) { return vals[i++]; };
+  ElemTree<A> t = rebuildTree<A, decltype(g), T, Elem<T>>(g, xs.tree());
+  return Seq<A>(snocTree<A, Elem<A>>(t, last));
+}
+// `scanl1`: scanl f x0 over the rest; the sequence must not be empty.
+template <class F, class T>
+[[nodiscard]] Seq<T> scanl1(F f, const Seq<T>& xs, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  auto v = viewLTree<T, Elem<T>>(xs.tree());
+  if (!v) zelbase::raise("scanl1 takes a nonempty sequence as an argument", where);
+  auto fp = std::make_shared<const F>(std::move(f));
+  zelbase::Lazy<T> acc = v->item;
+  auto g = [&](const Elem<T>& x) {
+    acc = detail::lazyCall2<T>(fp, acc, x);
+    return acc;
+  };
+  ElemTree<T> t = rebuildTree<T, decltype(g), T, Elem<T>>(g, v->rest.force());
+  return Seq<T>(consTree<T, Elem<T>>(v->item, t));
+}
+// `scanr1`: scanr f x(n-1) over the front; the sequence must not be empty.
+template <class F, class T>
+[[nodiscard]] Seq<T> scanr1(F f, const Seq<T>& xs, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  auto v = viewRTree<T, Elem<T>>(xs.tree());
+  if (!v) zelbase::raise("scanr1 takes a nonempty sequence as an argument", where);
+  const ElemTree<T>& front = v->rest.force();
+  auto fp = std::make_shared<const F>(std::move(f));
+  std::vector<zelbase::Lazy<T>> vals(static_cast<std::size_t>(treeSize<T, Elem<T>>(front)));
+  std::size_t k = vals.size();
+  zelbase::Lazy<T> acc = v->item;
+  auto back = [&](const Elem<T>& x) {
+    acc = detail::lazyCall2<T>(fp, x, acc);
+    vals[--k] = acc;
+    return true;
+  };
+  forEachR(front, back);
+  std::size_t i = 0;
+  auto g = [&](const Elem<T>&) { return vals[i++]; };
+  ElemTree<T> t = rebuildTree<T, decltype(g), T, Elem<T>>(g, front);
+  return Seq<T>(snocTree<T, Elem<T>>(t, v->item));
+}
+
+// ---------------------------------------------------------------------------------------
+// Suffix and prefix trees
+
+namespace detail {
+
+// The items of a digit or node from position j to the end, or from the start to j.
+template <class Item>
+Digit<Item> itemsFrom(const Item* xs, int n, int j) {
+  return Digit<Item>(xs + j, n - j);
+}
+template <class Item>
+Digit<Item> itemsUpTo(const Item* xs, int j) {
+  return Digit<Item>(xs, j + 1);
+}
+
+// `digitToTree` with the size read from the items (nodes are forced left to right).
+template <class T, class Item>
+FingerTree<T, Item> itemTree(const Digit<Item>& d) {
+  return digitToTree<T, Item>(digitSize<T, Item>(d), d);
+}
+
+// What the item function of a level below the top needs: the digit (suffix for tails,
+// prefix for inits) of the level above and, for levels below that, its shared size and the
+// level above's own item function. `up` null: the level above is the top.
+template <class T>
+struct SweepLevel {
+  std::shared_ptr<const SweepLevel> up;
+  Digit<Elem<T>> digitE;
+  Digit<NodeItem<T>> digitN;
+  zelbase::Lazy<std::int64_t> digitSize;
+};
+template <class T> using SweepLevelRef = std::shared_ptr<const SweepLevel<T>>;
+
+template <class T>
+zelbase::Lazy<std::int64_t> sharedDigitSize(const Digit<NodeItem<T>>& d) {
+  return zelbase::Lazy<std::int64_t>::defer([d]() { return digitSize<T, NodeItem<T>>(d); });
+}
+
+// The assembled tree of a new front digit, a middle and a whole back digit (tails): the
+// front digit's items are read first, then the middle, then the back size.
+template <class T, class Item>
+FingerTree<T, Item> assembleTails(const Digit<Item>& p, const LazyNodeTree<T>& m, const Digit<Item>& s,
+                                  const zelbase::Lazy<std::int64_t>* sSize) {
+  std::int64_t ps = digitSize<T, Item>(p);
+  std::int64_t ms = treeSize<T, NodeItem<T>>(m.force());
+  std::int64_t ss = sSize ? sSize->force() : s.size();
+  return deep<T, Item>(wrapAdd(wrapAdd(ps, ms), ss), p, m, s);
+}
+// The mirror (inits): the whole front digit's size first, then the middle, then the items
+// of the new back digit.
+template <class T, class Item>
+FingerTree<T, Item> assembleInits(const Digit<Item>& p, const zelbase::Lazy<std::int64_t>* pSize,
+                                  const LazyNodeTree<T>& m, const Digit<Item>& s) {
+  std::int64_t ps = pSize ? pSize->force() : p.size();
+  std::int64_t ms = treeSize<T, NodeItem<T>>(m.force());
+  std::int64_t ss = digitSize<T, Item>(s);
+  return deep<T, Item>(wrapAdd(wrapAdd(ps, ms), ss), p, m, s);
+}
+
+template <class T>
+NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u);
+template <class T>
+NodeRef<Seq<T>> initsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u);
+
+[[noreturn]] inline void sweepNoNode(const char* what) { zelbase::raiseMessage(what); }
+
+// The item function of a level below the top, for tails: u is the suffix of that level's
+// tree from some node N on; the result is a node of N's kind and size whose item i stands
+// for the suffix starting at N's i-th item.
+template <class T>
+NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
+  using U = Seq<T>;
+  auto v = viewLTree<T, NodeItem<T>>(u);
+  if (!v) sweepNoNode("Data.Sequence.tails: the node function was given an empty tree (ConsLTree node m')");
+  const LazyNodeTree<T> r = v->rest;
+  const Node<T>& n = *v->item.force();
+  NodeRef<T> keep = v->item.force();
+  if (!lv->up) {
+    Elem<U> c[3];
+    for (int i = 0; i < n.arity; ++i) {
+      c[i] = Elem<U>::defer([keep, i, r, lv]() {
+        Digit<Elem<T>> d = itemsFrom(keep->template items<Elem<T>>(), keep->arity, i);
+        return U(assembleTails<T, Elem<T>>(d, r, lv->digitE, nullptr));
+      });
+    }
+    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
+    return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+  }
+  NodeItem<U> c[3];
+  for (int i = 0; i < n.arity; ++i) {
+    c[i] = NodeItem<U>::defer([keep, i, r, lv]() {
+      Digit<NodeItem<T>> d = itemsFrom(keep->template items<NodeItem<T>>(), keep->arity, i);
+      return tailsNode<T>(lv->up, assembleTails<T, NodeItem<T>>(d, r, lv->digitN, &lv->digitSize));
+    });
+  }
+  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
+  return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+}
+
+// `tailsTree` below the top: the tree of m's shape whose items are lv's function applied to
+// m's suffixes.
+template <class T>
+NodeTree<Seq<T>> tailsTreeN(const SweepLevelRef<T>& lv, const NodeTree<T>& t) {
+  using U = Seq<T>;
+  using I = NodeItem<T>;
+  if (t.isEmpty()) return {};
+  if (t.isSingle()) return single<U, NodeItem<U>>(NodeItem<U>::defer([lv, t]() { return tailsNode<T>(lv, t); }));
+  const Digit<I>& pr = t.prefix();
+  const Digit<I>& sf = t.suffix();
+  auto sfSize = sharedDigitSize<T>(sf);
+  const LazyNodeTree<T>& m = t.middle();
+  Digit<NodeItem<U>> P, S;
+  for (int j = 0; j < pr.size(); ++j) {
+    P.push(NodeItem<U>::defer([lv, t, j, sfSize]() {
+      Digit<I> d = j == 0 ? t.prefix() : itemsFrom(t.prefix().data(), t.prefix().size(), j);
+      return tailsNode<T>(lv, assembleTails<T, I>(d, t.middle(), t.suffix(), &sfSize));
+    }));
+  }
+  for (int j = 0; j < sf.size(); ++j) {
+    S.push(NodeItem<U>::defer([lv, t, j]() {
+      return tailsNode<T>(lv, itemTree<T, I>(itemsFrom(t.suffix().data(), t.suffix().size(), j)));
+    }));
+  }
+  auto next = std::make_shared<const SweepLevel<T>>(SweepLevel<T>{lv, {}, sf, sfSize});
+  LazyNodeTree<U> M = LazyNodeTree<U>::apply([next](const NodeTree<T>& mt) { return tailsTreeN<T>(next, mt); }, m);
+  return deep<U, NodeItem<U>>(t.cachedSize(), std::move(P), std::move(M), std::move(S));
+}
+
+// The mirror of tailsNode, for inits: u is the front of a level's tree up to some node N.
+template <class T>
+NodeRef<Seq<T>> initsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
+  using U = Seq<T>;
+  auto v = viewRTree<T, NodeItem<T>>(u);
+  if (!v) sweepNoNode("Data.Sequence.inits: the node function was given an empty tree (SnocRTree m' node)");
+  const LazyNodeTree<T> r = v->rest;
+  NodeRef<T> keep = v->item.force();
+  const Node<T>& n = *keep;
+  if (!lv->up) {
+    Elem<U> c[3];
+    for (int i = 0; i < n.arity; ++i) {
+      c[i] = Elem<U>::defer([keep, i, r, lv]() {
+        Digit<Elem<T>> d = itemsUpTo(keep->template items<Elem<T>>(), i);
+        return U(assembleInits<T, Elem<T>>(lv->digitE, nullptr, r, d));
+      });
+    }
+    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
+    return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+  }
+  NodeItem<U> c[3];
+  for (int i = 0; i < n.arity; ++i) {
+    c[i] = NodeItem<U>::defer([keep, i, r, lv]() {
+      Digit<NodeItem<T>> d = itemsUpTo(keep->template items<NodeItem<T>>(), i);
+      return initsNode<T>(lv->up, assembleInits<T, NodeItem<T>>(lv->digitN, &lv->digitSize, r, d));
+    });
+  }
+  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
+  return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+}
+
+template <class T>
+NodeTree<Seq<T>> initsTreeN(const SweepLevelRef<T>& lv, const NodeTree<T>& t) {
+  using U = Seq<T>;
+  using I = NodeItem<T>;
+  if (t.isEmpty()) return {};
+  if (t.isSingle()) return single<U, NodeItem<U>>(NodeItem<U>::defer([lv, t]() { return initsNode<T>(lv, t); }));
+  const Digit<I>& pr = t.prefix();
+  const Digit<I>& sf = t.suffix();
+  auto prSize = sharedDigitSize<T>(pr);
+  Digit<NodeItem<U>> P, S;
+  for (int j = 0; j < pr.size(); ++j) {
+    P.push(NodeItem<U>::defer([lv, t, j]() {
+      const Digit<I>& p = t.prefix();
+      return initsNode<T>(lv, itemTree<T, I>(j + 1 == p.size() ? p : itemsUpTo(p.data(), j)));
+    }));
+  }
+  for (int j = 0; j < sf.size(); ++j) {
+    S.push(NodeItem<U>::defer([lv, t, j, prSize]() {
+      Digit<I> d = j + 1 == t.suffix().size() ? t.suffix() : itemsUpTo(t.suffix().data(), j);
+      return initsNode<T>(lv, assembleInits<T, I>(t.prefix(), &prSize, t.middle(), d));
+    }));
+  }
+  auto next = std::make_shared<const SweepLevel<T>>(SweepLevel<T>{lv, {}, pr, prSize});
+  LazyNodeTree<U> M =
+      LazyNodeTree<U>::apply([next](const NodeTree<T>& mt) { return initsTreeN<T>(next, mt); }, t.middle());
+  return deep<U, NodeItem<U>>(t.cachedSize(), std::move(P), std::move(M), std::move(S));
+}
+
+// The top level of tails (without the final empty sequence).
+template <class T>
+ElemTree<Seq<T>> tailsTop(const ElemTree<T>& t) {
+  using U = Seq<T>;
+  using I = Elem<T>;
+  if (t.isEmpty()) return {};
+  if (t.isSingle()) return single<U, Elem<U>>(Elem<U>(U(t)));
+  const Digit<I>& pr = t.prefix();
+  const Digit<I>& sf = t.suffix();
+  Digit<Elem<U>> P, S;
+  for (int j = 0; j < pr.size(); ++j) {
+    P.push(Elem<U>::defer([t, j]() {
+      Digit<I> d = itemsFrom(t.prefix().data(), t.prefix().size(), j);
+      return U(assembleTails<T, I>(d, t.middle(), t.suffix(), nullptr));
+    }));
+  }
+  for (int j = 0; j < sf.size(); ++j) {
+    S.push(Elem<U>(U(digitToTree<T, I>(sf.size() - j, itemsFrom(sf.data(), sf.size(), j)))));
+  }
+  auto next = std::make_shared<const SweepLevel<T>>(SweepLevel<T>{nullptr, sf, {}, {}});
+  LazyNodeTree<U> M =
+      LazyNodeTree<U>::apply([next](const NodeTree<T>& mt) { return tailsTreeN<T>(next, mt); }, t.middle());
+  return deep<U, Elem<U>>(t.cachedSize(), std::move(P), std::move(M), std::move(S));
+}
+
+template <class T>
+ElemTree<Seq<T>> initsTop(const ElemTree<T>& t) {
+  using U = Seq<T>;
+  using I = Elem<T>;
+  if (t.isEmpty()) return {};
+  if (t.isSingle()) return single<U, Elem<U>>(Elem<U>(U(t)));
+  const Digit<I>& pr = t.prefix();
+  const Digit<I>& sf = t.suffix();
+  Digit<Elem<U>> P, S;
+  for (int j = 0; j < pr.size(); ++j) P.push(Elem<U>(U(digitToTree<T, I>(j + 1, itemsUpTo(pr.data(), j)))));
+  for (int j = 0; j < sf.size(); ++j) {
+    S.push(Elem<U>::defer([t, j]() {
+      return U(assembleInits<T, I>(t.prefix(), nullptr, t.middle(), itemsUpTo(t.suffix().data(), j)));
+    }));
+  }
+  auto next = std::make_shared<const SweepLevel<T>>(SweepLevel<T>{nullptr, pr, {}, {}});
+  LazyNodeTree<U> M =
+      LazyNodeTree<U>::apply([next](const NodeTree<T>& mt) { return initsTreeN<T>(next, mt); }, t.middle());
+  return deep<U, Elem<U>>(t.cachedSize(), std::move(P), std::move(M), std::move(S));
+}
+
+template <class T>
+const Seq<Seq<T>>& onlyEmpty() {
+  static const Seq<Seq<T>> one(single<Seq<T>, Elem<Seq<T>>>(Elem<Seq<T>>(Seq<T>())));
+  return one;
+}
+
+}  // namespace detail
+
+// `tails`: the n + 1 suffixes, longest first, the empty sequence last. Constant work at the
+// call; each suffix is assembled from the input's own parts when first used.
+template <class T>
+[[nodiscard]] Seq<Seq<T>> tails(const Seq<T>& xs) {
+  if (xs.empty()) return detail::onlyEmpty<T>();
+  return Seq<Seq<T>>(snocTree<Seq<T>, Elem<Seq<T>>>(detail::tailsTop<T>(xs.tree()), Elem<Seq<T>>(Seq<T>())));
+}
+// `inits`: the n + 1 prefixes, the empty sequence first, the longest last.
+template <class T>
+[[nodiscard]] Seq<Seq<T>> inits(const Seq<T>& xs) {
+  if (xs.empty()) return detail::onlyEmpty<T>();
+  return Seq<Seq<T>>(consTree<Seq<T>, Elem<Seq<T>>>(Elem<Seq<T>>(Seq<T>()), detail::initsTop<T>(xs.tree())));
+}
+
+// ---------------------------------------------------------------------------------------
+// Shape-guided splitting: a guide's shape mapped while a value is cut along its cached
+// sizes. Every cut is one deferred pair, computed at most once and shared by its two halves.
+
+namespace detail {
+
+template <class V, class Split, class Leaf>
+struct SplitMapFns {
+  Split split;  // (k, const V&) -> std::pair<V, V>
+  Leaf leaf;    // (const zelbase::Lazy<V>& piece, const Elem<G>& x) -> result element
+};
+
+template <class V>
+using LazyPair = zelbase::Lazy<std::pair<V, V>>;
+
+template <class V>
+zelbase::Lazy<V> firstOf(const LazyPair<V>& p) {
+  return zelbase::Lazy<V>::apply([](const std::pair<V, V>& q) { return q.first; }, p);
+}
+template <class V>
+zelbase::Lazy<V> secondOf(const LazyPair<V>& p) {
+  return zelbase::Lazy<V>::apply([](const std::pair<V, V>& q) { return q.second; }, p);
+}
+
+// A deferred cut of s after size() elements; size is read when the cut is made.
+template <class V, class Fns, class SizeF>
+LazyPair<V> cutAt(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s, SizeF size) {
+  return LazyPair<V>::apply([fns, size](const V& v) { return fns->split(size(), v); }, s);
+}
+
+template <class U, class V, class Fns, class G>
+NodeRef<U> splitMapNode(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s, const NodeRef<G>& node);
+
+// One item of a level: an element gets the leaf step, a node the node walk, both deferred.
+template <class U, class V, class Fns, class G, class Item>
+auto splitMapItem(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s, const Item& x) {
+  if constexpr (isElemLevel<G, Item>) {
+    return Elem<U>::defer([fns, s, x]() { return fns->leaf(s, x); });
+  } else {
+    return NodeItem<U>::apply([fns, s](const NodeRef<G>& n) { return splitMapNode<U, V, Fns, G>(fns, s, n); }, x);
+  }
+}
+
+template <class U, class V, class Fns, class G>
+NodeRef<U> splitMapNode(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s, const NodeRef<G>& node) {
+  const Node<G>& n = *node;
+  auto sizeAt = [node](int i) {
+    return [node, i]() { return node->leaf ? std::int64_t{1} : node->u.n[i].force()->size; };
+  };
+  LazyPair<V> p = cutAt<V>(fns, s, sizeAt(0));
+  if (n.arity == 2) {
+    if (n.leaf) {
+      return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.u.e[0]),
+                                    splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(p), n.u.e[1])));
+    }
+    return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
+                                  splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(p), n.u.n[1])));
+  }
+  LazyPair<V> q = cutAt<V>(fns, secondOf(p), sizeAt(1));
+  if (n.leaf) {
+    return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.u.e[0]),
+                                  splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(q), n.u.e[1]),
+                                  splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(q), n.u.e[2])));
+  }
+  return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
+                                splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(q), n.u.n[1]),
+                                splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(q), n.u.n[2])));
+}
+
+template <class U, class G, class Item>
+using SplitItem = std::conditional_t<isElemLevel<G, Item>, Elem<U>, NodeItem<U>>;
+
+template <class U, class V, class Fns, class G, class Item>
+Digit<SplitItem<U, G, Item>> splitMapDigit(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s,
+                                           const Digit<Item>& d) {
+  Digit<SplitItem<U, G, Item>> r;
+  auto item = [&](const zelbase::Lazy<V>& part, int i) { r.push(splitMapItem<U, V, Fns, G, Item>(fns, part, d[i])); };
+  auto sizeOfItems = [d](int from, int count) {
+    return [d, from, count]() {
+      std::int64_t k = 0;
+      for (int i = from; i < from + count; ++i) k = wrapAdd(k, itemSize<G, Item>(d[i]));
+      return k;
+    };
+  };
+  switch (d.size()) {
+    case 1: item(s, 0); break;
+    case 2: {
+      LazyPair<V> p = cutAt<V>(fns, s, sizeOfItems(0, 1));
+      item(firstOf(p), 0);
+      item(secondOf(p), 1);
+      break;
+    }
+    case 3: {
+      LazyPair<V> p = cutAt<V>(fns, s, sizeOfItems(0, 1));
+      LazyPair<V> q = cutAt<V>(fns, secondOf(p), sizeOfItems(1, 1));
+      item(firstOf(p), 0);
+      item(firstOf(q), 1);
+      item(secondOf(q), 2);
+      break;
+    }
+    default: {
+      LazyPair<V> p = cutAt<V>(fns, s, sizeOfItems(0, 1));
+      LazyPair<V> q = cutAt<V>(fns, secondOf(p), sizeOfItems(1, 2));
+      LazyPair<V> r2 = cutAt<V>(fns, firstOf(q), sizeOfItems(1, 1));
+      item(firstOf(p), 0);
+      item(firstOf(r2), 1);
+      item(secondOf(r2), 2);
+      item(secondOf(q), 3);
+      break;
+    }
+  }
+  return r;
+}
+
+template <class U, class V, class Fns, class G, class Item>
+FingerTree<U, SplitItem<U, G, Item>> splitMapTree(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s,
+                                                  const FingerTree<G, Item>& t) {
+  using IU = SplitItem<U, G, Item>;
+  if (t.isEmpty()) return {};
+  if (t.isSingle()) return single<U, IU>(splitMapItem<U, V, Fns, G, Item>(fns, s, t.item()));
+  LazyPair<V> p;
+  LazyPair<V> q;
+  if constexpr (isElemLevel<G, Item>) {
+    const std::int64_t spr = t.prefix().size(), ssf = t.suffix().size();
+    const std::int64_t smid = wrapSub(wrapSub(t.cachedSize(), spr), ssf);
+    p = cutAt<V>(fns, s, [spr]() { return spr; });
+    q = cutAt<V>(fns, secondOf(p), [smid]() { return smid; });
+  } else {
+    Digit<Item> pr = t.prefix();
+    p = cutAt<V>(fns, s, [pr]() { return digitSize<G, Item>(pr); });
+    LazyNodeTree<G> m = t.middle();
+    q = cutAt<V>(fns, secondOf(p), [m]() { return treeSize<G, NodeItem<G>>(m.force()); });
+  }
+  auto pre = splitMapDigit<U, V, Fns, G, Item>(fns, firstOf(p), t.prefix());
+  zelbase::Lazy<V> midPart = firstOf(q);
+  LazyNodeTree<U> mid = LazyNodeTree<U>::apply(
+      [fns, midPart](const NodeTree<G>& mt) { return splitMapTree<U, V, Fns, G, NodeItem<G>>(fns, midPart, mt); },
+      t.middle());
+  auto suf = splitMapDigit<U, V, Fns, G, Item>(fns, secondOf(q), t.suffix());
+  return deep<U, IU>(t.cachedSize(), std::move(pre), std::move(mid), std::move(suf));
+}
+
+}  // namespace detail
+
+// `splitMap`: a sequence of the guide's shape and sizes whose element at each position is
+// leaf(piece, guide element), the piece being the part of the value cut out for that
+// position by split(k, value) -> (first k positions' part, the rest). Only the root is built
+// at once; every cut and element is deferred.
+template <class U, class V, class Split, class Leaf, class G>
+[[nodiscard]] Seq<U> splitMap(Split split, Leaf leaf, zelbase::Lazy<V> value, const Seq<G>& guide) {
+  using Fns = detail::SplitMapFns<V, Split, Leaf>;
+  auto fns = std::make_shared<const Fns>(Fns{std::move(split), std::move(leaf)});
+  return Seq<U>(detail::splitMapTree<U, V, Fns, G, Elem<G>>(fns, value, guide.tree()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Zips
+
+namespace detail {
+
+template <class T>
+struct CutByPosition {
+  std::pair<ElemTree<T>, ElemTree<T>> operator()(std::int64_t i, const ElemTree<T>& v) const {
+    auto p = splitTreeE<T>(i, v);
+    return {std::move(p.first), std::move(p.second)};
+  }
+};
+
+// `zipWith'` on a second operand given as a (possibly deferred) tree.
+template <class F, class A, class B>
+auto zipWithLazy(F f, const Seq<A>& s1, zelbase::Lazy<ElemTree<B>> s2) {
+  using C = Result2T<F, A, B>;
+  auto fp = std::make_shared<const F>(std::move(f));
+  auto leaf = [fp](const zelbase::Lazy<ElemTree<B>>& piece, const Elem<A>& x) -> zelbase::Lazy<C> {
+    const ElemTree<B>& t = piece.force();
+    if (!t.isSingle()) zelbase::raise("Data.Sequence.zipWith'.goLeaf internal error: not a singleton");
+    return lazyCall2<C>(fp, x, t.item());
+  };
+  return splitMap<C>(CutByPosition<B>{}, std::move(leaf), std::move(s2), s1);
+}
+
+template <class T>
+zelbase::Lazy<ElemTree<T>> takeLater(std::int64_t m, const Seq<T>& s) {
+  if (m >= s.size()) return zelbase::Lazy<ElemTree<T>>(s.tree());
+  return zelbase::Lazy<ElemTree<T>>::defer([m, s]() { return take(m, s).tree(); });
+}
+
+}  // namespace detail
+
+// `zipWith'`: s1 and s2 of equal length; the result has s1's shape and sizes, its element i
+// f(s1[i], s2[i]) computed when first used, s2 cut along s1's shape by deferred splits.
+template <class F, class A, class B>
+[[nodiscard]] auto zipWith_(F f, const Seq<A>& s1, const Seq<B>& s2) {
+  return detail::zipWithLazy(std::move(f), s1, zelbase::Lazy<ElemTree<B>>(s2.tree()));
+}
+
+// The common length of several sequences: a running minimum over all lengths in order.
+[[nodiscard]] inline std::int64_t minLength(std::int64_t a, std::int64_t b, std::initializer_list<std::int64_t> rest) {
+  std::int64_t m = a > b ? b : a;
+  for (std::int64_t x : rest) {
+    if (x < m) m = x;
+  }
+  return m;
+}
+
+// `zipWith`: cut to the shorter length, then zipped position by position.
+template <class F, class A, class B>
+[[nodiscard]] auto zipWith(F f, const Seq<A>& s1, const Seq<B>& s2) {
+  const std::int64_t n1 = s1.size(), n2 = s2.size();
+  const std::int64_t m = n1 <= n2 ? n1 : n2;
+  return detail::zipWithLazy(std::move(f), take(m, s1), detail::takeLater(m, s2));
+}
+// `zip`: pairs of the elements at each position.
+template <class A, class B>
+[[nodiscard]] Seq<std::pair<A, B>> zip(const Seq<A>& s1, const Seq<B>& s2) {
+  return zipWith([](const A& a, const B& b) { return std::pair<A, B>(a, b); }, s1, s2);
+}
+
+// `zipWith3`: cut to the common length; the first two zipped, then the third.
+template <class F, class A, class B, class C>
+[[nodiscard]] auto zipWith3(F f, const Seq<A>& s1, const Seq<B>& s2, const Seq<C>& s3) {
+  const std::int64_t m = minLength(s1.size(), s2.size(), {s3.size()});
+  auto fp = std::make_shared<const F>(std::move(f));
+  auto ab = detail::zipWithLazy([](const Elem<A>& a, const Elem<B>& b) { return std::pair<Elem<A>, Elem<B>>(a, b); },
+                                take(m, s1), detail::takeLater(m, s2));
+  return detail::zipWithLazy(
+      [fp](const std::pair<Elem<A>, Elem<B>>& p, const Elem<C>& c) {
+        return (*fp)(detail::argAt<F, 0>(p.first), detail::argAt<F, 1>(p.second), detail::argAt<F, 2>(c));
+      },
+      ab, detail::takeLater(m, s3));
+}
+template <class A, class B, class C>
+[[nodiscard]] Seq<std::tuple<A, B, C>> zip3(const Seq<A>& s1, const Seq<B>& s2, const Seq<C>& s3) {
+  return zipWith3([](const A& a, const B& b, const C& c) { return std::tuple<A, B, C>(a, b, c); }, s1, s2, s3);
+}
+// `zipWith4`: cut to the common length; zipped one further operand at a time.
+template <class F, class A, class B, class C, class D>
+[[nodiscard]] auto zipWith4(F f, const Seq<A>& s1, const Seq<B>& s2, const Seq<C>& s3, const Seq<D>& s4) {
+  const std::int64_t m = minLength(s1.size(), s2.size(), {s3.size(), s4.size()});
+  auto fp = std::make_shared<const F>(std::move(f));
+  using AB = std::pair<Elem<A>, Elem<B>>;
+  using ABC = std::pair<AB, Elem<C>>;
+  auto ab = detail::zipWithLazy([](const Elem<A>& a, const Elem<B>& b) { return AB(a, b); }, take(m, s1),
+                                detail::takeLater(m, s2));
+  auto abc = detail::zipWithLazy([](const AB& p, const Elem<C>& c) { return ABC(p, c); }, ab, detail::takeLater(m, s3));
+  return detail::zipWithLazy(
+      [fp](const ABC& p, const Elem<D>& d) {
+        return (*fp)(detail::argAt<F, 0>(p.first.first), detail::argAt<F, 1>(p.first.second),
+                     detail::argAt<F, 2>(p.second), detail::argAt<F, 3>(d));
+      },
+      abc, detail::takeLater(m, s4));
+}
+template <class A, class B, class C, class D>
+[[nodiscard]] Seq<std::tuple<A, B, C, D>> zip4(const Seq<A>& s1, const Seq<B>& s2, const Seq<C>& s3, const Seq<D>& s4) {
+  return zipWith4([](const A& a, const B& b, const C& c, const D& d) { return std::tuple<A, B, C, D>(a, b, c, d); }, s1,
+                  s2, s3, s4);
+}
+
+// ---------------------------------------------------------------------------------------
+// Chunking
+
+// `chunksOf`: chunks of n consecutive elements, the last one shorter when n does not divide
+// the length. The full chunks are cut along a tree of placeholders, each cut made when a
+// chunk under it is first used.
+template <class T>
+[[nodiscard]] Seq<Seq<T>> chunksOf(std::int64_t n, const Seq<T>& xs,
+                                   zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  using U = Seq<T>;
+  if (n <= 0) {
+    if (xs.empty()) return {};
+    zelbase::raise("chunksOf: A non-empty sequence can only be broken up into positively-sized chunks.", where);
+  }
+  if (n == 1) return fmap([](const Elem<T>& x) { return U(single<T, Elem<T>>(x)); }, xs);
+  const std::int64_t len = xs.size();
+  const std::int64_t q = len / n, r = len % n;
+  auto [most, end] = splitAt(len - r, xs);
+  Seq<U> tail = end.empty() ? Seq<U>() : Seq<U>(single<U, Elem<U>>(Elem<U>(end)));
+  using Unit = detail::Unit;
+  Seq<Unit> shape(detail::replicateTree<Unit, Elem<Unit>>(q, 1, Elem<Unit>(Unit{})));
+  auto split = [n](std::int64_t k, const ElemTree<T>& s) {
+    auto p = splitTreeE<T>(k * n, s);
+    return std::pair<ElemTree<T>, ElemTree<T>>(std::move(p.first), std::move(p.second));
+  };
+  auto leaf = [](const zelbase::Lazy<ElemTree<T>>& piece, const Elem<Unit>&) {
+    return zelbase::Lazy<U>::apply([](const ElemTree<T>& t) { return U(t); }, piece);
+  };
+  Seq<U> body = splitMap<U>(split, leaf, zelbase::Lazy<ElemTree<T>>(most.tree()), shape);
+  return append(body, tail);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unzipping: both results are built side by side, level by level when either needs it;
+// each node of the input is split once for both.
+
+namespace detail {
+
+template <class A, class B, class G, class T>
+std::pair<NodeRef<A>, NodeRef<B>> unzipNode(const std::shared_ptr<const G>& g, const Node<T>& n) {
+  if (n.leaf) {
+    Elem<A> as[3];
+    Elem<B> bs[3];
+    for (int i = 0; i < n.arity; ++i) {
+      auto p = (*g)(n.u.e[i]);
+      as[i] = std::move(p.first);
+      bs[i] = std::move(p.second);
+    }
+    if (n.arity == 2) return {NodeRef<A>(new Node<A>(n.size, as[0], as[1])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1]))};
+    return {NodeRef<A>(new Node<A>(n.size, as[0], as[1], as[2])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1], bs[2]))};
+  }
+  using PR = std::pair<NodeRef<A>, NodeRef<B>>;
+  NodeItem<A> as[3];
+  NodeItem<B> bs[3];
+  for (int i = 0; i < n.arity; ++i) {
+    auto fx = zelbase::Lazy<PR>::apply([g](const NodeRef<T>& c) { return unzipNode<A, B, G, T>(g, *c); }, n.u.n[i]);
+    as[i] = NodeItem<A>::apply([](const PR& p) { return p.first; }, fx);
+    bs[i] = NodeItem<B>::apply([](const PR& p) { return p.second; }, fx);
+  }
+  if (n.arity == 2) return {NodeRef<A>(new Node<A>(n.size, as[0], as[1])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1]))};
+  return {NodeRef<A>(new Node<A>(n.size, as[0], as[1], as[2])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1], bs[2]))};
+}
+
+template <class A, class B, class T, class Item>
+using UnzipItems =
+    std::pair<std::conditional_t<isElemLevel<T, Item>, Elem<A>, NodeItem<A>>, std::conditional_t<isElemLevel<T, Item>, Elem<B>, NodeItem<B>>>;
+
+template <class A, class B, class G, class T, class Item>
+UnzipItems<A, B, T, Item> unzipItem(const std::shared_ptr<const G>& g, const Item& x) {
+  if constexpr (isElemLevel<T, Item>) {
+    return (*g)(x);
+  } else {
+    auto p = unzipNode<A, B, G, T>(g, *x.force());
+    return {NodeItem<A>(std::move(p.first)), NodeItem<B>(std::move(p.second))};
+  }
+}
+
+template <class A, class B, class G, class T, class Item>
+auto unzipTree(const std::shared_ptr<const G>& g, const FingerTree<T, Item>& t) {
+  using IA = typename UnzipItems<A, B, T, Item>::first_type;
+  using IB = typename UnzipItems<A, B, T, Item>::second_type;
+  using TA = FingerTree<A, IA>;
+  using TB = FingerTree<B, IB>;
+  if (t.isEmpty()) return std::pair<TA, TB>();
+  if (t.isSingle()) {
+    auto p = unzipItem<A, B, G, T, Item>(g, t.item());
+    return std::pair<TA, TB>(single<A, IA>(std::move(p.first)), single<B, IB>(std::move(p.second)));
+  }
+  Digit<IA> pa, sa;
+  Digit<IB> pb, sb;
+  for (int i = 0; i < t.prefix().size(); ++i) {
+    auto p = unzipItem<A, B, G, T, Item>(g, t.prefix()[i]);
+    pa.push(std::move(p.first));
+    pb.push(std::move(p.second));
+  }
+  using MP = std::pair<NodeTree<A>, NodeTree<B>>;
+  auto m1m2 = zelbase::Lazy<MP>::apply(
+      [g](const NodeTree<T>& m) { return unzipTree<A, B, G, T, NodeItem<T>>(g, m); }, t.middle());
+  for (int i = 0; i < t.suffix().size(); ++i) {
+    auto p = unzipItem<A, B, G, T, Item>(g, t.suffix()[i]);
+    sa.push(std::move(p.first));
+    sb.push(std::move(p.second));
+  }
+  LazyNodeTree<A> m1 = LazyNodeTree<A>::apply([](const MP& p) { return p.first; }, m1m2);
+  LazyNodeTree<B> m2 = LazyNodeTree<B>::apply([](const MP& p) { return p.second; }, m1m2);
+  return std::pair<TA, TB>(deep<A, IA>(t.cachedSize(), std::move(pa), std::move(m1), std::move(sa)),
+                           deep<B, IB>(t.cachedSize(), std::move(pb), std::move(m2), std::move(sb)));
+}
+
+template <class A, class B, class G, class T>
+std::pair<Seq<A>, Seq<B>> unzipWithSlots(G g, const Seq<T>& xs) {
+  auto gp = std::make_shared<const G>(std::move(g));
+  auto p = unzipTree<A, B, G, T, Elem<T>>(gp, xs.tree());
+  return {Seq<A>(std::move(p.first)), Seq<B>(std::move(p.second))};
+}
+
+}  // namespace detail
+
+// `unzipWith`: (first components, second components) of f applied to every element; both
+// results have the input's shape and sizes. f runs once per element, when either component
+// of that element is first used.
+template <class F, class T>
+[[nodiscard]] auto unzipWith(F f, const Seq<T>& xs) {
+  using P = detail::MappedT<F, T>;
+  using A = std::remove_cvref_t<typename P::first_type>;
+  using B = std::remove_cvref_t<typename P::second_type>;
+  auto fp = std::make_shared<const F>(std::move(f));
+  auto g = [fp](const Elem<T>& x) {
+    zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([fp, x]() { return (*fp)(detail::argAt<F, 0>(x)); });
+    return std::pair<Elem<A>, Elem<B>>(Elem<A>::apply([](const P& q) { return q.first; }, p),
+                                       Elem<B>::apply([](const P& q) { return q.second; }, p));
+  };
+  return detail::unzipWithSlots<A, B>(std::move(g), xs);
+}
+// `unzip`: a sequence of pairs as a pair of sequences.
+template <class A, class B>
+[[nodiscard]] std::pair<Seq<A>, Seq<B>> unzip(const Seq<std::pair<A, B>>& xs) {
+  using P = std::pair<A, B>;
+  auto g = [](const Elem<P>& x) {
+    return std::pair<Elem<A>, Elem<B>>(Elem<A>::apply([](const P& q) { return q.first; }, x),
+                                       Elem<B>::apply([](const P& q) { return q.second; }, x));
+  };
+  return detail::unzipWithSlots<A, B>(std::move(g), xs);
+}
+// `unzipWith'` of a sequence: g(slot) -> (Elem<A>, Elem<B>) applied to every element of the
+// top level's digits at once (the rest as the levels are built).
+template <class A, class B, class G, class T>
+[[nodiscard]] std::pair<Seq<A>, Seq<B>> unzipWithSeq_(G g, const Seq<T>& xs) {
+  return detail::unzipWithSlots<A, B>(std::move(g), xs);
+}
+
+}  // namespace vorel::Data::Sequence::Internal
