@@ -697,10 +697,11 @@ template <class F, class A, class B>
 auto zipWithLazy(F f, const Seq<A>& s1, zelbase::Lazy<ElemTree<B>> s2) {
   using C = Result2T<F, A, B>;
   auto fp = std::make_shared<const F>(std::move(f));
-  auto leaf = [fp](const zelbase::Lazy<ElemTree<B>>& piece, const Elem<A>& x) -> zelbase::Lazy<C> {
+  // The element is computed inside its own deferred cell (no second cell to follow).
+  auto leaf = [fp](const zelbase::Lazy<ElemTree<B>>& piece, const Elem<A>& x) {
     const ElemTree<B>& t = piece.force();
     if (!t.isSingle()) zelbase::raise("Data.Sequence.zipWith'.goLeaf internal error: not a singleton");
-    return lazyCall2<C>(fp, x, t.item());
+    return (*fp)(argAt<F, 0>(x), argAt<F, 1>(t.item()));
   };
   return splitMap<C>(CutByPosition<B>{}, std::move(leaf), std::move(s2), s1);
 }
@@ -807,9 +808,7 @@ template <class T>
     auto p = splitTreeE<T>(k * n, s);
     return std::pair<ElemTree<T>, ElemTree<T>>(std::move(p.first), std::move(p.second));
   };
-  auto leaf = [](const zelbase::Lazy<ElemTree<T>>& piece, const Elem<Unit>&) {
-    return zelbase::Lazy<U>::apply([](const ElemTree<T>& t) { return U(t); }, piece);
-  };
+  auto leaf = [](const zelbase::Lazy<ElemTree<T>>& piece, const Elem<Unit>&) { return U(piece.force()); };
   Seq<U> body = splitMap<U>(split, leaf, zelbase::Lazy<ElemTree<T>>(most.tree()), shape);
   return append(body, tail);
 }
