@@ -207,10 +207,10 @@ TEST(UnzipTest, ShapesContentsAndDeferral) {
   EXPECT_EQ(S::index(xs, 17), 17);
   EXPECT_EQ(calls, 1);
   EXPECT_THROW((void)S::index(xs, 0), std::runtime_error);
-  // Both components of one element: f once.
+  // Both components of one element: f once (the failing element 0 was the second call).
   (void)S::index(xs, 20);
   (void)S::index(names, 20);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
   // Building reads no element: a sequence of failing pairs unzips and keeps its length.
   auto failing = S::fmap([](int) -> std::pair<int, int> { throw std::runtime_error("pair"); }, build(40, 3));
   auto [l, r] = S::unzip(failing);
