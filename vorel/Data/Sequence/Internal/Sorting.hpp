@@ -337,13 +337,15 @@ FingerTree<T, Item> fillTree(std::int64_t n, std::int64_t s, Next& next) {
 
 // The sorts' private heap: nodes in one array, linked in place (child: first child;
 // sibling: the next child of the same parent). Merges and the pairing pass are those of the
-// persistent heaps above.
+// persistent heaps above. A node's index is its element's position, so it doubles as the
+// position that breaks ties. Small trivially copyable keys are stored in the node (a pop is
+// bound by memory latency: one node read per comparison, no second read for the key).
 template <class K>
 struct SortHeap {
+  static constexpr bool inlineKey = std::is_trivially_copyable_v<K> && sizeof(K) <= 16;
+  using Store = std::conditional_t<inlineKey, K, const K*>;
   struct N {
-    const K* key;
-    std::int64_t pos;
-    std::uint32_t slot;  // index of the element in the input order
+    Store key;
     std::uint32_t child;
     std::uint32_t sibling;
   };
@@ -351,14 +353,19 @@ struct SortHeap {
   std::vector<N> nodes;
   std::vector<std::uint32_t> pairs;
 
+  static const K& keyOf(const N& x) noexcept {
+    if constexpr (inlineKey) return x.key;
+    else return *x.key;
+  }
+
   template <bool Indexed, class Cmp>
   std::uint32_t merge(Cmp& cmp, std::uint32_t a, std::uint32_t b) {
     N& x = nodes[a];
     N& y = nodes[b];
-    zelbase::Ordering o = cmp(*x.key, *y.key);
+    zelbase::Ordering o = cmp(keyOf(x), keyOf(y));
     bool second = o == zelbase::GT;
     if constexpr (Indexed) {
-      if (o == zelbase::EQ) second = y.pos < x.pos;
+      if (o == zelbase::EQ) second = b < a;
     }
     std::uint32_t w = second ? b : a, l = second ? a : b;
     nodes[l].sibling = nodes[w].child;
@@ -379,6 +386,7 @@ struct SortHeap {
         break;
       }
       std::uint32_t e = nodes[d].sibling;
+      __builtin_prefetch(&nodes[e == none ? d : e]);
       nodes[c].sibling = none;
       nodes[d].sibling = none;
       pairs.push_back(merge<Indexed>(cmp, c, d));
@@ -390,9 +398,9 @@ struct SortHeap {
   }
 };
 
-// Sorts a sequence: keys[i] is the key of the element at position i; the heap is built
-// along the input tree's structure, then a new tree of the same length is filled with the
-// minimum removed once per position.
+// Sorts a sequence: the key of the element at position i is keys[i] (or the element); the
+// heap is built along the input tree's structure, then a new tree of the same length is
+// filled with the minimum removed once per position.
 template <bool Indexed, class T, class K, class Cmp>
 Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, const std::vector<const Elem<T>*>& slots, const std::vector<K>* ownKeys) {
   using H = SortHeap<K>;
@@ -405,16 +413,18 @@ Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, const std::vector<const Elem<T>*>& s
     const K* key;
     if constexpr (std::is_same_v<K, T>) key = ownKeys ? &(*ownKeys)[i] : &slots[i]->force();
     else key = &(*ownKeys)[i];
-    h.nodes[i] = typename H::N{key, static_cast<std::int64_t>(i), static_cast<std::uint32_t>(i), H::none, H::none};
+    if constexpr (H::inlineKey) h.nodes[i] = typename H::N{*key, H::none, H::none};
+    else h.nodes[i] = typename H::N{key, H::none, H::none};
   }
   auto combine = [&](std::uint32_t a, std::uint32_t b) { return h.template merge<Indexed>(cmp, a, b); };
   auto leaf = [](std::int64_t i, const Elem<T>&) { return static_cast<std::uint32_t>(i); };
   std::uint32_t root = *foldToMaybeWithIndexTree<std::uint32_t>(combine, leaf, 0, xs.tree());
   std::int64_t drawn = 0;
   auto next = [&]() {
-    const Elem<T>& x = *slots[h.nodes[root].slot];
+    const Elem<T>& x = *slots[root];
     if (++drawn < n) root = h.template pop<Indexed>(cmp, root);
-    return x;
+    // A ready slot is rebuilt from its value (cheaper than copying the variant).
+    return x.isReady() ? Elem<T>(x.force()) : x;
   };
   return Seq<T>(fillTree<T, Elem<T>>(n, 1, next));
 }
