@@ -409,7 +409,11 @@ Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, const std::vector<const Elem<T>*>& s
   if (n > std::int64_t{0xfffffffe}) zelbase::raise("Data.Sequence.sort: sequence too long");
   H h;
   h.nodes.resize(static_cast<std::size_t>(n));
+  // When the keys are the ready elements themselves, the result is built from the nodes'
+  // copies without going back to the input's slots.
+  bool fromNodes = std::is_same_v<K, T> && H::inlineKey && ownKeys == nullptr;
   for (std::size_t i = 0; i < h.nodes.size(); ++i) {
+    fromNodes = fromNodes && slots[i]->isReady();
     const K* key;
     if constexpr (std::is_same_v<K, T>) key = ownKeys ? &(*ownKeys)[i] : &slots[i]->force();
     else key = &(*ownKeys)[i];
@@ -420,9 +424,17 @@ Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, const std::vector<const Elem<T>*>& s
   auto leaf = [](std::int64_t i, const Elem<T>&) { return static_cast<std::uint32_t>(i); };
   std::uint32_t root = *foldToMaybeWithIndexTree<std::uint32_t>(combine, leaf, 0, xs.tree());
   std::int64_t drawn = 0;
-  auto next = [&]() {
-    const Elem<T>& x = *slots[root];
-    if (++drawn < n) root = h.template pop<Indexed>(cmp, root);
+  auto next = [&]() -> Elem<T> {
+    const std::uint32_t r = root;
+    if constexpr (std::is_same_v<K, T> && H::inlineKey) {
+      if (fromNodes) {
+        Elem<T> x(h.nodes[r].key);
+        if (++drawn < n) root = h.template pop<Indexed>(cmp, r);
+        return x;
+      }
+    }
+    const Elem<T>& x = *slots[r];
+    if (++drawn < n) root = h.template pop<Indexed>(cmp, r);
     // A ready slot is rebuilt from its value (cheaper than copying the variant).
     return x.isReady() ? Elem<T>(x.force()) : x;
   };
