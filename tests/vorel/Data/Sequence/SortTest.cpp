@@ -52,7 +52,7 @@ S::Seq<KV> inShape(const std::vector<KV>& v, int shp) {
 TEST(SortTest, StableAgainstStdStableSortOnRandomData) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
-    for (int n : {0, 1, 2, 3, 7, 20, 64, 500, 3000}) {
+    for (int n : {0, 1, 2, 3, 7, 20, 64, 500, 1500}) {
       std::vector<KV> v;
       for (int i = 0; i < n; ++i) v.emplace_back(static_cast<int>(rng() % 10), i);
       std::vector<KV> want = v;

@@ -249,9 +249,9 @@ TEST(SweepScanTest, AgainstVectorOnManyShapes) {
       S::Seq<int> s = build(n, shp, 1);
       std::vector<int> v = range(n, 1);
       std::vector<int> l{0}, r{0};
-      for (int x : v) l.push_back(l.back() * 3 + x);
+      for (int x : v) l.push_back((l.back() * 3 + x) % 1000003);
       for (auto it = v.rbegin(); it != v.rend(); ++it) r.insert(r.begin(), *it - r.front());
-      ASSERT_EQ(contents(S::scanl([](int a, int x) { return a * 3 + x; }, 0, s)), l);
+      ASSERT_EQ(contents(S::scanl([](int a, int x) { return (a * 3 + x) % 1000003; }, 0, s)), l);
       ASSERT_EQ(contents(S::scanr([](int x, int a) { return x - a; }, 0, s)), r);
       ASSERT_TRUE(S::valid(S::scanl([](int a, int x) { return a + x; }, 0, s)));
     }
