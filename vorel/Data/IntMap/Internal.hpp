@@ -579,18 +579,36 @@ template <class V>
 
 namespace detail {
 
-// The prefix-testing insertion; at a present key present(node) gives the new cell.
-template <class V, class P>
+// A cell as the value-strict operations store it: evaluated.
+template <class V>
+zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
+  if (c.isReady()) return c;
+  return zelbase::Lazy<V>(c.force());
+}
+template <bool Strict, class V>
+zelbase::Lazy<V> store(zelbase::Lazy<V> c) {
+  if constexpr (Strict) return strictCell(c);
+  else return c;
+}
+// A function result as a cell: deferred as given, or evaluated.
+template <bool Strict, class W, class X>
+zelbase::Lazy<W> storeResult(X&& x) {
+  return store<Strict>(toCell<W>(std::forward<X>(x)));
+}
+
+// The prefix-testing insertion; at a present key present(node) gives the new cell, at an
+// absent one the leaf holds x (evaluated first by the value-strict operations).
+template <bool Strict, class V, class P>
 IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& t, P& present) {
   const Node<V>* n = t.node();
-  if (!n) return tip<V>(k, x);
+  if (!n) return tip<V>(k, store<Strict>(x));
   if (n->isTip()) {
     if (n->key == k) return tip<V>(k, present(*n));
-    return linkN(k, tip<V>(k, x), n->key, t);
+    return linkN(k, tip<V>(k, store<Strict>(x)), n->key, t);
   }
-  if (nomatchW(k, n->key, n->mask)) return linkN(k, tip<V>(k, x), n->key, t);
-  if (zeroW(k, n->mask)) return binN(n->key, n->mask, insertGo(k, x, n->left, present), n->right);
-  return binN(n->key, n->mask, n->left, insertGo(k, x, n->right, present));
+  if (nomatchW(k, n->key, n->mask)) return linkN(k, tip<V>(k, store<Strict>(x)), n->key, t);
+  if (zeroW(k, n->mask)) return binN(n->key, n->mask, insertGo<Strict>(k, x, n->left, present), n->right);
+  return binN(n->key, n->mask, n->left, insertGo<Strict>(k, x, n->right, present));
 }
 
 template <class V>
@@ -651,23 +669,6 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
   return binCheckRightN(n->key, n->mask, n->left, alterGo(k, n->right, decide));
 }
 
-// A cell as the value-strict operations store it: evaluated.
-template <class V>
-zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
-  if (c.isReady()) return c;
-  return zelbase::Lazy<V>(c.force());
-}
-template <bool Strict, class V>
-zelbase::Lazy<V> store(zelbase::Lazy<V> c) {
-  if constexpr (Strict) return strictCell(c);
-  else return c;
-}
-// A function result as a cell: deferred as given, or evaluated.
-template <bool Strict, class W, class X>
-zelbase::Lazy<W> storeResult(X&& x) {
-  return store<Strict>(toCell<W>(std::forward<X>(x)));
-}
-
 // f(k, x, y) at a present key: deferred, or applied at once and evaluated.
 template <bool Strict, class V, class F>
 zelbase::Lazy<V> combineWithKey(F& f, std::uint64_t k, const zelbase::Lazy<V>& x, const zelbase::Lazy<V>& y) {
@@ -701,8 +702,7 @@ template <bool Strict, class V, class F>
 IntMap<V> insertWithKeyImpl(F& f, Key k, const zelbase::Lazy<V>& x, const IntMap<V>& m) {
   const std::uint64_t uk = natFromInt(k);
   auto present = [&](const Node<V>& n) { return combineWithKey<Strict>(f, uk, x, n.value); };
-  if constexpr (Strict) return insertGo(uk, strictCell(x), m, present);
-  else return insertGo(uk, x, m, present);
+  return insertGo<Strict>(uk, x, m, present);
 }
 
 }  // namespace detail
@@ -711,7 +711,7 @@ IntMap<V> insertWithKeyImpl(F& f, Key k, const zelbase::Lazy<V>& x, const IntMap
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
   auto present = [&](const Node<V>&) { return x; };
-  return detail::insertGo(natFromInt(k), x, m, present);
+  return detail::insertGo<false>(natFromInt(k), x, m, present);
 }
 // On a present key the deferred f(k, x, old).
 template <class V, class F>
@@ -793,7 +793,7 @@ auto alterFImpl(F& f, Key k, const IntMap<V>& m) {
     auto c = toOptCell<V>(r);
     if (!c) return mv ? delete_(k, m) : m;
     auto present = [&](const Node<V>&) { return store<Strict>(*c); };
-    return insertGo(natFromInt(k), store<Strict>(*c), m, present);
+    return insertGo<false>(natFromInt(k), store<Strict>(*c), m, present);
   };
   return zelbase::fmap(std::move(g), f(optArg<F>(mv)));
 }
@@ -2051,7 +2051,7 @@ template <class V>
   const Node<V>* n = m.node();
   if (!n) return {};
   if (n->isTip()) return {m};
-  if (s(n->mask) < 0) return {n->right, n->left};
+  if (detail::s(n->mask) < 0) return {n->right, n->left};
   return {n->left, n->right};
 }
 
@@ -2155,29 +2155,27 @@ template <bool Strict, class V, class F>
 IntMap<V> buildTree(F& f, std::uint64_t prefix, std::uint64_t bm, std::uint64_t bits) {
   using Utils::Containers::Internal::BitUtil::shiftLL;
   using Utils::Containers::Internal::BitUtil::shiftRL;
-  for (;;) {
-    if (bits == 0) {
-      if constexpr (Strict) return tip<V>(prefix, storeResult<true, V>(f(s(prefix))));
-      else return tip<V>(prefix, zelbase::Lazy<V>::defer([f, k = s(prefix)]() mutable { return f(k); }));
-    }
+  // Narrow the window while one half holds no member; a node where both halves do.
+  while (bits > 1) {
     const std::uint64_t half = bits >> 1;
     const std::uint64_t window = shiftLL(1, half) - 1;
     const std::uint64_t low = bm & window;
+    const std::uint64_t high = shiftRL(bm, half) & window;
+    if (low != 0 && high != 0) {
+      IntMap<V> l = buildTree<Strict, V>(f, prefix, low, half);
+      IntMap<V> r = buildTree<Strict, V>(f, prefix + half, high, half);
+      return binN(prefix, half, std::move(l), std::move(r));
+    }
     if (low == 0) {
       prefix += half;
-      bm = shiftRL(bm, half);
-      bits = half;
-      continue;
+      bm = high;
+    } else {
+      bm = low;
     }
-    const std::uint64_t high = shiftRL(bm, half) & window;
-    if (high == 0) {
-      bits = half;
-      continue;
-    }
-    IntMap<V> l = buildTree<Strict, V>(f, prefix, bm, half);
-    IntMap<V> r = buildTree<Strict, V>(f, prefix + half, shiftRL(bm, half), half);
-    return binN(prefix, half, std::move(l), std::move(r));
+    bits = half;
   }
+  if constexpr (Strict) return tip<V>(prefix, storeResult<true, V>(f(s(prefix))));
+  else return tip<V>(prefix, zelbase::Lazy<V>::defer([f, k = s(prefix)]() mutable { return f(k); }));
 }
 template <bool Strict, class V, class F>
 IntMap<V> fromSetGo(F& f, const SetI::Node* n) {

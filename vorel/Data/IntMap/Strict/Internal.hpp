@@ -46,7 +46,7 @@ template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
   zelbase::Lazy<V> c = II::detail::strictCell(x);
   auto present = [&](const Node<V>&) { return c; };
-  return II::detail::insertGo(natFromInt(k), c, m, present);
+  return II::detail::insertGo<false>(natFromInt(k), c, m, present);
 }
 // An absent key stores x evaluated; a present one f(k, x, old) computed now and evaluated.
 template <class V, class F>
@@ -149,14 +149,14 @@ template <class V = II::detail::Deduce, std::ranges::input_range R, class W = II
   IntMap<W> acc;
   for (auto&& e : xs) {
     const auto& [k, x] = e;
-    acc = insert(static_cast<Key>(k), II::detail::toCell<W>(x), acc);
+    acc = Strict::Internal::insert(static_cast<Key>(k), II::detail::toCell<W>(x), acc);
   }
   return acc;
 }
 template <class V>
 [[nodiscard]] IntMap<V> fromList(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
   IntMap<V> acc;
-  for (const auto& [k, x] : xs) acc = insert(k, x, acc);
+  for (const auto& [k, x] : xs) acc = Strict::Internal::insert(k, x, acc);
   return acc;
 }
 template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
