@@ -8,6 +8,7 @@
 
 #include "vorel/Data/IntMap/Internal.hpp"
 #include "vorel/Data/IntMap/Internal/Debug.hpp"
+#include "vorel/Data/IntMap/Internal/MergeWalk.hpp"
 
 namespace vorel::Data::IntMap::Lazy {
 

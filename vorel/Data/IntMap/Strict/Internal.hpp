@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "vorel/Data/IntMap/Internal.hpp"
+#include "vorel/Data/IntMap/Internal/MergeWalk.hpp"
 
 namespace vorel::Data::IntMap::Strict::Internal {
 
@@ -277,6 +278,56 @@ template <class F, class V>
 template <class F, class V>
 [[nodiscard]] auto traverseMaybeWithKey(F f, const IntMap<V>& m) {
   return II::detail::traverseImpl<true, true>(f, m);
+}
+
+// --- combining two maps ------------------------------------------------------------------
+
+// f(k, x, y) is applied when the two leaves meet (left halves before right halves where
+// both maps reach) and its result evaluated before the leaf is built.
+template <class F, class A>
+[[nodiscard]] IntMap<A> unionWithKey(F f, const IntMap<A>& t1, const IntMap<A>& t2) {
+  return II::detail::unionWithKeyImpl<true, F, A, A>(f, t1, t2);
+}
+template <class F, class A>
+[[nodiscard]] IntMap<A> unionWith(F f, const IntMap<A>& t1, const IntMap<A>& t2) {
+  II::detail::DropKey<F> g{std::move(f)};
+  return II::detail::unionWithKeyImpl<true, II::detail::DropKey<F>, A, A>(g, t1, t2);
+}
+template <class F, std::ranges::input_range R, class M = std::remove_cvref_t<std::ranges::range_reference_t<R>>>
+[[nodiscard]] M unionsWith(F f, R&& maps) {
+  M acc;
+  for (const auto& m : maps) acc = Strict::Internal::unionWith(f, acc, m);
+  return acc;
+}
+template <class F, class A>
+[[nodiscard]] IntMap<A> unionsWith(F f, std::initializer_list<IntMap<A>> maps) {
+  IntMap<A> acc;
+  for (const auto& m : maps) acc = Strict::Internal::unionWith(f, acc, m);
+  return acc;
+}
+// f is applied when the leaves meet (right halves before left halves) and its result
+// evaluated.
+template <class F, class A, class B, class C = II::detail::Combined<F, A, B>>
+[[nodiscard]] IntMap<C> intersectionWithKey(F f, const IntMap<A>& t1, const IntMap<B>& t2) {
+  return II::detail::intersectionWithKeyImpl<true, C>(f, t1, t2);
+}
+template <class F, class A, class B, class C = II::detail::ResultValue<F, II::detail::ValArg<F, A>, II::detail::ValArg<F, B>>>
+[[nodiscard]] IntMap<C> intersectionWith(F f, const IntMap<A>& t1, const IntMap<B>& t2) {
+  II::detail::DropKey<F> g{std::move(f)};
+  return II::detail::intersectionWithKeyImpl<true, C>(g, t1, t2);
+}
+template <class F, class A, class B>
+[[nodiscard]] IntMap<A> differenceWithKey(F f, const IntMap<A>& t1, const IntMap<B>& t2) {
+  return II::detail::differenceWithKeyImpl<true>(f, t1, t2);
+}
+template <class F, class A, class B>
+[[nodiscard]] IntMap<A> differenceWith(F f, const IntMap<A>& t1, const IntMap<B>& t2) {
+  II::detail::DropKey<F> g{std::move(f)};
+  return II::detail::differenceWithKeyImpl<true>(g, t1, t2);
+}
+template <class F, class G1, class G2, class A, class B, class C = II::detail::CombinedMaybe<F, A, B>>
+[[nodiscard]] IntMap<C> mergeWithKey(F f, G1 only1, G2 only2, const IntMap<A>& t1, const IntMap<B>& t2) {
+  return II::detail::mergeWithKeyImpl<true, C>(f, only1, only2, t1, t2);
 }
 
 }  // namespace vorel::Data::IntMap::Strict::Internal
