@@ -1130,12 +1130,77 @@ std::vector<Entry<V>> entriesOf(R&& xs) {
   return out;
 }
 
-// Inserts the entries one by one; at a present key f(k, new, old).
+// Inserts pairs one by one into a trie that belongs to the builder alone until finish()
+// hands it out: every node is referenced once, so the path is updated in place instead of
+// being copied at every insertion. The result is the map that inserting the pairs one by
+// one with the persistent insertion gives (the same shape, the same values).
+template <bool Strict, class V>
+class OwnedInserter {
+public:
+  // present(old cell) gives the cell of a key already there.
+  template <class P>
+  void insert(std::uint64_t k, const zelbase::Lazy<V>& x, P&& present) {
+    IntMap<V>* slot = &root_;
+    for (;;) {
+      const Node<V>* n = slot->node();
+      if (!n) {
+        *slot = tip<V>(k, store<Strict>(x));
+        return;
+      }
+      if (n->isTip()) {
+        if (n->key == k) {
+          const_cast<Node<V>*>(n)->value = present(n->value);
+          return;
+        }
+        const std::uint64_t other = n->key;
+        *slot = linkN(k, tip<V>(k, store<Strict>(x)), other, std::move(*slot));
+        return;
+      }
+      if (nomatchW(k, n->key, n->mask)) {
+        const std::uint64_t other = n->key;
+        *slot = linkN(k, tip<V>(k, store<Strict>(x)), other, std::move(*slot));
+        return;
+      }
+      Node<V>* mn = const_cast<Node<V>*>(n);
+      slot = zeroW(k, n->mask) ? &mn->left : &mn->right;
+    }
+  }
+  IntMap<V> finish() { return std::move(root_); }
+
+private:
+  IntMap<V> root_;
+};
+
+template <class V>
+struct KeepLater {
+  zelbase::Lazy<V> operator()(Key, const zelbase::Lazy<V>& x, const zelbase::Lazy<V>&) const { return x; }
+};
+
+// Inserts the entries one by one; at a present key f(k, new, old) (the new cell itself for
+// KeepLater).
 template <bool Strict, class V, class F>
 IntMap<V> insertAll(F& f, const std::vector<Entry<V>>& es) {
-  IntMap<V> acc;
-  for (const auto& [k, x] : es) acc = insertWithKeyImpl<Strict>(f, k, x, acc);
-  return acc;
+  OwnedInserter<Strict, V> b;
+  for (const auto& [k, x] : es) {
+    const std::uint64_t uk = u(k);
+    if constexpr (std::is_same_v<F, KeepLater<V>>) {
+      b.insert(uk, x, [&](const zelbase::Lazy<V>&) { return store<Strict>(x); });
+    } else {
+      b.insert(uk, x, [&](const zelbase::Lazy<V>& old) { return combineWithKey<Strict>(f, uk, x, old); });
+    }
+  }
+  return b.finish();
+}
+// The map of the pairs of a range, the last pair of a key winning.
+template <bool Strict, class V, class R>
+IntMap<V> fromListImpl(R&& xs) {
+  OwnedInserter<Strict, V> b;
+  for (auto&& e : xs) {
+    const auto& [k, x] = e;
+    zelbase::Lazy<V> c = toCell<V>(x);
+    b.insert(u(static_cast<Key>(k)), c, [&](const zelbase::Lazy<V>&) { return store<Strict>(c); });
+  }
+  return b.finish();
 }
 
 // The builder from ordered lists. It relies on its input's order (equal keys adjacent, and
@@ -1249,28 +1314,16 @@ IntMap<V> fromMonoList(F& f, Distinctness d, const std::vector<Entry<V>>& es) {
   return insertAll<Strict>(f, es);
 }
 
-template <class V>
-struct KeepLater {
-  zelbase::Lazy<V> operator()(Key, const zelbase::Lazy<V>& x, const zelbase::Lazy<V>&) const { return x; }
-};
-
 }  // namespace detail
 
 // The map of the pairs of a range, in any order; the last pair of a key wins.
 template <class V = detail::Deduce, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromList(R&& xs) {
-  IntMap<W> acc;
-  for (auto&& e : xs) {
-    const auto& [k, x] = e;
-    acc = insert(static_cast<Key>(k), detail::toCell<W>(x), acc);
-  }
-  return acc;
+  return detail::fromListImpl<false, W>(std::forward<R>(xs));
 }
 template <class V>
 [[nodiscard]] IntMap<V> fromList(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
-  IntMap<V> acc;
-  for (const auto& [k, x] : xs) acc = insert(k, x, acc);
-  return acc;
+  return detail::fromListImpl<false, V>(xs);
 }
 template <class V>
 IntMap<V>::IntMap(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> entries) : IntMap(fromList<V>(entries)) {}
@@ -2576,10 +2629,11 @@ template <class V>
                                   .followedBy(zelbase::expectPunc(")")));
   return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map(
                                                [](std::vector<std::tuple<Key, V>>&& xs) {
-                                                 IntMap<V> acc;
-                                                 for (auto& t : xs)
-                                                   acc = insert(std::get<0>(t), zelbase::Lazy<V>(std::move(std::get<1>(t))), acc);
-                                                 return acc;
+                                                 std::vector<Entry<V>> es;
+                                                 es.reserve(xs.size());
+                                                 for (auto& t : xs) es.emplace_back(std::get<0>(t), zelbase::Lazy<V>(std::move(std::get<1>(t))));
+                                                 detail::KeepLater<V> later;
+                                                 return detail::insertAll<false>(later, es);
                                                })));
 }
 

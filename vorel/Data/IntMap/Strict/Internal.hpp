@@ -147,18 +147,11 @@ template <class F, class V>
 // Every value of the list is evaluated just before its pair is inserted.
 template <class V = II::detail::Deduce, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromList(R&& xs) {
-  IntMap<W> acc;
-  for (auto&& e : xs) {
-    const auto& [k, x] = e;
-    acc = Strict::Internal::insert(static_cast<Key>(k), II::detail::toCell<W>(x), acc);
-  }
-  return acc;
+  return II::detail::fromListImpl<true, W>(std::forward<R>(xs));
 }
 template <class V>
 [[nodiscard]] IntMap<V> fromList(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
-  IntMap<V> acc;
-  for (const auto& [k, x] : xs) acc = Strict::Internal::insert(k, x, acc);
-  return acc;
+  return II::detail::fromListImpl<true, V>(xs);
 }
 template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListWithKey(F f, R&& xs) {
