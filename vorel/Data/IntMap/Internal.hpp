@@ -2718,6 +2718,12 @@ template <class V>
   return showTreeWith(true, false, m);
 }
 
+// The map as a mapping context over its values: zelbase::fmap(f, m) is map(f, m).
+struct IntMapOf {
+  template <class A>
+  using apply = IntMap<A>;
+};
+
 }  // namespace vorel::Data::IntMap::Internal
 
 // ---------------------------------------------------------------------------------------
@@ -2737,6 +2743,25 @@ template <class V>
 struct Read<vorel::Data::IntMap::Internal::IntMap<V>> {
   static ReadPrec<vorel::Data::IntMap::Internal::IntMap<V>> readPrec() {
     return vorel::Data::IntMap::Internal::liftReadPrec<V>(readPrecOf<V>());
+  }
+};
+
+template <class V>
+struct ContextOf<vorel::Data::IntMap::Internal::IntMap<V>> {
+  using type = vorel::Data::IntMap::Internal::IntMapOf;
+  using value = V;
+};
+
+template <>
+struct Functor<vorel::Data::IntMap::Internal::IntMapOf> {
+  template <class F, class V>
+  static auto fmap(F&& f, const vorel::Data::IntMap::Internal::IntMap<V>& m) {
+    return vorel::Data::IntMap::Internal::map(std::forward<F>(f), m);
+  }
+  template <class B, class V>
+  static auto replace(B&& b, const vorel::Data::IntMap::Internal::IntMap<V>& m) {
+    using W = std::remove_cvref_t<B>;
+    return vorel::Data::IntMap::Internal::replaceValues(zelbase::Lazy<W>(std::forward<B>(b)), m);
   }
 };
 

@@ -517,6 +517,8 @@ TEST(IntMapTransform, CallOrdersAndShapes) {
   // Shape kept by map: same prefixes, masks and keys.
   EXPECT_EQ(I::showTree(I::map([](int x) { return x; }, m)), I::showTree(m));
   EXPECT_EQ(entries(I::replaceValues(zelbase::Lazy<int>(9), m)), (E{{-5, 9}, {-1, 9}, {0, 9}, {7, 9}}));
+  EXPECT_EQ(entries(zelbase::fmap([](int x) { return x + 1; }, m)), (E{{-5, 2}, {-1, 3}, {0, 4}, {7, 5}}));
+  EXPECT_EQ(entries(zelbase::replace(0, m)), (E{{-5, 0}, {-1, 0}, {0, 0}, {7, 0}}));
   for (const auto& e : {I::map([](int x) { return x; }, IntMap<int>()), I::filter([](int) { return true; }, IntMap<int>())})
     EXPECT_TRUE(e.isNil());
 }
