@@ -19,6 +19,7 @@
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/IntMap.hpp"
 #include "vorel/Data/IntMap/Merge/Lazy.hpp"
+#include "vorel/Data/IntMap/Internal/MergeInstances.hpp"
 #include "vorel/Data/IntMap/Merge/Strict.hpp"
 
 #include "Check.hpp"
@@ -266,6 +267,62 @@ TEST(IntMapTactics, Transformations) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(I::runWhenMatched(zip, 5, 1, 2).value->force(), 12);
   EXPECT_EQ(I::runWhenMissing(doubled, 5, 4).value->force(), 8);
+}
+
+TEST(IntMapTactics, TacticsAsContexts) {
+  using C = zelbase::Recorder;
+  IntMap<int> a = mk({{3, 1}, {-2, 2}, {-1, 3}});
+  IntMap<int> b = mk({{3, 30}});
+  // Matched: operands run left to right (composition: the right one first); an absent
+  // answer ends the run before the other operand's effects.
+  auto tag = [](const char* name, bool some) {
+    return I::WhenMatched<C, int, int, int>{[name, some](Key, const zelbase::Lazy<int>& x, const zelbase::Lazy<int>& y) {
+      return zelbase::record(name, some ? I::OptCell<int>(zelbase::Lazy<int>(x.force() + y.force())) : I::OptCell<int>());
+    }};
+  };
+  struct Case {
+    I::WhenMatched<C, int, int, int> t;
+    Log log;
+    std::optional<int> value;
+  };
+  auto sum = [](int p, int q) { return p * 1000 + q; };
+  for (const Case& c : std::vector<Case>{
+           {zelbase::liftA2(sum, tag("f", true), tag("g", true)), {"f", "g"}, 31031},
+           {zelbase::liftA2(sum, tag("f", false), tag("g", true)), {"f"}, std::nullopt},
+           {zelbase::liftA2(sum, tag("f", true), tag("g", false)), {"f", "g"}, std::nullopt},
+           {zelbase::then(tag("f", true), tag("g", true)), {"f", "g"}, 31},
+           {zelbase::before(tag("f", true), tag("g", false)), {"f", "g"}, std::nullopt},
+           {zelbase::bind(tag("f", true), [&](int v) { return zelbase::fmap([v](int w) { return v - w; }, tag("g", true)); }),
+            {"f", "g"}, 0},
+           {I::dot(tag("f", true), tag("g", true)), {"g", "f"}, 1 + 31 + 0},
+           {I::dot(tag("f", true), tag("g", false)), {"g"}, std::nullopt},
+           {I::dot(I::idWhenMatched<C, int, int>(), tag("g", true)), {"g"}, 31},
+           {zelbase::fmap([](int v) { return -v; }, tag("f", true)), {"f"}, -31}}) {
+    auto r = I::runWhenMatched(c.t, 3, 1, 30);
+    EXPECT_EQ(r.log, c.log);
+    EXPECT_EQ(r.value.has_value(), c.value.has_value());
+    if (r.value && c.value) {
+      EXPECT_EQ(r.value->force(), *c.value);
+    }
+  }
+  // Missing: a combined tactic goes key by key in ascending order, each key's operands in
+  // the order written.
+  auto side = [](const char* name) {
+    return I::WhenMissing<C, int, int>{
+        [](const IntMap<int>& t) { return zelbase::record("whole", t); },
+        [name](Key k, const zelbase::Lazy<int>& x) { return zelbase::record(name + str(k), I::OptCell<int>(x)); }};
+  };
+  auto both = zelbase::liftA2([](int p, int q) { return p + q; }, side("f"), side("g"));
+  auto merged = MM::mergeA(both, MM::dropMissing(), MM::zipWithMatched([](Key, int x, int) { return x; }), a, b);
+  EXPECT_EQ(merged.log, (Log{"f-2", "g-2", "f-1", "g-1"}));
+  EXPECT_EQ(entries(merged.value), (E{{-2, 4}, {-1, 6}, {3, 1}}));
+  auto composed = I::dot(side("f"), side("g"));
+  EXPECT_EQ(composed.missingSubtree(a).log, (Log{"g-2", "f-2", "g-1", "f-1", "g3", "f3"}));
+  auto pureV = zelbase::pure<I::WhenMissingOf<zelbase::Identity, int>>(7);
+  EXPECT_EQ(entries(pureV.missingSubtree(mk({{1, 0}, {5, 0}, {9, 0}})).value), (E{{1, 7}, {5, 7}, {9, 7}}));
+  EXPECT_EQ(pureV.missingKey(4, 0).value->force(), 7);
+  auto replaced = zelbase::replace(5, side("f"));
+  EXPECT_EQ(entries(replaced.missingSubtree(b).value), (E{{3, 5}}));
 }
 
 TEST(IntMapTactics, MisplacedSubtreeResultsRaise) {

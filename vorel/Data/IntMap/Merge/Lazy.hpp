@@ -8,7 +8,7 @@
 //     auto r = MM::merge(MM::preserveMissing(), MM::dropMissing(),
 //                        MM::zipWithMatched([](Key, int x, int y) { return x + y; }), m1, m2);
 
-#include "vorel/Data/IntMap/Internal/Merge.hpp"
+#include "vorel/Data/IntMap/Internal/MergeInstances.hpp"
 
 namespace vorel::Data::IntMap::Merge::Lazy {
 
@@ -41,5 +41,11 @@ using Internal::mapWhenMatched;
 using Internal::mapGentlyWhenMatched;
 using Internal::contramapFirstWhenMatched;
 using Internal::contramapSecondWhenMatched;
+using Internal::WhenMissingOf;
+using Internal::WhenMatchedOf;
+using Internal::idWhenMissing;
+using Internal::idWhenMatched;
+using Internal::dot;
+using Internal::filterWithKeyA;
 
 }  // namespace vorel::Data::IntMap::Merge::Lazy

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "vorel/Data/IntMap/Internal/Merge.hpp"
+#include "vorel/Data/IntMap/Internal/MergeInstances.hpp"
 
 namespace vorel::Data::IntMap::Merge::Strict {
 
@@ -30,6 +30,12 @@ using Internal::mapGentlyWhenMissing;
 using Internal::mapGentlyWhenMatched;
 using Internal::contramapFirstWhenMatched;
 using Internal::contramapSecondWhenMatched;
+using Internal::WhenMissingOf;
+using Internal::WhenMatchedOf;
+using Internal::idWhenMissing;
+using Internal::idWhenMatched;
+using Internal::dot;
+using Internal::filterWithKeyA;
 
 namespace II = vorel::Data::IntMap::Internal;
 
