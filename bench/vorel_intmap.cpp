@@ -238,33 +238,29 @@ void Iterate(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(U::sum(c));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-template <class U>
-void UnionWith(benchmark::State& st) {
+// A two-map operation on two maps of n keys sharing half of them.
+template <class U, class Op>
+void twoMaps(benchmark::State& st, Op op) {
   const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
   const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
-  for (auto _ : st) benchmark::DoNotOptimize(U::unionWith(a, b));
+  for (auto _ : st) benchmark::DoNotOptimize(op(a, b));
   st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class U>
+void UnionWith(benchmark::State& st) {
+  twoMaps<U>(st, [](const auto& a, const auto& b) { return U::unionWith(a, b); });
 }
 template <class U>
 void Union(benchmark::State& st) {
-  const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
-  const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
-  for (auto _ : st) benchmark::DoNotOptimize(U::unite(a, b));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
+  twoMaps<U>(st, [](const auto& a, const auto& b) { return U::unite(a, b); });
 }
 template <class U>
 void Intersection(benchmark::State& st) {
-  const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
-  const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
-  for (auto _ : st) benchmark::DoNotOptimize(U::intersect(a, b));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
+  twoMaps<U>(st, [](const auto& a, const auto& b) { return U::intersect(a, b); });
 }
 template <class U>
 void Difference(benchmark::State& st) {
-  const auto a = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0))));
-  const auto b = U::build(makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)), 1));
-  for (auto _ : st) benchmark::DoNotOptimize(U::minus(a, b));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
+  twoMaps<U>(st, [](const auto& a, const auto& b) { return U::minus(a, b); });
 }
 
 // mergeA in the optional context: keep the first map's keys, drop the second's, add the

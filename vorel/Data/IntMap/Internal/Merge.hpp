@@ -448,13 +448,14 @@ IntMap<Z> subdoubleton(std::uint64_t ka, std::uint64_t kb, const OptCell<Z>& ra,
   return linkN(ka, tip<Z>(ka, *ra), kb, tip<Z>(kb, *rb));
 }
 
-// The merge walk in a context. Actions are formed in the order their effects run (the part
-// with the smaller keys first), so a client's tactic functions are also called in
-// ascending key order.
+// The combination of the merge in a context. Actions are formed in the order their
+// effects run (the part with the smaller keys first), so a client's tactic functions are
+// also called in ascending key order.
 template <class C, class X, class Y, class Z>
 struct MergeA {
   using A = zelbase::Applicative<C>;
   using Act = zelbase::Apply<C, IntMap<Z>>;
+  using Result = Act;
   const WhenMissing<C, X, Z>& g1;
   const WhenMissing<C, Y, Z>& g2;
   const WhenMatched<C, X, Y, Z>& f;
@@ -476,7 +477,7 @@ struct MergeA {
 
   // binA: the children's actions, the smaller keys' first.
   template <class L, class R>
-  Act binA(std::uint64_t p, std::uint64_t m, L&& l, R&& r) const {
+  Act node(std::uint64_t p, std::uint64_t m, L&& l, R&& r) const {
     if (s(m) < 0) {
       Act ra = r();
       Act la = l();
@@ -490,11 +491,11 @@ struct MergeA {
   }
   // The effect-ordered link of two disjoint parts; prefix and side from p1.
   template <class L, class R>
-  Act link(std::uint64_t p1, L&& a1, std::uint64_t p2, R&& a2) const {
+  Act join(std::uint64_t p1, L&& a1, std::uint64_t p2, R&& a2) const {
     const std::uint64_t m = branchMaskW(p1, p2);
     const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(p1, m);
-    if (zeroW(p1, m)) return binA(p, m, std::forward<L>(a1), std::forward<R>(a2));
-    return binA(p, m, std::forward<R>(a2), std::forward<L>(a1));
+    if (zeroW(p1, m)) return node(p, m, std::forward<L>(a1), std::forward<R>(a2));
+    return node(p, m, std::forward<R>(a2), std::forward<L>(a1));
   }
   Act single1(std::uint64_t k, const zelbase::Lazy<X>& x) const {
     return zelbase::Functor<C>::fmap([k](const OptCell<Z>& o) { return leafOrEmpty(k, o); }, g1.missingKey(s(k), x));
@@ -517,54 +518,15 @@ struct MergeA {
                      std::move(a2), std::move(a1));
   }
 
-  Act go(const IntMap<X>& t1, const IntMap<Y>& t2) const {
-    const Node<Y>* b = t2.node();
-    if (!b) return sub1(t1);
-    const Node<X>* a = t1.node();
-    if (!a) return sub2(t2);
-    if (a->isTip()) return merge2(a->key, a->value, t2);
-    if (b->isTip()) return merge1(b->key, b->value, t1);
-    if (a->mask > b->mask) {
-      if (nomatchW(b->key, a->key, a->mask))
-        return link(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
-      if (zeroW(b->key, a->mask)) return binA(a->key, a->mask, [&] { return go(a->left, t2); }, [&] { return sub1(a->right); });
-      return binA(a->key, a->mask, [&] { return sub1(a->left); }, [&] { return go(a->right, t2); });
-    }
-    if (b->mask > a->mask) {
-      if (nomatchW(a->key, b->key, b->mask))
-        return link(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
-      if (zeroW(a->key, b->mask)) return binA(b->key, b->mask, [&] { return go(t1, b->left); }, [&] { return sub2(b->right); });
-      return binA(b->key, b->mask, [&] { return sub2(b->left); }, [&] { return go(t1, b->right); });
-    }
-    if (a->key == b->key)
-      return binA(a->key, a->mask, [&] { return go(a->left, b->left); }, [&] { return go(a->right, b->right); });
-    return link(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
-  }
-  // The first map's lone leaf (k1, x1) against a part t of the second map.
-  Act merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
-    const Node<Y>* b = t.node();
-    if (!b) return single1(k1, x1);
-    if (b->isTip()) return tips(k1, x1, b->key, b->value);
-    if (nomatchW(k1, b->key, b->mask)) return link(k1, [&] { return single1(k1, x1); }, b->key, [&] { return sub2(t); });
-    if (zeroW(k1, b->mask)) return binA(b->key, b->mask, [&] { return merge2(k1, x1, b->left); }, [&] { return sub2(b->right); });
-    return binA(b->key, b->mask, [&] { return sub2(b->left); }, [&] { return merge2(k1, x1, b->right); });
-  }
-  // The second map's lone leaf (k2, x2) against a part t of the first map.
-  Act merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
-    const Node<X>* a = t.node();
-    if (!a) return single2(k2, x2);
-    if (a->isTip()) return tips(a->key, a->value, k2, x2);
-    if (nomatchW(k2, a->key, a->mask)) return link(a->key, [&] { return sub1(t); }, k2, [&] { return single2(k2, x2); });
-    if (zeroW(k2, a->mask)) return binA(a->key, a->mask, [&] { return merge1(k2, x2, a->left); }, [&] { return sub1(a->right); });
-    return binA(a->key, a->mask, [&] { return sub1(a->left); }, [&] { return merge1(k2, x2, a->right); });
-  }
 };
 
-// The pure merge: every action's result used directly; the right part of a node computed
-// before the left part, two lone leaves of different keys smaller key first.
+// The combination of the pure merge: every action's result used directly; the right part
+// of a node computed before the left part, two lone leaves of different keys smaller key
+// first.
 template <class X, class Y, class Z>
 struct MergePure {
   using C = zelbase::Identity;
+  using Result = IntMap<Z>;
   const WhenMissing<C, X, Z>& g1;
   const WhenMissing<C, Y, Z>& g2;
   const WhenMatched<C, X, Y, Z>& f;
@@ -578,7 +540,7 @@ struct MergePure {
   IntMap<Z> sub1(const IntMap<X>& t) const { return sub(g1, t); }
   IntMap<Z> sub2(const IntMap<Y>& t) const { return sub(g2, t); }
   template <class L, class R>
-  static IntMap<Z> node(std::uint64_t p, std::uint64_t m, L&& l, R&& r) {
+  IntMap<Z> node(std::uint64_t p, std::uint64_t m, L&& l, R&& r) const {
     IntMap<Z> rr = r();
     if (rr.isNil()) return l();
     IntMap<Z> ll = l();
@@ -586,7 +548,7 @@ struct MergePure {
     return binN(p, m, std::move(ll), std::move(rr));
   }
   template <class L, class R>
-  static IntMap<Z> join(std::uint64_t pa, L&& a, std::uint64_t pb, R&& b) {
+  IntMap<Z> join(std::uint64_t pa, L&& a, std::uint64_t pb, R&& b) const {
     const std::uint64_t m = branchMaskW(pa, pb);
     const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(pa, m);
     if (zeroW(pa, m)) return node(p, m, std::forward<L>(a), std::forward<R>(b));
@@ -605,42 +567,53 @@ struct MergePure {
     OptCell<Z> r1 = g1.missingKey(s(k1), x1).value;
     return subdoubleton(k2, k1, r2, r1);
   }
-  IntMap<Z> go(const IntMap<X>& t1, const IntMap<Y>& t2) const {
+};
+
+// The walk shared by mergeA and merge over the parts of two maps; the combination `c`
+// decides what a node, a join of disjoint parts, a lone leaf and two leaves become.
+template <class X, class Y, class Comb>
+struct TacticWalk {
+  using R = typename Comb::Result;
+  const Comb& c;
+
+  R go(const IntMap<X>& t1, const IntMap<Y>& t2) const {
     const Node<Y>* b = t2.node();
-    if (!b) return sub1(t1);
+    if (!b) return c.sub1(t1);
     const Node<X>* a = t1.node();
-    if (!a) return sub2(t2);
+    if (!a) return c.sub2(t2);
     if (a->isTip()) return merge2(a->key, a->value, t2);
     if (b->isTip()) return merge1(b->key, b->value, t1);
     if (a->mask > b->mask) {
-      if (nomatchW(b->key, a->key, a->mask)) return join(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
-      if (zeroW(b->key, a->mask)) return node(a->key, a->mask, [&] { return go(a->left, t2); }, [&] { return sub1(a->right); });
-      return node(a->key, a->mask, [&] { return sub1(a->left); }, [&] { return go(a->right, t2); });
+      if (nomatchW(b->key, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
+      if (zeroW(b->key, a->mask)) return c.node(a->key, a->mask, [&] { return go(a->left, t2); }, [&] { return c.sub1(a->right); });
+      return c.node(a->key, a->mask, [&] { return c.sub1(a->left); }, [&] { return go(a->right, t2); });
     }
     if (b->mask > a->mask) {
-      if (nomatchW(a->key, b->key, b->mask)) return join(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
-      if (zeroW(a->key, b->mask)) return node(b->key, b->mask, [&] { return go(t1, b->left); }, [&] { return sub2(b->right); });
-      return node(b->key, b->mask, [&] { return sub2(b->left); }, [&] { return go(t1, b->right); });
+      if (nomatchW(a->key, b->key, b->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
+      if (zeroW(a->key, b->mask)) return c.node(b->key, b->mask, [&] { return go(t1, b->left); }, [&] { return c.sub2(b->right); });
+      return c.node(b->key, b->mask, [&] { return c.sub2(b->left); }, [&] { return go(t1, b->right); });
     }
     if (a->key == b->key)
-      return node(a->key, a->mask, [&] { return go(a->left, b->left); }, [&] { return go(a->right, b->right); });
-    return join(a->key, [&] { return sub1(t1); }, b->key, [&] { return sub2(t2); });
+      return c.node(a->key, a->mask, [&] { return go(a->left, b->left); }, [&] { return go(a->right, b->right); });
+    return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
   }
-  IntMap<Z> merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
+  // The first map's lone leaf (k1, x1) against a part t of the second map.
+  R merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
     const Node<Y>* b = t.node();
-    if (!b) return single1(k1, x1);
-    if (b->isTip()) return tips(k1, x1, b->key, b->value);
-    if (nomatchW(k1, b->key, b->mask)) return join(k1, [&] { return single1(k1, x1); }, b->key, [&] { return sub2(t); });
-    if (zeroW(k1, b->mask)) return node(b->key, b->mask, [&] { return merge2(k1, x1, b->left); }, [&] { return sub2(b->right); });
-    return node(b->key, b->mask, [&] { return sub2(b->left); }, [&] { return merge2(k1, x1, b->right); });
+    if (!b) return c.single1(k1, x1);
+    if (b->isTip()) return c.tips(k1, x1, b->key, b->value);
+    if (nomatchW(k1, b->key, b->mask)) return c.join(k1, [&] { return c.single1(k1, x1); }, b->key, [&] { return c.sub2(t); });
+    if (zeroW(k1, b->mask)) return c.node(b->key, b->mask, [&] { return merge2(k1, x1, b->left); }, [&] { return c.sub2(b->right); });
+    return c.node(b->key, b->mask, [&] { return c.sub2(b->left); }, [&] { return merge2(k1, x1, b->right); });
   }
-  IntMap<Z> merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
+  // The second map's lone leaf (k2, x2) against a part t of the first map.
+  R merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
     const Node<X>* a = t.node();
-    if (!a) return single2(k2, x2);
-    if (a->isTip()) return tips(a->key, a->value, k2, x2);
-    if (nomatchW(k2, a->key, a->mask)) return join(a->key, [&] { return sub1(t); }, k2, [&] { return single2(k2, x2); });
-    if (zeroW(k2, a->mask)) return node(a->key, a->mask, [&] { return merge1(k2, x2, a->left); }, [&] { return sub1(a->right); });
-    return node(a->key, a->mask, [&] { return sub1(a->left); }, [&] { return merge1(k2, x2, a->right); });
+    if (!a) return c.single2(k2, x2);
+    if (a->isTip()) return c.tips(a->key, a->value, k2, x2);
+    if (nomatchW(k2, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
+    if (zeroW(k2, a->mask)) return c.node(a->key, a->mask, [&] { return merge1(k2, x2, a->left); }, [&] { return c.sub1(a->right); });
+    return c.node(a->key, a->mask, [&] { return c.sub1(a->left); }, [&] { return merge1(k2, x2, a->right); });
   }
 };
 
@@ -661,7 +634,8 @@ template <class C0 = void, class G1, class G2, class F, class X, class Y>
   using Z = typename decltype(t1)::output_type;
   WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y>(g2);
   WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y>(f);
-  return detail::MergeA<C, X, Y, Z>{t1, t2, tf}.go(m1, m2);
+  detail::MergeA<C, X, Y, Z> comb{t1, t2, tf};
+  return detail::TacticWalk<X, Y, detail::MergeA<C, X, Y, Z>>{comb}.go(m1, m2);
 }
 
 // The merge with tactics whose actions are plain values (the identity context).
@@ -672,7 +646,8 @@ template <class G1, class G2, class F, class X, class Y>
   using Z = typename decltype(t1)::output_type;
   WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y>(g2);
   WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y>(f);
-  return detail::MergePure<X, Y, Z>{t1, t2, tf}.go(m1, m2);
+  detail::MergePure<X, Y, Z> comb{t1, t2, tf};
+  return detail::TacticWalk<X, Y, detail::MergePure<X, Y, Z>>{comb}.go(m1, m2);
 }
 
 // --- transforming tactics ----------------------------------------------------------------
