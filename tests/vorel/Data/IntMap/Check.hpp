@@ -3,11 +3,15 @@
 // map as plain (key, value) pairs.
 
 #include <bit>
+#include <initializer_list>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Error.hpp"
+#include "zelbase/Lazy.hpp"
 #include "vorel/Data/IntMap/Internal.hpp"
 
 namespace intmap_test {
@@ -65,6 +69,25 @@ std::vector<std::pair<std::int64_t, V>> entries(const I::IntMap<V>& m) {
   std::vector<std::pair<std::int64_t, V>> out;
   for (auto [k, v] : m) out.emplace_back(k, v);
   return out;
+}
+
+// A map of int values from a braced list of pairs.
+inline I::IntMap<int> mk(std::initializer_list<std::pair<I::Key, zelbase::Lazy<int>>> xs) { return I::fromList<int>(xs); }
+
+// A deferred value that throws when forced.
+inline zelbase::Lazy<int> boom() {
+  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+}
+
+// The message of the zelbase::Error that run() raises, or "<no error>".
+template <class F>
+std::string messageOf(F&& run) {
+  try {
+    run();
+  } catch (const zelbase::Error& e) {
+    return e.what();
+  }
+  return "<no error>";
 }
 
 }  // namespace intmap_test

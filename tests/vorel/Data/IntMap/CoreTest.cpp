@@ -33,19 +33,17 @@ namespace Set = vorel::Data::IntSet::Internal;
 using I::IntMap;
 using I::Key;
 using intmap_test::checkTrie;
+using intmap_test::boom;
 using intmap_test::entries;
+using intmap_test::messageOf;
+using intmap_test::mk;
 using E = std::vector<std::pair<Key, int>>;
 
 constexpr Key kMin = std::numeric_limits<Key>::min();
 constexpr Key kMax = std::numeric_limits<Key>::max();
 constexpr Key kSign = kMin;  // the sign-bit mask
 
-IntMap<int> mk(std::initializer_list<std::pair<Key, zelbase::Lazy<int>>> xs) { return I::fromList<int>(xs); }
 
-// A deferred value that throws when forced.
-zelbase::Lazy<int> boom() {
-  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
-}
 // A deferred value that counts how often it is computed.
 zelbase::Lazy<int> counted(int& count, int v) {
   return zelbase::Lazy<int>::defer([&count, v] {
@@ -54,15 +52,6 @@ zelbase::Lazy<int> counted(int& count, int v) {
   });
 }
 
-template <class F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const zelbase::Error& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 // ---------------------------------------------------------------------------------------
 // Key arithmetic and node builders

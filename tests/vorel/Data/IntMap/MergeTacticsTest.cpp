@@ -34,14 +34,13 @@ using I::Key;
 using E = std::vector<std::pair<Key, int>>;
 using Log = std::vector<std::string>;
 using intmap_test::checkTrie;
+using intmap_test::boom;
 using intmap_test::entries;
+using intmap_test::messageOf;
+using intmap_test::mk;
 
 constexpr Key kSign = std::numeric_limits<Key>::min();
 
-IntMap<int> mk(std::initializer_list<std::pair<Key, zelbase::Lazy<int>>> xs) { return I::fromList<int>(xs); }
-zelbase::Lazy<int> boom() {
-  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
-}
 std::string str(Key k) { return std::to_string(k); }
 
 // Tactics that record their calls in the Recorder context: "a" for keys only in the first
@@ -332,14 +331,6 @@ TEST(IntMapTactics, MisplacedSubtreeResultsRaise) {
                                   [](Key, const zelbase::Lazy<int>& x) { return zelbase::IdentityV<I::OptCell<int>>{x}; }};
   auto keep = MM::preserveMissing();
   auto zip = MM::zipWithMatched([](Key, int x, int) { return x; });
-  auto messageOf = [](auto&& run) -> std::string {
-    try {
-      run();
-    } catch (const zelbase::Error& e) {
-      return e.what();
-    }
-    return "<no error>";
-  };
   IntMap<int> a = mk({{1, 1}, {2, 2}});
   EXPECT_EQ(messageOf([&] { (void)MM::merge(bad, keep, zip, a, mk({{64, 0}})); }), msg);
   EXPECT_EQ(messageOf([&] { (void)MM::merge(keep, bad, zip, mk({{64, 0}}), a); }), msg);

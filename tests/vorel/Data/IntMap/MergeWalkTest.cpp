@@ -33,14 +33,13 @@ using I::Key;
 using Model = std::map<Key, int>;
 using E = std::vector<std::pair<Key, int>>;
 using intmap_test::checkTrie;
+using intmap_test::boom;
 using intmap_test::entries;
+using intmap_test::messageOf;
+using intmap_test::mk;
 
 constexpr Key kSign = std::numeric_limits<Key>::min();
 
-IntMap<int> mk(std::initializer_list<std::pair<Key, zelbase::Lazy<int>>> xs) { return I::fromList<int>(xs); }
-zelbase::Lazy<int> boom() {
-  return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
-}
 E modelEntries(const Model& m) { return {m.begin(), m.end()}; }
 
 Model randomModel(std::mt19937_64& rng, int kind, int n) {
@@ -245,14 +244,6 @@ TEST(IntMapMerge, MisplacedClientResultsRaise) {
   auto f = [](Key, int x, int) { return std::optional<int>(x); };
   auto keep = [](const IntMap<int>& t) { return t; };
   const std::string msg = "IntMap merge: a client function returned keys outside the subtree it was given";
-  auto messageOf = [](auto&& run) -> std::string {
-    try {
-      run();
-    } catch (const zelbase::Error& e) {
-      return e.what();
-    }
-    return "<no error>";
-  };
   struct Case {
     const char* name;
     std::function<IntMap<int>(const IntMap<int>&)> g1, g2;
