@@ -287,13 +287,23 @@ bool negRoot(const Node<V>* n) noexcept {
 
 }  // namespace detail
 
+namespace detail {
+// A node's mask tells a Bin from a Tip, so a mask given from outside must have one bit set.
+inline std::uint64_t checkedMask(Mask m) {
+  const std::uint64_t w = natFromInt(m);
+  if (w == 0 || (w & (w - 1)) != 0) zelbase::raise("Bin: the mask must have exactly one bit set");
+  return w;
+}
+}  // namespace detail
+
 // The variants' constructors. They store what they are given; the invariants are the
 // caller's to keep, except that a Bin with an empty child is refused (raises
-// "Bin: empty subtree"), since every walk relies on both children being there.
+// "Bin: empty subtree") and so is a mask without exactly one bit set, since every walk
+// relies on both.
 template <class V>
 [[nodiscard]] IntMap<V> Bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
   if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
-  return detail::binN(natFromInt(p), natFromInt(m), std::move(l), std::move(r));
+  return detail::binN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> Tip(Key k, std::type_identity_t<zelbase::Lazy<V>> x) {
@@ -308,24 +318,27 @@ template <class V>
 // are a key or the prefix of each.
 template <class V>
 [[nodiscard]] IntMap<V> linkWithMask(Mask m, Prefix p1, IntMap<V> t1, IntMap<V> t2) {
-  return detail::linkWithMaskN(natFromInt(m), natFromInt(p1), std::move(t1), std::move(t2));
+  return detail::linkWithMaskN(detail::checkedMask(m), natFromInt(p1), std::move(t1), std::move(t2));
 }
 template <class V>
 [[nodiscard]] IntMap<V> link(Prefix p1, IntMap<V> t1, Prefix p2, IntMap<V> t2) {
+  if (p1 == p2) zelbase::raise("link: equal prefixes");
   return detail::linkN(natFromInt(p1), std::move(t1), natFromInt(p2), std::move(t2));
 }
 // A Bin, or the other child when one child is empty (the right one tested first).
 template <class V>
 [[nodiscard]] IntMap<V> bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
-  return detail::binNN(natFromInt(p), natFromInt(m), std::move(l), std::move(r));
+  return detail::binNN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> binCheckLeft(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
-  return detail::binCheckLeftN(natFromInt(p), natFromInt(m), std::move(l), std::move(r));
+  if (!l.isNil() && r.isNil()) zelbase::raise("Bin: empty subtree");
+  return detail::binCheckLeftN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> binCheckRight(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
-  return detail::binCheckRightN(natFromInt(p), natFromInt(m), std::move(l), std::move(r));
+  if (!r.isNil() && l.isNil()) zelbase::raise("Bin: empty subtree");
+  return detail::binCheckRightN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
 }
 
 // ---------------------------------------------------------------------------------------

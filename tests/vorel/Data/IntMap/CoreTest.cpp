@@ -98,6 +98,13 @@ TEST(IntMapKeys, LinkAndBin) {
   EXPECT_TRUE(I::binCheckLeft(0, 8, IntMap<int>(), b).same(b));
   EXPECT_TRUE(I::binCheckRight(0, 8, a, IntMap<int>()).same(a));
   EXPECT_EQ(messageOf([&] { (void)I::Bin<int>(0, 8, a, IntMap<int>()); }), "Bin: empty subtree");
+  // A mask decides whether a node is a leaf: the raw builders refuse one without one bit.
+  for (I::Mask bad : {I::Mask{0}, I::Mask{3}, I::Mask{-1}}) {
+    EXPECT_EQ(messageOf([&] { (void)I::Bin<int>(0, bad, a, b); }), "Bin: the mask must have exactly one bit set");
+    EXPECT_EQ(messageOf([&] { (void)I::linkWithMask<int>(bad, 5, a, b); }), "Bin: the mask must have exactly one bit set");
+    EXPECT_EQ(messageOf([&] { (void)I::bin<int>(0, bad, a, b); }), "Bin: the mask must have exactly one bit set");
+  }
+  EXPECT_EQ(messageOf([&] { (void)I::link<int>(5, a, 5, b); }), "link: equal prefixes");
 
   EXPECT_EQ(I::size(I::empty<int>()), 0);
   EXPECT_TRUE(I::null(I::empty<int>()));
