@@ -527,11 +527,21 @@ typename IntMap<V>::const_iterator IntMap<V>::end() const {
 
 namespace detail {
 
+// The child of a Bin on k's side. Both children are read and one is selected without a
+// branch: the side is as good as random, and a mispredicted branch per level costs more
+// than the second read from the same cache line.
+template <class V>
+const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
+  const auto l = reinterpret_cast<std::uintptr_t>(n->left.node());
+  const auto r = reinterpret_cast<std::uintptr_t>(n->right.node());
+  const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & n->mask) != 0);
+  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+}
 // The bit descent: the zero test at every Bin, the key compared at the leaf.
 template <class V>
 const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
-  while (!n->isTip()) n = zeroW(k, n->mask) ? n->left.node() : n->right.node();
+  while (!n->isTip()) n = childOn(k, n);
   return n->key == k ? n : nullptr;
 }
 // The prefix-testing descent.
@@ -540,17 +550,18 @@ const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
   while (!n->isTip()) {
     if (nomatchW(k, n->key, n->mask)) return nullptr;
-    n = zeroW(k, n->mask) ? n->left.node() : n->right.node();
+    n = childOn(k, n);
   }
   return n->key == k ? n : nullptr;
 }
 
 }  // namespace detail
 
-// The stored cell at k, or none.
+// The stored cell at k, or none. The descent tests prefixes, so a key outside a subtree is
+// found absent where the walk leaves it rather than at a leaf below (same answer).
 template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
-  const Node<V>* n = detail::lookupNode(natFromInt(k), m.node());
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
   return n->value;
 }
@@ -564,7 +575,7 @@ template <class V>
 template <class V>
 [[nodiscard]] V index(const IntMap<V>& m, Key k,
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  const Node<V>* n = detail::lookupNode(natFromInt(k), m.node());
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
   if (!n) zelbase::raise("IntMap.!: key " + std::to_string(k) + " is not an element of the map", where);
   return n->value.force();
 }
