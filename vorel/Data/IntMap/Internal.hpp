@@ -621,18 +621,36 @@ zelbase::Lazy<W> storeResult(X&& x) {
 }
 
 // The prefix-testing insertion; at a present key present(node) gives the new cell, at an
-// absent one the leaf holds x (evaluated first by the value-strict operations).
+// absent one the leaf holds x (evaluated first by the value-strict operations). The descent
+// records the path and selects children without branching; the path is then rebuilt from
+// the bottom up.
 template <bool Strict, class V, class P>
 IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& t, P& present) {
   const Node<V>* n = t.node();
   if (!n) return tip<V>(k, store<Strict>(x));
-  if (n->isTip()) {
-    if (n->key == k) return tip<V>(k, present(*n));
-    return linkN(k, tip<V>(k, store<Strict>(x)), n->key, t);
+  std::array<const Node<V>*, 66> path;
+  std::size_t d = 0;
+  IntMap<V> acc;
+  for (;;) {
+    if (n->isTip()) {
+      if (n->key == k) acc = tip<V>(k, present(*n));
+      else acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key, IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+      break;
+    }
+    if (nomatchW(k, n->key, n->mask)) {
+      acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key, IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+      break;
+    }
+    if (d == path.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
+    path[d++] = n;
+    n = childOn(k, n);
   }
-  if (nomatchW(k, n->key, n->mask)) return linkN(k, tip<V>(k, store<Strict>(x)), n->key, t);
-  if (zeroW(k, n->mask)) return binN(n->key, n->mask, insertGo<Strict>(k, x, n->left, present), n->right);
-  return binN(n->key, n->mask, n->left, insertGo<Strict>(k, x, n->right, present));
+  while (d > 0) {
+    const Node<V>* p = path[--d];
+    if (zeroW(k, p->mask)) acc = binN(p->key, p->mask, std::move(acc), p->right);
+    else acc = binN(p->key, p->mask, p->left, std::move(acc));
+  }
+  return acc;
 }
 
 template <class V>
