@@ -481,12 +481,12 @@ struct MergeA {
     if (s(m) < 0) {
       Act ra = r();
       Act la = l();
-      return A::liftA2([p, m](const IntMap<Z>& rr, const IntMap<Z>& ll) { return binNN(p, m, ll, rr); }, std::move(ra),
+      return A::liftA2([p, m](IntMap<Z> rr, IntMap<Z> ll) { return binNN(p, m, std::move(ll), std::move(rr)); }, std::move(ra),
                        std::move(la));
     }
     Act la = l();
     Act ra = r();
-    return A::liftA2([p, m](const IntMap<Z>& ll, const IntMap<Z>& rr) { return binNN(p, m, ll, rr); }, std::move(la),
+    return A::liftA2([p, m](IntMap<Z> ll, IntMap<Z> rr) { return binNN(p, m, std::move(ll), std::move(rr)); }, std::move(la),
                      std::move(ra));
   }
   // The effect-ordered link of two disjoint parts; prefix and side from p1.
