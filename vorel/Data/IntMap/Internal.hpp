@@ -178,24 +178,32 @@ private:
 };
 
 // A node. A Tip has mask 0 and holds a value; a Bin has a one-bit mask and two children.
+// The value and the children share their storage (one of them exists in any node), so a
+// node takes 40 bytes for an int value.
 template <class V>
 struct Node final : zelbase::RefCounted {
+  struct Kids {
+    IntMap<V> left;
+    IntMap<V> right;
+  };
+
   Node(std::uint64_t k, zelbase::Lazy<V> x) : key(k), mask(0) { ::new (static_cast<void*>(&value)) zelbase::Lazy<V>(std::move(x)); }
-  Node(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept
-      : key(p), mask(m), left(std::move(l)), right(std::move(r)) {}
+  Node(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept : key(p), mask(m) {
+    ::new (static_cast<void*>(&kids)) Kids{std::move(l), std::move(r)};
+  }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() {
     if (mask == 0) value.~Lazy();
+    else kids.~Kids();
   }
 
   bool isTip() const noexcept { return mask == 0; }
 
   std::uint64_t key;   // the key of a Tip, the prefix of a Bin
   std::uint64_t mask;  // 0 for a Tip
-  IntMap<V> left;
-  IntMap<V> right;
   union {
+    Kids kids;               // only in a Bin
     zelbase::Lazy<V> value;  // only in a Tip
   };
 };
@@ -230,11 +238,11 @@ const zelbase::Lazy<V>& IntMap<V>::value() const noexcept {
 }
 template <class V>
 const IntMap<V>& IntMap<V>::left() const noexcept {
-  return n_->left;
+  return n_->kids.left;
 }
 template <class V>
 const IntMap<V>& IntMap<V>::right() const noexcept {
-  return n_->right;
+  return n_->kids.right;
 }
 
 namespace detail {
@@ -354,8 +362,8 @@ template <class V>
 std::int64_t sizeGo(const Node<V>* n) noexcept {
   std::int64_t c = 0;
   while (!n->isTip()) {
-    c += sizeGo(n->left.node());
-    n = n->right.node();
+    c += sizeGo(n->kids.left.node());
+    n = n->kids.right.node();
   }
   return c + 1;
 }
@@ -487,10 +495,10 @@ private:
   const Node<V>* leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
   // The child visited first / second in signed order: only the root can swap them.
   const Node<V>* first(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask) < 0) ? n->right.node() : n->left.node();
+    return (n == root_ && s(n->mask) < 0) ? n->kids.right.node() : n->kids.left.node();
   }
   const Node<V>* second(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask) < 0) ? n->left.node() : n->right.node();
+    return (n == root_ && s(n->mask) < 0) ? n->kids.left.node() : n->kids.right.node();
   }
   void push(const Node<V>* n) {
     // A trie built by the map's operations is at most 65 nodes deep; one put together
@@ -532,8 +540,8 @@ namespace detail {
 // than the second read from the same cache line.
 template <class V>
 const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
-  const auto l = reinterpret_cast<std::uintptr_t>(n->left.node());
-  const auto r = reinterpret_cast<std::uintptr_t>(n->right.node());
+  const auto l = reinterpret_cast<std::uintptr_t>(n->kids.left.node());
+  const auto r = reinterpret_cast<std::uintptr_t>(n->kids.right.node());
   const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & n->mask) != 0);
   return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
 }
@@ -647,8 +655,8 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   }
   while (d > 0) {
     const Node<V>* p = path[--d];
-    if (zeroW(k, p->mask)) acc = binN(p->key, p->mask, std::move(acc), p->right);
-    else acc = binN(p->key, p->mask, p->left, std::move(acc));
+    if (zeroW(k, p->mask)) acc = binN(p->key, p->mask, std::move(acc), p->kids.right);
+    else acc = binN(p->key, p->mask, p->kids.left, std::move(acc));
   }
   return acc;
 }
@@ -659,8 +667,8 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   if (!n) return t;
   if (n->isTip()) return n->key == k ? IntMap<V>() : t;
   if (nomatchW(k, n->key, n->mask)) return t;
-  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, deleteGo(k, n->left), n->right);
-  return binCheckRightN(n->key, n->mask, n->left, deleteGo(k, n->right));
+  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, deleteGo(k, n->kids.left), n->kids.right);
+  return binCheckRightN(n->key, n->mask, n->kids.left, deleteGo(k, n->kids.right));
 }
 
 // The descent of adjust and update; change(node) gives the optional new cell. With
@@ -680,13 +688,13 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
     if (nomatchW(k, n->key, n->mask)) return t;
   }
   if (zeroW(k, n->mask)) {
-    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->left, change);
-    if constexpr (Collapse) return binCheckLeftN(n->key, n->mask, std::move(l), n->right);
-    else return binN(n->key, n->mask, std::move(l), n->right);
+    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->kids.left, change);
+    if constexpr (Collapse) return binCheckLeftN(n->key, n->mask, std::move(l), n->kids.right);
+    else return binN(n->key, n->mask, std::move(l), n->kids.right);
   }
-  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->right, change);
-  if constexpr (Collapse) return binCheckRightN(n->key, n->mask, n->left, std::move(r));
-  else return binN(n->key, n->mask, n->left, std::move(r));
+  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->kids.right, change);
+  if constexpr (Collapse) return binCheckRightN(n->key, n->mask, n->kids.left, std::move(r));
+  else return binN(n->key, n->mask, n->kids.left, std::move(r));
 }
 
 // alter: decide(optional current cell) gives the optional new cell.
@@ -707,8 +715,8 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
     return tip<V>(k, std::move(*y));
   }
   if (nomatchW(k, n->key, n->mask)) return outside();
-  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, alterGo(k, n->left, decide), n->right);
-  return binCheckRightN(n->key, n->mask, n->left, alterGo(k, n->right, decide));
+  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, alterGo(k, n->kids.left, decide), n->kids.right);
+  return binCheckRightN(n->key, n->mask, n->kids.left, alterGo(k, n->kids.right, decide));
 }
 
 // f(k, x, y) at a present key: deferred, or applied at once and evaluated.
@@ -857,16 +865,16 @@ namespace detail {
 template <class V, class F>
 void walkAsc(const Node<V>* n, F& f) {
   while (!n->isTip()) {
-    walkAsc(n->left.node(), f);
-    n = n->right.node();
+    walkAsc(n->kids.left.node(), f);
+    n = n->kids.right.node();
   }
   f(*n);
 }
 template <class V, class F>
 void walkDesc(const Node<V>* n, F& f) {
   while (!n->isTip()) {
-    walkDesc(n->right.node(), f);
-    n = n->left.node();
+    walkDesc(n->kids.right.node(), f);
+    n = n->kids.left.node();
   }
   f(*n);
 }
@@ -876,8 +884,8 @@ void forEachAsc(const IntMap<V>& m, F&& f) {
   const Node<V>* n = m.node();
   if (!n) return;
   if (negRoot(n)) {
-    walkAsc(n->right.node(), f);
-    walkAsc(n->left.node(), f);
+    walkAsc(n->kids.right.node(), f);
+    walkAsc(n->kids.left.node(), f);
   } else {
     walkAsc(n, f);
   }
@@ -887,8 +895,8 @@ void forEachDesc(const IntMap<V>& m, F&& f) {
   const Node<V>* n = m.node();
   if (!n) return;
   if (negRoot(n)) {
-    walkDesc(n->left.node(), f);
-    walkDesc(n->right.node(), f);
+    walkDesc(n->kids.left.node(), f);
+    walkDesc(n->kids.right.node(), f);
   } else {
     walkDesc(n, f);
   }
@@ -1004,8 +1012,8 @@ template <class M, class G, class V>
 M foldMapGo(G& g, const Node<V>* n) {
   if (n->isTip()) return g(*n);
   if (s(n->mask) < 0)
-    return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->right.node()), foldMapGo<M>(g, n->left.node()));
-  return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->left.node()), foldMapGo<M>(g, n->right.node()));
+    return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->kids.right.node()), foldMapGo<M>(g, n->kids.left.node()));
+  return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->kids.left.node()), foldMapGo<M>(g, n->kids.right.node()));
 }
 }  // namespace detail
 
@@ -1069,8 +1077,8 @@ template <class V>
       if (x == n->value.force()) return true;
       continue;
     }
-    stack.push_back(n->right.node());
-    stack.push_back(n->left.node());
+    stack.push_back(n->kids.right.node());
+    stack.push_back(n->kids.left.node());
   }
   return false;
 }
@@ -1204,7 +1212,7 @@ public:
         return;
       }
       Node<V>* mn = const_cast<Node<V>*>(n);
-      slot = zeroW(k, n->mask) ? &mn->left : &mn->right;
+      slot = zeroW(k, n->mask) ? &mn->kids.left : &mn->kids.right;
     }
   }
   IntMap<V> finish() { return std::move(root_); }
@@ -1491,8 +1499,8 @@ IntMap<W> mapGo(F& f, const Node<V>* n) {
       else return tip<W>(n->key, deferApply<W>(f, std::tuple<>(), n->value));
     }
   }
-  IntMap<W> l = mapGo<Strict, WithKey, W>(f, n->left.node());
-  IntMap<W> r = mapGo<Strict, WithKey, W>(f, n->right.node());
+  IntMap<W> l = mapGo<Strict, WithKey, W>(f, n->kids.left.node());
+  IntMap<W> r = mapGo<Strict, WithKey, W>(f, n->kids.right.node());
   return binN(n->key, n->mask, std::move(l), std::move(r));
 }
 
@@ -1520,8 +1528,8 @@ template <class W, class V>
   struct Go {
     static IntMap<W> run(const zelbase::Lazy<W>& c, const Node<V>* n) {
       if (n->isTip()) return detail::tip<W>(n->key, c);
-      IntMap<W> l = run(c, n->left.node());
-      return detail::binN(n->key, n->mask, std::move(l), run(c, n->right.node()));
+      IntMap<W> l = run(c, n->kids.left.node());
+      return detail::binN(n->key, n->mask, std::move(l), run(c, n->kids.right.node()));
     }
   };
   return Go::run(v, m.node());
@@ -1534,8 +1542,8 @@ template <class V, class P>
 IntMap<V> filterGo(P& keep, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (n->isTip()) return keep(*n) ? t : IntMap<V>();
-  IntMap<V> r = filterGo(keep, n->right);
-  IntMap<V> l = filterGo(keep, n->left);
+  IntMap<V> r = filterGo(keep, n->kids.right);
+  IntMap<V> l = filterGo(keep, n->kids.left);
   return binNN(n->key, n->mask, std::move(l), std::move(r));
 }
 template <class W, class V, class G>
@@ -1544,8 +1552,8 @@ IntMap<W> mapMaybeGo(G& g, const Node<V>* n) {
     std::optional<zelbase::Lazy<W>> y = g(*n);
     return y ? tip<W>(n->key, std::move(*y)) : IntMap<W>();
   }
-  IntMap<W> r = mapMaybeGo<W>(g, n->right.node());
-  IntMap<W> l = mapMaybeGo<W>(g, n->left.node());
+  IntMap<W> r = mapMaybeGo<W>(g, n->kids.right.node());
+  IntMap<W> l = mapMaybeGo<W>(g, n->kids.left.node());
   return binNN(n->key, n->mask, std::move(l), std::move(r));
 }
 template <class V, class P>
@@ -1555,16 +1563,16 @@ Utils::Containers::Internal::StrictPair::StrictPair<IntMap<V>, IntMap<V>> partit
     if (keep(*n)) return {t, IntMap<V>()};
     return {IntMap<V>(), t};
   }
-  auto r = partitionGo(keep, n->right);
-  auto l = partitionGo(keep, n->left);
+  auto r = partitionGo(keep, n->kids.right);
+  auto l = partitionGo(keep, n->kids.left);
   return {binNN(n->key, n->mask, std::move(l.first), std::move(r.first)),
           binNN(n->key, n->mask, std::move(l.second), std::move(r.second))};
 }
 template <class B, class C, class V, class G>
 Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> mapEitherGo(G& g, const Node<V>* n) {
   if (n->isTip()) return g(*n);
-  auto r = mapEitherGo<B, C>(g, n->right.node());
-  auto l = mapEitherGo<B, C>(g, n->left.node());
+  auto r = mapEitherGo<B, C>(g, n->kids.right.node());
+  auto l = mapEitherGo<B, C>(g, n->kids.left.node());
   return {binNN(n->key, n->mask, std::move(l.first), std::move(r.first)),
           binNN(n->key, n->mask, std::move(l.second), std::move(r.second))};
 }
@@ -1669,12 +1677,12 @@ IntMap<W> mapAccumGo(F& f, A& acc, const Node<V>* n) {
   const bool swap = s(n->mask) < 0;
   const bool leftFirst = Asc ? !swap : swap;
   if (leftFirst) {
-    IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->left.node());
-    IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->right.node());
+    IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.left.node());
+    IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.right.node());
     return binN(n->key, n->mask, std::move(l), std::move(r));
   }
-  IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->right.node());
-  IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->left.node());
+  IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.right.node());
+  IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.left.node());
   return binN(n->key, n->mask, std::move(l), std::move(r));
 }
 
@@ -1741,13 +1749,13 @@ auto traverseGo(F& f, const Node<V>* n) -> zelbase::Apply<C, IntMap<W>> {
     else return binN(p, m, l, r);
   };
   if (s(m) < 0) {
-    auto ra = traverseGo<Strict, Maybe, C, W>(f, n->right.node());
-    auto la = traverseGo<Strict, Maybe, C, W>(f, n->left.node());
+    auto ra = traverseGo<Strict, Maybe, C, W>(f, n->kids.right.node());
+    auto la = traverseGo<Strict, Maybe, C, W>(f, n->kids.left.node());
     return A::liftA2([build](const IntMap<W>& r, const IntMap<W>& l) { return build(l, r); }, std::move(ra),
                      std::move(la));
   }
-  auto la = traverseGo<Strict, Maybe, C, W>(f, n->left.node());
-  auto ra = traverseGo<Strict, Maybe, C, W>(f, n->right.node());
+  auto la = traverseGo<Strict, Maybe, C, W>(f, n->kids.left.node());
+  auto ra = traverseGo<Strict, Maybe, C, W>(f, n->kids.right.node());
   return A::liftA2(build, std::move(la), std::move(ra));
 }
 
@@ -1800,7 +1808,7 @@ namespace detail {
 template <bool Max, class V>
 std::optional<Entry<V>> extremeEntry(const Node<V>* n) {
   if (!n) return std::nullopt;
-  while (!n->isTip()) n = Max ? n->right.node() : n->left.node();
+  while (!n->isTip()) n = Max ? n->kids.right.node() : n->kids.left.node();
   return Entry<V>(intFromNat(n->key), n->value);
 }
 }  // namespace detail
@@ -1818,12 +1826,12 @@ template <class V>
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupMin(const IntMap<V>& m) {
   const Node<V>* n = m.node();
-  return detail::extremeEntry<false>(detail::negRoot(n) ? n->right.node() : n);
+  return detail::extremeEntry<false>(detail::negRoot(n) ? n->kids.right.node() : n);
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupMax(const IntMap<V>& m) {
   const Node<V>* n = m.node();
-  return detail::extremeEntry<true>(detail::negRoot(n) ? n->left.node() : n);
+  return detail::extremeEntry<true>(detail::negRoot(n) ? n->kids.left.node() : n);
 }
 template <class V>
 [[nodiscard]] Entry<V> findMin(const IntMap<V>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
@@ -1847,12 +1855,12 @@ View<V> viewGo(const IntMap<V>& t, zelbase::SourceLocation where) {
   if (!n) zelbase::raise(Max ? "maxViewWithKey_go Nil" : "minViewWithKey_go Nil", where);
   if (n->isTip()) return {intFromNat(n->key), n->value, IntMap<V>()};
   if constexpr (Max) {
-    View<V> v = viewGo<Max>(n->right, where);
-    v.rest = binCheckRightN(n->key, n->mask, n->left, std::move(v.rest));
+    View<V> v = viewGo<Max>(n->kids.right, where);
+    v.rest = binCheckRightN(n->key, n->mask, n->kids.left, std::move(v.rest));
     return v;
   } else {
-    View<V> v = viewGo<Max>(n->left, where);
-    v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->right);
+    View<V> v = viewGo<Max>(n->kids.left, where);
+    v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->kids.right);
     return v;
   }
 }
@@ -1862,12 +1870,12 @@ View<V> viewSure(const IntMap<V>& t, zelbase::SourceLocation where) {
   if (!n) zelbase::raise(Max ? "maxViewWithKeySure Nil" : "minViewWithKeySure Nil", where);
   if (negRoot(n)) {
     if constexpr (Max) {
-      View<V> v = viewGo<Max>(n->left, where);
-      v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->right);
+      View<V> v = viewGo<Max>(n->kids.left, where);
+      v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->kids.right);
       return v;
     } else {
-      View<V> v = viewGo<Max>(n->right, where);
-      v.rest = binCheckRightN(n->key, n->mask, n->left, std::move(v.rest));
+      View<V> v = viewGo<Max>(n->kids.right, where);
+      v.rest = binCheckRightN(n->key, n->mask, n->kids.left, std::move(v.rest));
       return v;
     }
   }
@@ -1945,15 +1953,15 @@ IntMap<V> updateExtremeGo(G& g, const IntMap<V>& t, zelbase::SourceLocation wher
     std::optional<zelbase::Lazy<V>> y = g(*n);
     return y ? tip<V>(n->key, std::move(*y)) : IntMap<V>();
   }
-  if constexpr (Max) return binCheckRightN(n->key, n->mask, n->left, updateExtremeGo<Max>(g, n->right, where));
-  else return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->left, where), n->right);
+  if constexpr (Max) return binCheckRightN(n->key, n->mask, n->kids.left, updateExtremeGo<Max>(g, n->kids.right, where));
+  else return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->kids.left, where), n->kids.right);
 }
 template <bool Max, class V, class G>
 IntMap<V> updateExtreme(G& g, const IntMap<V>& t, zelbase::SourceLocation where) {
   const Node<V>* n = t.node();
   if (negRoot(n)) {
-    if constexpr (Max) return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->left, where), n->right);
-    else return binCheckRightN(n->key, n->mask, n->left, updateExtremeGo<Max>(g, n->right, where));
+    if constexpr (Max) return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->kids.left, where), n->kids.right);
+    else return binCheckRightN(n->key, n->mask, n->kids.left, updateExtremeGo<Max>(g, n->kids.right, where));
   }
   return updateExtremeGo<Max>(g, t, where);
 }
@@ -2010,14 +2018,14 @@ std::optional<Entry<V>> lookupUp(Key k, const Node<V>* t, const Node<V>* fb) {
       return extremeEntry<false>(fb);
     }
     if (nomatchW(u(k), t->key, t->mask)) {
-      if (k < s(t->key)) return extremeEntry<false>(t->left.node());
+      if (k < s(t->key)) return extremeEntry<false>(t->kids.left.node());
       return extremeEntry<false>(fb);
     }
     if (zeroW(u(k), t->mask)) {
-      fb = t->right.node();
-      t = t->left.node();
+      fb = t->kids.right.node();
+      t = t->kids.left.node();
     } else {
-      t = t->right.node();
+      t = t->kids.right.node();
     }
   }
 }
@@ -2032,13 +2040,13 @@ std::optional<Entry<V>> lookupDown(Key k, const Node<V>* t, const Node<V>* fb) {
     }
     if (nomatchW(u(k), t->key, t->mask)) {
       if (s(t->key) > k) return extremeEntry<true>(fb);
-      return extremeEntry<true>(t->right.node());
+      return extremeEntry<true>(t->kids.right.node());
     }
     if (zeroW(u(k), t->mask)) {
-      t = t->left.node();
+      t = t->kids.left.node();
     } else {
-      fb = t->left.node();
-      t = t->right.node();
+      fb = t->kids.left.node();
+      t = t->kids.right.node();
     }
   }
 }
@@ -2046,8 +2054,8 @@ template <bool Strictly, class V>
 std::optional<Entry<V>> lookupUpRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k >= 0) return lookupUp<Strictly>(k, n->left.node(), static_cast<const Node<V>*>(nullptr));
-    return lookupUp<Strictly>(k, n->right.node(), n->left.node());
+    if (k >= 0) return lookupUp<Strictly>(k, n->kids.left.node(), static_cast<const Node<V>*>(nullptr));
+    return lookupUp<Strictly>(k, n->kids.right.node(), n->kids.left.node());
   }
   return lookupUp<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
@@ -2055,8 +2063,8 @@ template <bool Strictly, class V>
 std::optional<Entry<V>> lookupDownRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k < 0) return lookupDown<Strictly>(k, n->right.node(), static_cast<const Node<V>*>(nullptr));
-    return lookupDown<Strictly>(k, n->left.node(), n->right.node());
+    if (k < 0) return lookupDown<Strictly>(k, n->kids.right.node(), static_cast<const Node<V>*>(nullptr));
+    return lookupDown<Strictly>(k, n->kids.left.node(), n->kids.right.node());
   }
   return lookupDown<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
@@ -2101,12 +2109,12 @@ SplitLookup<V> splitGo(Key k, const IntMap<V>& t) {
     return {IntMap<V>(), std::nullopt, t};
   }
   if (zeroW(u(k), n->mask)) {
-    SplitLookup<V> r = splitGo(k, n->left);
-    r.gt = binNN(n->key, n->mask, std::move(r.gt), n->right);
+    SplitLookup<V> r = splitGo(k, n->kids.left);
+    r.gt = binNN(n->key, n->mask, std::move(r.gt), n->kids.right);
     return r;
   }
-  SplitLookup<V> r = splitGo(k, n->right);
-  r.lt = binNN(n->key, n->mask, n->left, std::move(r.lt));
+  SplitLookup<V> r = splitGo(k, n->kids.right);
+  r.lt = binNN(n->key, n->mask, n->kids.left, std::move(r.lt));
   return r;
 }
 template <class V>
@@ -2114,12 +2122,12 @@ SplitLookup<V> splitRootRule(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
     if (k >= 0) {
-      SplitLookup<V> r = splitGo(k, n->left);
-      r.lt = binNN(n->key, n->mask, std::move(r.lt), n->right);
+      SplitLookup<V> r = splitGo(k, n->kids.left);
+      r.lt = binNN(n->key, n->mask, std::move(r.lt), n->kids.right);
       return r;
     }
-    SplitLookup<V> r = splitGo(k, n->right);
-    r.gt = binNN(n->key, n->mask, n->left, std::move(r.gt));
+    SplitLookup<V> r = splitGo(k, n->kids.right);
+    r.gt = binNN(n->key, n->mask, n->kids.left, std::move(r.gt));
     return r;
   }
   return splitGo(k, m);
@@ -2146,8 +2154,8 @@ template <class V>
   const Node<V>* n = m.node();
   if (!n) return {};
   if (n->isTip()) return {m};
-  if (detail::s(n->mask) < 0) return {n->right, n->left};
-  return {n->left, n->right};
+  if (detail::s(n->mask) < 0) return {n->kids.right, n->kids.left};
+  return {n->kids.left, n->kids.right};
 }
 
 namespace detail {
@@ -2157,16 +2165,16 @@ IntMap<V> takeWhileGo(P& q, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return t;
   if (n->isTip()) return q(s(n->key)) ? t : IntMap<V>();
-  if (q(s(n->key + n->mask))) return binNN(n->key, n->mask, n->left, takeWhileGo(q, n->right));
-  return takeWhileGo(q, n->left);
+  if (q(s(n->key + n->mask))) return binNN(n->key, n->mask, n->kids.left, takeWhileGo(q, n->kids.right));
+  return takeWhileGo(q, n->kids.left);
 }
 template <class V, class P>
 IntMap<V> dropWhileGo(P& q, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return t;
   if (n->isTip()) return q(s(n->key)) ? IntMap<V>() : t;
-  if (q(s(n->key + n->mask))) return dropWhileGo(q, n->right);
-  return binNN(n->key, n->mask, dropWhileGo(q, n->left), n->right);
+  if (q(s(n->key + n->mask))) return dropWhileGo(q, n->kids.right);
+  return binNN(n->key, n->mask, dropWhileGo(q, n->kids.left), n->kids.right);
 }
 template <class V, class P>
 std::pair<IntMap<V>, IntMap<V>> spanGo(P& q, const IntMap<V>& t) {
@@ -2177,11 +2185,11 @@ std::pair<IntMap<V>, IntMap<V>> spanGo(P& q, const IntMap<V>& t) {
     return {IntMap<V>(), t};
   }
   if (q(s(n->key + n->mask))) {
-    auto [r1, r2] = spanGo(q, n->right);
-    return {binNN(n->key, n->mask, n->left, std::move(r1)), std::move(r2)};
+    auto [r1, r2] = spanGo(q, n->kids.right);
+    return {binNN(n->key, n->mask, n->kids.left, std::move(r1)), std::move(r2)};
   }
-  auto [l1, l2] = spanGo(q, n->left);
-  return {std::move(l1), binNN(n->key, n->mask, std::move(l2), n->right)};
+  auto [l1, l2] = spanGo(q, n->kids.left);
+  return {std::move(l1), binNN(n->key, n->mask, std::move(l2), n->kids.right)};
 }
 
 }  // namespace detail
@@ -2193,8 +2201,8 @@ template <class P, class V>
 [[nodiscard]] IntMap<V> takeWhileAntitone(P q, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
-    if (q(Key{0})) return detail::binNN(n->key, n->mask, detail::takeWhileGo(q, n->left), n->right);
-    return detail::takeWhileGo(q, n->right);
+    if (q(Key{0})) return detail::binNN(n->key, n->mask, detail::takeWhileGo(q, n->kids.left), n->kids.right);
+    return detail::takeWhileGo(q, n->kids.right);
   }
   return detail::takeWhileGo(q, m);
 }
@@ -2202,8 +2210,8 @@ template <class P, class V>
 [[nodiscard]] IntMap<V> dropWhileAntitone(P q, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
-    if (q(Key{0})) return detail::dropWhileGo(q, n->left);
-    return detail::binNN(n->key, n->mask, n->left, detail::dropWhileGo(q, n->right));
+    if (q(Key{0})) return detail::dropWhileGo(q, n->kids.left);
+    return detail::binNN(n->key, n->mask, n->kids.left, detail::dropWhileGo(q, n->kids.right));
   }
   return detail::dropWhileGo(q, m);
 }
@@ -2212,11 +2220,11 @@ template <class P, class V>
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
     if (q(Key{0})) {
-      auto [l1, l2] = detail::spanGo(q, n->left);
-      return {detail::binNN(n->key, n->mask, std::move(l1), n->right), std::move(l2)};
+      auto [l1, l2] = detail::spanGo(q, n->kids.left);
+      return {detail::binNN(n->key, n->mask, std::move(l1), n->kids.right), std::move(l2)};
     }
-    auto [r1, r2] = detail::spanGo(q, n->right);
-    return {std::move(r1), detail::binNN(n->key, n->mask, n->left, std::move(r2))};
+    auto [r1, r2] = detail::spanGo(q, n->kids.right);
+    return {std::move(r1), detail::binNN(n->key, n->mask, n->kids.left, std::move(r2))};
   }
   return detail::spanGo(q, m);
 }
@@ -2231,8 +2239,8 @@ inline constexpr std::uint64_t low6 = 63;
 template <class V>
 std::uint64_t computeBm(std::uint64_t acc, const Node<V>* n) {
   while (!n->isTip()) {
-    acc = computeBm(acc, n->left.node());
-    n = n->right.node();
+    acc = computeBm(acc, n->kids.left.node());
+    n = n->kids.right.node();
   }
   return acc | (std::uint64_t{1} << (n->key & low6));
 }
@@ -2240,8 +2248,8 @@ template <class V>
 IntSet keysSetGo(const Node<V>* n) {
   if (n->isTip()) return SetI::Tip(s(n->key & ~low6), std::uint64_t{1} << (n->key & low6));
   if ((n->mask & low6) != 0) return SetI::Tip(s(n->key & ~low6), computeBm(0, n));
-  IntSet l = keysSetGo(n->left.node());
-  IntSet r = keysSetGo(n->right.node());
+  IntSet l = keysSetGo(n->kids.left.node());
+  IntSet r = keysSetGo(n->kids.right.node());
   return SetI::Bin(s(n->key), s(n->mask), std::move(l), std::move(r));
 }
 
@@ -2293,7 +2301,7 @@ IntMap<V> lookupPrefixN(std::uint64_t kp, const IntMap<V>& t) {
     if (n->isTip()) return (n->key & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
     if ((n->mask & low6) != 0) return (n->key & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
     if (nomatchW(kp, n->key, n->mask)) return IntMap<V>();
-    n = zeroW(kp, n->mask) ? n->left.node() : n->right.node();
+    n = zeroW(kp, n->mask) ? n->kids.left.node() : n->kids.right.node();
   }
   return IntMap<V>();
 }
@@ -2303,8 +2311,8 @@ IntMap<V> updatePrefixN(std::uint64_t kp, const IntMap<V>& t, G& g) {
   if (!n) return t;
   if (n->isTip() || (n->mask & low6) != 0) return (n->key & ~low6) == kp ? g(t) : t;
   if (nomatchW(kp, n->key, n->mask)) return t;
-  if (zeroW(kp, n->mask)) return binCheckLeftN(n->key, n->mask, updatePrefixN(kp, n->left, g), n->right);
-  return binCheckRightN(n->key, n->mask, n->left, updatePrefixN(kp, n->right, g));
+  if (zeroW(kp, n->mask)) return binCheckLeftN(n->key, n->mask, updatePrefixN(kp, n->kids.left, g), n->kids.right);
+  return binCheckRightN(n->key, n->mask, n->kids.left, updatePrefixN(kp, n->kids.right, g));
 }
 template <class V>
 IntMap<V> restrictBMN(std::uint64_t bm, const IntMap<V>& t) {
@@ -2314,8 +2322,8 @@ IntMap<V> restrictBMN(std::uint64_t bm, const IntMap<V>& t) {
   const std::uint64_t sh = (n->key | n->mask) & low6;
   const std::uint64_t bmL = bm & ((std::uint64_t{1} << sh) - 1);
   const std::uint64_t bmR = bm ^ bmL;
-  IntMap<V> r = restrictBMN(bmR, n->right);
-  return binNN(n->key, n->mask, restrictBMN(bmL, n->left), std::move(r));
+  IntMap<V> r = restrictBMN(bmR, n->kids.right);
+  return binNN(n->key, n->mask, restrictBMN(bmL, n->kids.left), std::move(r));
 }
 template <class V>
 IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
@@ -2325,8 +2333,8 @@ IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
   const std::uint64_t sh = (n->key | n->mask) & low6;
   const std::uint64_t bmL = bm & ((std::uint64_t{1} << sh) - 1);
   const std::uint64_t bmR = bm ^ bmL;
-  IntMap<V> r = withoutBMN(bmR, n->right);
-  return binNN(n->key, n->mask, withoutBMN(bmL, n->left), std::move(r));
+  IntMap<V> r = withoutBMN(bmR, n->kids.right);
+  return binNN(n->key, n->mask, withoutBMN(bmL, n->kids.left), std::move(r));
 }
 
 template <class V>
@@ -2346,15 +2354,15 @@ IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return IntMap<V>();
-    return restrictKeysGo(zeroW(p2, m1) ? n1->left : n1->right, t2);
+    return restrictKeysGo(zeroW(p2, m1) ? n1->kids.left : n1->kids.right, t2);
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return IntMap<V>();
     return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
   }
   if (p1 != p2) return IntMap<V>();
-  IntMap<V> r = restrictKeysGo(n1->right, t2->right.get());
-  return binNN(p1, m1, restrictKeysGo(n1->left, t2->left.get()), std::move(r));
+  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right.get());
+  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left.get()), std::move(r));
 }
 template <class V>
 IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
@@ -2370,16 +2378,16 @@ IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return t1;
-    if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->left, t2), n1->right);
-    return binCheckRightN(p1, m1, n1->left, withoutKeysGo(n1->right, t2));
+    if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->kids.left, t2), n1->kids.right);
+    return binCheckRightN(p1, m1, n1->kids.left, withoutKeysGo(n1->kids.right, t2));
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return t1;
     return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
   }
   if (p1 != p2) return t1;
-  IntMap<V> r = withoutKeysGo(n1->right, t2->right.get());
-  return binNN(p1, m1, withoutKeysGo(n1->left, t2->left.get()), std::move(r));
+  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right.get());
+  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left.get()), std::move(r));
 }
 
 }  // namespace detail
@@ -2446,14 +2454,14 @@ bool disjointGo(const Node<V>* a, const Node<W>* b) {
   if (b->isTip()) return findNode(b->key, a) == nullptr;
   if (a->mask > b->mask) {
     if (nomatchW(b->key, a->key, a->mask)) return true;
-    return disjointGo(zeroW(b->key, a->mask) ? a->left.node() : a->right.node(), b);
+    return disjointGo(zeroW(b->key, a->mask) ? a->kids.left.node() : a->kids.right.node(), b);
   }
   if (b->mask > a->mask) {
     if (nomatchW(a->key, b->key, b->mask)) return true;
-    return disjointGo(a, zeroW(a->key, b->mask) ? b->left.node() : b->right.node());
+    return disjointGo(a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
   }
   if (a->key != b->key) return true;
-  return disjointGo(a->left.node(), b->left.node()) && disjointGo(a->right.node(), b->right.node());
+  return disjointGo(a->kids.left.node(), b->kids.left.node()) && disjointGo(a->kids.right.node(), b->kids.right.node());
 }
 
 template <class V, class W, class Q>
@@ -2470,13 +2478,13 @@ zelbase::Ordering submapCmpGo(Q& q, const Node<V>* a, const Node<W>* b) {
   if (a->mask > b->mask) return Ordering::GT;
   if (b->mask > a->mask) {
     if (nomatchW(a->key, b->key, b->mask)) return Ordering::GT;
-    const Ordering o = submapCmpGo(q, a, zeroW(a->key, b->mask) ? b->left.node() : b->right.node());
+    const Ordering o = submapCmpGo(q, a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
     return o == Ordering::GT ? Ordering::GT : Ordering::LT;
   }
   if (a->key != b->key) return Ordering::GT;
-  const Ordering l = submapCmpGo(q, a->left.node(), b->left.node());
+  const Ordering l = submapCmpGo(q, a->kids.left.node(), b->kids.left.node());
   if (l == Ordering::GT) return Ordering::GT;
-  const Ordering r = submapCmpGo(q, a->right.node(), b->right.node());
+  const Ordering r = submapCmpGo(q, a->kids.right.node(), b->kids.right.node());
   if (r == Ordering::GT) return Ordering::GT;
   return l == Ordering::LT ? Ordering::LT : r;
 }
@@ -2491,10 +2499,10 @@ bool isSubmapOfByGo(Q& q, const Node<V>* a, const Node<W>* b) {
   if (a->mask > b->mask) return false;
   if (b->mask > a->mask) {
     if (nomatchW(a->key, b->key, b->mask)) return false;
-    return isSubmapOfByGo(q, a, zeroW(a->key, b->mask) ? b->left.node() : b->right.node());
+    return isSubmapOfByGo(q, a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
   }
   if (a->key != b->key) return false;
-  return isSubmapOfByGo(q, a->left.node(), b->left.node()) && isSubmapOfByGo(q, a->right.node(), b->right.node());
+  return isSubmapOfByGo(q, a->kids.left.node(), b->kids.left.node()) && isSubmapOfByGo(q, a->kids.right.node(), b->kids.right.node());
 }
 
 template <class F>
@@ -2548,9 +2556,9 @@ bool equalGo(E& eq, const Node<V>* a, const Node<W>* b) {
     if (a->isTip() != b->isTip()) return false;
     if (a->isTip()) return a->key == b->key && eq(a->value, b->value);
     if (a->mask != b->mask || a->key != b->key) return false;
-    if (!equalGo(eq, a->left.node(), b->left.node())) return false;
-    a = a->right.node();
-    b = b->right.node();
+    if (!equalGo(eq, a->kids.left.node(), b->kids.left.node())) return false;
+    a = a->kids.right.node();
+    b = b->kids.right.node();
   }
 }
 }  // namespace detail
@@ -2725,9 +2733,9 @@ void showsTreeHang(bool wide, const Bars& bars, const Node<V>* n, std::string& o
   nodeLine(n, out);
   if (!n || n->isTip()) return;
   showWide(wide, bars, out);
-  showsTreeHang(wide, withBar(bars), n->left.node(), out);
+  showsTreeHang(wide, withBar(bars), n->kids.left.node(), out);
   showWide(wide, bars, out);
-  showsTreeHang(wide, withEmpty(bars), n->right.node(), out);
+  showsTreeHang(wide, withEmpty(bars), n->kids.right.node(), out);
 }
 template <class V>
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Node<V>* n, std::string& out) {
@@ -2736,12 +2744,12 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Node<V>* n
     nodeLine(n, out);
     return;
   }
-  showsTree(wide, withBar(rbars), withEmpty(rbars), n->right.node(), out);
+  showsTree(wide, withBar(rbars), withEmpty(rbars), n->kids.right.node(), out);
   showWide(wide, rbars, out);
   showsBars(lbars, out);
   nodeLine(n, out);
   showWide(wide, lbars, out);
-  showsTree(wide, withEmpty(lbars), withBar(lbars), n->left.node(), out);
+  showsTree(wide, withEmpty(lbars), withBar(lbars), n->kids.left.node(), out);
 }
 
 }  // namespace detail
@@ -2820,8 +2828,8 @@ struct NFData<vorel::Data::IntMap::Internal::IntMap<V>> {
         zelbase::rnf(n->value.force());
         continue;
       }
-      stack.push_back(n->right.node());
-      stack.push_back(n->left.node());
+      stack.push_back(n->kids.right.node());
+      stack.push_back(n->kids.left.node());
     }
   }
 };

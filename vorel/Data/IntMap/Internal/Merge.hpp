@@ -246,13 +246,13 @@ auto filterAGo(P& p, const IntMap<X>& t) -> zelbase::Apply<C, IntMap<X>> {
   const std::uint64_t pp = n->key;
   const std::uint64_t m = n->mask;
   if (s(m) < 0) {
-    auto ra = filterAGo<C>(p, n->right);
-    auto la = filterAGo<C>(p, n->left);
+    auto ra = filterAGo<C>(p, n->kids.right);
+    auto la = filterAGo<C>(p, n->kids.left);
     return A::liftA2([pp, m](const IntMap<X>& r, const IntMap<X>& l) { return binNN(pp, m, l, r); }, std::move(ra),
                      std::move(la));
   }
-  auto la = filterAGo<C>(p, n->left);
-  auto ra = filterAGo<C>(p, n->right);
+  auto la = filterAGo<C>(p, n->kids.left);
+  auto ra = filterAGo<C>(p, n->kids.right);
   return A::liftA2([pp, m](const IntMap<X>& l, const IntMap<X>& r) { return binNN(pp, m, l, r); }, std::move(la),
                    std::move(ra));
 }
@@ -585,16 +585,16 @@ struct TacticWalk {
     if (b->isTip()) return merge1(b->key, b->value, t1);
     if (a->mask > b->mask) {
       if (nomatchW(b->key, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
-      if (zeroW(b->key, a->mask)) return c.node(a->key, a->mask, [&] { return go(a->left, t2); }, [&] { return c.sub1(a->right); });
-      return c.node(a->key, a->mask, [&] { return c.sub1(a->left); }, [&] { return go(a->right, t2); });
+      if (zeroW(b->key, a->mask)) return c.node(a->key, a->mask, [&] { return go(a->kids.left, t2); }, [&] { return c.sub1(a->kids.right); });
+      return c.node(a->key, a->mask, [&] { return c.sub1(a->kids.left); }, [&] { return go(a->kids.right, t2); });
     }
     if (b->mask > a->mask) {
       if (nomatchW(a->key, b->key, b->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
-      if (zeroW(a->key, b->mask)) return c.node(b->key, b->mask, [&] { return go(t1, b->left); }, [&] { return c.sub2(b->right); });
-      return c.node(b->key, b->mask, [&] { return c.sub2(b->left); }, [&] { return go(t1, b->right); });
+      if (zeroW(a->key, b->mask)) return c.node(b->key, b->mask, [&] { return go(t1, b->kids.left); }, [&] { return c.sub2(b->kids.right); });
+      return c.node(b->key, b->mask, [&] { return c.sub2(b->kids.left); }, [&] { return go(t1, b->kids.right); });
     }
     if (a->key == b->key)
-      return c.node(a->key, a->mask, [&] { return go(a->left, b->left); }, [&] { return go(a->right, b->right); });
+      return c.node(a->key, a->mask, [&] { return go(a->kids.left, b->kids.left); }, [&] { return go(a->kids.right, b->kids.right); });
     return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
   }
   // The first map's lone leaf (k1, x1) against a part t of the second map.
@@ -603,8 +603,8 @@ struct TacticWalk {
     if (!b) return c.single1(k1, x1);
     if (b->isTip()) return c.tips(k1, x1, b->key, b->value);
     if (nomatchW(k1, b->key, b->mask)) return c.join(k1, [&] { return c.single1(k1, x1); }, b->key, [&] { return c.sub2(t); });
-    if (zeroW(k1, b->mask)) return c.node(b->key, b->mask, [&] { return merge2(k1, x1, b->left); }, [&] { return c.sub2(b->right); });
-    return c.node(b->key, b->mask, [&] { return c.sub2(b->left); }, [&] { return merge2(k1, x1, b->right); });
+    if (zeroW(k1, b->mask)) return c.node(b->key, b->mask, [&] { return merge2(k1, x1, b->kids.left); }, [&] { return c.sub2(b->kids.right); });
+    return c.node(b->key, b->mask, [&] { return c.sub2(b->kids.left); }, [&] { return merge2(k1, x1, b->kids.right); });
   }
   // The second map's lone leaf (k2, x2) against a part t of the first map.
   R merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
@@ -612,8 +612,8 @@ struct TacticWalk {
     if (!a) return c.single2(k2, x2);
     if (a->isTip()) return c.tips(a->key, a->value, k2, x2);
     if (nomatchW(k2, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
-    if (zeroW(k2, a->mask)) return c.node(a->key, a->mask, [&] { return merge1(k2, x2, a->left); }, [&] { return c.sub1(a->right); });
-    return c.node(a->key, a->mask, [&] { return c.sub1(a->left); }, [&] { return merge1(k2, x2, a->right); });
+    if (zeroW(k2, a->mask)) return c.node(a->key, a->mask, [&] { return merge1(k2, x2, a->kids.left); }, [&] { return c.sub1(a->kids.right); });
+    return c.node(a->key, a->mask, [&] { return c.sub1(a->kids.left); }, [&] { return merge1(k2, x2, a->kids.right); });
   }
 };
 

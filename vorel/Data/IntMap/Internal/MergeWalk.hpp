@@ -126,17 +126,17 @@ struct Walk {
     if (a->mask > b->mask) {
       if (nomatchW(b->key, a->key, a->mask)) return join(a->key, t1, b->key, t2);
       if (zeroW(b->key, a->mask))
-        return bld(a->key, a->mask, [&] { return go(a->left, t2); }, [&] { return one1(a->right); });
-      return bld(a->key, a->mask, [&] { return one1(a->left); }, [&] { return go(a->right, t2); });
+        return bld(a->key, a->mask, [&] { return go(a->kids.left, t2); }, [&] { return one1(a->kids.right); });
+      return bld(a->key, a->mask, [&] { return one1(a->kids.left); }, [&] { return go(a->kids.right, t2); });
     }
     if (b->mask > a->mask) {
       if (nomatchW(a->key, b->key, b->mask)) return join(a->key, t1, b->key, t2);
       if (zeroW(a->key, b->mask))
-        return bld(b->key, b->mask, [&] { return go(t1, b->left); }, [&] { return one2(b->right); });
-      return bld(b->key, b->mask, [&] { return one2(b->left); }, [&] { return go(t1, b->right); });
+        return bld(b->key, b->mask, [&] { return go(t1, b->kids.left); }, [&] { return one2(b->kids.right); });
+      return bld(b->key, b->mask, [&] { return one2(b->kids.left); }, [&] { return go(t1, b->kids.right); });
     }
     if (a->key == b->key)
-      return bld(a->key, a->mask, [&] { return go(a->left, b->left); }, [&] { return go(a->right, b->right); });
+      return bld(a->key, a->mask, [&] { return go(a->kids.left, b->kids.left); }, [&] { return go(a->kids.right, b->kids.right); });
     return join(a->key, t1, b->key, t2);
   }
   // The first map's leaf L against a part t of the second map.
@@ -146,8 +146,8 @@ struct Walk {
     if (!b) return one1(L);
     if (b->isTip()) return b->key == k ? both(L, t) : join(k, L, b->key, t);
     if (nomatchW(k, b->key, b->mask)) return join(k, L, b->key, t);
-    if (zeroW(k, b->mask)) return bld(b->key, b->mask, [&] { return leaf1(L, b->left); }, [&] { return one2(b->right); });
-    return bld(b->key, b->mask, [&] { return one2(b->left); }, [&] { return leaf1(L, b->right); });
+    if (zeroW(k, b->mask)) return bld(b->key, b->mask, [&] { return leaf1(L, b->kids.left); }, [&] { return one2(b->kids.right); });
+    return bld(b->key, b->mask, [&] { return one2(b->kids.left); }, [&] { return leaf1(L, b->kids.right); });
   }
   // The second map's leaf L against a part t of the first map.
   IntMap<C> leaf2(const IntMap<B>& L, const IntMap<A>& t) {
@@ -156,8 +156,8 @@ struct Walk {
     if (!a) return one2(L);
     if (a->isTip()) return a->key == k ? both(t, L) : join(a->key, t, k, L);
     if (nomatchW(k, a->key, a->mask)) return join(a->key, t, k, L);
-    if (zeroW(k, a->mask)) return bld(a->key, a->mask, [&] { return leaf2(L, a->left); }, [&] { return one1(a->right); });
-    return bld(a->key, a->mask, [&] { return one1(a->left); }, [&] { return leaf2(L, a->right); });
+    if (zeroW(k, a->mask)) return bld(a->key, a->mask, [&] { return leaf2(L, a->kids.left); }, [&] { return one1(a->kids.right); });
+    return bld(a->key, a->mask, [&] { return one1(a->kids.left); }, [&] { return leaf2(L, a->kids.right); });
   }
 };
 
