@@ -64,7 +64,9 @@ struct MonadStateDefaults {
   }
 };
 
-// Native: the layer's own state register.
+// Native: the layer's own state register. modifyDeferred and modifyStrict are the
+// free functions modify and modify_ as one step each (same meaning, no intermediate
+// computation built per run).
 template <class K, class M>
 struct NativeState {
   using StateType = typename K::St;
@@ -80,6 +82,10 @@ struct NativeState {
   template <class F>
   [[nodiscard]] static auto modifyDeferred(F f) {
     return T::Internal::modifyDeferredOp<K, M>(std::move(f));
+  }
+  template <class F>
+  [[nodiscard]] static auto modifyStrict(F f) {
+    return T::Internal::modifyStrictOp<K, M>(std::move(f));
   }
 };
 
@@ -106,6 +112,11 @@ struct LiftedState {
     requires requires(F f) { Inner::modifyDeferred(f); }
   [[nodiscard]] static auto modifyDeferred(F f) {
     return Lift::lift(Inner::modifyDeferred(std::move(f)));
+  }
+  template <class F>
+    requires requires(F f) { Inner::modifyStrict(f); }
+  [[nodiscard]] static auto modifyStrict(F f) {
+    return Lift::lift(Inner::modifyStrict(std::move(f)));
   }
 };
 
@@ -172,8 +183,13 @@ template <class Tag, class F>
   MODRUN_REQUIRE_STATE(Tag);
   if constexpr (HasMonadState<Tag>) {
     using S = typename MonadState<Tag>::StateType;
-    return zelbase::Monad<Tag>::bind(MonadState<Tag>::get(),
-                                     [f = std::move(f)](const S& s) { return MonadState<Tag>::put(S(std::invoke(f, s))); });
+    if constexpr (requires { MonadState<Tag>::modifyStrict(f); }) {
+      return MonadState<Tag>::modifyStrict(std::move(f));
+    } else {
+      return zelbase::Monad<Tag>::bind(MonadState<Tag>::get(), [f = std::move(f)](const S& s) {
+        return MonadState<Tag>::put(S(std::invoke(f, s)));
+      });
+    }
   }
 }
 

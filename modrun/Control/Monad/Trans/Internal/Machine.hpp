@@ -131,7 +131,26 @@ template <class K>
 // ---------------------------------------------------------------------------------------
 // Nodes
 
-enum class NodeKind : unsigned char { Pure, Step, Embed, Map, Bind, Then };
+template <class M>
+inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
+
+enum class NodeKind : unsigned char { Pure, Step, Embed, Lift, Map, Bind, Then };
+
+template <class K, class M>
+struct Node;
+template <class K, class M>
+struct Machine;
+
+// A pending Map, Bind or Then node. `own` holds it when nothing else does (a node made by
+// a continuation, or the root); a node reached as the child of a pending node is kept
+// alive by that node and is held without a count.
+template <class K, class M>
+struct Frame {
+  const Node<K, M>* node;
+  Ref<Node<K, M>> own;
+};
+template <class K, class M>
+using Stack = std::vector<Frame<K, M>>;
 
 // A node; the operations a kind does not use are never called. Each kind's callable lives
 // in the node itself (one allocation per node).
@@ -144,6 +163,12 @@ struct Node : zelbase::RefCounted {
 
   virtual Val step(Regs<K>&) const { return nullptr; }
   virtual Apply<M, Outcome<K>> embed(const Regs<K>&) const = 0;
+  // Lift over Identity: the inner value.
+  virtual Val liftNow() const { return nullptr; }
+  // Lift over any other context: the inner computation bound to the rest of the run.
+  virtual Apply<M, Outcome<K>> liftThen(std::shared_ptr<const Stack<K, M>>, const Ref<Node>&, const Regs<K>&) const {
+    return zelbase::Applicative<M>::pure(Outcome<K>{});
+  }
   virtual Val map(const Val& v) const { return v; }
   virtual Ref<Node> bind(const Val&) const { return nullptr; }
 
@@ -171,6 +196,28 @@ struct EmbedNode final : Node<K, M> {
   Apply<M, Outcome<K>> embed(const Regs<K>& r) const override { return fn(r); }
   F fn;
 };
+// x of the inner context; its result passed on, the registers unchanged.
+template <class K, class M, class X>
+struct LiftNode final : Node<K, M> {
+  using A = zelbase::ContextValue<X>;
+  explicit LiftNode(X v) : Node<K, M>(NodeKind::Lift), x(std::move(v)) {}
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  Val liftNow() const override {
+    if constexpr (isIdentity<M>) {
+      return box<A>(Lazy<A>(x.value));
+    } else {
+      return nullptr;
+    }
+  }
+  Apply<M, Outcome<K>> liftThen(std::shared_ptr<const Stack<K, M>> rest, const Ref<Node<K, M>>& anchor,
+                                const Regs<K>& r) const override {
+    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), anchor, env = r.env, st = r.st, wr = r.wr](const A& a) {
+      return Machine<K, M>::run(nullptr, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt}, *rest, anchor);
+    });
+  }
+  X x;
+};
+
 template <class K, class M, class F>
 struct MapNode final : Node<K, M> {
   MapNode(Ref<Node<K, M>> m, F f) : Node<K, M>(NodeKind::Map), fn(std::move(f)) { this->first = std::move(m); }
@@ -210,6 +257,10 @@ struct Access {
   static const Ref<Node<K, M>>& node(const Layered<K, M, A>& m) noexcept {
     return m.node_;
   }
+  template <class K, class M, class A>
+  static Ref<Node<K, M>> take(Layered<K, M, A>&& m) noexcept {
+    return std::move(m.node_);
+  }
   template <class A, class K, class M>
   static Layered<K, M, A> make(Ref<Node<K, M>> n) {
     return Layered<K, M, A>(std::move(n));
@@ -235,9 +286,6 @@ struct Layer {
   using apply = Layered<K, M, A>;
 };
 
-template <class M>
-inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
-
 // ---------------------------------------------------------------------------------------
 // The run loop
 
@@ -245,20 +293,23 @@ template <class K, class M>
 struct Machine {
   using N = Node<K, M>;
   using Out = Apply<M, Outcome<K>>;
-  using Stack = std::vector<Ref<N>>;
+  using Frame = Internal::Frame<K, M>;
+  using Stack = Internal::Stack<K, M>;
 
   static Out finish(Val v, Regs<K>& r) {
     return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
   }
 
-  // Runs `cur` (or, when it is null, resumes the stack with the value v).
-  static Out run(Ref<N> cur, Val v, Regs<K> regs, Stack stack) {
+  // Runs `root` (or, when it is null, resumes the stack with the value v). `anchor` keeps
+  // alive the nodes that a resumed stack's frames point into.
+  static Out run(Ref<N> root, Val v, Regs<K> regs, Stack stack, const Ref<N>& anchor) {
+    Ref<N> owned = std::move(root);
+    const N* cur = owned.get();
     for (;;) {
       if (cur) {
         while (cur->kind >= NodeKind::Map) {
-          Ref<N> next = cur->first;
-          stack.push_back(std::move(cur));
-          cur = std::move(next);
+          stack.push_back(Frame{cur, std::move(owned)});
+          cur = cur->first.get();
         }
         switch (cur->kind) {
           case NodeKind::Pure:
@@ -270,28 +321,33 @@ struct Machine {
               if (regs.err) return finish(nullptr, regs);
             }
             break;
+          case NodeKind::Lift:
+            if constexpr (isIdentity<M>) {
+              v = cur->liftNow();
+              break;
+            } else {
+              return cur->liftThen(std::make_shared<const Stack>(std::move(stack)), anchor, regs);
+            }
           case NodeKind::Embed: {
             Out mo = cur->embed(regs);
             if constexpr (isIdentity<M>) {
               Outcome<K>& o = mo.value;
+              regs.st = std::move(o.st);
+              regs.wr = std::move(o.wr);
               if constexpr (K::fails) {
                 if (o.err) {
                   regs.err = std::move(o.err);
-                  regs.st = std::move(o.st);
-                  regs.wr = std::move(o.wr);
                   return finish(nullptr, regs);
                 }
               }
-              regs.st = std::move(o.st);
-              regs.wr = std::move(o.wr);
               v = std::move(o.value);
             } else {
               auto rest = std::make_shared<const Stack>(std::move(stack));
-              return zelbase::Monad<M>::bind(std::move(mo), [rest, env = regs.env](const Outcome<K>& o) -> Out {
+              return zelbase::Monad<M>::bind(std::move(mo), [rest, anchor, env = regs.env](const Outcome<K>& o) -> Out {
                 if constexpr (K::fails) {
                   if (o.err) return zelbase::Applicative<M>::pure(o);
                 }
-                return run(nullptr, o.value, Regs<K>{env, o.st, o.wr, std::nullopt}, *rest);
+                return run(nullptr, o.value, Regs<K>{env, o.st, o.wr, std::nullopt}, *rest, anchor);
               });
             }
             break;
@@ -299,20 +355,23 @@ struct Machine {
           default:
             break;
         }
-        cur.reset();
+        cur = nullptr;
+        owned.reset();
       }
       while (!cur && !stack.empty()) {
-        Ref<N> f = std::move(stack.back());
+        Frame f = std::move(stack.back());
         stack.pop_back();
-        switch (f->kind) {
+        switch (f.node->kind) {
           case NodeKind::Map:
-            v = f->map(v);
+            v = f.node->map(v);
             break;
           case NodeKind::Bind:
-            cur = f->bind(v);
+            owned = f.node->bind(v);
+            cur = owned.get();
             break;
           case NodeKind::Then:
-            cur = f->second;
+            if (f.own) owned = f.node->second;
+            cur = f.node->second.get();
             break;
           default:
             break;
@@ -327,7 +386,7 @@ struct Machine {
 template <class K, class M, class A>
 [[nodiscard]] Apply<M, Outcome<K>> runWith(const Layered<K, M, A>& m, Regs<K> r) {
   r.err.reset();
-  return Machine<K, M>::run(Access::node(m), nullptr, std::move(r), {});
+  return Machine<K, M>::run(Access::node(m), nullptr, std::move(r), {}, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,10 +415,7 @@ template <class A, class K, class M, class F>
 template <class K, class M, class X>
 [[nodiscard]] auto liftLayered(X x) {
   using A = zelbase::ContextValue<X>;
-  return embedLayered<A, K, M>([x = std::move(x)](const Regs<K>& r) {
-    return zelbase::Functor<M>::fmap(
-        [st = r.st, wr = r.wr](const A& a) { return Outcome<K>{box(Lazy<A>(a)), st, wr, std::nullopt}; }, x);
-  });
+  return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x))));
 }
 
 // The value of a boxed result, forced.
@@ -440,7 +496,7 @@ struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
     static_assert(std::is_same_v<ContextTag<R>, I::Layer<K, M>>,
                   "bind: the continuation must give a computation of the same context");
     return I::Access::make<ContextValue<R>>(I::makeBind(I::Access::node(ma), [k = std::forward<Kf>(k)](const I::Val& v) {
-      return I::Access::node(std::invoke(k, I::valueOf<A>(v)));
+      return I::Access::take(R(std::invoke(k, I::valueOf<A>(v))));
     }));
   }
   // ma's effects, then mb's; ma's result is never computed.

@@ -125,6 +125,16 @@ template <class K, class M, class F>
   });
 }
 
+// The new state f(s), computed when the step runs (one read and one write of the state).
+template <class K, class M, class F>
+[[nodiscard]] auto modifyStrictOp(F f) {
+  using S = typename K::St;
+  return stepLayered<Unit, K, M>([f = std::move(f)](Regs<K>& r) {
+    r.st = Lazy<S>(S(std::invoke(f, r.st.force())));
+    return unitVal();
+  });
+}
+
 // ---------------------------------------------------------------------------------------
 // Environment
 
