@@ -6,5 +6,9 @@
 
 namespace modrun::Control::Monad::Reader {
 using namespace Class;
-using namespace modrun::Control::Monad::Trans::Reader;
+using modrun::Control::Monad::Trans::Reader::ReaderT;
+using modrun::Control::Monad::Trans::Reader::ReaderTV;
+using modrun::Control::Monad::Trans::Reader::readerT;
+using modrun::Control::Monad::Trans::Reader::runReaderT;
+using modrun::Control::Monad::Trans::Reader::withReaderT;
 }  // namespace modrun::Control::Monad::Reader
