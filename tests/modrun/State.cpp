@@ -318,3 +318,49 @@ TEST(StateLoops, ForeverLeftThroughTheErrorLayer) {
 }
 
 }  // namespace
+
+// The default state over a put that keeps its argument deferred never applies a
+// transition whose result and new state nobody uses.
+namespace {
+using LazyLayerTag = SL::StateT<long, Identity>;
+struct DeferredPut {
+  template <class A>
+  using apply = zelbase::Apply<LazyLayerTag, A>;
+};
+}  // namespace
+
+template <>
+struct zelbase::Functor<DeferredPut> : Functor<LazyLayerTag> {};
+template <>
+struct zelbase::Applicative<DeferredPut> : Applicative<LazyLayerTag> {};
+template <>
+struct zelbase::Monad<DeferredPut> : Monad<LazyLayerTag> {};
+
+template <>
+struct modrun::Control::Monad::State::Class::MonadState<DeferredPut>
+    : MonadStateDefaults<MonadState<DeferredPut>, DeferredPut, long> {
+  static auto get() { return SC::get<LazyLayerTag>(); }
+  static auto put(long s) { return SC::put<LazyLayerTag>(s); }
+  static auto putLazy(zelbase::Lazy<long> s) { return SC::MonadState<LazyLayerTag>::putLazy(std::move(s)); }
+};
+
+namespace {
+
+TEST(State, DefaultStateDefersTheTransition) {
+  using M = DeferredPut;
+  int calls = 0;
+  auto counted = [&calls](long s) {
+    ++calls;
+    if (s < 0) throw Boom();
+    return std::pair<long, long>(s * 2, s + 1);
+  };
+  auto unused = zelbase::Monad<M>::then(SC::state<M>(counted), SC::put<M>(5L));
+  EXPECT_EQ(SL::execState(unused, -1L), 5);
+  EXPECT_EQ(calls, 0);
+  // Both components from one computation of the pair.
+  auto used = zelbase::Monad<M>::bind(SC::state<M>(counted), [](long a) { return SC::gets<M>([a](long s) { return a + s; }); });
+  EXPECT_EQ(SL::evalState(used, 3L), 6 + 4);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
