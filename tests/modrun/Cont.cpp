@@ -197,20 +197,20 @@ TEST(ContLoops, EscapeFromAMillionSteps) {
     auto m = CC::callCC<M, long>([](auto k) {
       auto step = Monad<M>::bind(Tr::Class::lift<M>(Monad<Inner>::then(SCl::modify_<Inner>([](long s) { return s + 1; }),
                                                                      SCl::get<Inner>())),
-                                 [k](long n) { return n == 1000000 ? k.template as<Unit>(n) : zelbase::Applicative<M>::pure(zelbase::unit); });
+                                 [k](long n) { return n == kLongLoop ? k.template as<Unit>(n) : zelbase::Applicative<M>::pure(zelbase::unit); });
       return Monad<M>::then(forever<M>(step), zelbase::Applicative<M>::pure(-1L));
     });
-    EXPECT_EQ(SS::runStateT(Ct::evalContT(m), 0L).value, (std::pair<long, long>(1000000, 1000000)));
+    EXPECT_EQ(SS::runStateT(Ct::evalContT(m), 0L).value, (std::pair<long, long>(kLongLoop, kLongLoop)));
   }
   {
     using M = SS::StateT<long, Ct::ContT<std::pair<long, long>, Identity>>;
     auto m = CC::callCC<M, long>([](auto k) {
       auto step = Monad<M>::bind(SCl::get<M>(), [k](long n) {
-        return n == 1000000 ? k.template as<Unit>(n) : SCl::put<M>(n + 1);
+        return n == kLongLoop ? k.template as<Unit>(n) : SCl::put<M>(n + 1);
       });
       return Monad<M>::then(forever<M>(step), zelbase::Applicative<M>::pure(-1L));
     });
-    EXPECT_EQ(Ct::evalContT(SS::runStateT(m, 0L)).value, (std::pair<long, long>(1000000, 1000000)));
+    EXPECT_EQ(Ct::evalContT(SS::runStateT(m, 0L)).value, (std::pair<long, long>(kLongLoop, kLongLoop)));
   }
 }
 

@@ -290,26 +290,26 @@ const auto inc = [](long s) { return s + 1; };
 TEST(StateLoops, MillionBindsOnOneLayer) {
   {
     using M = SS::StateT<long, Identity>;
-    EXPECT_EQ(SS::execState(repeatM<M>(1000000, SC::modify_<M>(inc)), 0L), 1000000);
+    EXPECT_EQ(SS::execState(repeatM<M>(kLongLoop, SC::modify_<M>(inc)), 0L), kLongLoop);
   }
   {
     using M = SL::StateT<long, Identity>;
-    EXPECT_EQ(SL::execState(repeatLeft<M>(1000000, SC::modify<M>(inc)), 0L), 1000000);
+    EXPECT_EQ(SL::execState(repeatLeft<M>(kLongLoop, SC::modify<M>(inc)), 0L), kLongLoop);
   }
 }
 
 TEST(StateLoops, MillionBindsThroughTwoLifts) {
   using M = Ex::ExceptT<std::string, Rd::ReaderT<int, SS::StateT<long, Identity>>>;
-  auto m = repeatM<M>(1000000, SC::modify_<M>(inc));
+  auto m = repeatM<M>(kLongLoop, SC::modify_<M>(inc));
   auto [e, s] = SS::runStateT(Rd::runReaderT(Ex::runExceptT(m), 1), 0L).value;
   EXPECT_FALSE(e.isLeft());
-  EXPECT_EQ(s, 1000000);
+  EXPECT_EQ(s, kLongLoop);
 }
 
 TEST(StateLoops, ForeverLeftThroughTheErrorLayer) {
   using M = SS::StateT<long, Ex::ExceptT<std::string, Identity>>;
   auto step = zelbase::Monad<M>::bind(SC::get<M>(), [](long s) {
-    if (s == 1000000) return Tr::Class::lift<M>(Ex::throwE<Unit, Identity>(std::string("done")));
+    if (s == kLongLoop) return Tr::Class::lift<M>(Ex::throwE<Unit, Identity>(std::string("done")));
     return SC::put<M>(s + 1);
   });
   auto r = Ex::runExceptT(SS::runStateT(forever<M>(step), 0L)).value;

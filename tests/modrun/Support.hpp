@@ -10,6 +10,15 @@
 
 namespace modrun_test {
 
+// The length of the loops that show a computation runs in constant C++ stack: a million
+// steps, a fifth of that under the address sanitizer (whose frames are larger, so a
+// recursion along the loop would still overflow, and whose steps are sixty times slower).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kLongLoop = 200000;
+#else
+inline constexpr long kLongLoop = 1000000;
+#endif
+
 // step, n times, each step bound to a continuation that builds the next.
 template <class M, class Step>
 zelbase::Apply<M, zelbase::Unit> repeatM(long n, Step step) {

@@ -217,7 +217,7 @@ TEST(WriterLoops, MillionTells) {
   using S = zelbase::Sum<long>;
   auto check = [](auto tag, auto run) {
     using M = decltype(tag);
-    EXPECT_EQ(run(repeatM<M>(1000000, WCl::tell<M>(S{1}))).value, 1000000);
+    EXPECT_EQ(run(repeatM<M>(kLongLoop, WCl::tell<M>(S{1}))).value, kLongLoop);
   };
   check(WC::WriterT<S, Identity>{}, [](const auto& m) { return WC::execWriterT(m).value; });
   check(WS::WriterT<S, Identity>{}, [](const auto& m) { return WS::execWriterT(m).value; });
