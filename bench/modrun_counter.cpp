@@ -79,6 +79,20 @@ void BM_StateOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_StateOnly)->Unit(benchmark::kMillisecond);
 
+// The run alone: the million steps built once, as a left-nested chain of then, outside the
+// timing.
+void BM_StateOnlyPrebuilt(benchmark::State& state) {
+  using M = SS::StateT<long, Identity>;
+  auto step = SC::modify_<M>([](long s) { return s + 1; });
+  zelbase::Apply<M, Unit> m = zelbase::Applicative<M>::pure(zelbase::unit);
+  for (long k = 0; k < kSteps; ++k) m = zelbase::Monad<M>::then(m, step);
+  for (auto _ : state) {
+    long s = SS::execState(m, 0L);
+    if (s != kSteps) state.SkipWithError("wrong count");
+  }
+}
+BENCHMARK(BM_StateOnlyPrebuilt)->Unit(benchmark::kMillisecond);
+
 void BM_StateOverTwo(benchmark::State& state) {
   using Inner = Rd::ReaderT<int, Ex::ExceptT<std::string, Identity>>;
   using M = SS::StateT<long, Inner>;
