@@ -1,10 +1,3 @@
-// The run loop is generic; this unit checks that the layer headers stand alone and gives
-// the shared library its one object.
+// The layer library is made of templates; this unit checks that its headers compile on
+// their own and gives the shared library its object.
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
-
-namespace modrun::Control::Monad::Trans::Internal {
-
-// The unit value, boxed once for the whole library.
-const Val& sharedUnitVal() { return unitVal(); }
-
-}  // namespace modrun::Control::Monad::Trans::Internal

@@ -61,18 +61,22 @@ using Val = std::shared_ptr<const BoxBase>;
 
 template <class A>
 [[nodiscard]] Val box(Lazy<A> a) {
+  if constexpr (std::is_same_v<A, Unit>) {
+    if (a.isReady()) return Val();  // the unit value (see unbox)
+  }
   return std::make_shared<const BoxOf<A>>(std::move(a));
 }
+// The unit value needs no box: an empty Val stands for it (and copying it costs nothing).
 template <class A>
 [[nodiscard]] const Lazy<A>& unbox(const Val& v) noexcept {
+  if constexpr (std::is_same_v<A, Unit>) {
+    static const Lazy<Unit> theUnit(unit);
+    if (!v) return theUnit;
+  }
   return static_cast<const BoxOf<A>&>(*v).value;
 }
 
-// The unit value, boxed once.
-inline const Val& unitVal() {
-  static const Val v = box(Lazy<Unit>(unit));
-  return v;
-}
+[[nodiscard]] inline Val unitVal() noexcept { return Val(); }
 
 // ---------------------------------------------------------------------------------------
 // Kinds: what a layer keeps in its registers.
