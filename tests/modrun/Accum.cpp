@@ -48,21 +48,8 @@ struct Lifted {
   using M = M_;
   static long run(const zelbase::Apply<M, long>& m) { return runBase(Peel{}(m)); }
 };
-struct PeelMaybe {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const std::optional<long>& o) { return o.value(); }, Mb::runMaybeT(m));
-  }
-};
 struct PeelCont {
   auto operator()(const auto& m) const { return Ct::evalContT(m); }
-};
-struct PeelExcept {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const zelbase::Either<int, long>& e) { return e.fromRight(); }, Ex::runExceptT(m));
-  }
-};
-struct PeelIdentity {
-  auto operator()(const auto& m) const { return It::runIdentityT(m); }
 };
 struct PeelRWS {
   auto operator()(const auto& m) const {
@@ -93,7 +80,7 @@ struct PeelState {
         runStateT(m, 6));
   }
 };
-struct PeelWriter {
+struct PeelWriterAddsNothing {
   auto operator()(const auto& m) const {
     return zelbase::fmap(
         [](const std::pair<long, W>& p) {
@@ -110,8 +97,8 @@ using Stacks = ::testing::Types<
     Lifted<RC::RWST<int, W, int, Base>, PeelRWS>, Lifted<RL::RWST<int, W, int, Base>, PeelRWS>,
     Lifted<RS::RWST<int, W, int, Base>, PeelRWS>, Lifted<Rd::ReaderT<int, Base>, PeelReader>,
     Lifted<Se::SelectT<int, Base>, PeelSelect>, Lifted<SL::StateT<int, Base>, PeelState>,
-    Lifted<SS::StateT<int, Base>, PeelState>, Lifted<WC::WriterT<W, Base>, PeelWriter>,
-    Lifted<WL::WriterT<W, Base>, PeelWriter>, Lifted<WS::WriterT<W, Base>, PeelWriter>,
+    Lifted<SS::StateT<int, Base>, PeelState>, Lifted<WC::WriterT<W, Base>, PeelWriterAddsNothing>,
+    Lifted<WL::WriterT<W, Base>, PeelWriterAddsNothing>, Lifted<WS::WriterT<W, Base>, PeelWriterAddsNothing>,
     Lifted<AC::LiftingAccum<SS::StateT<int, Base>, Base>, PeelState>>;
 
 template <class T>

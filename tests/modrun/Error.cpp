@@ -52,24 +52,11 @@ struct Lifted {
   using M = M_;
   static long run(const zelbase::Apply<M, long>& m) { return runBase(Peel{}(m)); }
 };
-struct PeelIdentity {
-  auto operator()(const auto& m) const { return It::runIdentityT(m); }
-};
-struct PeelMaybe {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const std::optional<long>& o) { return o.value(); }, Mb::runMaybeT(m));
-  }
-};
 struct PeelReader {
   auto operator()(const auto& m) const { return Rd::runReaderT(m, 1); }
 };
 struct PeelState {
   auto operator()(const auto& m) const { return evalStateT(m, 'q'); }
-};
-struct PeelWriter {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const auto& p) { return p.first; }, runWriterT(m));
-  }
 };
 struct PeelAccum {
   auto operator()(const auto& m) const {

@@ -74,29 +74,11 @@ struct Lifted {
   using M = M_;
   static long run(const zelbase::Apply<M, long>& m) { return runBase(Peel{}(m)); }
 };
-struct PeelExcept {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const zelbase::Either<std::string, long>& e) { return e.fromRight(); }, Ex::runExceptT(m));
-  }
-};
-struct PeelIdentity {
-  auto operator()(const auto& m) const { return It::runIdentityT(m); }
-};
-struct PeelMaybe {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const std::optional<long>& o) { return o.value(); }, Mb::runMaybeT(m));
-  }
-};
 struct PeelStateLazy {
   auto operator()(const auto& m) const { return SL::evalStateT(m, 'q'); }
 };
 struct PeelStateStrict {
   auto operator()(const auto& m) const { return SS::evalStateT(m, 'q'); }
-};
-struct PeelWriter {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const auto& p) { return p.first; }, runWriterT(m));
-  }
 };
 struct PeelAccum {
   auto operator()(const auto& m) const {

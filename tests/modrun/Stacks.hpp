@@ -40,4 +40,24 @@ namespace Ct = Tr::Cont;
 namespace Se = Tr::Select;
 using zelbase::Identity;
 
+// Runs the outermost layer of a stack: the inner context's computation of the result alone.
+struct PeelIdentity {
+  auto operator()(const auto& m) const { return It::runIdentityT(m); }
+};
+struct PeelMaybe {
+  auto operator()(const auto& m) const {
+    return zelbase::fmap([](const auto& o) { return o.value(); }, Mb::runMaybeT(m));
+  }
+};
+struct PeelExcept {
+  auto operator()(const auto& m) const {
+    return zelbase::fmap([](const auto& e) { return e.fromRight(); }, Ex::runExceptT(m));
+  }
+};
+struct PeelWriter {
+  auto operator()(const auto& m) const {
+    return zelbase::fmap([](const auto& p) { return p.first; }, runWriterT(m));
+  }
+};
+
 }  // namespace modrun_test

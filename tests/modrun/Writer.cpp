@@ -67,19 +67,6 @@ struct Lifted {
   using M = M_;
   static std::pair<long, W> run(const zelbase::Apply<M, long>& m) { return WS::runWriterT(Peel{}(m)).value; }
 };
-struct PeelExcept {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const zelbase::Either<int, long>& e) { return e.fromRight(); }, Ex::runExceptT(m));
-  }
-};
-struct PeelIdentity {
-  auto operator()(const auto& m) const { return It::runIdentityT(m); }
-};
-struct PeelMaybe {
-  auto operator()(const auto& m) const {
-    return zelbase::fmap([](const std::optional<long>& o) { return o.value(); }, Mb::runMaybeT(m));
-  }
-};
 struct PeelReader {
   auto operator()(const auto& m) const { return Rd::runReaderT(m, 1); }
 };
