@@ -306,6 +306,27 @@ TEST(StateLoops, MillionBindsThroughTwoLifts) {
   EXPECT_EQ(s, kLongLoop);
 }
 
+// Steps lifted through a layer while many binds are pending: nested to the left, and a
+// recursion that is not a tail call (each level waits for the next, so the pending work
+// handed to the inner layer is a chain as long as the recursion). A quarter of the long
+// loop: enough that a copy of the pending work per step, or a recursive release of the
+// chain, would show.
+TEST(StateLoops, PendingBindsAcrossLifts) {
+  using M = Rd::ReaderT<int, SS::StateT<long, Identity>>;
+  constexpr long n = kLongLoop / 4;
+  EXPECT_EQ(SS::execState(Rd::runReaderT(repeatLeft<M>(n, SC::modify_<M>(inc)), 0), 0L), n);
+  struct Deep {
+    zelbase::Apply<M, long> step = zelbase::Monad<M>::then(SC::modify_<M>(inc), SC::get<M>());
+    zelbase::Apply<M, long> operator()(long k) const {
+      if (k == 0) return zelbase::Applicative<M>::pure(0L);
+      auto inner = zelbase::Monad<M>::bind(step, [this, k](long) { return (*this)(k - 1); });
+      return zelbase::Monad<M>::bind(inner, [](long depth) { return zelbase::Applicative<M>::pure(depth + 1); });
+    }
+  };
+  const Deep deep;
+  EXPECT_EQ(SS::runState(Rd::runReaderT(deep(n), 0), 0L), (std::pair<long, long>(n, n)));
+}
+
 TEST(StateLoops, ForeverLeftThroughTheErrorLayer) {
   using M = SS::StateT<long, Ex::ExceptT<std::string, Identity>>;
   auto step = zelbase::Monad<M>::bind(SC::get<M>(), [](long s) {

@@ -156,6 +156,31 @@ struct Frame {
 template <class K, class M>
 using Stack = std::vector<Frame<K, M>>;
 
+// The pending frames of a run handed to an inner bind: `frames` on top of the first
+// `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
+// resumed any number of times, and handing it on again copies nothing.
+template <class K, class M>
+struct Segment {
+  Segment(Stack<K, M> f, std::shared_ptr<const Segment> b, std::size_t n)
+      : frames(std::move(f)), below(std::move(b)), belowSize(n) {}
+  Segment(const Segment&) = delete;
+  Segment& operator=(const Segment&) = delete;
+  // Frees a chain of segments that only this one holds in a loop, not by recursion.
+  ~Segment() {
+    std::shared_ptr<const Segment> next = std::move(below);
+    while (next && next.use_count() == 1) {
+      std::shared_ptr<const Segment> after = std::move(const_cast<Segment&>(*next).below);
+      next = std::move(after);
+    }
+  }
+
+  Stack<K, M> frames;
+  std::shared_ptr<const Segment> below;
+  std::size_t belowSize;
+};
+template <class K, class M>
+using Rest = std::shared_ptr<const Segment<K, M>>;
+
 // A node; the operations a kind does not use are never called. Each kind's callable lives
 // in the node itself (one allocation per node).
 template <class K, class M>
@@ -170,7 +195,7 @@ struct Node : zelbase::RefCounted {
   // Lift over Identity: the inner value.
   virtual Val liftNow() const { return nullptr; }
   // Lift over any other context: the inner computation bound to the rest of the run.
-  virtual Apply<M, Outcome<K>> liftThen(std::shared_ptr<const Stack<K, M>>, const Ref<Node>&, const Regs<K>&) const {
+  virtual Apply<M, Outcome<K>> liftThen(Rest<K, M>, const Regs<K>&) const {
     return zelbase::Applicative<M>::pure(Outcome<K>{});
   }
   virtual Val map(const Val& v) const { return v; }
@@ -213,10 +238,9 @@ struct LiftNode final : Node<K, M> {
       return nullptr;
     }
   }
-  Apply<M, Outcome<K>> liftThen(std::shared_ptr<const Stack<K, M>> rest, const Ref<Node<K, M>>& anchor,
-                                const Regs<K>& r) const override {
-    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), anchor, env = r.env, st = r.st, wr = r.wr](const A& a) {
-      return Machine<K, M>::run(nullptr, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt}, *rest, anchor);
+  Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
+    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
+      return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
     });
   }
   X x;
@@ -304,9 +328,40 @@ struct Machine {
     return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
   }
 
-  // Runs `root` (or, when it is null, resumes the stack with the value v). `anchor` keeps
-  // alive the nodes that a resumed stack's frames point into.
-  static Out run(Ref<N> root, Val v, Regs<K> regs, Stack stack, const Ref<N>& anchor) {
+  static Out run(Ref<N> root, Regs<K> regs) { return loop(std::move(root), nullptr, std::move(regs), nullptr); }
+  static Out resume(const Rest<K, M>& rest, Val v, Regs<K> regs) {
+    return loop(nullptr, std::move(v), std::move(regs), rest);
+  }
+
+  // Runs `root`, or (when it is null) goes on with the value v into the pending frames of
+  // `seg`. Frames pushed by this loop sit on top of the first `segTop` frames of `seg`.
+  static Out loop(Ref<N> root, Val v, Regs<K> regs, Rest<K, M> seg) {
+    Stack stack;
+    std::size_t segTop = seg ? seg->frames.size() : 0;
+    // Drops the segments whose frames have all been taken.
+    auto skipSpent = [&] {
+      while (seg && segTop == 0) {
+        segTop = seg->belowSize;
+        Rest<K, M> below = seg->below;
+        seg = std::move(below);
+      }
+    };
+    // The rest of the run, for an inner bind: this loop's frames on top of what remains of
+    // the segment.
+    auto handOff = [&]() -> Rest<K, M> {
+      skipSpent();
+      if (stack.empty()) return std::make_shared<Segment<K, M>>(Stack(), seg, segTop);
+      return std::make_shared<Segment<K, M>>(std::move(stack), seg, segTop);
+    };
+    // The next pending frame of the segment, or false when none is left. The frame taken
+    // holds its node, so nothing running points into a spent segment, which can go.
+    auto popSegment = [&](Frame& out) {
+      skipSpent();
+      if (!seg) return false;
+      const N* node = seg->frames[--segTop].node;
+      out = Frame{node, Ref<N>(const_cast<N*>(node))};
+      return true;
+    };
     Ref<N> owned = std::move(root);
     const N* cur = owned.get();
     for (;;) {
@@ -330,7 +385,7 @@ struct Machine {
               v = cur->liftNow();
               break;
             } else {
-              return cur->liftThen(std::make_shared<const Stack>(std::move(stack)), anchor, regs);
+              return cur->liftThen(handOff(), regs);
             }
           case NodeKind::Embed: {
             Out mo = cur->embed(regs);
@@ -346,12 +401,11 @@ struct Machine {
               }
               v = std::move(o.value);
             } else {
-              auto rest = std::make_shared<const Stack>(std::move(stack));
-              return zelbase::Monad<M>::bind(std::move(mo), [rest, anchor, env = regs.env](const Outcome<K>& o) -> Out {
+              return zelbase::Monad<M>::bind(std::move(mo), [rest = handOff(), env = regs.env](const Outcome<K>& o) -> Out {
                 if constexpr (K::fails) {
                   if (o.err) return zelbase::Applicative<M>::pure(o);
                 }
-                return run(nullptr, o.value, Regs<K>{env, o.st, o.wr, std::nullopt}, *rest, anchor);
+                return resume(rest, o.value, Regs<K>{env, o.st, o.wr, std::nullopt});
               });
             }
             break;
@@ -362,9 +416,14 @@ struct Machine {
         cur = nullptr;
         owned.reset();
       }
-      while (!cur && !stack.empty()) {
-        Frame f = std::move(stack.back());
-        stack.pop_back();
+      while (!cur) {
+        Frame f{nullptr, nullptr};
+        if (!stack.empty()) {
+          f = std::move(stack.back());
+          stack.pop_back();
+        } else if (!popSegment(f)) {
+          break;
+        }
         switch (f.node->kind) {
           case NodeKind::Map:
             v = f.node->map(v);
@@ -390,7 +449,7 @@ struct Machine {
 template <class K, class M, class A>
 [[nodiscard]] Apply<M, Outcome<K>> runWith(const Layered<K, M, A>& m, Regs<K> r) {
   r.err.reset();
-  return Machine<K, M>::run(Access::node(m), nullptr, std::move(r), {}, nullptr);
+  return Machine<K, M>::run(Access::node(m), std::move(r));
 }
 
 // ---------------------------------------------------------------------------------------
