@@ -55,6 +55,8 @@ struct LayerEscape {
     return I::embedLayered<B, K, M>([c = c, entry = entry, a](const I::Regs<K>& now) {
       I::Outcome<K> o = I::outcomeOf<K>(I::box(zelbase::Lazy<A>(a)), now);
       if constexpr (K::accum) {
+        // The escaping callCC reports the accumulation it received as its addition, so
+        // that accumulation is appended once more (kept as the lifting defines it).
         o.st = I::appendOutput<K>(entry.st, entry.st);
         o.wr = I::appendOutput<K>(entry.wr, entry.st);
       } else {

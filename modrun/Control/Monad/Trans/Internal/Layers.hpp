@@ -38,11 +38,6 @@ template <class A, class K>
   return valueOf<A>(o.value);
 }
 
-template <class A, class K, class M>
-[[nodiscard]] auto runLayered(const Layered<K, M, A>& m, Regs<K> r) {
-  return runWith(m, std::move(r));
-}
-
 // ---------------------------------------------------------------------------------------
 // StateT
 

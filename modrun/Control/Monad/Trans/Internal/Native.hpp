@@ -47,14 +47,6 @@ struct AccumK : KindBase<Unit, W, W> {
   static constexpr Output output = Output::Lazy;
 };
 
-template <class T>
-struct IsLayer : std::false_type {};
-template <class K, class M>
-struct IsLayer<Layer<K, M>> : std::true_type {
-  using kind = K;
-  using inner = M;
-};
-
 // ---------------------------------------------------------------------------------------
 // Appending outputs
 
