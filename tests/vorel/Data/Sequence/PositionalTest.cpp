@@ -354,4 +354,18 @@ TEST(PositionalTest, TraverseWithIndex) {
   EXPECT_EQ(contents(*ok), range(10, 1));
 }
 
+// The placeholder of the fixed-point construction fails when evaluated, every time.
+TEST(PositionalTest, FixedPointPlaceholder) {
+  const Lazy<int>& p = S::mfixPlaceholder<int>();
+  for (int k = 0; k < 2; ++k) {
+    try {
+      (void)p.force();
+      ADD_FAILURE();
+    } catch (const zelbase::Error& e) {
+      EXPECT_STREQ(e.what(), "mfix for Data.Sequence.Seq applied to strict function");
+    }
+  }
+  EXPECT_EQ(&p, &S::mfixPlaceholder<int>());
+}
+
 }  // namespace

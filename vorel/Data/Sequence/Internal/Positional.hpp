@@ -107,6 +107,17 @@ template <class T>
   return detail::slotAt(i, s).force();
 }
 
+// The shared placeholder that the fixed-point construction of sequences passes to its
+// function to learn the length of the result: evaluating it raises "mfix for
+// Data.Sequence.Seq applied to strict function".
+template <class T>
+[[nodiscard]] const Elem<T>& mfixPlaceholder() {
+  static const Elem<T> cell = Elem<T>::defer([]() -> T {
+    zelbase::raise("mfix for Data.Sequence.Seq applied to strict function");
+  });
+  return cell;
+}
+
 // ---------------------------------------------------------------------------------------
 // Adjusting and updating
 
