@@ -101,8 +101,8 @@ template <class T>
 // `index`: the element at position i, evaluated. Outside the sequence it raises
 // "index out of bounds in call to: Data.Sequence.index <i>".
 template <class T>
-[[nodiscard]] const T& index(const Seq<T>& s, std::int64_t i,
-                             zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T index(const Seq<T>& s, std::int64_t i,
+                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (!detail::inRange(i, s)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
   return detail::slotAt(i, s).force();
 }
