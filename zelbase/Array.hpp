@@ -75,6 +75,20 @@ public:
 
   // The empty array over (0, -1).
   Array() noexcept = default;
+  Array(const Array&) = default;
+  Array& operator=(const Array&) = default;
+  // A moved-from array is the empty array over (0, -1): its bounds never outlive its
+  // elements.
+  Array(Array&& o) noexcept
+      : lo_(std::exchange(o.lo_, 0)), hi_(std::exchange(o.hi_, -1)), block_(std::move(o.block_)) {}
+  Array& operator=(Array&& o) noexcept {
+    if (this != &o) {
+      lo_ = std::exchange(o.lo_, 0);
+      hi_ = std::exchange(o.hi_, -1);
+      block_ = std::move(o.block_);
+    }
+    return *this;
+  }
 
   // The bounds and the elements in index order; elems.size() must be the element count of
   // the bounds (as listArray and accumArray ensure).

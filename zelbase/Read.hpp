@@ -79,10 +79,15 @@
 // number is "-" and a number at precedence 6: "-5", "(-5)"), bool, char (code points up to
 // 255), char32_t, std::string (UTF-8), std::u32string, double and float (integer literals,
 // "NaN", "Infinity", "-Infinity", "1.0e-2"; a literal beyond the range reads as Infinity or
-// 0), mpz_class, mpq_class ("3 % 4" at precedence 7; a zero denominator is no parse),
-// std::optional, zelbase::Either, std::pair, std::tuple, std::vector (std::vector<char> and
+// 0), std::optional, zelbase::Either, std::pair, std::tuple, std::vector (std::vector<char> and
 // std::vector<char32_t> read string literals as well as lists of characters), zelbase::Unit,
-// zelbase::Ordering.
+// zelbase::Ordering. The big-number instances (mpz_class, mpq_class) are in
+// zelbase/BigNum.hpp.
+//
+// COST: one read is linear in the text for every nesting of parentheses (the readings
+// inside parentheses are remembered by position for the length of one read), and read,
+// readMaybe and readEither keep at most two parses per position of the text, which is all
+// they need to tell "none, one, more than one" apart; reads keeps every parse.
 
 #include <charconv>
 #include <cmath>
@@ -96,10 +101,9 @@
 #include <system_error>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <gmpxx.h>
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
@@ -121,6 +125,78 @@ struct IsReadPrec : std::false_type {};
 template <class T>
 struct IsReadPrec<ReadPrec<T>> : std::true_type {};
 
+namespace detail {
+
+// The state of one read, on the stack of the entry point (or of the outermost parser run
+// outside an entry point): the readings found inside parentheses, by parser and position,
+// and whether only "none, one, more than one" complete parses matter.
+struct ReadSession {
+  struct Key {
+    const void* parser;
+    const char* at;
+    std::size_t size;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      std::size_t h = std::hash<const void*>()(k.parser);
+      h ^= std::hash<const char*>()(k.at) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= k.size + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  struct Entry {
+    std::shared_ptr<const void> parser;  // keeps the parser's address from being reused
+    std::shared_ptr<const void> results;
+  };
+  bool capped = false;
+  std::unordered_map<Key, Entry, KeyHash> memo;
+};
+
+inline constinit thread_local ReadSession* currentReadSession = nullptr;
+
+// Installs a session for its lifetime: a fresh one when `fresh` (an entry point) or when
+// none is active, else the active one stays.
+class ReadSessionScope {
+public:
+  explicit ReadSessionScope(bool fresh, bool capped = false) : prev_(currentReadSession) {
+    if (fresh || prev_ == nullptr) {
+      own_.emplace();
+      own_->capped = capped;
+      currentReadSession = &*own_;
+    }
+  }
+  ReadSessionScope(const ReadSessionScope&) = delete;
+  ReadSessionScope& operator=(const ReadSessionScope&) = delete;
+  ~ReadSessionScope() { currentReadSession = prev_; }
+  ReadSession& session() noexcept { return *currentReadSession; }
+
+private:
+  ReadSession* prev_;
+  std::optional<ReadSession> own_;
+};
+
+// In a read that only tells "none, one, more" apart: keeps at most two results per rest
+// of the input (two parses that stop at the same place go on alike).
+template <class R>
+void capResults(std::vector<R>& rs) {
+  const ReadSession* s = currentReadSession;
+  if (s == nullptr || !s->capped || rs.size() <= 2) return;
+  std::unordered_map<const char*, int> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    // Within one read every rest is a suffix of the same text: its start identifies it.
+    int& n = seen[rs[i].second.data()];
+    if (n == 2) continue;
+    ++n;
+    if (kept != i) rs[kept] = std::move(rs[i]);
+    ++kept;
+  }
+  rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(kept), rs.end());
+}
+
+}  // namespace detail
+
 template <class T>
 class ReadPrec {
 public:
@@ -136,8 +212,11 @@ public:
              std::is_invocable_r_v<ReadResults<T>, const F&, int, std::string_view>)
   explicit ReadPrec(F f) : fn_(std::make_shared<const Fn>(std::move(f))) {}
 
-  ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
-  ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+  [[nodiscard]] ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
+  [[nodiscard]] ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+
+  // The shared function: the same for every copy of this parser.
+  [[nodiscard]] const std::shared_ptr<const Fn>& function() const noexcept { return fn_; }
 
   template <class F>
   auto bind(F f) const {
@@ -154,6 +233,7 @@ public:
         else
           for (auto& r : more) out.push_back(std::move(r));
       }
+      detail::capResults(out);
       return out;
     });
   }
@@ -181,6 +261,7 @@ public:
         else
           for (auto& m : more) out.push_back(std::move(m));
       }
+      detail::capResults(out);
       return out;
     });
   }
@@ -271,34 +352,60 @@ ReadPrec<T> reset(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int, std::string_view in) { return p.run(0, in); });
 }
 
+namespace detail {
+
+// Appends every reading of `inner` followed by ")".
+template <class T>
+void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
+  for (const auto& [x, rest] : inner)
+    if (auto after = lex::punc(rest, ')')) out.emplace_back(x, *after);
+}
+
+// Every reading of parens(p) at precedence 0 at `at`, remembered for the rest of the read.
+// The run of opening parentheses from `at` is walked once, innermost first, so a reading
+// inside n parentheses costs O(n) however the readers nest.
+template <class T>
+const ReadResults<T>& parensAt(const ReadPrec<T>& p, std::string_view at) {
+  ReadSession& s = *currentReadSession;
+  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.function().get(), q.data(), q.size()}; };
+  auto resultsOf = [](const ReadSession::Entry& e) -> const ReadResults<T>& {
+    return *static_cast<const ReadResults<T>*>(e.results.get());
+  };
+  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) return resultsOf(it->second);
+  // The positions after each further "(", up to one already known.
+  std::vector<std::string_view> positions{at};
+  const ReadResults<T>* known = nullptr;
+  for (;;) {
+    auto open = lex::punc(positions.back(), '(');
+    if (!open) break;
+    if (auto it = s.memo.find(keyAt(*open)); it != s.memo.end()) {
+      known = &resultsOf(it->second);
+      break;
+    }
+    positions.push_back(*open);
+  }
+  const ReadResults<T>* below = known;
+  for (std::size_t j = positions.size(); j-- > 0;) {
+    auto rs = std::make_shared<ReadResults<T>>(p.run(0, positions[j]));
+    if (below) closeParen(*below, *rs);
+    capResults(*rs);
+    below = rs.get();
+    s.memo[keyAt(positions[j])] = ReadSession::Entry{p.function(), std::move(rs)};
+  }
+  return *below;
+}
+
+}  // namespace detail
+
 // p at the current precedence, or p at precedence 0 inside one or more pairs of
-// parentheses. A loop over the number of opening parentheses: any depth of nesting.
+// parentheses. Without recursion over the depth of nesting, and linear in it.
 template <class T>
 ReadPrec<T> parens(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
-    ReadResults<T> out;
-    std::string_view pos = in;
-    std::size_t depth = 0;
-    for (;;) {
-      auto rs = p.run(depth == 0 ? d : 0, pos);
-      for (auto& [x, rest] : rs) {
-        std::string_view r = rest;
-        bool ok = true;
-        for (std::size_t k = 0; k < depth; ++k) {
-          auto after = lex::punc(r, ')');
-          if (!after) {
-            ok = false;
-            break;
-          }
-          r = *after;
-        }
-        if (ok) out.emplace_back(std::move(x), r);
-      }
-      auto open = lex::punc(pos, '(');
-      if (!open) break;
-      pos = *open;
-      ++depth;
-    }
+    detail::ReadSessionScope scope(false);
+    ReadResults<T> out = p.run(d, in);
+    if (auto open = lex::punc(in, '(')) detail::closeParen(detail::parensAt(p, *open), out);
+    detail::capResults(out);
     return out;
   });
 }
@@ -365,6 +472,7 @@ ReadPrec<std::tuple<Ts...>> sequenceP(ReadPrec<Ts>... ps) {
         ReadResults<std::tuple<Ts...>> out;
         std::tuple<std::optional<Ts>...> acc;
         detail::sequenceRun<0>(ps, d, in, acc, out);
+        detail::capResults(out);
         return out;
       });
 }
@@ -406,9 +514,11 @@ ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
           }
         }
       }
+      detail::capResults(nextStates);
       cur = std::move(nextStates);
       first = false;
     }
+    detail::capResults(out);
     return out;
   }));
 }
@@ -426,26 +536,27 @@ template <class T>
 concept HasReadListPrec = requires { { Read<T>::readListPrec() } -> std::same_as<ReadPrec<std::vector<T>>>; };
 
 // Read<T>::readPrec(), built on the first run (so that building a reader for a recursive
-// type does not recurse).
+// type does not recurse). The built reader is never destroyed, so that reading stays
+// possible in the destructors of static objects.
 template <class T>
-ReadPrec<T> readPrecOf() {
+[[nodiscard]] ReadPrec<T> readPrecOf() {
   return ReadPrec<T>([](int d, std::string_view in) {
-    static const ReadPrec<T> p = Read<T>::readPrec();
-    return p.run(d, in);
+    static const ReadPrec<T>* const p = new ReadPrec<T>(Read<T>::readPrec());
+    return p->run(d, in);
   });
 }
 
 // The reader of lists of T: Read<T>::readListPrec() when declared, else listPrec.
 template <class T>
-ReadPrec<std::vector<T>> readListPrecOf() {
+[[nodiscard]] ReadPrec<std::vector<T>> readListPrecOf() {
   return ReadPrec<std::vector<T>>([](int d, std::string_view in) {
-    static const ReadPrec<std::vector<T>> p = [] {
+    static const ReadPrec<std::vector<T>>* const p = new ReadPrec<std::vector<T>>([] {
       if constexpr (HasReadListPrec<T>)
         return Read<T>::readListPrec();
       else
         return listPrec(readPrecOf<T>());
-    }();
-    return p.run(d, in);
+    }());
+    return p->run(d, in);
   });
 }
 
@@ -475,7 +586,8 @@ ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
 // Entry points.
 
 template <class T>
-ReadResults<T> reads(int d, std::string_view text) {
+[[nodiscard]] ReadResults<T> reads(int d, std::string_view text) {
+  detail::ReadSessionScope scope(true);
   return readPrecOf<T>().run(d, text);
 }
 
@@ -484,7 +596,12 @@ namespace detail {
 template <class T>
 std::vector<T> completeParses(std::string_view text) {
   std::vector<T> out;
-  for (auto& [x, rest] : readPrecOf<T>().run(0, text)) {
+  ReadResults<T> all;
+  {
+    ReadSessionScope scope(true, true);
+    all = readPrecOf<T>().run(0, text);
+  }
+  for (auto& [x, rest] : all) {
     if (lex::skipSpaces(rest).empty()) {
       out.push_back(std::move(x));
       if (out.size() == 2) break;
@@ -495,7 +612,7 @@ std::vector<T> completeParses(std::string_view text) {
 }  // namespace detail
 
 template <class T>
-T read(std::string_view text) {
+[[nodiscard]] T read(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.empty()) throw ReadError(ReadError::Kind::NoParse);
   if (rs.size() > 1) throw ReadError(ReadError::Kind::Ambiguous);
@@ -503,14 +620,14 @@ T read(std::string_view text) {
 }
 
 template <class T>
-std::optional<T> readMaybe(std::string_view text) {
+[[nodiscard]] std::optional<T> readMaybe(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.size() != 1) return std::nullopt;
   return std::optional<T>(std::move(rs.front()));
 }
 
 template <class T>
-Either<std::string, T> readEither(std::string_view text) {
+[[nodiscard]] Either<std::string, T> readEither(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.empty()) return Either<std::string, T>::left(ReadError(ReadError::Kind::NoParse).message());
   if (rs.size() > 1) return Either<std::string, T>::left(ReadError(ReadError::Kind::Ambiguous).message());
@@ -576,10 +693,24 @@ ReadPrec<T> numberReader(Convert convert) {
   }));
 }
 
-inline mpz_class mpzOfDigits(const NumberLexeme& n) {
-  mpz_class z;
-  z.set_str(std::string(n.digits), n.base);
-  return z;
+// The digits of a base 2, 8 or 16 literal as hexadecimal digits of the same value.
+inline std::string hexDigitsOf(const NumberLexeme& n) {
+  if (n.base == 16) return std::string(n.digits);
+  const int bitsPerDigit = n.base == 8 ? 3 : 1;
+  std::string bits;
+  bits.reserve(n.digits.size() * static_cast<std::size_t>(bitsPerDigit) + 3);
+  for (char c : n.digits) {
+    const int v = lex::digitValue(c, n.base);
+    for (int b = bitsPerDigit - 1; b >= 0; --b) bits += static_cast<char>('0' + ((v >> b) & 1));
+  }
+  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
+  std::string hex;
+  hex.reserve(bits.size() / 4);
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    const int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+    hex += "0123456789abcdef"[v];
+  }
+  return hex;
 }
 
 // A decimal exponent's value, saturated to +-10^9.
@@ -615,8 +746,10 @@ std::optional<F> floatOf(const Lexeme& t, bool neg) {
   } else if (t.kind != Lexeme::Kind::Number) {
     return std::nullopt;
   } else if (t.number.base != 10) {
-    const std::string dec = mpzOfDigits(t.number).get_str(10);
-    auto r = std::from_chars(dec.data(), dec.data() + dec.size(), v);
+    // An integer in base 2, 8 or 16: its hexadecimal digits are read as a hexadecimal
+    // floating-point number (rounded to nearest).
+    const std::string hex = hexDigitsOf(t.number);
+    auto r = std::from_chars(hex.data(), hex.data() + hex.size(), v, std::chars_format::hex);
     if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<F>::infinity();
   } else {
     const NumberLexeme& n = t.number;
@@ -670,35 +803,6 @@ template <class T>
 struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static ReadPrec<T> readPrec() {
     return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::floatOf<T>(t, neg); });
-  }
-};
-
-template <>
-struct Read<mpz_class> {
-  static ReadPrec<mpz_class> readPrec() {
-    return detail::numberReader<mpz_class>([](const Lexeme& t, bool neg) -> std::optional<mpz_class> {
-      if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
-      mpz_class z = detail::mpzOfDigits(t.number);
-      if (neg) z = -z;
-      return z;
-    });
-  }
-};
-
-template <>
-struct Read<mpq_class> {
-  static ReadPrec<mpq_class> readPrec() {
-    auto num = step(readPrecOf<mpz_class>());
-    auto den = step(readPrecOf<mpz_class>());
-    return parens(prec(7, sequenceP(num, expectSymbol("%").then(den))
-                              .filter([](const std::tuple<mpz_class, mpz_class>& t) {
-                                return sgn(std::get<1>(t)) != 0;
-                              })
-                              .map([](std::tuple<mpz_class, mpz_class>&& t) {
-                                mpq_class q(std::get<0>(t), std::get<1>(t));
-                                q.canonicalize();
-                                return q;
-                              })));
   }
 };
 

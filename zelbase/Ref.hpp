@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -168,6 +169,37 @@ private:
   static void destroy(void* p) noexcept { delete static_cast<std::remove_const_t<T>*>(p); }
 
   T* p_ = nullptr;
+};
+
+// A value that lives inside a shared node, handed out with a count on the node instead of
+// a copy of the value: the value lives as long as this handle (or the node's other
+// owners). Empty when nothing was found. Reads like a std::optional<T> (a truth test, *, ->,
+// value(), comparison with std::nullopt) and converts to one (a copy).
+template <class T, class Node>
+class Held {
+public:
+  using value_type = T;
+
+  Held() noexcept = default;
+  Held(std::nullopt_t) noexcept {}
+  Held(Ref<Node> node, const T& v) noexcept : node_(std::move(node)), v_(&v) {}
+
+  [[nodiscard]] bool has_value() const noexcept { return v_ != nullptr; }
+  explicit operator bool() const noexcept { return v_ != nullptr; }
+  // Only when a value is held.
+  [[nodiscard]] const T& operator*() const noexcept { return *v_; }
+  const T* operator->() const noexcept { return v_; }
+  [[nodiscard]] const T& value() const {
+    if (!v_) throw std::bad_optional_access();
+    return *v_;
+  }
+  operator std::optional<T>() const { return v_ ? std::optional<T>(*v_) : std::nullopt; }
+
+  friend bool operator==(const Held& h, std::nullopt_t) noexcept { return h.v_ == nullptr; }
+
+private:
+  Ref<Node> node_;
+  const T* v_ = nullptr;
 };
 
 // Allocates a node and returns the first reference to it.

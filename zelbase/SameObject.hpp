@@ -2,6 +2,7 @@
 // "The very same object": the short-cut test that lets an operation return its input
 // when it changed nothing. A true answer always means the same value; a false answer
 // proves nothing (callers only rebuild).
+//   - the very same object (the same address), for every type;
 //   - node references: the same node;
 //   - deferred values: the same cell, or two ready values that are the same object;
 //   - trivially copyable values without padding (integers, characters, floating-point
@@ -9,12 +10,16 @@
 //   - anything else: false, unless SameObject is specialised for it.
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace zelbase {
+
+template <class T>
+[[nodiscard]] bool sameObject(const T& a, const T& b) noexcept;
 
 template <class T, class = void>
 struct SameObject {
@@ -36,14 +41,14 @@ struct SameObject<Ref<T>> {
 template <class T>
 struct SameObject<Lazy<T>> {
   static bool same(const Lazy<T>& a, const Lazy<T>& b) noexcept {
-    if (a.isReady() && b.isReady()) return SameObject<T>::same(a.force(), b.force());
+    if (a.isReady() && b.isReady()) return sameObject(a.force(), b.force());
     return a.sameCell(b);
   }
 };
 
 template <class T>
 bool sameObject(const T& a, const T& b) noexcept {
-  return SameObject<T>::same(a, b);
+  return std::addressof(a) == std::addressof(b) || SameObject<T>::same(a, b);
 }
 
 }  // namespace zelbase

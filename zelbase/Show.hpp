@@ -26,8 +26,6 @@
 //   double, float: the shortest digits that read back to the same number, fixed notation
 //   for 0.1 <= |x| < 10^7 ("1.5", "100.0"), scientific otherwise ("1.0e-2", "5.0e-324"),
 //   "NaN", "Infinity"; negative values (also -0.0 and -Infinity) in parentheses when d > 6;
-//   mpz_class like integers; mpq_class as "n % d" (parenthesised when d > 7, both parts
-//   shown at precedence 8);
 //   std::optional ("Nothing", "Just x"), zelbase::Either ("Left x", "Right y"): the argument at
 //   precedence 11, the whole parenthesised when d > 10;
 //   std::pair and std::tuple: "(a,b,c)", items at precedence 0; std::tuple<> is "()";
@@ -47,8 +45,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <gmpxx.h>
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
@@ -398,30 +394,6 @@ struct Show<double> : ShowBase<Show<double>, double> {
 template <>
 struct Show<float> : ShowBase<Show<float>, float> {
   static void showsPrec(int d, float x, std::string& out) { text::showFloat(d, x, out); }
-};
-
-template <>
-struct Show<mpz_class> : ShowBase<Show<mpz_class>, mpz_class> {
-  static void showsPrec(int d, const mpz_class& x, std::string& out) {
-    showParen(d > 6 && sgn(x) < 0, out, [&] {
-      // Digits written in place: room for the digits, a sign and the terminating NUL.
-      const std::size_t start = out.size();
-      out.resize(start + mpz_sizeinbase(x.get_mpz_t(), 10) + 2);
-      mpz_get_str(out.data() + start, 10, x.get_mpz_t());
-      out.resize(start + std::char_traits<char>::length(out.data() + start));
-    });
-  }
-};
-
-template <>
-struct Show<mpq_class> : ShowBase<Show<mpq_class>, mpq_class> {
-  static void showsPrec(int d, const mpq_class& x, std::string& out) {
-    showParen(d > 7, out, [&] {
-      Show<mpz_class>::showsPrec(8, x.get_num(), out);
-      out += " % ";
-      Show<mpz_class>::showsPrec(8, x.get_den(), out);
-    });
-  }
 };
 
 // ---------------------------------------------------------------------------------------

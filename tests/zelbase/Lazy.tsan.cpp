@@ -147,8 +147,10 @@ TEST(LazyConcurrency, ConcurrentThrowing) {
       failures.fetch_add(1);
     }
   });
-  EXPECT_EQ(failures.load(), 1);
-  EXPECT_EQ(fives.load(), kThreads - 1);
+  // The threads that waited for the failed run get its failure; the first force after it
+  // runs the computation again, once.
+  EXPECT_GE(failures.load(), 1);
+  EXPECT_EQ(failures.load() + fives.load(), kThreads);
   EXPECT_EQ(runs.load(), 2);
   EXPECT_EQ(flaky.force(), 5);
 }

@@ -1,3 +1,4 @@
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Read.hpp"
 
 #include <gtest/gtest.h>

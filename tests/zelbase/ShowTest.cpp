@@ -1,3 +1,4 @@
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Show.hpp"
 
 #include <gtest/gtest.h>
