@@ -578,7 +578,7 @@ private:
   // looked at again while another owner keeps the cell (the Lazy may have moved, as a
   // vector element does when its vector grows). When the count held here is the last one,
   // the computation replaced this Lazy: the value is then what it holds now.
-  const T& forceSlow() const {
+  [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cell_);
     detail::forceCell(hold.get());
     if (hold->useCount() > 1) return hold->value();

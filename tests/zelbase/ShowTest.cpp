@@ -1,5 +1,5 @@
-#include "zelbase/BigNum.hpp"
 #include "zelbase/Show.hpp"
+#include "zelbase/BigNum.hpp"
 
 #include <gtest/gtest.h>
 
