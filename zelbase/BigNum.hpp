@@ -44,7 +44,7 @@ struct Show<mpq_class> : ShowBase<Show<mpq_class>, mpq_class> {
 
 namespace detail {
 
-inline mpz_class mpzOfDigits(const NumberLexeme& n) {
+[[nodiscard]] inline mpz_class mpzOfDigits(const NumberLexeme& n) {
   mpz_class z;
   z.set_str(std::string(n.digits), n.base);
   return z;
@@ -54,7 +54,7 @@ inline mpz_class mpzOfDigits(const NumberLexeme& n) {
 
 template <>
 struct Read<mpz_class> {
-  static ReadPrec<mpz_class> readPrec() {
+  [[nodiscard]] static ReadPrec<mpz_class> readPrec() {
     return detail::numberReader<mpz_class>([](const Lexeme& t, bool neg) -> std::optional<mpz_class> {
       if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
       mpz_class z = detail::mpzOfDigits(t.number);
@@ -66,7 +66,7 @@ struct Read<mpz_class> {
 
 template <>
 struct Read<mpq_class> {
-  static ReadPrec<mpq_class> readPrec() {
+  [[nodiscard]] static ReadPrec<mpq_class> readPrec() {
     auto num = step(readPrecOf<mpz_class>());
     auto den = step(readPrecOf<mpz_class>());
     return parens(prec(7, sequenceP(num, expectSymbol("%").then(den))

@@ -110,7 +110,7 @@ public:
       delete comp_;
   }
 
-  const T& value() const noexcept { return value_; }
+  [[nodiscard]] const T& value() const noexcept { return value_; }
 
   // Stores the value; the caller frees the computation and publishes Done.
   template <class... A>
@@ -160,7 +160,7 @@ struct WaitRegistry {
 };
 
 // Never destroyed: a value forced by a static object's destructor still finds it.
-inline WaitRegistry& waitRegistry() {
+[[nodiscard]] inline WaitRegistry& waitRegistry() {
   static WaitRegistry* r = new WaitRegistry;
   return *r;
 }
@@ -184,7 +184,7 @@ struct RecordReturner {
   }
 };
 
-inline ThreadRecord& threadRecord() {
+[[nodiscard]] inline ThreadRecord& threadRecord() {
   if (ThreadRecord* r = currentRecord) return *r;
   WaitRegistry& reg = waitRegistry();
   ThreadRecord* r;
@@ -279,7 +279,7 @@ public:
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   F& back() noexcept { return at(size_ - 1); }
-  F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
+  [[nodiscard]] F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
   void push_back(F f) {
     if (size_ >= N) spill_.push_back(f);
     else first_[size_] = f;
@@ -372,19 +372,19 @@ public:
 
   [[nodiscard]] Cell<T>* get() const noexcept { return c_; }
   Cell<T>* operator->() const noexcept { return c_; }
-  Cell<T>& operator*() const noexcept { return *c_; }
+  [[nodiscard]] Cell<T>& operator*() const noexcept { return *c_; }
   explicit operator bool() const noexcept { return c_ != nullptr; }
   void reset() noexcept { dropCell(std::exchange(c_, nullptr)); }
 
-  friend bool operator==(const CellRef& a, const CellRef& b) noexcept { return a.c_ == b.c_; }
-  friend bool operator==(const CellRef& a, std::nullptr_t) noexcept { return a.c_ == nullptr; }
+  [[nodiscard]] friend bool operator==(const CellRef& a, const CellRef& b) noexcept { return a.c_ == b.c_; }
+  [[nodiscard]] friend bool operator==(const CellRef& a, std::nullptr_t) noexcept { return a.c_ == nullptr; }
 
 private:
   Cell<T>* c_ = nullptr;
 };
 
 template <class D>
-CellBase* pendingCellOf(const Lazy<D>& d) noexcept {
+[[nodiscard]] CellBase* pendingCellOf(const Lazy<D>& d) noexcept {
   auto* c = d.cellPtr();
   return (c && !c->done()) ? c : nullptr;
 }
@@ -400,7 +400,7 @@ class ApplyComputation final : public Computation {
 public:
   ApplyComputation(F f, Lazy<Ds>... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
 
-  CellBase* pendingDependency() noexcept override {
+  [[nodiscard]] CellBase* pendingDependency() noexcept override {
     if constexpr (follows) {
       if (follow_) return follow_->done() ? nullptr : follow_.get();
     }
@@ -413,7 +413,7 @@ public:
         deps_);
   }
 
-  bool run(CellBase* self) override {
+  [[nodiscard]] bool run(CellBase* self) override {
     auto* cell = static_cast<Cell<T>*>(self);
     if constexpr (follows) {
       if (follow_) {

@@ -63,8 +63,8 @@ public:
   [[nodiscard]] const_iterator begin() const noexcept { return xs_.begin(); }
   [[nodiscard]] const_iterator end() const noexcept { return xs_.end(); }
 
-  friend bool operator==(const NonEmpty& a, const NonEmpty& b) { return a.xs_ == b.xs_; }
-  friend auto operator<=>(const NonEmpty& a, const NonEmpty& b)
+  [[nodiscard]] friend bool operator==(const NonEmpty& a, const NonEmpty& b) { return a.xs_ == b.xs_; }
+  [[nodiscard]] friend auto operator<=>(const NonEmpty& a, const NonEmpty& b)
     requires requires(const std::vector<T>& v) { v <=> v; }
   {
     return a.xs_ <=> b.xs_;

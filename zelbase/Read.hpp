@@ -169,7 +169,7 @@ public:
   ReadSessionScope(const ReadSessionScope&) = delete;
   ReadSessionScope& operator=(const ReadSessionScope&) = delete;
   ~ReadSessionScope() { currentReadSession = prev_; }
-  ReadSession& session() noexcept { return *currentReadSession; }
+  [[nodiscard]] ReadSession& session() noexcept { return *currentReadSession; }
 
 private:
   ReadSession* prev_;
@@ -219,7 +219,7 @@ public:
   [[nodiscard]] const std::shared_ptr<const Fn>& function() const noexcept { return fn_; }
 
   template <class F>
-  auto bind(F f) const {
+  [[nodiscard]] auto bind(F f) const {
     using P = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
     static_assert(IsReadPrec<P>::value, "bind: the function must return a ReadPrec");
     using U = typename P::value_type;
@@ -239,7 +239,7 @@ public:
   }
 
   template <class F>
-  auto map(F f) const {
+  [[nodiscard]] auto map(F f) const {
     using U = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
     return ReadPrec<U>([self = *this, f = std::move(f)](int d, std::string_view in) {
       ReadResults<U> out;
@@ -251,7 +251,7 @@ public:
   }
 
   template <class U>
-  ReadPrec<U> then(ReadPrec<U> q) const {
+  [[nodiscard]] ReadPrec<U> then(ReadPrec<U> q) const {
     return ReadPrec<U>([self = *this, q = std::move(q)](int d, std::string_view in) {
       ReadResults<U> out;
       for (auto& r : self.run(d, in)) {
@@ -268,7 +268,7 @@ public:
 
   // p, then q; p's result.
   template <class U>
-  ReadPrec followedBy(ReadPrec<U> q) const {
+  [[nodiscard]] ReadPrec followedBy(ReadPrec<U> q) const {
     return ReadPrec([self = *this, q = std::move(q)](int d, std::string_view in) {
       ReadResults<T> out;
       auto rs = self.run(d, in);
@@ -286,7 +286,7 @@ public:
   }
 
   template <class Pred>
-  ReadPrec filter(Pred pred) const {
+  [[nodiscard]] ReadPrec filter(Pred pred) const {
     return ReadPrec([self = *this, pred = std::move(pred)](int d, std::string_view in) {
       ReadResults<T> out;
       for (auto& r : self.run(d, in))
@@ -303,7 +303,7 @@ private:
 // Basic parsers and combinators.
 
 template <class T>
-ReadPrec<std::decay_t<T>> pureP(T&& x) {
+[[nodiscard]] ReadPrec<std::decay_t<T>> pureP(T&& x) {
   using V = std::decay_t<T>;
   return ReadPrec<V>([x = V(std::forward<T>(x))](int, std::string_view in) {
     ReadResults<V> out;
@@ -313,12 +313,12 @@ ReadPrec<std::decay_t<T>> pureP(T&& x) {
 }
 
 template <class T>
-ReadPrec<T> failP() {
+[[nodiscard]] ReadPrec<T> failP() {
   return ReadPrec<T>();
 }
 
 template <class T>
-ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
+[[nodiscard]] ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
   return ReadPrec<T>([p = std::move(p), q = std::move(q)](int d, std::string_view in) {
     auto out = p.run(d, in);
     for (auto& r : q.run(d, in)) out.push_back(std::move(r));
@@ -327,13 +327,13 @@ ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
 }
 
 template <class T>
-ReadPrec<T> operator|(ReadPrec<T> p, ReadPrec<T> q) {
+[[nodiscard]] ReadPrec<T> operator|(ReadPrec<T> p, ReadPrec<T> q) {
   return alt(std::move(p), std::move(q));
 }
 
 // Fails when the current precedence is above n; otherwise runs p at precedence n.
 template <class T>
-ReadPrec<T> prec(int n, ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> prec(int n, ReadPrec<T> p) {
   return ReadPrec<T>([n, p = std::move(p)](int d, std::string_view in) {
     if (d > n) return ReadResults<T>{};
     return p.run(n, in);
@@ -342,13 +342,13 @@ ReadPrec<T> prec(int n, ReadPrec<T> p) {
 
 // Runs p at the current precedence + 1.
 template <class T>
-ReadPrec<T> step(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> step(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) { return p.run(d + 1, in); });
 }
 
 // Runs p at precedence 0.
 template <class T>
-ReadPrec<T> reset(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> reset(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int, std::string_view in) { return p.run(0, in); });
 }
 
@@ -365,7 +365,7 @@ void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
 // The run of opening parentheses from `at` is walked once, innermost first, so a reading
 // inside n parentheses costs O(n) however the readers nest.
 template <class T>
-const ReadResults<T>& parensAt(const ReadPrec<T>& p, std::string_view at) {
+[[nodiscard]] const ReadResults<T>& parensAt(const ReadPrec<T>& p, std::string_view at) {
   ReadSession& s = *currentReadSession;
   auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.function().get(), q.data(), q.size()}; };
   auto resultsOf = [](const ReadSession::Entry& e) -> const ReadResults<T>& {
@@ -400,7 +400,7 @@ const ReadResults<T>& parensAt(const ReadPrec<T>& p, std::string_view at) {
 // p at the current precedence, or p at precedence 0 inside one or more pairs of
 // parentheses. Without recursion over the depth of nesting, and linear in it.
 template <class T>
-ReadPrec<T> parens(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> parens(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
     detail::ReadSessionScope scope(false);
     ReadResults<T> out = p.run(d, in);
@@ -411,7 +411,7 @@ ReadPrec<T> parens(ReadPrec<T> p) {
 }
 
 // The next token.
-inline ReadPrec<Lexeme> lexeme() {
+[[nodiscard]] inline ReadPrec<Lexeme> lexeme() {
   return ReadPrec<Lexeme>([](int, std::string_view in) {
     ReadResults<Lexeme> out;
     if (auto t = lex::next(in)) out.emplace_back(std::move(t->first), t->second);
@@ -423,13 +423,13 @@ namespace detail {
 
 // The text after the token satisfying pred at the start of `in`, or nothing.
 template <class Pred>
-std::optional<std::string_view> expectToken(std::string_view in, Pred pred) {
+[[nodiscard]] std::optional<std::string_view> expectToken(std::string_view in, Pred pred) {
   auto t = lex::next(in);
   if (t && pred(t->first)) return t->second;
   return std::nullopt;
 }
 
-inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
+[[nodiscard]] inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
   return ReadPrec<Unit>([s = std::string(s), ident](int, std::string_view in) {
     ReadResults<Unit> out;
     auto r = expectToken(in, [&](const Lexeme& t) {
@@ -444,9 +444,9 @@ inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
 
 }  // namespace detail
 
-inline ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
-inline ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
-inline ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
+[[nodiscard]] inline ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
+[[nodiscard]] inline ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
+[[nodiscard]] inline ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
 
 // p1, then p2, ..., then pn: the tuple of their results.
 namespace detail {
@@ -480,7 +480,7 @@ ReadPrec<std::tuple<Ts...>> sequenceP(ReadPrec<Ts>... ps) {
 // "[a,b,c]" with each element read by p at precedence 0; parenthesised forms accepted.
 // The elements are read in a loop, so a list of any length reads without recursion.
 template <class T>
-ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
   return parens(ReadPrec<std::vector<T>>([p = std::move(p)](int, std::string_view in) {
     ReadResults<std::vector<T>> out;
     auto open = lex::punc(in, '[');
@@ -562,7 +562,7 @@ template <class T>
 
 // "Name a1 ... an": precedence 10, the arguments at 11; an atom with no arguments.
 template <class F, class... As>
-auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
+[[nodiscard]] auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, As&&...>>;
   if constexpr (sizeof...(As) == 0) {
     return parens(expectIdent(name).map([f = std::move(f)](Unit) -> R { return f(); }));
@@ -578,7 +578,7 @@ auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
 
 // A record field "name = value", the value read by p at precedence 0.
 template <class T>
-ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
   return expectIdent(name).then(expectPunc("=")).then(reset(std::move(p)));
 }
 
@@ -594,7 +594,7 @@ template <class T>
 namespace detail {
 // The complete parses of text (nothing but white space after them), at most two.
 template <class T>
-std::vector<T> completeParses(std::string_view text) {
+[[nodiscard]] std::vector<T> completeParses(std::string_view text) {
   std::vector<T> out;
   ReadResults<T> all;
   {
@@ -640,7 +640,7 @@ template <class T>
 namespace detail {
 
 // The value of an integer literal's digits, or nothing when it exceeds 64 bits.
-inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
+[[nodiscard]] inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
   const auto base = static_cast<std::uint64_t>(n.base);
   std::uint64_t v = 0;
   for (char c : n.digits) {
@@ -654,7 +654,7 @@ inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
 // An integer token's value as T (negated when neg), or nothing when it is not an integer
 // literal or is out of T's range.
 template <class T>
-std::optional<T> integerOf(const Lexeme& t, bool neg) {
+[[nodiscard]] std::optional<T> integerOf(const Lexeme& t, bool neg) {
   if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
   auto m = literalMagnitude(t.number);
   if (!m) return std::nullopt;
@@ -676,7 +676,7 @@ std::optional<T> integerOf(const Lexeme& t, bool neg) {
 // A number reader: `convert(token, negative)` gives the value of a token; a negative number
 // is "-" then a token, at precedence 6.
 template <class T, class Convert>
-ReadPrec<T> numberReader(Convert convert) {
+[[nodiscard]] ReadPrec<T> numberReader(Convert convert) {
   return parens(ReadPrec<T>([convert](int d, std::string_view in) {
     ReadResults<T> out;
     auto t = lex::next(in);
@@ -694,7 +694,7 @@ ReadPrec<T> numberReader(Convert convert) {
 }
 
 // The digits of a base 2, 8 or 16 literal as hexadecimal digits of the same value.
-inline std::string hexDigitsOf(const NumberLexeme& n) {
+[[nodiscard]] inline std::string hexDigitsOf(const NumberLexeme& n) {
   if (n.base == 16) return std::string(n.digits);
   const int bitsPerDigit = n.base == 8 ? 3 : 1;
   std::string bits;
@@ -714,7 +714,7 @@ inline std::string hexDigitsOf(const NumberLexeme& n) {
 }
 
 // A decimal exponent's value, saturated to +-10^9.
-inline long long exponentValue(std::string_view e) {
+[[nodiscard]] inline long long exponentValue(std::string_view e) {
   bool neg = false;
   std::size_t i = 0;
   if (!e.empty() && (e[0] == '+' || e[0] == '-')) {
@@ -734,7 +734,7 @@ inline long long exponentValue(std::string_view e) {
 
 // The floating-point value of a number token (rounded to nearest), or nothing.
 template <class F>
-std::optional<F> floatOf(const Lexeme& t, bool neg) {
+[[nodiscard]] std::optional<F> floatOf(const Lexeme& t, bool neg) {
   F v;
   if (t.kind == Lexeme::Kind::Ident) {
     if (t.text == "NaN")
@@ -794,14 +794,14 @@ std::optional<F> floatOf(const Lexeme& t, bool neg) {
 
 template <class T>
 struct Read<T, std::enable_if_t<isShownAsInteger<T>>> {
-  static ReadPrec<T> readPrec() {
+  [[nodiscard]] static ReadPrec<T> readPrec() {
     return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::integerOf<T>(t, neg); });
   }
 };
 
 template <class T>
 struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static ReadPrec<T> readPrec() {
+  [[nodiscard]] static ReadPrec<T> readPrec() {
     return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::floatOf<T>(t, neg); });
   }
 };
@@ -811,7 +811,7 @@ struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 
 namespace detail {
 
-inline ReadPrec<std::u32string> stringLiteral() {
+[[nodiscard]] inline ReadPrec<std::u32string> stringLiteral() {
   return parens(ReadPrec<std::u32string>([](int, std::string_view in) {
     ReadResults<std::u32string> out;
     auto t = lex::next(in);
@@ -823,14 +823,14 @@ inline ReadPrec<std::u32string> stringLiteral() {
 // A std::string holds well-formed UTF-8, which has no encoding for the surrogate code
 // points: text holding one does not read as a std::string.
 template <class Chars>
-bool encodable(const Chars& s) {
+[[nodiscard]] bool encodable(const Chars& s) {
   for (char32_t c : s)
     if (c >= 0xD800 && c <= 0xDFFF) return false;
   return true;
 }
 
 template <class Chars>
-std::string utf8Of(const Chars& s) {
+[[nodiscard]] std::string utf8Of(const Chars& s) {
   std::string out;
   out.reserve(s.size());
   for (char32_t c : s) text::encodeUtf8(c, out);
@@ -838,7 +838,7 @@ std::string utf8Of(const Chars& s) {
 }
 
 template <class C>
-ReadPrec<C> charLiteral() {
+[[nodiscard]] ReadPrec<C> charLiteral() {
   return parens(ReadPrec<C>([](int, std::string_view in) {
     ReadResults<C> out;
     auto t = lex::next(in);
@@ -859,9 +859,9 @@ ReadPrec<C> charLiteral() {
 
 template <>
 struct Read<char> {
-  static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
+  [[nodiscard]] static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
   // A string literal (UTF-8 encoded) or a list of character literals.
-  static ReadPrec<std::vector<char>> readListPrec() {
+  [[nodiscard]] static ReadPrec<std::vector<char>> readListPrec() {
     return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
       const std::string u = detail::utf8Of(s);
       return std::vector<char>(u.begin(), u.end());
@@ -871,8 +871,8 @@ struct Read<char> {
 
 template <>
 struct Read<char32_t> {
-  static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
-  static ReadPrec<std::vector<char32_t>> readListPrec() {
+  [[nodiscard]] static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
+  [[nodiscard]] static ReadPrec<std::vector<char32_t>> readListPrec() {
     return detail::stringLiteral().map([](std::u32string&& s) {
       return std::vector<char32_t>(s.begin(), s.end());
     }) | listPrec(readPrecOf<char32_t>());
@@ -881,7 +881,7 @@ struct Read<char32_t> {
 
 template <>
 struct Read<std::string> {
-  static ReadPrec<std::string> readPrec() {
+  [[nodiscard]] static ReadPrec<std::string> readPrec() {
     // Both forms give the UTF-8 encoding of the characters: "\248" and ['\248'] read
     // as the same string.
     return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
@@ -893,7 +893,7 @@ struct Read<std::string> {
 
 template <>
 struct Read<std::u32string> {
-  static ReadPrec<std::u32string> readPrec() {
+  [[nodiscard]] static ReadPrec<std::u32string> readPrec() {
     return detail::stringLiteral() | listPrec(readPrecOf<char32_t>()).map([](std::vector<char32_t>&& v) {
              return std::u32string(v.begin(), v.end());
            });
@@ -905,14 +905,14 @@ struct Read<std::u32string> {
 
 template <>
 struct Read<bool> {
-  static ReadPrec<bool> readPrec() {
+  [[nodiscard]] static ReadPrec<bool> readPrec() {
     return readConstructor("False", [] { return false; }) | readConstructor("True", [] { return true; });
   }
 };
 
 template <>
 struct Read<Ordering> {
-  static ReadPrec<Ordering> readPrec() {
+  [[nodiscard]] static ReadPrec<Ordering> readPrec() {
     return readConstructor("LT", [] { return LT; }) | readConstructor("EQ", [] { return EQ; }) |
            readConstructor("GT", [] { return GT; });
   }
@@ -920,7 +920,7 @@ struct Read<Ordering> {
 
 template <>
 struct Read<Unit> {
-  static ReadPrec<Unit> readPrec() {
+  [[nodiscard]] static ReadPrec<Unit> readPrec() {
     return parens(expectPunc("(").then(expectPunc(")")));
   }
 };
@@ -930,7 +930,7 @@ struct Read<Unit> {
 
 template <class T>
 struct Read<std::optional<T>> {
-  static ReadPrec<std::optional<T>> readPrec() {
+  [[nodiscard]] static ReadPrec<std::optional<T>> readPrec() {
     return readConstructor("Nothing", [] { return std::optional<T>(); }) |
            readConstructor("Just", [](T&& x) { return std::optional<T>(std::move(x)); }, readPrecOf<T>());
   }
@@ -938,7 +938,7 @@ struct Read<std::optional<T>> {
 
 template <class L, class R>
 struct Read<Either<L, R>> {
-  static ReadPrec<Either<L, R>> readPrec() {
+  [[nodiscard]] static ReadPrec<Either<L, R>> readPrec() {
     return readConstructor("Left", [](L&& x) { return Either<L, R>::left(std::move(x)); }, readPrecOf<L>()) |
            readConstructor("Right", [](R&& x) { return Either<L, R>::right(std::move(x)); }, readPrecOf<R>());
   }
@@ -956,7 +956,7 @@ ReadPrec<std::tuple<T0, Ts...>> tupleReader() {
 
 template <class A, class B>
 struct Read<std::pair<A, B>> {
-  static ReadPrec<std::pair<A, B>> readPrec() {
+  [[nodiscard]] static ReadPrec<std::pair<A, B>> readPrec() {
     return detail::tupleReader<A, B>().map([](std::tuple<A, B>&& t) {
       return std::pair<A, B>(std::move(std::get<0>(t)), std::move(std::get<1>(t)));
     });
@@ -978,7 +978,7 @@ struct Read<std::tuple<Ts...>> {
 
 template <class T>
 struct Read<std::vector<T>> {
-  static ReadPrec<std::vector<T>> readPrec() { return readListPrecOf<T>(); }
+  [[nodiscard]] static ReadPrec<std::vector<T>> readPrec() { return readListPrecOf<T>(); }
 };
 
 }  // namespace zelbase

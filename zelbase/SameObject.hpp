@@ -23,7 +23,7 @@ template <class T>
 
 template <class T, class = void>
 struct SameObject {
-  static bool same(const T& a, const T& b) noexcept {
+  [[nodiscard]] static bool same(const T& a, const T& b) noexcept {
     if constexpr (std::is_trivially_copyable_v<T> &&
                   (std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>)) {
       return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -35,19 +35,19 @@ struct SameObject {
 
 template <class T>
 struct SameObject<Ref<T>> {
-  static bool same(const Ref<T>& a, const Ref<T>& b) noexcept { return a.get() == b.get(); }
+  [[nodiscard]] static bool same(const Ref<T>& a, const Ref<T>& b) noexcept { return a.get() == b.get(); }
 };
 
 template <class T>
 struct SameObject<Lazy<T>> {
-  static bool same(const Lazy<T>& a, const Lazy<T>& b) noexcept {
+  [[nodiscard]] static bool same(const Lazy<T>& a, const Lazy<T>& b) noexcept {
     if (a.isReady() && b.isReady()) return sameObject(a.force(), b.force());
     return a.sameCell(b);
   }
 };
 
 template <class T>
-bool sameObject(const T& a, const T& b) noexcept {
+[[nodiscard]] bool sameObject(const T& a, const T& b) noexcept {
   return std::addressof(a) == std::addressof(b) || SameObject<T>::same(a, b);
 }
 

@@ -61,7 +61,7 @@ void showsPrec(int d, const T& x, std::string& out) {
 }
 
 template <class T>
-std::string show(const T& x) {
+[[nodiscard]] std::string show(const T& x) {
   std::string out;
   Show<T>::showsPrec(0, x, out);
   return out;
@@ -113,7 +113,7 @@ namespace text {
 // Decodes one code point of well-formed UTF-8 at [p, end) (p < end). Returns the code point
 // and the number of bytes used; a byte that does not start a well-formed sequence gives its
 // own value and length 1.
-inline std::pair<char32_t, std::size_t> decodeUtf8(const unsigned char* p,
+[[nodiscard]] inline std::pair<char32_t, std::size_t> decodeUtf8(const unsigned char* p,
                                                    const unsigned char* end) noexcept {
   const unsigned char b0 = p[0];
   if (b0 < 0x80) return {b0, 1};
