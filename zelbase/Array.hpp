@@ -253,4 +253,14 @@ struct Show<Array<T>> : ShowBase<Show<Array<T>>, Array<T>> {
   }
 };
 
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Array<T>& x) {
+  return writeShown(os, x);
+}
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <class T>
+struct std::formatter<zelbase::Array<T>, char> : zelbase::ShowFormatter<zelbase::Array<T>> {};
+#endif

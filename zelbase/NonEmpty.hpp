@@ -100,4 +100,14 @@ struct Show<NonEmpty<T>> : ShowBase<Show<NonEmpty<T>>, NonEmpty<T>> {
   }
 };
 
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const NonEmpty<T>& x) {
+  return writeShown(os, x);
+}
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <class T>
+struct std::formatter<zelbase::NonEmpty<T>, char> : zelbase::ShowFormatter<zelbase::NonEmpty<T>> {};
+#endif

@@ -31,11 +31,19 @@
 //   std::pair and std::tuple: "(a,b,c)", items at precedence 0; std::tuple<> is "()";
 //   std::vector<T>: Show<T>::showList, "[a,b,c]".
 // Every instance appends to `out`; lists and strings are shown by loops.
+//
+// Streams and std::format: the types of this layer that have a text form (Unit,
+// Ordering, Either here; NonEmpty and Array in their headers) write it with operator<<
+// (zelbase::writeShown does the same for any showable value), and where the standard
+// library has <format> (__cpp_lib_format; g++ 12's library has not) std::formatter
+// specialisations format them with an empty format spec. The stream operators are
+// templates over the character traits, so this header needs only <iosfwd>.
 
 #include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -45,6 +53,11 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
+
+#if defined(__cpp_lib_format)
+#include <format>
+#endif
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
@@ -482,4 +495,55 @@ struct Show<std::vector<T, A>> : ShowBase<Show<std::vector<T, A>>, std::vector<T
   }
 };
 
+// ---------------------------------------------------------------------------------------
+// Streams and std::format.
+
+// Writes x's text form (at precedence 0) to os.
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& writeShown(std::basic_ostream<char, Traits>& os, const T& x) {
+  std::string s;
+  Show<T>::showsPrec(0, x, s);
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, Unit u) {
+  return writeShown(os, u);
+}
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, Ordering o) {
+  return writeShown(os, o);
+}
+template <class Traits, class L, class R>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Either<L, R>& x) {
+  return writeShown(os, x);
+}
+
+#if defined(__cpp_lib_format)
+// A std::formatter base that writes the text form; only the empty format spec is accepted.
+template <class T>
+struct ShowFormatter {
+  constexpr auto parse(std::format_parse_context& ctx) {
+    auto it = ctx.begin();
+    if (it != ctx.end() && *it != '}') throw std::format_error("a text form takes no format spec");
+    return it;
+  }
+  template <class Ctx>
+  auto format(const T& x, Ctx& ctx) const {
+    std::string s;
+    Show<T>::showsPrec(0, x, s);
+    return std::copy(s.begin(), s.end(), ctx.out());
+  }
+};
+#endif
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<zelbase::Unit, char> : zelbase::ShowFormatter<zelbase::Unit> {};
+template <>
+struct std::formatter<zelbase::Ordering, char> : zelbase::ShowFormatter<zelbase::Ordering> {};
+template <class L, class R>
+struct std::formatter<zelbase::Either<L, R>, char> : zelbase::ShowFormatter<zelbase::Either<L, R>> {};
+#endif
