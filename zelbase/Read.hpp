@@ -411,7 +411,8 @@ template <class T>
 }
 
 // The next token.
-[[nodiscard]] inline ReadPrec<Lexeme> lexeme() {
+template <class = void>
+[[nodiscard]] ReadPrec<Lexeme> lexeme() {
   return ReadPrec<Lexeme>([](int, std::string_view in) {
     ReadResults<Lexeme> out;
     if (auto t = lex::next(in)) out.emplace_back(std::move(t->first), t->second);
@@ -429,7 +430,8 @@ template <class Pred>
   return std::nullopt;
 }
 
-[[nodiscard]] inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectText(std::string_view s, bool ident) {
   return ReadPrec<Unit>([s = std::string(s), ident](int, std::string_view in) {
     ReadResults<Unit> out;
     auto r = expectToken(in, [&](const Lexeme& t) {
@@ -444,9 +446,12 @@ template <class Pred>
 
 }  // namespace detail
 
-[[nodiscard]] inline ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
-[[nodiscard]] inline ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
-[[nodiscard]] inline ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
 
 // p1, then p2, ..., then pn: the tuple of their results.
 namespace detail {
@@ -808,10 +813,15 @@ struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 
 // ---------------------------------------------------------------------------------------
 // Characters and strings.
+//
+// The instances for concrete types below are partial specialisations (over the unused
+// second parameter) and the parsers they use are templates, so that a program pays for
+// building them only when it reads such a value: including this header stays cheap.
 
 namespace detail {
 
-[[nodiscard]] inline ReadPrec<std::u32string> stringLiteral() {
+template <class = void>
+[[nodiscard]] ReadPrec<std::u32string> stringLiteral() {
   return parens(ReadPrec<std::u32string>([](int, std::string_view in) {
     ReadResults<std::u32string> out;
     auto t = lex::next(in);
@@ -857,8 +867,9 @@ template <class C>
 
 }  // namespace detail
 
-template <>
-struct Read<char> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<char, V> {
   [[nodiscard]] static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
   // A string literal (UTF-8 encoded) or a list of character literals.
   [[nodiscard]] static ReadPrec<std::vector<char>> readListPrec() {
@@ -869,8 +880,9 @@ struct Read<char> {
   }
 };
 
-template <>
-struct Read<char32_t> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<char32_t, V> {
   [[nodiscard]] static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
   [[nodiscard]] static ReadPrec<std::vector<char32_t>> readListPrec() {
     return detail::stringLiteral().map([](std::u32string&& s) {
@@ -879,8 +891,9 @@ struct Read<char32_t> {
   }
 };
 
-template <>
-struct Read<std::string> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<std::string, V> {
   [[nodiscard]] static ReadPrec<std::string> readPrec() {
     // Both forms give the UTF-8 encoding of the characters: "\248" and ['\248'] read
     // as the same string.
@@ -891,8 +904,9 @@ struct Read<std::string> {
   }
 };
 
-template <>
-struct Read<std::u32string> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<std::u32string, V> {
   [[nodiscard]] static ReadPrec<std::u32string> readPrec() {
     return detail::stringLiteral() | listPrec(readPrecOf<char32_t>()).map([](std::vector<char32_t>&& v) {
              return std::u32string(v.begin(), v.end());
@@ -903,23 +917,26 @@ struct Read<std::u32string> {
 // ---------------------------------------------------------------------------------------
 // Small enumerations.
 
-template <>
-struct Read<bool> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<bool, V> {
   [[nodiscard]] static ReadPrec<bool> readPrec() {
     return readConstructor("False", [] { return false; }) | readConstructor("True", [] { return true; });
   }
 };
 
-template <>
-struct Read<Ordering> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<Ordering, V> {
   [[nodiscard]] static ReadPrec<Ordering> readPrec() {
     return readConstructor("LT", [] { return LT; }) | readConstructor("EQ", [] { return EQ; }) |
            readConstructor("GT", [] { return GT; });
   }
 };
 
-template <>
-struct Read<Unit> {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<Unit, V> {
   [[nodiscard]] static ReadPrec<Unit> readPrec() {
     return parens(expectPunc("(").then(expectPunc(")")));
   }
