@@ -86,7 +86,7 @@ void BM_ReadPairInParens(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zelbase::read<std::pair<int, int>>(text));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReadPairInParens)->RangeMultiplier(2)->Range(64, 512)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPairInParens)->RangeMultiplier(2)->Range(64, 16384)->Complexity()->Unit(benchmark::kMillisecond);
 
 // A pair of a pair inside n parentheses.
 void BM_ReadNestedPairInParens(benchmark::State& state) {
@@ -94,11 +94,19 @@ void BM_ReadNestedPairInParens(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zelbase::read<std::pair<std::pair<int, int>, int>>(text));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReadNestedPairInParens)->RangeMultiplier(2)->Range(16, 128)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNestedPairInParens)->RangeMultiplier(2)->Range(16, 2048)->Complexity()->Unit(benchmark::kMillisecond);
 
-// A list of n elements whose element reader has two readings: "[[],[],...]" read as a
-// list of strings ("[]" is both the empty string literal list and... ) — here a vector of
-// vectors of chars, where "[]" reads as an empty list of chars and as an empty list.
+// Three nested pairs inside n parentheses.
+void BM_ReadThreeNestedPairsInParens(benchmark::State& state) {
+  using P3 = std::pair<std::pair<std::pair<int, int>, int>, int>;
+  const std::string text = nested("(((1,2),3),4)", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(zelbase::read<P3>(text));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadThreeNestedPairsInParens)->RangeMultiplier(2)->Range(16, 512)->Complexity()->Unit(benchmark::kMillisecond);
+
+// A list of n elements whose element reader has two readings (every number reads two
+// ways): 2^n parses if all were kept.
 struct Twice {
   int v;
 };
@@ -123,7 +131,7 @@ void BM_ReadAmbiguousList(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zelbase::readMaybe<std::vector<Twice>>(text));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReadAmbiguousList)->DenseRange(10, 16, 2)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmbiguousList)->DenseRange(10, 16, 2)->Arg(256)->Arg(1024)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,7 +14,10 @@
 // values is handed the values (forced) unless its parameters are declared as zelbase::Lazy
 // cells (or optionals of cells), in which case it is handed the cells unforced. Deferred
 // applications declare the cells they read, so a long chain of them (for example a
-// million insertWith on one key) is forced without recursion.
+// million insertWith on one key) is forced without recursion. A function that takes cells
+// and forces them itself recurses once per chained value instead (a million insertWith on
+// one key with such a function overflows the stack when the value is forced); one that
+// returns a zelbase::Lazy built with zelbase::lazyApply over the cells does not.
 
 #include <concepts>
 #include <cstdint>
