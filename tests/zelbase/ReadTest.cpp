@@ -521,46 +521,28 @@ TEST(ReadCost, DeepParenthesesAroundValuesThatStartWithAParenthesis) {
   EXPECT_FALSE(zelbase::readMaybe<P>(std::string(2999, '(') + "(1,2)" + std::string(3000, ')')));
 }
 
-// An element with two readings.
-struct TwoWays {
-  int v;
-  friend bool operator==(const TwoWays&, const TwoWays&) = default;
-};
-
-}  // namespace
-
-template <>
-struct zelbase::Read<TwoWays> {
-  static ReadPrec<TwoWays> readPrec() {
-    return readPrecOf<int>().map([](int x) { return TwoWays{x}; }) |
-           readPrecOf<int>().map([](int x) { return TwoWays{-x}; });
-  }
-};
-
-namespace {
-
 // read, readMaybe and readEither need only "none, one, more than one": a long list of
 // ambiguous elements is reported as ambiguous without enumerating its 2^n readings;
 // reads still returns every reading.
 TEST(ReadCost, AmbiguousElementsStayLinear) {
   std::string text = "[";
-  for (int i = 0; i < 200; ++i) text += i ? ",1" : "1";
+  for (int i = 0; i < 200; ++i) text += i ? ",T 1" : "T 1";
   text += "]";
-  EXPECT_FALSE(zelbase::readMaybe<std::vector<TwoWays>>(text));
+  EXPECT_FALSE(zelbase::readMaybe<std::vector<Twice>>(text));
   try {
-    (void)zelbase::read<std::vector<TwoWays>>(text);
+    (void)zelbase::read<std::vector<Twice>>(text);
     FAIL();
   } catch (const zelbase::ReadError& e) {
     EXPECT_EQ(e.kind(), zelbase::ReadError::Kind::Ambiguous);
   }
-  EXPECT_EQ(zelbase::readEither<std::vector<TwoWays>>(text).fromLeft(), "read: ambiguous parse");
+  EXPECT_EQ(zelbase::readEither<std::vector<Twice>>(text).fromLeft(), "read: ambiguous parse");
   // The readings still tell failure from ambiguity further on.
-  EXPECT_EQ(zelbase::readEither<std::vector<TwoWays>>(text.substr(0, text.size() - 1)).fromLeft(), "read: no parse");
-  EXPECT_EQ(zelbase::read<std::vector<TwoWays>>("[]"), std::vector<TwoWays>{});
+  EXPECT_EQ(zelbase::readEither<std::vector<Twice>>(text.substr(0, text.size() - 1)).fromLeft(), "read: no parse");
+  EXPECT_TRUE(zelbase::read<std::vector<Twice>>("[]").empty());
 
-  const auto all = zelbase::reads<std::vector<TwoWays>>(0, "[1,2,3]");
+  const auto all = zelbase::reads<std::vector<Twice>>(0, "[T 1,T 2,T 3]");
   EXPECT_EQ(all.size(), 8u);
-  const auto pairs = zelbase::reads<std::pair<TwoWays, TwoWays>>(0, "((1),(2))");
+  const auto pairs = zelbase::reads<std::pair<Twice, Twice>>(0, "((T 1),(T 2))");
   EXPECT_EQ(pairs.size(), 4u);
 }
 
