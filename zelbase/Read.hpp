@@ -85,9 +85,10 @@
 // zelbase/BigNum.hpp.
 //
 // COST: one read is linear in the text for every nesting of parentheses (the readings
-// inside parentheses are remembered by position for the length of one read), and read,
-// readMaybe and readEither keep at most two parses per position of the text, which is all
-// they need to tell "none, one, more than one" apart; reads keeps every parse.
+// inside parentheses are remembered by position for the length of one read), and while
+// reading a list, read, readMaybe and readEither keep at most two partial parses per
+// position of the text, which is all they need to tell "none, one, more than one" apart
+// (so a list of ambiguous elements costs linear time, not 2^n); reads keeps every parse.
 
 #include <charconv>
 #include <cmath>
@@ -177,7 +178,8 @@ private:
 };
 
 // In a read that only tells "none, one, more" apart: keeps at most two results per rest
-// of the input (two parses that stop at the same place go on alike).
+// of the input (two parses that stop at the same place go on alike). Applied to the
+// partial parses of a list, where readings would otherwise multiply with every element.
 template <class R>
 void capResults(std::vector<R>& rs) {
   const ReadSession* s = currentReadSession;
@@ -233,7 +235,6 @@ public:
         else
           for (auto& r : more) out.push_back(std::move(r));
       }
-      detail::capResults(out);
       return out;
     });
   }
@@ -261,7 +262,6 @@ public:
         else
           for (auto& m : more) out.push_back(std::move(m));
       }
-      detail::capResults(out);
       return out;
     });
   }
@@ -388,7 +388,6 @@ template <class T>
   for (std::size_t j = positions.size(); j-- > 0;) {
     auto rs = std::make_shared<ReadResults<T>>(p.run(0, positions[j]));
     if (below) closeParen(*below, *rs);
-    capResults(*rs);
     below = rs.get();
     s.memo[keyAt(positions[j])] = ReadSession::Entry{p.function(), std::move(rs)};
   }
@@ -405,7 +404,6 @@ template <class T>
     detail::ReadSessionScope scope(false);
     ReadResults<T> out = p.run(d, in);
     if (auto open = lex::punc(in, '(')) detail::closeParen(detail::parensAt(p, *open), out);
-    detail::capResults(out);
     return out;
   });
 }
@@ -477,7 +475,6 @@ ReadPrec<std::tuple<Ts...>> sequenceP(ReadPrec<Ts>... ps) {
         ReadResults<std::tuple<Ts...>> out;
         std::tuple<std::optional<Ts>...> acc;
         detail::sequenceRun<0>(ps, d, in, acc, out);
-        detail::capResults(out);
         return out;
       });
 }

@@ -193,6 +193,10 @@ public:
     if (!v_) throw std::bad_optional_access();
     return *v_;
   }
+  template <class U>
+  [[nodiscard]] T value_or(U&& other) const {
+    return v_ ? *v_ : static_cast<T>(std::forward<U>(other));
+  }
   operator std::optional<T>() const { return v_ ? std::optional<T>(*v_) : std::nullopt; }
 
   [[nodiscard]] friend bool operator==(const Held& h, std::nullopt_t) noexcept { return h.v_ == nullptr; }
