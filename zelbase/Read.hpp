@@ -361,17 +361,22 @@ void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
     if (auto after = lex::punc(rest, ')')) out.emplace_back(x, *after);
 }
 
-// Every reading of parens(p) at precedence 0 at `at`, remembered for the rest of the read.
-// The run of opening parentheses from `at` is walked once, innermost first, so a reading
-// inside n parentheses costs O(n) however the readers nest.
+// Appends every reading of parens(p) at precedence 0 at `at`, followed by ")". A run of
+// two or more opening parentheses from `at` is walked once, innermost first, and the
+// readings at each of its positions are remembered for the rest of the read, so a reading
+// inside n parentheses costs O(n) however the readers nest. A position not followed by
+// another "(" is simply read: nothing could ask for it from a deeper level.
 template <class T>
-[[nodiscard]] const ReadResults<T>& parensAt(const ReadPrec<T>& p, std::string_view at) {
+void closeParensAt(const ReadPrec<T>& p, std::string_view at, ReadResults<T>& out) {
   ReadSession& s = *currentReadSession;
   auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.function().get(), q.data(), q.size()}; };
   auto resultsOf = [](const ReadSession::Entry& e) -> const ReadResults<T>& {
     return *static_cast<const ReadResults<T>*>(e.results.get());
   };
-  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) return resultsOf(it->second);
+  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) {
+    closeParen(resultsOf(it->second), out);
+    return;
+  }
   // The positions after each further "(", up to one already known.
   std::vector<std::string_view> positions{at};
   const ReadResults<T>* known = nullptr;
@@ -384,6 +389,11 @@ template <class T>
     }
     positions.push_back(*open);
   }
+  if (positions.size() == 1 && known == nullptr) {
+    for (auto& [x, rest] : p.run(0, at))
+      if (auto after = lex::punc(rest, ')')) out.emplace_back(std::move(x), *after);
+    return;
+  }
   const ReadResults<T>* below = known;
   for (std::size_t j = positions.size(); j-- > 0;) {
     auto rs = std::make_shared<ReadResults<T>>(p.run(0, positions[j]));
@@ -391,7 +401,7 @@ template <class T>
     below = rs.get();
     s.memo[keyAt(positions[j])] = ReadSession::Entry{p.function(), std::move(rs)};
   }
-  return *below;
+  closeParen(*below, out);
 }
 
 }  // namespace detail
@@ -403,7 +413,7 @@ template <class T>
   return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
     detail::ReadSessionScope scope(false);
     ReadResults<T> out = p.run(d, in);
-    if (auto open = lex::punc(in, '(')) detail::closeParen(detail::parensAt(p, *open), out);
+    if (auto open = lex::punc(in, '(')) detail::closeParensAt(p, *open, out);
     return out;
   });
 }
