@@ -14,7 +14,10 @@
 // values is handed the values (forced) unless its parameters are declared as zelbase::Lazy
 // cells (or optionals of cells), in which case it is handed the cells unforced. Deferred
 // applications declare the cells they read, so a long chain of them (for example a
-// million insertWith on one key) is forced without recursion.
+// million insertWith on one key) is forced without recursion. A function that takes cells
+// and forces them itself recurses once per chained value instead (a million insertWith on
+// one key with such a function overflows the stack when the value is forced); one that
+// returns a zelbase::Lazy built with zelbase::lazyApply over the cells does not.
 
 #include <concepts>
 #include <cstdint>
@@ -519,13 +522,19 @@ Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
 // ---------------------------------------------------------------------------------------
 // Lookups and neighbours
 
+// The stored value cell at k, held with a count on its node (the value is not copied),
+// or nothing.
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
+using Found = zelbase::Held<zelbase::Lazy<V>, const Node<K, V, O>>;
+
+template <class K, class V, class O>
+Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  for (const Map<K, V, O>* t = &m; t->node();) {
+    const Node<K, V, O>* n = t->node();
     switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value;
+      case zelbase::Ordering::LT: t = &n->left; break;
+      case zelbase::Ordering::GT: t = &n->right; break;
+      case zelbase::Ordering::EQ: return Found<K, V, O>(t->ref(), n->value);
     }
   }
   return std::nullopt;
@@ -533,7 +542,7 @@ std::optional<zelbase::Lazy<V>> lookup(const std::type_identity_t<K>& k, const M
 
 // `!?`: lookup with the arguments swapped.
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+Found<K, V, O> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
   return lookup(k, m);
 }
 
@@ -1786,7 +1795,7 @@ bool submapGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return false;
   if (isSingle(t1)) {
-    std::optional<zelbase::Lazy<W>> y = lookup(t1.key(), t2);
+    auto y = lookup(t1.key(), t2);
     if (!y) return false;
     return static_cast<bool>(f(arg<F>(t1.value()), arg<F>(*y)));
   }
@@ -2599,7 +2608,10 @@ template <class A, class B, class Cv, class Oa, class Ob>
 Map<A, Cv, Oa> compose(const Map<B, Cv, Ob>& bc, const Map<A, B, Oa>& ab) {
   if (bc.isTip()) return Map<A, Cv, Oa>();
   return mapMaybeWithKey<A, B, Oa>(
-      [bc](const A&, const zelbase::Lazy<B>& b) { return lookup(b.force(), bc); }, ab);
+      [bc](const A&, const zelbase::Lazy<B>& b) -> std::optional<zelbase::Lazy<Cv>> {
+        return lookup(b.force(), bc);
+      },
+      ab);
 }
 
 }  // namespace vorel::Data::Map::Internal

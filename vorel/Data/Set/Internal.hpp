@@ -1813,6 +1813,15 @@ template <class T, class O>
 bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
   return b <= a;
 }
+// The ordering interface's max and min: on equal sets max gives the second, min the first.
+template <class T, class O>
+[[nodiscard]] Set<T, O> max(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) == zelbase::GT ? a : b;
+}
+template <class T, class O>
+[[nodiscard]] Set<T, O> min(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) == zelbase::GT ? b : a;
+}
 
 // The lifted text form: "fromList " and the ascending elements rendered by the given list
 // shower (called as showListElems(std::vector<T>, out)), parenthesised when d > 10. The

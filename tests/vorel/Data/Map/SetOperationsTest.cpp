@@ -151,7 +151,7 @@ TEST(MapUnion, UnionsAndMonoid) {
   EXPECT_TRUE(zelbase::mempty<M>().isTip());
   EXPECT_TRUE(zelbase::stimes(3, ms[0]).same(ms[0]));
   EXPECT_TRUE(zelbase::stimes(0, ms[0]).isTip());
-  EXPECT_EQ(msgOf([&] { zelbase::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
+  EXPECT_EQ(msgOf([&] { (void)zelbase::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
   // unionsWith: f(f(a, b), c), the accumulated value first.
   std::vector<MI::Map<int, std::string, maptest::IntOrd>> ss;
   for (const char* s : {"a", "b", "c"}) ss.push_back(MI::insert(1, std::string(s), MI::Map<int, std::string, maptest::IntOrd>()));

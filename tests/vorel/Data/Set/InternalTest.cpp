@@ -525,9 +525,9 @@ TEST(SetErrors, ExactMessages) {
        "Set.deleteFindMax: can not return the maximal element of an empty set", true},
       {[] { S::foldr1(std::plus<>{}, IS()); }, "foldr1: empty structure", false},
       {[] { S::foldl1(std::plus<>{}, IS()); }, "foldl1: empty structure", false},
-      {[] { zelbase::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { (void)zelbase::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
-      {[] { zelbase::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { (void)zelbase::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
   };
   for (const Case& c : cases) {
