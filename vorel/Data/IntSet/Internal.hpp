@@ -106,6 +106,10 @@ public:
   explicit IntSet(NodeRef n) noexcept : n_(std::move(n)) {}
   // The set of the listed keys (fromList).
   IntSet(std::initializer_list<Key> keys);
+  // The set of the keys in [first, last) (fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+    requires std::convertible_to<std::iter_reference_t<I>, Key>
+  IntSet(I first, S last);
 
   Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
   bool isNil() const noexcept { return !n_; }
@@ -125,11 +129,17 @@ public:
   // The very same object (the same root node, or both empty).
   bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending signed order.
-  const_iterator begin() const;
-  const_iterator end() const;
+  // Ascending signed order, with bidirectional iterators.
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const;
 
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // The number of members (counted: linear in the number of leaves).
+  [[nodiscard]] std::int64_t size() const noexcept;
+  // k is a member (as member).
+  [[nodiscard]] bool contains(Key k) const noexcept;
 
 private:
   NodeRef n_;
@@ -450,34 +460,31 @@ void forEachDesc(const IntSet& set, F&& f) {
   }
 }
 
-// Ascending iteration: a stack of the subtrees still to visit (at most one per level)
-// and the remaining bits of the current leaf.
+// Iteration in signed order, both ways: the path from the root to the current leaf, with
+// the side taken at each inner node (first or second in signed order: below a root whose
+// mask is the sign bit the right child comes first), and the current bit of the leaf.
+// The finished iterator keeps the root, so stepping back from it reaches the greatest key.
 class Iterator {
 public:
-  using iterator_category = std::forward_iterator_tag;
-  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
   using value_type = Key;
   using difference_type = std::ptrdiff_t;
   using reference = Key;
   using pointer = void;
 
   Iterator() noexcept = default;
-  explicit Iterator(const Node* root) {
-    if (!root) return;
-    if (!root->isTip() && s(root->word) < 0) {
-      push(root->left.get());
-      descend(root->right.get());
-    } else {
-      descend(root);
+  // At the least key of the trie under root (finished when root is null), or finished.
+  explicit Iterator(const Node* root, bool atEnd = false) : root_(root) {
+    if (root && !atEnd) {
+      push(root);
+      enter(true);
     }
   }
 
-  Key operator*() const noexcept {
-    return s(prefix_ + static_cast<std::uint64_t>(indexOfLowest(bits_)));
-  }
+  Key operator*() const noexcept { return s(path_[static_cast<std::size_t>(depth_ - 1)]->prefix + static_cast<std::uint64_t>(bit_)); }
   Iterator& operator++() {
-    bits_ &= bits_ - 1;
-    if (bits_ == 0 && depth_ > 0) descend(stack_[static_cast<std::size_t>(--depth_)]);
+    step(true);
     return *this;
   }
   Iterator operator++(int) {
@@ -485,38 +492,95 @@ public:
     ++*this;
     return old;
   }
+  Iterator& operator--() {
+    if (depth_ == 0) {
+      if (root_) {
+        push(root_);
+        enter(false);
+      }
+    } else {
+      step(false);
+    }
+    return *this;
+  }
+  Iterator operator--(int) {
+    Iterator old = *this;
+    --*this;
+    return old;
+  }
   friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
-    return a.bits_ == b.bits_ && (a.bits_ == 0 || a.leaf_ == b.leaf_);
+    if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
+    return a.depth_ == b.depth_ && a.bit_ == b.bit_ &&
+           a.path_[static_cast<std::size_t>(a.depth_ - 1)] == b.path_[static_cast<std::size_t>(b.depth_ - 1)];
   }
 
 private:
   // A trie built by the set's operations is at most 59 levels deep; one put together
-  // through the raw constructors is checked instead of overrunning the stack.
+  // through the raw constructors is checked instead of overrunning the path.
   void push(const Node* t) {
-    if (static_cast<std::size_t>(depth_) == stack_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
-    stack_[static_cast<std::size_t>(depth_++)] = t;
+    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
+    path_[static_cast<std::size_t>(depth_++)] = t;
   }
-  void descend(const Node* t) {
-    while (!t->isTip()) {
-      push(t->right.get());
-      t = t->left.get();
+  // The child of the inner node at level i that comes second (or first) in signed order.
+  const Node* child(int i, bool second) const noexcept {
+    const Node* n = path_[static_cast<std::size_t>(i)];
+    const bool right = (i == 0 && s(n->word) < 0) ? !second : second;
+    return right ? n->right.get() : n->left.get();
+  }
+  // The bits of the current leaf after (forwards) or before the current bit.
+  std::uint64_t rest(bool forwards) const noexcept {
+    const std::uint64_t w = path_[static_cast<std::size_t>(depth_ - 1)]->word;
+    if (forwards) return bit_ < 0 ? w : (bit_ >= 63 ? 0 : w & (~std::uint64_t{0} << (bit_ + 1)));
+    return bit_ >= 64 ? w : w & ((std::uint64_t{1} << bit_) - 1);
+  }
+  // From the node on top of the path down to its first (forwards) or last leaf, then to
+  // the first (last) key from there on.
+  void enter(bool forwards) {
+    while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
+      const int i = depth_ - 1;
+      second_[static_cast<std::size_t>(i)] = !forwards;
+      push(child(i, !forwards));
     }
-    leaf_ = t;
-    prefix_ = t->prefix;
-    bits_ = t->word;
+    bit_ = forwards ? -1 : 64;
+    settle(forwards);
   }
+  // To the next (previous) key at or after the current position in the leaf; on to the
+  // following leaf when this one has none left (a hand-built leaf may have none at all).
+  void settle(bool forwards) {
+    for (;;) {
+      if (const std::uint64_t w = rest(forwards)) {
+        bit_ = forwards ? indexOfLowest(w) : indexOfHighest(w);
+        return;
+      }
+      --depth_;  // leave the leaf, then climb past every node left from its last side
+      while (depth_ > 0 && second_[static_cast<std::size_t>(depth_ - 1)] == forwards) --depth_;
+      if (depth_ == 0) return;
+      const int i = depth_ - 1;
+      second_[static_cast<std::size_t>(i)] = forwards;
+      push(child(i, forwards));
+      while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
+        const int j = depth_ - 1;
+        second_[static_cast<std::size_t>(j)] = !forwards;
+        push(child(j, !forwards));
+      }
+      bit_ = forwards ? -1 : 64;
+    }
+  }
+  void step(bool forwards) { settle(forwards); }
 
-  std::array<const Node*, 66> stack_{};
+  const Node* root_ = nullptr;
+  std::array<const Node*, 66> path_{};
+  std::array<bool, 66> second_{};
   int depth_ = 0;
-  const Node* leaf_ = nullptr;
-  std::uint64_t prefix_ = 0;
-  std::uint64_t bits_ = 0;
+  int bit_ = 0;
 };
 
 }  // namespace detail
 
 inline IntSet::const_iterator IntSet::begin() const { return detail::Iterator(n_.get()); }
-inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
+inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(n_.get(), true); }
+inline std::reverse_iterator<IntSet::const_iterator> IntSet::rbegin() const { return std::reverse_iterator(end()); }
+inline std::reverse_iterator<IntSet::const_iterator> IntSet::rend() const { return std::reverse_iterator(begin()); }
 
 // foldr(f, z, s) = f(x1, f(x2, ... f(xn, z))) for x1 < ... < xn. With a step f(Key, B) the
 // calls run from the largest member down; with a step f(Key, zelbase::Lazy<B>) the fold is
@@ -825,6 +889,11 @@ void showsTreeHang(bool wide, const Bars& bars, const IntSet& s, std::string& ou
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s, std::string& out);
 
 inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) {}
+template <std::input_iterator I, std::sentinel_for<I> S>
+  requires std::convertible_to<std::iter_reference_t<I>, Key>
+IntSet::IntSet(I first, S last) : IntSet(fromList(std::ranges::subrange(std::move(first), std::move(last)))) {}
+inline std::int64_t IntSet::size() const noexcept { return Internal::size(*this); }
+inline bool IntSet::contains(Key k) const noexcept { return member(k, *this); }
 
 }  // namespace vorel::Data::IntSet::Internal
 

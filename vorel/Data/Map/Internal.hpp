@@ -77,11 +77,18 @@ public:
   // The empty map (Tip).
   Map() noexcept = default;
   explicit Map(NodeRef n) noexcept : n_(std::move(n)) {}
+  // The map of the listed pairs (as fromList: for a repeated key the last pair wins).
+  Map(std::initializer_list<std::pair<K, V>> xs);
+  // The map of the pairs in [first, last) (as fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+  Map(I first, S last);
 
   Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
   bool isTip() const noexcept { return !n_; }
   bool isBin() const noexcept { return static_cast<bool>(n_); }
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // k is a key of the map (as member).
+  [[nodiscard]] bool contains(const K& k) const;
 
   // The root's fields; only for a Bin.
   const K& key() const noexcept { return n_->key; }
@@ -90,7 +97,7 @@ public:
   const Map& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
-  std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
+  [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
 
   const NodeType* node() const noexcept { return n_.get(); }
   const NodeRef& ref() const noexcept { return n_; }
@@ -98,31 +105,63 @@ public:
   // The very same map object: the same root node (both empty counts as the same).
   bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending iteration over the entries; each step yields the node holding the entry
-  // (fields key and value). The iterator keeps a stack as deep as the tree and does not
-  // keep the map alive.
+  // Ascending iteration over the entries with bidirectional iterators; each step yields
+  // an EntryRef (key and forced value, by reference); it.node() is the node holding the
+  // entry, with its value cell as stored. An iterator keeps a stack as deep as the tree and
+  // does not keep the map alive.
   class const_iterator;
   using iterator = const_iterator;
-  const_iterator begin() const;
-  const_iterator end() const noexcept;
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const noexcept;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator(end()); }
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator(begin()); }
 
 private:
   NodeRef n_;
 };
 
+// What iterating a map yields: the key and the forced value of one entry, as references
+// into the map's node (nothing is copied). It is a pair of references, so structured
+// bindings take it apart (`for (const auto& [k, v] : m)`), `std::views::keys` and
+// `std::views::values` select from it, and it converts to `std::pair<K, V>`.
+template <class K, class V>
+struct EntryRef : std::pair<const K&, const V&> {
+  EntryRef(const K& k, const V& v) noexcept : std::pair<const K&, const V&>(k, v) {}
+  [[nodiscard]] const K& key() const noexcept { return this->first; }
+  [[nodiscard]] const V& value() const noexcept { return this->second; }
+};
+
 template <class K, class V, class O>
 class Map<K, V, O>::const_iterator {
 public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = NodeType;
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
+  using value_type = std::pair<K, V>;
   using difference_type = std::ptrdiff_t;
-  using pointer = const NodeType*;
-  using reference = const NodeType&;
+  using reference = EntryRef<K, V>;
+
+  // What operator-> points into: the entry itself, held for the expression.
+  class pointer {
+  public:
+    const reference* operator->() const noexcept { return &e_; }
+
+  private:
+    friend class const_iterator;
+    explicit pointer(reference e) noexcept : e_(e) {}
+    reference e_;
+  };
 
   const_iterator() noexcept = default;
 
-  reference operator*() const noexcept { return *walk_.current(); }
-  pointer operator->() const noexcept { return walk_.current(); }
+  // The entry under the iterator; its value is forced first.
+  reference operator*() const {
+    const NodeType* n = walk_.current();
+    return reference(n->key, n->value.force());
+  }
+  pointer operator->() const { return pointer(**this); }
+  // The node of the entry under the iterator (its value cell as stored, not forced).
+  const NodeType& node() const noexcept { return *walk_.current(); }
+
   const_iterator& operator++() {
     walk_.advance();
     return *this;
@@ -132,24 +171,67 @@ public:
     ++*this;
     return old;
   }
+  const_iterator& operator--() {
+    walk_.retreat();
+    return *this;
+  }
+  const_iterator operator--(int) {
+    const_iterator old = *this;
+    --*this;
+    return old;
+  }
   friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
     return a.walk_ == b.walk_;
   }
 
 private:
   friend class Map;
-  explicit const_iterator(const NodeType* root) : walk_(root) {}
-  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
+  using Walk = ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType>;
+  explicit const_iterator(Walk w) noexcept : walk_(std::move(w)) {}
+  Walk walk_;
 };
 
 template <class K, class V, class O>
 typename Map<K, V, O>::const_iterator Map<K, V, O>::begin() const {
-  return const_iterator(n_.get());
+  return const_iterator(const_iterator::Walk::first(n_.get()));
 }
 template <class K, class V, class O>
 typename Map<K, V, O>::const_iterator Map<K, V, O>::end() const noexcept {
-  return const_iterator();
+  return const_iterator(const_iterator::Walk::past(n_.get()));
 }
+
+namespace detail {
+
+// The nodes of a map in key order, for the walks that read the stored cells unforced.
+template <class K, class V, class O>
+class NodeRange {
+public:
+  explicit NodeRange(const Map<K, V, O>& m) noexcept : m_(m) {}
+  class iterator {
+  public:
+    explicit iterator(typename Map<K, V, O>::const_iterator i) noexcept : i_(std::move(i)) {}
+    const Node<K, V, O>& operator*() const noexcept { return i_.node(); }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.i_ == b.i_; }
+
+  private:
+    typename Map<K, V, O>::const_iterator i_;
+  };
+  iterator begin() const { return iterator(m_.begin()); }
+  iterator end() const noexcept { return iterator(m_.end()); }
+
+private:
+  const Map<K, V, O>& m_;
+};
+template <class K, class V, class O>
+NodeRange<K, V, O> nodes(const Map<K, V, O>& m) noexcept {
+  return NodeRange<K, V, O>(m);
+}
+
+}  // namespace detail
 
 // The balance parameters.
 inline constexpr std::int64_t delta = 3;
@@ -3011,6 +3093,29 @@ struct Monoid<vorel::Data::Map::Internal::Map<K, V, O>> {
 };
 
 }  // namespace zelbase
+
+// An iteration entry is a pair-like value of two references.
+template <class K, class V>
+struct std::tuple_size<vorel::Data::Map::Internal::EntryRef<K, V>> : std::integral_constant<std::size_t, 2> {};
+template <class K, class V>
+struct std::tuple_element<0, vorel::Data::Map::Internal::EntryRef<K, V>> {
+  using type = const K&;
+};
+template <class K, class V>
+struct std::tuple_element<1, vorel::Data::Map::Internal::EntryRef<K, V>> {
+  using type = const V&;
+};
+
+// Its common reference with the pair it reads as is that pair, so a map iterator is a
+// standard bidirectional iterator whose value type is std::pair<K, V>.
+template <class K, class V, template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<vorel::Data::Map::Internal::EntryRef<K, V>, std::pair<K, V>, TQual, UQual> {
+  using type = std::pair<K, V>;
+};
+template <class K, class V, template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<std::pair<K, V>, vorel::Data::Map::Internal::EntryRef<K, V>, TQual, UQual> {
+  using type = std::pair<K, V>;
+};
 
 // The rest of the module, in headers of its own.
 #include "vorel/Data/Map/Internal/Construction.hpp"

@@ -105,6 +105,10 @@ class Set {
   explicit Set(NodeRef n) noexcept : n_(std::move(n)) {}
   // The set of the listed elements (as fromList).
   Set(std::initializer_list<T> xs);
+  // The set of the elements in [first, last) (as fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+    requires std::convertible_to<std::iter_reference_t<I>, T>
+  Set(I first, S last);
 
   Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
   bool isTip() const noexcept { return !n_; }
@@ -116,8 +120,10 @@ class Set {
   const Set& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
-  std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // x is an element (as member).
+  [[nodiscard]] bool contains(const T& x) const;
 
   const NodeType* node() const noexcept { return n_.get(); }
   const NodeRef& ref() const noexcept { return n_; }
@@ -125,9 +131,12 @@ class Set {
   // The very same set object: the same root node (both empty counts as the same).
   bool same(const Set& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending iteration; the iterator keeps a stack as deep as the tree.
-  const_iterator begin() const;
-  const_iterator end() const noexcept { return const_iterator(); }
+  // Ascending iteration with bidirectional iterators; an iterator keeps a stack as deep
+  // as the tree and does not keep the set alive.
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const noexcept;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator(end()); }
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator(begin()); }
 
  private:
   NodeRef n_;
@@ -142,7 +151,8 @@ inline constexpr std::int64_t ratio = 2;
 template <class T, class O>
 class Set<T, O>::const_iterator {
  public:
-  using iterator_category = std::forward_iterator_tag;
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
   using value_type = T;
   using difference_type = std::ptrdiff_t;
   using pointer = const T*;
@@ -161,19 +171,33 @@ class Set<T, O>::const_iterator {
     ++*this;
     return old;
   }
+  const_iterator& operator--() {
+    walk_.retreat();
+    return *this;
+  }
+  const_iterator operator--(int) {
+    const_iterator old = *this;
+    --*this;
+    return old;
+  }
   friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
     return a.walk_ == b.walk_;
   }
 
  private:
   friend class Set;
-  explicit const_iterator(const NodeType* root) : walk_(root) {}
-  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
+  using Walk = ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType>;
+  explicit const_iterator(Walk w) noexcept : walk_(std::move(w)) {}
+  Walk walk_;
 };
 
 template <class T, class O>
 typename Set<T, O>::const_iterator Set<T, O>::begin() const {
-  return const_iterator(n_.get());
+  return const_iterator(const_iterator::Walk::first(n_.get()));
+}
+template <class T, class O>
+typename Set<T, O>::const_iterator Set<T, O>::end() const noexcept {
+  return const_iterator(const_iterator::Walk::past(n_.get()));
 }
 
 namespace detail {
@@ -958,6 +982,16 @@ Set<T, O> fromDescList(std::initializer_list<T> xs) {
 
 template <class T, class O>
 Set<T, O>::Set(std::initializer_list<T> xs) : Set(detail::fromListRange<T, O>(xs)) {}
+
+template <class T, class O>
+template <std::input_iterator I, std::sentinel_for<I> S>
+  requires std::convertible_to<std::iter_reference_t<I>, T>
+Set<T, O>::Set(I first, S last) : Set(detail::fromListRange<T, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+
+template <class T, class O>
+bool Set<T, O>::contains(const T& x) const {
+  return member<T, O>(x, *this);
+}
 
 // ---------------------------------------------------------------------------------------
 // List conversion

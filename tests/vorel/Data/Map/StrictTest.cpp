@@ -277,7 +277,7 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
   auto good = MMS::merge(MMS::mapMissing([](int k, int v) { return k * 100 + v; }), MMS::mapMaybeMissing([](int, int v) { return OI(v); }),
                          MMS::zipWithMatched([](int, int a, int b) { return a + b; }), m1, m2);
   EXPECT_EQ(entries(good), (Pairs{{1, 101}, {2, 22}, {3, 33}, {4, 40}}));
-  for (const auto& n : good) EXPECT_TRUE(n.value.isReady());
+  for (auto it = good.begin(); it != good.end(); ++it) EXPECT_TRUE(it.node().value.isReady());
   // Effectful strict tactics: the delivered value is evaluated in the context.
   auto rec = MMS::mergeA(MMS::traverseMissing([](int k, int v) { return zelbase::record("m" + std::to_string(k), v); }),
                          MMS::traverseMaybeMissing([](int k, int v) { return zelbase::record("n" + std::to_string(k), OI(v)); }),
@@ -379,7 +379,7 @@ TEST(MapStrictness, RandomOperationsAgreeWithStdMap) {
     ASSERT_TRUE(D::valid(sm));
     ASSERT_EQ(entries(sm), maptest::entries(model));
     ASSERT_EQ(sm, lm);
-    for (const auto& n : sm) ASSERT_TRUE(n.value.isReady());
+    for (auto it = sm.begin(); it != sm.end(); ++it) ASSERT_TRUE(it.node().value.isReady());
   }
 }
 

@@ -263,6 +263,19 @@ Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
   return fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
 }
 
+template <class K, class V, class O>
+Map<K, V, O>::Map(std::initializer_list<std::pair<K, V>> xs) : Map(fromList<K, V, O>(xs)) {}
+
+template <class K, class V, class O>
+template <std::input_iterator I, std::sentinel_for<I> S>
+Map<K, V, O>::Map(I first, S last)
+    : Map(fromList<K, V, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+
+template <class K, class V, class O>
+bool Map<K, V, O>::contains(const K& k) const {
+  return member<K, V, O>(k, *this);
+}
+
 // The list-conversion interface's fromListN: the count is ignored.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 Map<K, V, O> fromListN(std::int64_t, R&& xs) {
@@ -369,7 +382,7 @@ template <class K, class V, class O>
 std::vector<Entry<K, V>> toAscList(const Map<K, V, O>& m) {
   std::vector<Entry<K, V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.emplace_back(n.key, n.value);
+  for (const auto& n : detail::nodes(m)) out.emplace_back(n.key, n.value);
   return out;
 }
 template <class K, class V, class O>
@@ -390,7 +403,7 @@ template <class K, class V, class O>
 std::vector<K> keys(const Map<K, V, O>& m) {
   std::vector<K> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.push_back(n.key);
+  for (const auto& n : detail::nodes(m)) out.push_back(n.key);
   return out;
 }
 // The stored cells in ascending key order.
@@ -398,7 +411,7 @@ template <class K, class V, class O>
 std::vector<zelbase::Lazy<V>> elems(const Map<K, V, O>& m) {
   std::vector<zelbase::Lazy<V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.push_back(n.value);
+  for (const auto& n : detail::nodes(m)) out.push_back(n.value);
   return out;
 }
 

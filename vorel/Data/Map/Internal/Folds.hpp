@@ -74,7 +74,7 @@ struct LazyRightFold {
     return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
-      return (*self.step)(*it, self.from(next));
+      return (*self.step)(it.node(), self.from(next));
     });
   }
 };
@@ -227,7 +227,7 @@ template <class F, class K, class V, class O>
 auto foldMap_(F f, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, detail::CellOrValue<F, V>>>;
   R acc = zelbase::Monoid<R>::mempty();
-  for (const auto& n : m) acc = zelbase::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
+  for (const auto& n : detail::nodes(m)) acc = zelbase::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
   return acc;
 }
 
@@ -293,7 +293,7 @@ template <class F, class K, class V, class O>
 V foldl1(F f, const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   std::optional<V> acc;
-  for (const auto& n : m) {
+  for (const auto& n : detail::nodes(m)) {
     if (!acc) acc.emplace(n.value.force());
     else acc.emplace(f(std::move(*acc), n.value.force()));
   }
@@ -354,13 +354,13 @@ V maximum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::Source
 template <class K, class V, class O>
 V sum(const Map<K, V, O>& m) {
   V acc = V(0);
-  for (const auto& n : m) acc = acc + n.value.force();
+  for (const auto& n : detail::nodes(m)) acc = acc + n.value.force();
   return acc;
 }
 template <class K, class V, class O>
 V product(const Map<K, V, O>& m) {
   V acc = V(1);
-  for (const auto& n : m) acc = acc * n.value.force();
+  for (const auto& n : detail::nodes(m)) acc = acc * n.value.force();
   return acc;
 }
 
@@ -373,8 +373,8 @@ bool liftEq2(EK eqKey, EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b)
   if (a.size() != b.size()) return false;
   auto j = b.begin();
   for (auto i = a.begin(); i != a.end(); ++i, ++j) {
-    if (!static_cast<bool>(eqKey(i->key, j->key))) return false;
-    if (!static_cast<bool>(eqValue(i->value.force(), j->value.force()))) return false;
+    if (!static_cast<bool>(eqKey(i.node().key, j.node().key))) return false;
+    if (!static_cast<bool>(eqValue(i.node().value.force(), j.node().value.force()))) return false;
   }
   return true;
 }
@@ -396,9 +396,9 @@ zelbase::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, co
     const bool bj = j == b.end();
     if (ai) return bj ? zelbase::EQ : zelbase::LT;
     if (bj) return zelbase::GT;
-    zelbase::Ordering o = cmpKey(i->key, j->key);
+    zelbase::Ordering o = cmpKey(i.node().key, j.node().key);
     if (o != zelbase::EQ) return o;
-    o = cmpValue(i->value.force(), j->value.force());
+    o = cmpValue(i.node().value.force(), j.node().value.force());
     if (o != zelbase::EQ) return o;
   }
 }
@@ -463,7 +463,7 @@ void liftShowsPrec2(SK showKey, SLK&&, SV showValue, SLV&&, int d, const Map<K, 
   zelbase::showParen(d > 10, out, [&] {
     out += "fromList [";
     bool first = true;
-    for (const auto& n : m) {
+    for (const auto& n : detail::nodes(m)) {
       if (!first) out += ',';
       first = false;
       out += '(';

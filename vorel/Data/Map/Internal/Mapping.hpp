@@ -98,7 +98,7 @@ template <class K2, class F, class K, class V, class O>
 std::vector<Entry<K2, V>> rekeyed(F& f, const Map<K, V, O>& m) {
   std::vector<Entry<K2, V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.emplace_back(K2(f(n.key)), n.value);
+  for (const auto& n : detail::nodes(m)) out.emplace_back(K2(f(n.key)), n.value);
   return out;
 }
 
