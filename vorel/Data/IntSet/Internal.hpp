@@ -148,15 +148,15 @@ private:
 // The constructors of the variants. They store what they are given; the invariants above
 // are the caller's to keep, except that a Bin with an empty child is refused (raises
 // "Bin: empty subtree"), since every walk relies on both children being there.
-inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
+[[nodiscard]] inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
   if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
   return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
                                     std::move(l).ref(), std::move(r).ref()));
 }
-inline IntSet Tip(Prefix p, BitMap bm) {
+[[nodiscard]] inline IntSet Tip(Prefix p, BitMap bm) {
   return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
 }
-inline IntSet Nil() noexcept { return IntSet(); }
+[[nodiscard]] inline IntSet Nil() noexcept { return IntSet(); }
 
 // ---------------------------------------------------------------------------------------
 // Key arithmetic
@@ -190,19 +190,19 @@ constexpr int indexOfHighest(std::uint64_t w) noexcept { return 63 - std::countl
 
 }  // namespace detail
 
-constexpr Prefix prefixOf(Key k) noexcept { return detail::s(detail::prefixOfW(detail::u(k))); }
-constexpr BitMap bitmapOf(Key k) noexcept { return detail::bitmapOfW(detail::u(k)); }
-constexpr Prefix mask(Key k, Mask m) noexcept { return detail::s(detail::maskW(detail::u(k), detail::u(m))); }
-constexpr bool zero(Key k, Mask m) noexcept { return detail::zeroW(detail::u(k), detail::u(m)); }
-constexpr bool match(Key k, Prefix p, Mask m) noexcept { return mask(k, m) == p; }
-constexpr bool nomatch(Key k, Prefix p, Mask m) noexcept { return mask(k, m) != p; }
-constexpr bool shorter(Mask m1, Mask m2) noexcept { return detail::u(m1) > detail::u(m2); }
-constexpr Mask branchMask(Prefix p1, Prefix p2) noexcept {
+[[nodiscard]] constexpr Prefix prefixOf(Key k) noexcept { return detail::s(detail::prefixOfW(detail::u(k))); }
+[[nodiscard]] constexpr BitMap bitmapOf(Key k) noexcept { return detail::bitmapOfW(detail::u(k)); }
+[[nodiscard]] constexpr Prefix mask(Key k, Mask m) noexcept { return detail::s(detail::maskW(detail::u(k), detail::u(m))); }
+[[nodiscard]] constexpr bool zero(Key k, Mask m) noexcept { return detail::zeroW(detail::u(k), detail::u(m)); }
+[[nodiscard]] constexpr bool match(Key k, Prefix p, Mask m) noexcept { return mask(k, m) == p; }
+[[nodiscard]] constexpr bool nomatch(Key k, Prefix p, Mask m) noexcept { return mask(k, m) != p; }
+[[nodiscard]] constexpr bool shorter(Mask m1, Mask m2) noexcept { return detail::u(m1) > detail::u(m2); }
+[[nodiscard]] constexpr Mask branchMask(Prefix p1, Prefix p2) noexcept {
   return detail::s(detail::branchMaskW(detail::u(p1), detail::u(p2)));
 }
 
 // Moves bit i to bit 63 - i.
-constexpr std::uint64_t reverseBits(std::uint64_t w) noexcept {
+[[nodiscard]] constexpr std::uint64_t reverseBits(std::uint64_t w) noexcept {
   w = ((w & 0x5555555555555555ULL) << 1) | ((w >> 1) & 0x5555555555555555ULL);
   w = ((w & 0x3333333333333333ULL) << 2) | ((w >> 2) & 0x3333333333333333ULL);
   w = ((w & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL);
@@ -233,34 +233,34 @@ void foldrBits(Prefix p, BitMap bm, F&& f) {
 }
 
 // Joins two non-empty sets with different, non-nested prefixes under a new Bin.
-IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2);
+[[nodiscard]] IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2);
 // A Bin of the four fields, or the other child when one child is empty.
-IntSet bin(Prefix p, Mask m, IntSet l, IntSet r);
+[[nodiscard]] IntSet bin(Prefix p, Mask m, IntSet l, IntSet r);
 
 // ---------------------------------------------------------------------------------------
 // Point operations
 
-inline IntSet empty() noexcept { return IntSet(); }
-IntSet singleton(Key x);
-inline bool null(const IntSet& s) noexcept { return s.isNil(); }
-std::int64_t size(const IntSet& s) noexcept;
-bool member(Key x, const IntSet& s) noexcept;
-inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
-IntSet insert(Key x, const IntSet& s);
-IntSet delete_(Key x, const IntSet& s);
+[[nodiscard]] inline IntSet empty() noexcept { return IntSet(); }
+[[nodiscard]] IntSet singleton(Key x);
+[[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
+[[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
+[[nodiscard]] bool member(Key x, const IntSet& s) noexcept;
+[[nodiscard]] inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
+[[nodiscard]] IntSet insert(Key x, const IntSet& s);
+[[nodiscard]] IntSet delete_(Key x, const IntSet& s);
 // Adds the bits of bm at the leaf prefix kx (kx a multiple of 64, bm non-zero).
-IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
+[[nodiscard]] IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
 // Removes the bits of bm at the leaf prefix kx.
-IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
+[[nodiscard]] IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
 // The smallest / largest member in trie (unsigned) order: no sign test.
-std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
-std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
 
 // f(membership) in a context; mapped so that an answer equal to the current membership
 // gives `s` itself, otherwise the set with k inserted or deleted. f may take the flag as a
 // zelbase::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
 template <class F>
-auto alterF(F&& f, Key k, const IntSet& s) {
+[[nodiscard]] auto alterF(F&& f, Key k, const IntSet& s) {
   auto present = zelbase::Lazy<bool>::defer([k, s] { return member(k, s); });
   auto choose = [k, s, present](bool want) -> IntSet {
     const bool was = present.force();
@@ -277,23 +277,23 @@ auto alterF(F&& f, Key k, const IntSet& s) {
 // ---------------------------------------------------------------------------------------
 // Set algebra
 
-IntSet union_(const IntSet& t1, const IntSet& t2);
-IntSet difference(const IntSet& t1, const IntSet& t2);
-IntSet intersection(const IntSet& t1, const IntSet& t2);
-bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
-bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
-zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
-bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] IntSet union_(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet difference(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet intersection(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
 
 // The union of every set of a range, folded from the left starting at the empty set.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>
-IntSet unions(R&& sets) {
+[[nodiscard]] IntSet unions(R&& sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);
   return acc;
 }
-inline IntSet unions(std::initializer_list<IntSet> sets) {
+[[nodiscard]] inline IntSet unions(std::initializer_list<IntSet> sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);
   return acc;
@@ -381,36 +381,36 @@ private:
 // The set of the keys of a range, in any order, repeats allowed.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
-IntSet fromList(R&& keys) {
+[[nodiscard]] IntSet fromList(R&& keys) {
   detail::InsertBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));
   return b.finish();
 }
-IntSet fromList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromList(std::initializer_list<Key> keys);
 
 // The set of the keys of a sorted range (ascending or descending); the order is not
 // checked, and an input that breaks it still gives the set of its keys.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
-IntSet fromAscList(R&& keys) {
+[[nodiscard]] IntSet fromAscList(R&& keys) {
   detail::MonoBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));
   return b.finish();
 }
-IntSet fromAscList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromAscList(std::initializer_list<Key> keys);
 template <class R>
-IntSet fromDistinctAscList(R&& keys) {
+[[nodiscard]] IntSet fromDistinctAscList(R&& keys) {
   return fromAscList(std::forward<R>(keys));
 }
-IntSet fromDistinctAscList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromDistinctAscList(std::initializer_list<Key> keys);
 // fromListN ignores the count.
 template <class R>
-IntSet fromListN(std::int64_t, R&& keys) {
+[[nodiscard]] IntSet fromListN(std::int64_t, R&& keys) {
   return fromList(std::forward<R>(keys));
 }
 
 // Every key k with lx <= k <= rx; empty when lx > rx.
-IntSet fromRange(std::pair<Key, Key> range);
+[[nodiscard]] IntSet fromRange(std::pair<Key, Key> range);
 
 // ---------------------------------------------------------------------------------------
 // Folds and list conversion
@@ -589,7 +589,7 @@ inline std::reverse_iterator<IntSet::const_iterator> IntSet::rend() const { retu
 // inside its own call nests one call per member: for long sets that consume everything,
 // use the plain step or foldr_.)
 template <class F, class B>
-B foldr(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldr(F&& f, B z, const IntSet& set) {
   if constexpr (std::is_invocable_v<F&, Key, zelbase::Lazy<B>>) {
     // Lazy form: one shared walk over the members, advanced by each deferred rest when it
     // is forced. The walk holds the set, so deferred rests stay valid after the caller's
@@ -620,7 +620,7 @@ B foldr(F&& f, B z, const IntSet& set) {
 
 // foldl(f, z, s) = f(... f(f(z, x1), x2) ..., xn); calls run from the smallest member up.
 template <class F, class A>
-A foldl(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldl(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
   detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
   return acc;
@@ -628,43 +628,43 @@ A foldl(F&& f, A z, const IntSet& set) {
 // The evaluated-accumulator folds: foldr_ calls the step for the largest member first,
 // foldl_ for the smallest first.
 template <class F, class B>
-B foldr_(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldr_(F&& f, B z, const IntSet& set) {
   B acc = std::move(z);
   detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
   return acc;
 }
 template <class F, class A>
-A foldl_(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldl_(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
   detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
   return acc;
 }
 template <class F, class B>
-B fold(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B fold(F&& f, B z, const IntSet& set) {
   return foldr(std::forward<F>(f), std::move(z), set);
 }
 template <class F, class B>
-B foldrFB(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldrFB(F&& f, B z, const IntSet& set) {
   return foldr(std::forward<F>(f), std::move(z), set);
 }
 template <class F, class A>
-A foldlFB(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldlFB(F&& f, A z, const IntSet& set) {
   return foldl(std::forward<F>(f), std::move(z), set);
 }
 
-std::vector<Key> toAscList(const IntSet& s);
-std::vector<Key> toDescList(const IntSet& s);
-inline std::vector<Key> toList(const IntSet& s) { return toAscList(s); }
-inline std::vector<Key> elems(const IntSet& s) { return toAscList(s); }
+[[nodiscard]] std::vector<Key> toAscList(const IntSet& s);
+[[nodiscard]] std::vector<Key> toDescList(const IntSet& s);
+[[nodiscard]] inline std::vector<Key> toList(const IntSet& s) { return toAscList(s); }
+[[nodiscard]] inline std::vector<Key> elems(const IntSet& s) { return toAscList(s); }
 // The top of the trie: [] for Nil, [s] for a Tip, the two children (smaller keys first).
-std::vector<IntSet> splitRoot(const IntSet& s);
+[[nodiscard]] std::vector<IntSet> splitRoot(const IntSet& s);
 
 // ---------------------------------------------------------------------------------------
 // Mapping
 
 // The set of f(x) for every member x, inserted in ascending signed order.
 template <class F>
-IntSet map(F&& f, const IntSet& set) {
+[[nodiscard]] IntSet map(F&& f, const IntSet& set) {
   detail::InsertBuilder b;
   detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
   return b.finish();
@@ -672,7 +672,7 @@ IntSet map(F&& f, const IntSet& set) {
 // As map, for an f that keeps or reverses the order of the members (not checked; any
 // other f still gives the right set).
 template <class F>
-IntSet mapMonotonic(F&& f, const IntSet& set) {
+[[nodiscard]] IntSet mapMonotonic(F&& f, const IntSet& set) {
   detail::MonoBuilder b;
   detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
   return b.finish();
@@ -681,20 +681,20 @@ IntSet mapMonotonic(F&& f, const IntSet& set) {
 // ---------------------------------------------------------------------------------------
 // Minimum, maximum, neighbours, splits
 
-Key findMin(const IntSet& s);
-Key findMax(const IntSet& s);
-std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
-std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
-std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
-std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
-IntSet deleteMin(const IntSet& s);
-IntSet deleteMax(const IntSet& s);
-std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
-std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
-std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
+[[nodiscard]] Key findMin(const IntSet& s);
+[[nodiscard]] Key findMax(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
+[[nodiscard]] IntSet deleteMin(const IntSet& s);
+[[nodiscard]] IntSet deleteMax(const IntSet& s);
+[[nodiscard]] std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
+[[nodiscard]] std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
 
 // ---------------------------------------------------------------------------------------
 // Filtering and antitone splits
@@ -812,18 +812,18 @@ std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
 // The members satisfying the predicate. The predicate meets the members of each inner
 // node's right subtree before those of its left subtree, ascending within a leaf.
 template <class P>
-IntSet filter(P&& pred, const IntSet& s) {
+[[nodiscard]] IntSet filter(P&& pred, const IntSet& s) {
   return detail::filterGo(pred, s);
 }
 template <class P>
-std::pair<IntSet, IntSet> partition(P&& pred, const IntSet& s) {
+[[nodiscard]] std::pair<IntSet, IntSet> partition(P&& pred, const IntSet& s) {
   return Utils::Containers::Internal::StrictPair::toPair(detail::partitionGo(pred, s));
 }
 
 // For a predicate that holds on a prefix of the ascending members and fails on the rest:
 // the members before the first failure, the rest, and both at once.
 template <class P>
-IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) return bin(t.prefix(), t.mask(), detail::takeGo(pred, t.left()), t.right());
     return detail::takeGo(pred, t.right());
@@ -831,7 +831,7 @@ IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
   return detail::takeGo(pred, t);
 }
 template <class P>
-IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) return detail::dropGo(pred, t.left());
     return bin(t.prefix(), t.mask(), t.left(), detail::dropGo(pred, t.right()));
@@ -839,7 +839,7 @@ IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
   return detail::dropGo(pred, t);
 }
 template <class P>
-std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) {
       auto [l1, l2] = detail::spanGo(pred, t.left());
@@ -855,10 +855,10 @@ std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
 // Equality, ordering, text forms, tree printer
 
 // Node-for-node equality (which is set equality).
-bool equal(const IntSet& a, const IntSet& b) noexcept;
-inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
+[[nodiscard]] bool equal(const IntSet& a, const IntSet& b) noexcept;
+[[nodiscard]] inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
 // Lexicographic comparison of the ascending member lists.
-zelbase::Ordering compare(const IntSet& a, const IntSet& b);
+[[nodiscard]] zelbase::Ordering compare(const IntSet& a, const IntSet& b);
 
 inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal(a, b); }
 inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
@@ -869,22 +869,22 @@ inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
 
 // "fromList [x1,x2,...]", in parentheses when d > 10.
 void showsPrec(int d, const IntSet& s, std::string& out);
-std::string show(const IntSet& s);
+[[nodiscard]] std::string show(const IntSet& s);
 void showList(const std::vector<IntSet>& sets, std::string& out);
 
 // Every reading of a set at the start of `text` at precedence d, with the rest of the text
 // after it (zelbase::Read<IntSet>). Members are 64-bit integers; a literal outside that range
 // is no parse.
-std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
+[[nodiscard]] std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
 // The one complete reading of the whole text (white space around it allowed); raises
 // zelbase::ReadError otherwise.
-IntSet read(std::string_view text);
+[[nodiscard]] IntSet read(std::string_view text);
 
 // The debugging tree printer. A bars list holds the segments of a line's indentation,
 // oldest first ("|  " below a left child whose sibling is still to come, "   " otherwise).
 using Bars = std::vector<std::string>;
-std::string showTree(const IntSet& s);
-std::string showTreeWith(bool hang, bool wide, const IntSet& s);
+[[nodiscard]] std::string showTree(const IntSet& s);
+[[nodiscard]] std::string showTreeWith(bool hang, bool wide, const IntSet& s);
 void showsTreeHang(bool wide, const Bars& bars, const IntSet& s, std::string& out);
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s, std::string& out);
 

@@ -121,9 +121,9 @@ inline constexpr Arch ArchUnknown = Arch::fieldless<Arch::Kind::ArchUnknown>();
 inline constexpr Arch ArchX86 = Arch::fieldless<Arch::Kind::ArchX86>();
 inline constexpr Arch ArchX86_64 = Arch::fieldless<Arch::Kind::ArchX86_64>();
 inline constexpr Arch ArchPPC = Arch::fieldless<Arch::Kind::ArchPPC>();
-inline Arch ArchPPC_64(PPC_64ABI abi) { return Arch::ppc64(abi); }
+[[nodiscard]] inline Arch ArchPPC_64(PPC_64ABI abi) { return Arch::ppc64(abi); }
 inline constexpr Arch ArchS390X = Arch::fieldless<Arch::Kind::ArchS390X>();
-inline Arch ArchARM(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
+[[nodiscard]] inline Arch ArchARM(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
   return Arch::arm(isa, std::move(extensions), abi);
 }
 inline constexpr Arch ArchAArch64 = Arch::fieldless<Arch::Kind::ArchAArch64>();
@@ -147,20 +147,20 @@ struct ArchOS {
 
 // The two field selectors.
 inline const Arch& archOS_arch(const ArchOS& x) noexcept { return x.archOS_arch; }
-inline OS archOS_OS(const ArchOS& x) noexcept { return x.archOS_OS; }
+[[nodiscard]] inline OS archOS_OS(const ArchOS& x) noexcept { return x.archOS_OS; }
 
 // The name string of an architecture ("x86_64", "powerpc64le", "armv7", ...). For
 // ArchARM only the instruction-set version counts.
-std::string stringEncodeArch(const Arch& arch);
+[[nodiscard]] std::string stringEncodeArch(const Arch& arch);
 // The name string of an operating system ("linux", "darwin", "nto-qnx", ...).
-std::string stringEncodeOS(OS os);
+[[nodiscard]] std::string stringEncodeOS(OS os);
 
 // Whether the system uses ELF object files.
-bool osElfTarget(OS os) noexcept;
+[[nodiscard]] bool osElfTarget(OS os) noexcept;
 // Whether the system uses Mach-O object files (OSDarwin only).
-bool osMachOTarget(OS os) noexcept;
+[[nodiscard]] bool osMachOTarget(OS os) noexcept;
 // Whether the architecture is an ARM one (ArchARM, whatever it carries, and ArchAArch64).
-bool isARM(const Arch& arch) noexcept;
+[[nodiscard]] bool isARM(const Arch& arch) noexcept;
 
 // The text forms (zelbase::Show specialisations below use these).
 void showsPrecArch(int d, const Arch& x, std::string& out);
