@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
@@ -870,6 +872,8 @@ inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
 // "fromList [x1,x2,...]", in parentheses when d > 10.
 void showsPrec(int d, const IntSet& s, std::string& out);
 [[nodiscard]] std::string show(const IntSet& s);
+// Writes the text form.
+std::ostream& operator<<(std::ostream& os, const IntSet& s);
 void showList(const std::vector<IntSet>& sets, std::string& out);
 
 // Every reading of a set at the start of `text` at precedence d, with the rest of the text
@@ -950,3 +954,15 @@ struct Monoid<vorel::Data::IntSet::Internal::IntSet> {
 };
 
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", s) gives the text form; the format spec is that of a string.
+template <>
+struct std::formatter<vorel::Data::IntSet::Internal::IntSet, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::IntSet::Internal::IntSet& s, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(vorel::Data::IntSet::Internal::show(s), ctx);
+  }
+};
+#endif

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
@@ -2189,3 +2191,25 @@ struct Read<vorel::Data::Set::Internal::Set<T, O>> {
 };
 
 }  // namespace zelbase
+
+namespace vorel::Data::Set::Internal {
+
+// Writes the text form ("fromList [1,2,3]").
+template <class Tr, class T, class O>
+std::basic_ostream<char, Tr>& operator<<(std::basic_ostream<char, Tr>& os, const Set<T, O>& s) {
+  return os << zelbase::show(s);
+}
+
+}  // namespace vorel::Data::Set::Internal
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", s) gives the text form; the format spec is that of a string.
+template <class T, class O>
+struct std::formatter<vorel::Data::Set::Internal::Set<T, O>, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::Set::Internal::Set<T, O>& s, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(zelbase::show(s), ctx);
+  }
+};
+#endif

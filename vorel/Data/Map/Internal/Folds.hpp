@@ -556,3 +556,25 @@ struct NFData<vorel::Data::Map::Internal::Map<K, V, O>> {
 };
 
 }  // namespace zelbase
+
+namespace vorel::Data::Map::Internal {
+
+// Writes the text form ("fromList [(1,\"a\"),(2,\"b\")]"), forcing every value.
+template <class Tr, class K, class V, class O>
+std::basic_ostream<char, Tr>& operator<<(std::basic_ostream<char, Tr>& os, const Map<K, V, O>& m) {
+  return os << zelbase::show(m);
+}
+
+}  // namespace vorel::Data::Map::Internal
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", m) gives the text form; the format spec is that of a string.
+template <class K, class V, class O>
+struct std::formatter<vorel::Data::Map::Internal::Map<K, V, O>, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::Map::Internal::Map<K, V, O>& m, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(zelbase::show(m), ctx);
+  }
+};
+#endif
