@@ -79,7 +79,7 @@ struct Node final : zelbase::RefCounted {
   Node(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
       : prefix(p), word(m), left(std::move(l)), right(std::move(r)) {}
 
-  bool isTip() const noexcept { return !left; }
+  [[nodiscard]] bool isTip() const noexcept { return !left; }
 
   std::uint64_t prefix;
   std::uint64_t word;  // the mask of a Bin, the bitmap of a Tip
@@ -113,23 +113,23 @@ public:
     requires std::convertible_to<std::iter_reference_t<I>, Key>
   IntSet(I first, S last);
 
-  Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
-  bool isNil() const noexcept { return !n_; }
-  bool isTip() const noexcept { return n_ && n_->isTip(); }
-  bool isBin() const noexcept { return n_ && !n_->isTip(); }
+  [[nodiscard]] Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
+  [[nodiscard]] bool isNil() const noexcept { return !n_; }
+  [[nodiscard]] bool isTip() const noexcept { return n_ && n_->isTip(); }
+  [[nodiscard]] bool isBin() const noexcept { return n_ && !n_->isTip(); }
 
   // The fields of the root (only for the variant that has them).
-  Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
-  Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
-  BitMap bitmap() const noexcept { return n_->word; }
-  IntSet left() const noexcept { return IntSet(n_->left); }
-  IntSet right() const noexcept { return IntSet(n_->right); }
+  [[nodiscard]] Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
+  [[nodiscard]] Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
+  [[nodiscard]] BitMap bitmap() const noexcept { return n_->word; }
+  [[nodiscard]] IntSet left() const noexcept { return IntSet(n_->left); }
+  [[nodiscard]] IntSet right() const noexcept { return IntSet(n_->right); }
 
-  const Node* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const& noexcept { return n_; }
+  [[nodiscard]] const Node* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const& noexcept { return n_; }
   NodeRef ref() && noexcept { return std::move(n_); }
   // The very same object (the same root node, or both empty).
-  bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
 
   // Ascending signed order, with bidirectional iterators.
   [[nodiscard]] const_iterator begin() const;

@@ -85,27 +85,27 @@ public:
   template <std::input_iterator I, std::sentinel_for<I> S>
   Map(I first, S last);
 
-  Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
-  bool isTip() const noexcept { return !n_; }
-  bool isBin() const noexcept { return static_cast<bool>(n_); }
+  [[nodiscard]] Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
+  [[nodiscard]] bool isTip() const noexcept { return !n_; }
+  [[nodiscard]] bool isBin() const noexcept { return static_cast<bool>(n_); }
   [[nodiscard]] bool empty() const noexcept { return !n_; }
   // k is a key of the map (as member).
   [[nodiscard]] bool contains(const K& k) const;
 
   // The root's fields; only for a Bin.
-  const K& key() const noexcept { return n_->key; }
-  const zelbase::Lazy<V>& value() const noexcept { return n_->value; }
-  const Map& left() const noexcept { return n_->left; }
-  const Map& right() const noexcept { return n_->right; }
+  [[nodiscard]] const K& key() const noexcept { return n_->key; }
+  [[nodiscard]] const zelbase::Lazy<V>& value() const noexcept { return n_->value; }
+  [[nodiscard]] const Map& left() const noexcept { return n_->left; }
+  [[nodiscard]] const Map& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
   [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
 
-  const NodeType* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const noexcept { return n_; }
+  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
 
   // The very same map object: the same root node (both empty counts as the same).
-  bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
 
   // Ascending iteration over the entries with bidirectional iterators; each step yields
   // an EntryRef (key and forced value, by reference); it.node() is the node holding the
@@ -163,7 +163,7 @@ public:
   }
   pointer operator->() const { return pointer(**this); }
   // The node of the entry under the iterator (its value cell as stored, not forced).
-  const NodeType& node() const noexcept { return *walk_.current(); }
+  [[nodiscard]] const NodeType& node() const noexcept { return *walk_.current(); }
 
   const_iterator& operator++() {
     walk_.advance();

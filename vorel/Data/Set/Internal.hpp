@@ -114,14 +114,14 @@ class Set {
     requires std::convertible_to<std::iter_reference_t<I>, T>
   Set(I first, S last);
 
-  Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
-  bool isTip() const noexcept { return !n_; }
-  bool isBin() const noexcept { return static_cast<bool>(n_); }
+  [[nodiscard]] Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
+  [[nodiscard]] bool isTip() const noexcept { return !n_; }
+  [[nodiscard]] bool isBin() const noexcept { return static_cast<bool>(n_); }
 
   // The root's fields; only for a Bin.
-  const T& element() const noexcept { return n_->element; }
-  const Set& left() const noexcept { return n_->left; }
-  const Set& right() const noexcept { return n_->right; }
+  [[nodiscard]] const T& element() const noexcept { return n_->element; }
+  [[nodiscard]] const Set& left() const noexcept { return n_->left; }
+  [[nodiscard]] const Set& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
   [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
@@ -129,11 +129,11 @@ class Set {
   // x is an element (as member).
   [[nodiscard]] bool contains(const T& x) const;
 
-  const NodeType* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const noexcept { return n_; }
+  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
 
   // The very same set object: the same root node (both empty counts as the same).
-  bool same(const Set& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool same(const Set& o) const noexcept { return n_.get() == o.n_.get(); }
 
   // Ascending iteration with bidirectional iterators; an iterator keeps a stack as deep
   // as the tree and does not keep the set alive.
