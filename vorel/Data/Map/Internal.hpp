@@ -135,7 +135,10 @@ struct EntryRef : std::pair<const K&, const V&> {
 
 template <class K, class V, class O>
   requires zelbase::OrderingPolicy<O, K>
-class Map<K, V, O>::const_iterator {
+class Map<K, V, O>::const_iterator
+    : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
+  using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
+
 public:
   using iterator_category = std::bidirectional_iterator_tag;
   using iterator_concept = std::bidirectional_iterator_tag;
@@ -158,40 +161,17 @@ public:
 
   // The entry under the iterator; its value is forced first.
   reference operator*() const {
-    const NodeType* n = walk_.current();
+    const NodeType* n = this->current();
     return reference(n->key, n->value.force());
   }
   pointer operator->() const { return pointer(**this); }
   // The node of the entry under the iterator (its value cell as stored, not forced).
-  [[nodiscard]] const NodeType& node() const noexcept { return *walk_.current(); }
-
-  const_iterator& operator++() {
-    walk_.advance();
-    return *this;
-  }
-  const_iterator operator++(int) {
-    const_iterator old = *this;
-    ++*this;
-    return old;
-  }
-  const_iterator& operator--() {
-    walk_.retreat();
-    return *this;
-  }
-  const_iterator operator--(int) {
-    const_iterator old = *this;
-    --*this;
-    return old;
-  }
-  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    return a.walk_ == b.walk_;
-  }
+  [[nodiscard]] const NodeType& node() const noexcept { return *this->current(); }
 
 private:
   friend class Map;
-  using Walk = ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType>;
-  explicit const_iterator(Walk w) noexcept : walk_(std::move(w)) {}
-  Walk walk_;
+  using typename Steps::Walk;
+  explicit const_iterator(Walk w) noexcept : Steps(std::move(w)) {}
 };
 
 template <class K, class V, class O>

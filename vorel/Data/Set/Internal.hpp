@@ -154,7 +154,10 @@ inline constexpr std::int64_t ratio = 2;
 
 template <class T, class O>
   requires zelbase::OrderingPolicy<O, T>
-class Set<T, O>::const_iterator {
+class Set<T, O>::const_iterator
+    : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
+  using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
+
  public:
   using iterator_category = std::bidirectional_iterator_tag;
   using iterator_concept = std::bidirectional_iterator_tag;
@@ -165,35 +168,13 @@ class Set<T, O>::const_iterator {
 
   const_iterator() noexcept = default;
 
-  reference operator*() const noexcept { return walk_.current()->element; }
-  pointer operator->() const noexcept { return &walk_.current()->element; }
-  const_iterator& operator++() {
-    walk_.advance();
-    return *this;
-  }
-  const_iterator operator++(int) {
-    const_iterator old = *this;
-    ++*this;
-    return old;
-  }
-  const_iterator& operator--() {
-    walk_.retreat();
-    return *this;
-  }
-  const_iterator operator--(int) {
-    const_iterator old = *this;
-    --*this;
-    return old;
-  }
-  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    return a.walk_ == b.walk_;
-  }
+  reference operator*() const noexcept { return this->current()->element; }
+  pointer operator->() const noexcept { return &this->current()->element; }
 
  private:
   friend class Set;
-  using Walk = ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType>;
-  explicit const_iterator(Walk w) noexcept : walk_(std::move(w)) {}
-  Walk walk_;
+  using typename Steps::Walk;
+  explicit const_iterator(Walk w) noexcept : Steps(std::move(w)) {}
 };
 
 template <class T, class O>

@@ -6,6 +6,7 @@
 // A node type has children `left` and `right` whose `node()` gives the child node or null.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vorel::Utils::Containers::Internal::InorderWalk {
@@ -87,6 +88,42 @@ private:
 
   const Node* root_ = nullptr;
   std::vector<Frame> path_;
+};
+
+// The stepping half of a container iterator over a walk: increments and decrements (both
+// forms) and equality. Derived adds what the element under the iterator reads as.
+template <class Derived, class Node>
+class WalkSteps {
+public:
+  Derived& operator++() {
+    walk_.advance();
+    return self();
+  }
+  Derived operator++(int) {
+    Derived old = self();
+    walk_.advance();
+    return old;
+  }
+  Derived& operator--() {
+    walk_.retreat();
+    return self();
+  }
+  Derived operator--(int) {
+    Derived old = self();
+    walk_.retreat();
+    return old;
+  }
+  friend bool operator==(const Derived& a, const Derived& b) noexcept { return a.walk_ == b.walk_; }
+
+protected:
+  using Walk = InorderWalk<Node>;
+  WalkSteps() noexcept = default;
+  explicit WalkSteps(Walk w) noexcept : walk_(std::move(w)) {}
+  [[nodiscard]] const Node* current() const noexcept { return walk_.current(); }
+
+private:
+  Derived& self() noexcept { return static_cast<Derived&>(*this); }
+  Walk walk_;
 };
 
 }  // namespace vorel::Utils::Containers::Internal::InorderWalk
