@@ -17,13 +17,16 @@ public:
   // The finished walk over nothing.
   InorderWalk() noexcept = default;
   // The walk at the least node under root (finished when root is null).
-  [[nodiscard]] static InorderWalk first(const Node* root) {
-    InorderWalk w(root);
-    if (root) w.descend(root, Step::Root, false);
+  explicit InorderWalk(const Node* root) : root_(root) {
+    if (root) descend(root, Step::Root, false);
+  }
+  [[nodiscard]] static InorderWalk first(const Node* root) { return InorderWalk(root); }
+  // The finished walk under root: stepping back from it reaches the greatest node.
+  [[nodiscard]] static InorderWalk past(const Node* root) noexcept {
+    InorderWalk w;
+    w.root_ = root;
     return w;
   }
-  // The finished walk under root: stepping back from it reaches the greatest node.
-  [[nodiscard]] static InorderWalk past(const Node* root) noexcept { return InorderWalk(root); }
 
   [[nodiscard]] bool done() const noexcept { return path_.empty(); }
   [[nodiscard]] const Node* current() const noexcept { return path_.back().node; }
@@ -56,8 +59,6 @@ private:
     const Node* node;
     Step how;  // how this node was reached from the one below it on the path
   };
-
-  explicit InorderWalk(const Node* root) noexcept : root_(root) {}
 
   static const Node* child(const Node* n, bool right) noexcept {
     return right ? n->right.node() : n->left.node();
