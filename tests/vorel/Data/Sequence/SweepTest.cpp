@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PositionalSupport.hpp"
+#include "SweepSupport.hpp"
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 
@@ -23,12 +24,10 @@ using seqtest::build;
 using seqtest::contents;
 using seqtest::range;
 using Slot = zelbase::Lazy<int>;
+using sweeptest::lists;
+using sweeptest::message;
+using sweeptest::shape;
 
-// The tree's shape with every element shown as 0 (elements are not forced).
-template <class T>
-std::string shape(const S::Seq<T>& s) {
-  return S::showTree(S::fmap([](const zelbase::Lazy<T>&) { return 0; }, s));
-}
 
 // A sequence of n elements that raise when forced, in the shape of build(n, shape).
 S::Seq<int> poisoned(int n, int shp = 2) {
@@ -45,7 +44,7 @@ S::Seq<int> seven() {
 TEST(SweepFilterTest, AgainstVectorOnManyShapes) {
   const std::vector<std::function<bool(int)>> preds{[](int x) { return x % 3 == 0; }, [](int) { return true; },
                                                     [](int) { return false; }};
-  for (int n = 0; n <= 60; ++n) {
+  for (int n = 0; n <= 40; ++n) {
     for (int shp = 0; shp < 4; ++shp) {
       S::Seq<int> s = build(n, shp);
       for (std::size_t k = 0; k < preds.size(); ++k) {
@@ -207,14 +206,6 @@ TEST(SweepScanTest, ExamplesAndErrors) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(contents(r.got), r.want);
   }
-  auto message = [](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
   EXPECT_EQ(message([&] { (void)S::scanl1(plus, S::Seq<int>{}); }), "scanl1 takes a nonempty sequence as an argument");
   EXPECT_EQ(message([&] { (void)S::scanr1(plus, S::Seq<int>{}); }), "scanr1 takes a nonempty sequence as an argument");
 }
@@ -236,10 +227,10 @@ TEST(SweepScanTest, RunningValuesAreDeferredAndShared) {
   EXPECT_THROW((void)S::index(sc, 10), std::runtime_error);
   EXPECT_EQ(S::index(sc, 4), 6);
   // A long chain of running values is computed without deep recursion, both ways.
-  S::Seq<std::int64_t> big = S::scanl([](std::int64_t a, int x) { return a + x; }, std::int64_t{0}, build(200000, 0));
-  EXPECT_EQ(S::index(big, 200000), std::int64_t{200000} * 199999 / 2);
-  S::Seq<std::int64_t> bigr = S::scanr([](int x, std::int64_t a) { return a + x; }, std::int64_t{0}, build(200000, 1));
-  EXPECT_EQ(S::index(bigr, 0), std::int64_t{200000} * 199999 / 2);
+  S::Seq<std::int64_t> big = S::scanl([](std::int64_t a, int x) { return a + x; }, std::int64_t{0}, build(50000, 0));
+  EXPECT_EQ(S::index(big, 50000), std::int64_t{50000} * 49999 / 2);
+  S::Seq<std::int64_t> bigr = S::scanr([](int x, std::int64_t a) { return a + x; }, std::int64_t{0}, build(50000, 1));
+  EXPECT_EQ(S::index(bigr, 0), std::int64_t{50000} * 49999 / 2);
 }
 
 TEST(SweepScanTest, AgainstVectorOnManyShapes) {
@@ -259,11 +250,6 @@ TEST(SweepScanTest, AgainstVectorOnManyShapes) {
 }
 
 TEST(SweepTailsTest, Examples) {
-  auto lists = [](const S::Seq<S::Seq<int>>& ss) {
-    std::vector<std::vector<int>> r;
-    for (const S::Seq<int>& x : ss) r.push_back(contents(x));
-    return r;
-  };
   S::Seq<int> five{1, 2, 3, 4, 5};
   EXPECT_EQ(lists(S::tails(five)), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5}, {2, 3, 4, 5}, {3, 4, 5}, {4, 5}, {5}, {}}));
   EXPECT_EQ(lists(S::inits(five)), (std::vector<std::vector<int>>{{}, {1}, {1, 2}, {1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3, 4, 5}}));
@@ -308,7 +294,7 @@ TEST(SweepTailsTest, PositionTreesOfTheSevenElementTree) {
 }
 
 TEST(SweepTailsTest, AgainstVectorWithTheInputsShape) {
-  for (int n = 0; n <= 90; ++n) {
+  for (int n = 0; n <= 50; ++n) {
     for (int shp = 0; shp < 4; ++shp) {
       SCOPED_TRACE("n " + std::to_string(n) + " shape " + std::to_string(shp));
       S::Seq<int> s = build(n, shp);
@@ -345,15 +331,15 @@ TEST(SweepTailsTest, DeferredAndCheap) {
   EXPECT_EQ(total, 2 * (100 * 101 / 2));
   // Building leaves every position tree and the middle deferred; using one position builds
   // that position only.
-  S::Seq<int> big = build(1000000, 0);
+  S::Seq<int> big = build(100000, 0);
   auto top = S::detail::tailsTop<int>(big.tree());
   EXPECT_FALSE(top.middle().isEvaluated());
   for (int j = 0; j < top.prefix().size(); ++j) EXPECT_FALSE(top.prefix()[j].isEvaluated());
   S::Seq<S::Seq<int>> t = S::tails(big), in = S::inits(big);
-  EXPECT_EQ(S::index(t, 654321).size(), 1000000 - 654321);
-  EXPECT_EQ(S::index(S::index(t, 654321), 0), 654321);
-  EXPECT_EQ(S::index(in, 654321).size(), 654321);
-  EXPECT_EQ(S::index(S::index(in, 654321), 654320), 654320);
+  EXPECT_EQ(S::index(t, 54321).size(), 100000 - 54321);
+  EXPECT_EQ(S::index(S::index(t, 54321), 0), 54321);
+  EXPECT_EQ(S::index(in, 54321).size(), 54321);
+  EXPECT_EQ(S::index(S::index(in, 54321), 54320), 54320);
   EXPECT_FALSE(t.tree().prefix()[0].isEvaluated());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PositionalSupport.hpp"
+#include "SweepSupport.hpp"
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 
@@ -21,21 +22,10 @@ using seqtest::build;
 using seqtest::contents;
 using seqtest::range;
 using E = S::Elem<int>;
+using sweeptest::lists;
+using sweeptest::message;
+using sweeptest::shape;
 
-template <class T>
-std::string shape(const S::Seq<T>& s) {
-  return S::showTree(S::fmap([](const zelbase::Lazy<T>&) { return 0; }, s));
-}
-
-template <class F>
-std::string message(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // The slot at position i, unforced.
 template <class T>
@@ -151,22 +141,22 @@ TEST(ZipTest, SplitMapCutsOnDemand) {
   using R = std::pair<std::int64_t, int>;
   // Deep 6 (Three) (EmptyT) (Three): the first element needs two cuts, at 3 then at 1.
   S::Seq<int> guide(S::deep<int, E>(6, S::Digit<E>{E(1), E(2), E(3)}, S::LazyNodeTree<int>(), S::Digit<E>{E(4), E(5), E(6)}));
-  S::Seq<R> r = S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(6), guide);
+  S::Seq<R> r = S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(std::int64_t{6}), guide);
   EXPECT_TRUE(cuts.empty());
   (void)slot(r, 0).force();
   EXPECT_EQ(cuts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 6}, {1, 3}}));
   EXPECT_EQ(leaves, 1);
   // Two elements: the empty middle is cut at 0.
   cuts.clear();
-  S::Seq<R> r2 = S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(2), S::Seq<int>{1, 2});
+  S::Seq<R> r2 = S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(std::int64_t{2}), S::Seq<int>{1, 2});
   (void)r2.tree().middle().force();
   EXPECT_TRUE(cuts.empty());
   EXPECT_EQ(slot(r2, 1).force(), (R{1, 2}));
   EXPECT_EQ(cuts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 2}, {0, 1}}));
   // One element: the whole value, no cut. Empty guide: nothing.
   cuts.clear();
-  EXPECT_EQ(slot(S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(1), S::Seq<int>{5}), 0).force(), (R{1, 5}));
-  EXPECT_TRUE(S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(0), S::Seq<int>{}).empty());
+  EXPECT_EQ(slot(S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(std::int64_t{1}), S::Seq<int>{5}), 0).force(), (R{1, 5}));
+  EXPECT_TRUE(S::splitMap<R>(split, leaf, zelbase::Lazy<std::int64_t>(std::int64_t{0}), S::Seq<int>{}).empty());
   EXPECT_TRUE(cuts.empty());
   // Every shape keeps its sizes and every element gets its own piece.
   for (int n : {7, 30, 200}) {
@@ -174,7 +164,7 @@ TEST(ZipTest, SplitMapCutsOnDemand) {
       S::Seq<int> g = build(n, shp);
       auto pieces = S::splitMap<std::int64_t>(
           [](std::int64_t k, const std::int64_t& start) { return std::pair<std::int64_t, std::int64_t>(start, start + k); },
-          [](const zelbase::Lazy<std::int64_t>& start, const E&) { return start.force(); }, zelbase::Lazy<std::int64_t>(0), g);
+          [](const zelbase::Lazy<std::int64_t>& start, const E&) { return start.force(); }, zelbase::Lazy<std::int64_t>(std::int64_t{0}), g);
       EXPECT_EQ(shape(pieces), shape(g));
       std::int64_t i = 0;
       for (std::int64_t p : pieces) EXPECT_EQ(p, i++);
@@ -220,11 +210,6 @@ TEST(UnzipTest, ShapesContentsAndDeferral) {
 }
 
 TEST(ChunkTest, ExamplesAndErrors) {
-  auto lists = [](const S::Seq<S::Seq<int>>& ss) {
-    std::vector<std::vector<int>> r;
-    for (const S::Seq<int>& x : ss) r.push_back(contents(x));
-    return r;
-  };
   using L = std::vector<std::vector<int>>;
   EXPECT_EQ(lists(S::chunksOf(3, build(7, 2))), (L{{0, 1, 2}, {3, 4, 5}, {6}}));
   EXPECT_EQ(lists(S::chunksOf(3, build(6, 2))), (L{{0, 1, 2}, {3, 4, 5}}));

@@ -328,6 +328,13 @@ FingerTree<T, Item> assembleInits(const Digit<Item>& p, const zelbase::Lazy<std:
   return deep<T, Item>(wrapAdd(wrapAdd(ps, ms), ss), p, m, s);
 }
 
+// A Node2 or Node3 of the first `arity` items of c, of the given cached size.
+template <class U, class Item>
+NodeRef<U> nodeOfItems(std::int64_t size, int arity, Item* c) {
+  if (arity == 2) return NodeRef<U>(new Node<U>(size, std::move(c[0]), std::move(c[1])));
+  return NodeRef<U>(new Node<U>(size, std::move(c[0]), std::move(c[1]), std::move(c[2])));
+}
+
 template <class T>
 NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u);
 template <class T>
@@ -354,8 +361,7 @@ NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
         return U(assembleTails<T, Elem<T>>(d, r, lv->digitE, nullptr));
       });
     }
-    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
-    return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+    return nodeOfItems<U>(n.size, n.arity, c);
   }
   NodeItem<U> c[3];
   for (int i = 0; i < n.arity; ++i) {
@@ -364,8 +370,7 @@ NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
       return tailsNode<T>(lv->up, assembleTails<T, NodeItem<T>>(d, r, lv->digitN, &lv->digitSize));
     });
   }
-  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
-  return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+  return nodeOfItems<U>(n.size, n.arity, c);
 }
 
 // `tailsTree` below the top: the tree of m's shape whose items are lv's function applied to
@@ -414,8 +419,7 @@ NodeRef<Seq<T>> initsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
         return U(assembleInits<T, Elem<T>>(lv->digitE, nullptr, r, d));
       });
     }
-    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
-    return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+    return nodeOfItems<U>(n.size, n.arity, c);
   }
   NodeItem<U> c[3];
   for (int i = 0; i < n.arity; ++i) {
@@ -424,8 +428,7 @@ NodeRef<Seq<T>> initsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
       return initsNode<T>(lv->up, assembleInits<T, NodeItem<T>>(lv->digitN, &lv->digitSize, r, d));
     });
   }
-  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, c[0], c[1]));
-  return NodeRef<U>(new Node<U>(n.size, c[0], c[1], c[2]));
+  return nodeOfItems<U>(n.size, n.arity, c);
 }
 
 template <class T>
@@ -829,8 +832,7 @@ std::pair<NodeRef<A>, NodeRef<B>> unzipNode(const std::shared_ptr<const G>& g, c
       as[i] = std::move(p.first);
       bs[i] = std::move(p.second);
     }
-    if (n.arity == 2) return {NodeRef<A>(new Node<A>(n.size, as[0], as[1])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1]))};
-    return {NodeRef<A>(new Node<A>(n.size, as[0], as[1], as[2])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1], bs[2]))};
+    return {nodeOfItems<A>(n.size, n.arity, as), nodeOfItems<B>(n.size, n.arity, bs)};
   }
   using PR = std::pair<NodeRef<A>, NodeRef<B>>;
   NodeItem<A> as[3];
@@ -840,8 +842,7 @@ std::pair<NodeRef<A>, NodeRef<B>> unzipNode(const std::shared_ptr<const G>& g, c
     as[i] = NodeItem<A>::apply([](const PR& p) { return p.first; }, fx);
     bs[i] = NodeItem<B>::apply([](const PR& p) { return p.second; }, fx);
   }
-  if (n.arity == 2) return {NodeRef<A>(new Node<A>(n.size, as[0], as[1])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1]))};
-  return {NodeRef<A>(new Node<A>(n.size, as[0], as[1], as[2])), NodeRef<B>(new Node<B>(n.size, bs[0], bs[1], bs[2]))};
+  return {nodeOfItems<A>(n.size, n.arity, as), nodeOfItems<B>(n.size, n.arity, bs)};
 }
 
 template <class A, class B, class T, class Item>
