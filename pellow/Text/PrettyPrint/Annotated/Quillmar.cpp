@@ -411,10 +411,6 @@ LDoc mkUnionL(const LDoc& p, const LDoc& q) {
 // ---- lists
 
 // The items from position `from` of a shared list.
-struct ItemsBox : zelbase::RefCounted {
-  explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
-  std::vector<DocRef> items;
-};
 struct Items {
   zelbase::Ref<const ItemsBox> box;
   std::size_t from = 0;
@@ -692,19 +688,70 @@ DocRef aboveOp(const DocRef& p, bool g, const DocRef& q) {
   return Above(LDoc(p), g, LDoc(q));
 }
 
-DocRef hcat(std::vector<DocRef> ds) { return chainFrom(false, false, makeItems(std::move(ds))); }
-DocRef hsep(std::vector<DocRef> ds) { return chainFrom(false, true, makeItems(std::move(ds))); }
-DocRef vcat(std::vector<DocRef> ds) { return chainFrom(true, false, makeItems(std::move(ds))); }
-DocRef sep(std::vector<DocRef> ds) { return sepItems(true, makeItems(std::move(ds))).force(); }
-DocRef cat(std::vector<DocRef> ds) { return sepItems(false, makeItems(std::move(ds))).force(); }
-DocRef fsep(std::vector<DocRef> ds) { return fillItems(true, makeItems(std::move(ds))).force(); }
-DocRef fcat(std::vector<DocRef> ds) { return fillItems(false, makeItems(std::move(ds))).force(); }
+namespace {
 
-DocRef nest(std::int64_t k, const DocRef& p) { return mkNestL(k, reduceL(LDoc(p))).force(); }
+// The head node with the recipe of the combinator that made it; the empty document stays
+// the null reference.
+DocRef withRecipe(const DocRef& head, Recipe* r) {
+  zelbase::Ref<const Recipe> recipe(r);
+  if (!head) return head;
+  auto* n = new Node;
+  n->kind = head->kind;
+  n->gap = head->gap;
+  n->k = head->k;
+  n->s = head->s;
+  n->p = head->p;
+  n->q = head->q;
+  n->recipe = std::move(recipe);
+  return DocRef(n);
+}
+
+Recipe* recipe(Recipe::Kind kind) {
+  auto* r = new Recipe;
+  r->kind = kind;
+  return r;
+}
+
+DocRef chainDoc(bool vertical, bool g, std::vector<DocRef> ds) {
+  Items xs = makeItems(std::move(ds));
+  Recipe* r = recipe(Recipe::Kind::Chain);
+  r->vertical = vertical;
+  r->g = g;
+  r->items = xs.box;
+  return withRecipe(chainFrom(vertical, g, xs), r);
+}
+
+DocRef listDoc(Recipe::Kind kind, bool g, std::vector<DocRef> ds) {
+  Items xs = makeItems(std::move(ds));
+  Recipe* r = recipe(kind);
+  r->g = g;
+  r->items = xs.box;
+  return withRecipe((kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)).force(), r);
+}
+
+}  // namespace
+
+DocRef hcat(std::vector<DocRef> ds) { return chainDoc(false, false, std::move(ds)); }
+DocRef hsep(std::vector<DocRef> ds) { return chainDoc(false, true, std::move(ds)); }
+DocRef vcat(std::vector<DocRef> ds) { return chainDoc(true, false, std::move(ds)); }
+DocRef sep(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Sep, true, std::move(ds)); }
+DocRef cat(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Sep, false, std::move(ds)); }
+DocRef fsep(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, true, std::move(ds)); }
+DocRef fcat(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, false, std::move(ds)); }
+
+DocRef nest(std::int64_t k, const DocRef& p) {
+  Recipe* r = recipe(Recipe::Kind::Nest);
+  r->k = k;
+  r->a = p;
+  return withRecipe(mkNestL(k, reduceL(LDoc(p))).force(), r);
+}
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
   Items ys = makeItems({nest(n, d2)});
-  return onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force();
+  Recipe* r = recipe(Recipe::Kind::Hang);
+  r->a = d1;
+  r->items = ys.box;
+  return withRecipe(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force(), r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {
@@ -716,10 +763,14 @@ DocRef annotate(LAnnot a, const DocRef& d) {
   Details end;
   end.kind = Details::Kind::AnnotEnd;
   end.annot = std::move(a);
+  Recipe* r = recipe(Recipe::Kind::Annotate);
+  r->a = d;
+  r->end = end;
   LDoc tail(TextBeside(std::move(end), LDoc()));
-  return TextBeside(Details{}, later(LDoc(d), [tail](const DocRef& x) {
-                      return besideL(reduceNode(x), false, tail);
-                    }));
+  return withRecipe(TextBeside(Details{}, later(LDoc(d), [tail](const DocRef& x) {
+                                 return besideL(reduceNode(x), false, tail);
+                               })),
+                    r);
 }
 
 std::vector<DocRef> punctuate(const DocRef& p, const std::vector<DocRef>& ds) {
@@ -899,8 +950,964 @@ void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) 
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+// The renderer
+//
+// Rendering reads the shared document and never writes into it. The reduction, the
+// separators and fill and the layout selection run on cells owned by the rendering thread:
+// a cell is either a node of the reduced document or a deferred step described by data (an
+// operation and its arguments) that is replaced by its result when forced. Cells are counted
+// without atomic operations, recycled through a per-thread free list, and released by a
+// loop, so the printed part of a layout is freed while printing goes on. A combinator's
+// result is read from its recipe; a deferred part of the shared document that was built in
+// some other way is forced as usual and then read.
+//
+// The steps mirror the stepwise forms above one for one, so both give the same layouts;
+// forcing is one loop over an explicit stack (a choice between two alternatives is a step
+// of that loop too), and a step calls another directly only to a bounded depth.
+
+namespace {
+namespace eng {
+
+struct Cell;
+
+// A reduced or unreduced document seen by the renderer: null is Empty; otherwise a node of
+// the shared document (borrowed: the caller keeps the document alive), or a cell.
+class H {
+public:
+  H() noexcept = default;
+  static H doc(const Node* n) noexcept {
+    H h;
+    h.b_ = reinterpret_cast<std::uintptr_t>(n);
+    return h;
+  }
+  static H adopt(Cell* c) noexcept {
+    H h;
+    h.b_ = reinterpret_cast<std::uintptr_t>(c) | 1u;
+    return h;
+  }
+  H(const H& o) noexcept : b_(o.b_) { inc(); }
+  H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
+  H& operator=(const H& o) noexcept {
+    H t(o);
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  H& operator=(H&& o) noexcept {
+    H t(std::move(o));
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  ~H() { dec(); }
+
+  bool empty() const noexcept { return b_ == 0; }
+  bool isCell() const noexcept { return (b_ & 1u) != 0; }
+  Cell* cell() const noexcept { return reinterpret_cast<Cell*>(b_ & ~std::uintptr_t(1)); }
+  const Node* node() const noexcept { return reinterpret_cast<const Node*>(b_); }
+
+private:
+  inline void inc() const noexcept;
+  inline void dec() noexcept;
+  std::uintptr_t b_ = 0;
+};
+
+enum class Op : std::uint8_t {
+  Follow,         // the value of the dependency
+  Slow,           // a deferred part of the shared document
+  Recipe,         // the result of a combinator, from its recipe
+  Reduce,
+  Beside,         // beside(x, g, q)
+  BesideRest,     // after a text item: beside(x, g, q), or nilBeside(g, q) when x is empty
+  NilBeside,      // nilBeside(g, x)
+  Above,          // above(x, g, q)
+  AboveNest,      // aboveNest(x, g, k, q)
+  AboveNestRest,  // after a text item: aboveNest(x, g, k, q), or nilAboveNest(g, k, q)
+  NilAboveNest,   // nilAboveNest(g, k, x)
+  MkNest,         // mkNest(k, x)
+  OneLiner,
+  MkUnion,        // mkUnion(x, q)
+  Chain,          // the list chain from an item on
+  SepItems,       // sep of the items from an item on
+  Sep1,
+  SepNB,
+  SepVertical,    // nilAboveNest(false, k, reduce(vcat items))
+  VcatReduced,    // reduce(vcat items)
+  FillItems,
+  Fill1,
+  FillNB,
+  FillVertical,   // nilAboveNest(false, k, fill items)
+  StripNest,      // the child of a Nest, anything else as it is
+  AnnotRest,      // beside(reduce x, false, the end marker)
+  Get,            // get(r, w, x)
+  Get1,           // get1(r, w, sl, x)
+  Choose,         // the first alternative if its first line fits, else get/get1 of the second
+};
+
+// The arguments of a step.
+struct Args {
+  bool g = false;
+  bool v = false;
+  I64 k = 0;
+  I64 k2 = 0;
+  I64 k3 = 0;
+  I64 n = 0;
+  const ItemsBox* items = nullptr;
+  std::size_t from = 0;
+  const void* ptr = nullptr;
+  H q;
+};
+
+struct Cell {
+  std::uint32_t rc = 1;
+  bool thunk = false;
+  bool done = false;
+  DocKind kind = DocKind::Empty;  // a node
+  Op op = Op::Follow;             // a step
+  bool gap = false;
+  I64 k = 0;                      // Nest: the indentation; a text item without details: its blanks
+  const Details* s = nullptr;     // TextBeside: the item, or null for k blanks
+  H p;                            // a node's first child; a step's dependency
+  H q;                            // a node's second child
+  H cursor;                       // Choose: the part of the first line still to test
+  Args a;
+};
+
+// Free cells of this thread, and the cells whose count just went to zero.
+struct Pool {
+  std::vector<Cell*> free;
+  std::vector<Cell*> dead;
+  bool draining = false;
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    for (Cell* c : free) ::operator delete(c);
+  }
+};
+thread_local Pool tPool;
+constexpr std::size_t kPoolKeep = 1 << 14;
+
+Cell* newCell() {
+  Pool& pool = tPool;
+  void* m;
+  if (!pool.free.empty()) {
+    m = pool.free.back();
+    pool.free.pop_back();
+  } else {
+    m = ::operator new(sizeof(Cell));
+  }
+  return new (m) Cell;
+}
+
+void retire(Cell* c) noexcept {
+  Pool& pool = tPool;
+  pool.dead.push_back(c);
+  if (pool.draining) return;
+  pool.draining = true;
+  while (!pool.dead.empty()) {
+    Cell* d = pool.dead.back();
+    pool.dead.pop_back();
+    d->~Cell();  // may retire more cells: they are queued, not freed here
+    if (pool.free.size() < kPoolKeep) pool.free.push_back(d);
+    else ::operator delete(d);
+  }
+  pool.draining = false;
+}
+
+inline void H::inc() const noexcept {
+  if (isCell()) ++cell()->rc;
+}
+inline void H::dec() noexcept {
+  if (isCell() && --cell()->rc == 0) retire(cell());
+}
+
+// ---- views of heads (a head is null, a node of the document, or a node cell)
+
+inline bool pending(const H& h) noexcept { return h.isCell() && h.cell()->thunk && !h.cell()->done; }
+// The head of h when h is a head or a forced step.
+inline const H& headOf(const H& h) noexcept { return h.isCell() && h.cell()->thunk ? h.cell()->p : h; }
+
+inline DocKind kindOf(const H& h) noexcept {
+  if (h.empty()) return DocKind::Empty;
+  return h.isCell() ? h.cell()->kind : h.node()->kind;
+}
+
+H fromDoc(const Node* n);
+H fromLazy(const LDoc& l);
+
+inline H childP(const H& h) { return h.isCell() ? h.cell()->p : fromLazy(h.node()->p); }
+inline H childQ(const H& h) { return h.isCell() ? h.cell()->q : fromLazy(h.node()->q); }
+inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->k : h.node()->k; }
+inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->gap : h.node()->gap; }
+inline I64 widthOf(const H& h) noexcept {
+  if (!h.isCell()) return detailWidth(h.node()->s);
+  const Cell* c = h.cell();
+  return c->s ? detailWidth(*c->s) : c->k;
+}
+// A text item whose rest is known to be empty.
+inline bool lastItem(const H& h) noexcept {
+  if (h.isCell()) return h.cell()->p.empty();
+  return h.node()->p.isReady() && !h.node()->p.force();
+}
+
+// ---- building cells
+
+H node(DocKind kind, H p = H(), H q = H()) {
+  Cell* c = newCell();
+  c->kind = kind;
+  c->p = std::move(p);
+  c->q = std::move(q);
+  return H::adopt(c);
+}
+H nestNode(I64 k, H p) {
+  H h = node(DocKind::Nest, std::move(p));
+  h.cell()->k = k;
+  return h;
+}
+H textItem(const Details* s, H rest) {
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->s = s;
+  return h;
+}
+H blanks(I64 k, H rest) {
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->k = k;
+  return h;
+}
+// A text item with the item of x.
+H textLike(const H& x, H rest) {
+  if (!x.isCell()) return textItem(&x.node()->s, std::move(rest));
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->s = x.cell()->s;
+  h.cell()->k = x.cell()->k;
+  return h;
+}
+H noDoc() { return H::doc(noDocNode().get()); }
+
+H step(Op op, H dep, Args a) {
+  Cell* c = newCell();
+  c->thunk = true;
+  c->op = op;
+  c->p = std::move(dep);
+  c->a = std::move(a);
+  return H::adopt(c);
+}
+
+const Details& annotStartText() {
+  static const Details& d = *new Details();
+  return d;
+}
+
+H fromDoc(const Node* n) {
+  if (n && n->recipe) {
+    Args a;
+    a.ptr = n;
+    return step(Op::Recipe, H(), std::move(a));
+  }
+  return H::doc(n);
+}
+H fromLazy(const LDoc& l) {
+  if (l.isEvaluated()) return fromDoc(l.force().get());
+  Args a;
+  a.ptr = &l;
+  return step(Op::Slow, H(), std::move(a));
+}
+
+H run(Op op, const H& x, const Args& a);
+
+// op on the head of x: at once when x is a head and the direct depth allows, else a step.
+H on(Op op, const H& x, Args a) {
+  if (!pending(x) && tDepth < kDirectDepth) {
+    DepthGuard g;
+    return run(op, headOf(x), a);
+  }
+  return step(op, x, std::move(a));
+}
+// op on the head of x, always deferred.
+H later(Op op, const H& x, Args a) { return step(op, x, std::move(a)); }
+// The rest after a text item: deferred, except on a rest known to be empty.
+H laterRest(Op op, const H& x, Args a) {
+  if (x.empty() && tDepth < kDirectDepth) {
+    DepthGuard g;
+    return run(op, x, a);
+  }
+  return step(op, x, std::move(a));
+}
+
+Args argsG(bool g, H q = H()) {
+  Args a;
+  a.g = g;
+  a.q = std::move(q);
+  return a;
+}
+Args argsGK(bool g, I64 k, H q = H()) {
+  Args a = argsG(g, std::move(q));
+  a.k = k;
+  return a;
+}
+Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
+  Args a = argsGK(g, k);
+  a.items = items;
+  a.from = from;
+  return a;
+}
+Args argsGet(I64 r, I64 w, I64 sl = 0) {
+  Args a;
+  a.k = r;
+  a.k2 = w;
+  a.k3 = sl;
+  return a;
+}
+
+// ---- the composition algebra
+
+H reduce(const H& d) { return on(Op::Reduce, d, Args()); }
+
+H reduceNode(const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Beside:
+    case DocKind::Above: {
+      H q = childQ(x);
+      H rq;
+      if (!pending(q) && !isBesideOrAbove(kindOf(headOf(q)))) rq = headOf(q);
+      else rq = later(Op::Reduce, q, Args());
+      return on(kindOf(x) == DocKind::Beside ? Op::Beside : Op::Above, childP(x), argsG(gapOf(x), std::move(rq)));
+    }
+    default: return x;
+  }
+}
+
+H besideNode(const H& x, bool g, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union:
+      return node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q)));
+    case DocKind::Empty: return q;
+    case DocKind::Nest: return nestNode(nestOf(x), on(Op::Beside, childP(x), argsG(g, q)));
+    case DocKind::Beside:
+      if (gapOf(x) == g) return on(Op::Beside, childP(x), argsG(g, on(Op::Beside, childQ(x), argsG(g, q))));
+      return on(Op::Beside, reduceNode(x), argsG(g, q));
+    case DocKind::Above: return on(Op::Beside, reduceNode(x), argsG(g, q));
+    case DocKind::NilAbove: return node(DocKind::NilAbove, on(Op::Beside, childP(x), argsG(g, q)));
+    case DocKind::TextBeside: return textLike(x, laterRest(Op::BesideRest, childP(x), argsG(g, q)));
+  }
+  return x;
+}
+
+H nilBesideNode(bool g, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty: return x;
+    case DocKind::Nest: return on(Op::NilBeside, childP(x), argsG(g));
+    default: return g ? textItem(&spaceText(), x) : x;
+  }
+}
+
+H aboveNestNode(const H& x, bool g, I64 k, const H& q);
+
+H aboveNode(const H& x, bool g, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::Above: {
+      H rest = later(Op::Above, childQ(x), argsG(g, q));
+      return on(Op::Above, childP(x), argsG(gapOf(x), std::move(rest)));
+    }
+    case DocKind::Beside: return on(Op::AboveNest, reduceNode(x), argsGK(g, 0, q));
+    default: return aboveNestNode(x, g, 0, q);
+  }
+}
+
+H aboveNestNode(const H& x, bool g, I64 k, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union:
+      return node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
+                  later(Op::AboveNest, childQ(x), argsGK(g, k, q)));
+    case DocKind::Empty: return on(Op::MkNest, q, argsGK(false, k));
+    case DocKind::Nest: {
+      I64 k1 = ssub(k, nestOf(x));
+      return nestNode(nestOf(x), later(Op::AboveNest, childP(x), argsGK(g, k1, q)));
+    }
+    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(g, k, q)));
+    case DocKind::TextBeside: {
+      I64 k1 = ssub(k, widthOf(x));
+      return textLike(x, laterRest(Op::AboveNestRest, childP(x), argsGK(g, k1, q)));
+    }
+    case DocKind::Above: bad("aboveNest Above");
+    case DocKind::Beside: bad("aboveNest Beside");
+  }
+  return x;
+}
+
+H mkNestNow(I64 k, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc:
+    case DocKind::Empty: return x;
+    default: return k == 0 ? x : nestNode(k, x);
+  }
+}
+
+H nilAboveNestNode(bool g, I64 k, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty: return x;
+    case DocKind::Nest: return on(Op::NilAboveNest, childP(x), argsGK(g, sadd(k, nestOf(x))));
+    default:
+      if (!g && k > 0) return blanks(k, x);
+      return node(DocKind::NilAbove, mkNestNow(k, x));
+  }
+}
+
+H mkNestNode(I64 k, const H& x) {
+  if (kindOf(x) == DocKind::Nest) return on(Op::MkNest, childP(x), argsGK(false, sadd(k, nestOf(x))));
+  return mkNestNow(k, x);
+}
+
+H oneLinerNode(const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc:
+    case DocKind::Empty: return x;
+    case DocKind::NilAbove: return noDoc();
+    case DocKind::TextBeside:
+      if (lastItem(x)) return x;
+      return textLike(x, laterRest(Op::OneLiner, childP(x), Args()));
+    case DocKind::Nest: return nestNode(nestOf(x), later(Op::OneLiner, childP(x), Args()));
+    case DocKind::Union: return on(Op::OneLiner, childP(x), Args());
+    case DocKind::Above: bad("oneLiner Above");
+    case DocKind::Beside: bad("oneLiner Beside");
+  }
+  return x;
+}
+
+// ---- lists
+
+const DocRef& item(const ItemsBox* xs, std::size_t i) { return xs->items[i]; }
+
+H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  const auto& v = xs->items;
+  std::size_t i = from;
+  while (i < v.size() && !v[i]) ++i;
+  if (i >= v.size()) return H();
+  std::size_t j = i + 1;
+  while (j < v.size() && !v[j]) ++j;
+  if (j >= v.size()) return fromDoc(v[i].get());
+  Args a;
+  a.g = g;
+  a.v = vertical;
+  a.items = xs;
+  a.from = j;
+  H rest = step(Op::Chain, H(), std::move(a));
+  H h = node(vertical ? DocKind::Above : DocKind::Beside, fromDoc(v[i].get()), std::move(rest));
+  h.cell()->gap = vertical ? false : g;
+  return h;
+}
+
+H sepItems(bool g, const ItemsBox* xs, std::size_t from) {
+  if (from >= xs->items.size()) return H();
+  return on(Op::Sep1, reduce(fromDoc(item(xs, from).get())), argsItems(g, 0, xs, from + 1));
+}
+
+H vcatReduced(const ItemsBox* xs, std::size_t from) {
+  return step(Op::VcatReduced, H(), argsItems(false, 0, xs, from));
+}
+
+H sep1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union: {
+      H v = vcatReduced(xs, from);
+      return node(DocKind::Union, later(Op::Sep1, childP(x), argsItems(g, k, xs, from)),
+                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v))));
+    }
+    case DocKind::Empty: return on(Op::MkNest, sepItems(g, xs, from), argsGK(false, k));
+    case DocKind::Nest: {
+      I64 k1 = ssub(k, nestOf(x));
+      return nestNode(nestOf(x), later(Op::Sep1, childP(x), argsItems(g, k1, xs, from)));
+    }
+    case DocKind::NilAbove: {
+      H v = vcatReduced(xs, from);
+      return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(false, k, std::move(v))));
+    }
+    case DocKind::TextBeside: {
+      I64 k1 = ssub(k, widthOf(x));
+      return textLike(x, later(Op::SepNB, childP(x), argsItems(g, k1, xs, from)));
+    }
+    case DocKind::Above: bad("sep1 Above");
+    case DocKind::Beside: bad("sep1 Beside");
+  }
+  return x;
+}
+
+H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
+    case DocKind::Empty: {
+      H rest = chainFrom(false, g, xs, from);
+      H h = on(Op::OneLiner, on(Op::NilBeside, reduce(rest), argsG(g)), Args());
+      H v = step(Op::SepVertical, H(), argsItems(false, k, xs, from));
+      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+    }
+    default: return sep1Node(g, x, k, xs, from);
+  }
+}
+
+H fillItems(bool g, const ItemsBox* xs, std::size_t from) {
+  if (from >= xs->items.size()) return H();
+  return on(Op::Fill1, reduce(fromDoc(item(xs, from).get())), argsItems(g, 0, xs, from + 1));
+}
+
+H fillDeferred(bool g, const ItemsBox* xs, std::size_t from) {
+  return step(Op::FillItems, H(), argsItems(g, 0, xs, from));
+}
+
+H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union: {
+      H f = fillDeferred(g, xs, from);
+      return node(DocKind::Union, later(Op::Fill1, childP(x), argsItems(g, k, xs, from)),
+                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(f))));
+    }
+    case DocKind::Empty: return on(Op::MkNest, fillItems(g, xs, from), argsGK(false, k));
+    case DocKind::Nest: {
+      I64 k1 = ssub(k, nestOf(x));
+      return nestNode(nestOf(x), later(Op::Fill1, childP(x), argsItems(g, k1, xs, from)));
+    }
+    case DocKind::NilAbove: {
+      H f = fillDeferred(g, xs, from);
+      return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(false, k, std::move(f))));
+    }
+    case DocKind::TextBeside: {
+      I64 k1 = ssub(k, widthOf(x));
+      return textLike(x, later(Op::FillNB, childP(x), argsItems(g, k1, xs, from)));
+    }
+    case DocKind::Above: bad("fill1 Above");
+    case DocKind::Beside: bad("fill1 Beside");
+  }
+  return x;
+}
+
+H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::Nest: return on(Op::FillNB, childP(x), argsItems(g, k, xs, from));
+    case DocKind::Empty: {
+      std::size_t i = from;
+      while (i < xs->items.size() && !item(xs, i)) ++i;  // empty items are skipped
+      if (i >= xs->items.size()) return H();
+      I64 k1 = g ? ssub(k, 1) : k;
+      H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
+      H y1s = on(Op::StripNest, y1, Args());
+      H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
+      H v = step(Op::FillVertical, H(), argsItems(g, k, xs, i));
+      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+    }
+    default: return fill1Node(g, x, k, xs, from);
+  }
+}
+
+// ---- layout selection
+
+H choice(const H& p1, const H& q, I64 n, Args a) {
+  a.n = n;
+  a.q = q;
+  H c = step(Op::Choose, p1, std::move(a));
+  c.cell()->cursor = p1;
+  return c;
+}
+
+H getNode(I64 r, I64 w, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty:
+    case DocKind::NoDoc: return x;
+    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::Get, childP(x), argsGet(r, w)));
+    case DocKind::TextBeside:
+      if (lastItem(x)) return x;
+      return textLike(x, laterRest(Op::Get1, childP(x), argsGet(r, w, widthOf(x))));
+    case DocKind::Nest: {
+      I64 w1 = ssub(w, nestOf(x));
+      return nestNode(nestOf(x), later(Op::Get, childP(x), argsGet(r, w1)));
+    }
+    case DocKind::Union: {
+      H p1 = later(Op::Get, childP(x), argsGet(r, w));
+      Args a = argsGet(r, w);
+      return choice(p1, childQ(x), std::min(w, r), std::move(a));
+    }
+    case DocKind::Beside: bad("best get Beside");
+    case DocKind::Above: bad("best get Above");
+  }
+  return x;
+}
+
+H get1Node(I64 r, I64 w, I64 sl, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty:
+    case DocKind::NoDoc: return x;
+    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::Get, childP(x), argsGet(r, ssub(w, sl))));
+    case DocKind::TextBeside:
+      if (lastItem(x)) return x;
+      return textLike(x, laterRest(Op::Get1, childP(x), argsGet(r, w, sadd(sl, widthOf(x)))));
+    case DocKind::Nest: return on(Op::Get1, childP(x), argsGet(r, w, sl));
+    case DocKind::Union: {
+      H p1 = later(Op::Get1, childP(x), argsGet(r, w, sl));
+      Args a = argsGet(r, w, sl);
+      a.g = true;  // the second alternative is laid out by get1
+      return choice(p1, childQ(x), ssub(std::min(w, r), sl), std::move(a));
+    }
+    case DocKind::Beside: bad("best get1 Beside");
+    case DocKind::Above: bad("best get1 Above");
+  }
+  return x;
+}
+
+// ---- recipes
+
+H runRecipe(const Node* n) {
+  const Recipe& r = *n->recipe;
+  switch (r.kind) {
+    case Recipe::Kind::Chain: return chainFrom(r.vertical, r.g, r.items.get(), 0);
+    case Recipe::Kind::Sep: return sepItems(r.g, r.items.get(), 0);
+    case Recipe::Kind::Fill: return fillItems(r.g, r.items.get(), 0);
+    case Recipe::Kind::Hang: return on(Op::Sep1, reduce(fromDoc(r.a.get())), argsItems(true, 0, r.items.get(), 0));
+    case Recipe::Kind::Nest: return on(Op::MkNest, reduce(fromDoc(r.a.get())), argsGK(false, r.k));
+    case Recipe::Kind::Annotate: {
+      Args a;
+      a.ptr = &r.end;
+      return textItem(&annotStartText(), later(Op::AnnotRest, fromDoc(r.a.get()), std::move(a)));
+    }
+  }
+  return H();
+}
+
+// The body of op on the head x (steps without a dependency ignore x).
+H run(Op op, const H& x, const Args& a) {
+  switch (op) {
+    case Op::Follow: return x;
+    case Op::Slow: return fromDoc(static_cast<const LDoc*>(a.ptr)->force().get());
+    case Op::Recipe: return runRecipe(static_cast<const Node*>(a.ptr));
+    case Op::Reduce: return reduceNode(x);
+    case Op::Beside: return besideNode(x, a.g, a.q);
+    case Op::BesideRest: return x.empty() ? on(Op::NilBeside, a.q, argsG(a.g)) : besideNode(x, a.g, a.q);
+    case Op::NilBeside: return nilBesideNode(a.g, x);
+    case Op::Above: return aboveNode(x, a.g, a.q);
+    case Op::AboveNest: return aboveNestNode(x, a.g, a.k, a.q);
+    case Op::AboveNestRest:
+      return x.empty() ? on(Op::NilAboveNest, a.q, argsGK(a.g, a.k)) : aboveNestNode(x, a.g, a.k, a.q);
+    case Op::NilAboveNest: return nilAboveNestNode(a.g, a.k, x);
+    case Op::MkNest: return mkNestNode(a.k, x);
+    case Op::OneLiner: return oneLinerNode(x);
+    case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
+    case Op::Chain: return chainFrom(a.v, a.g, a.items, a.from);
+    case Op::SepItems: return sepItems(a.g, a.items, a.from);
+    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
+    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::SepVertical:
+      return on(Op::NilAboveNest, reduce(chainFrom(true, false, a.items, a.from)), argsGK(false, a.k));
+    case Op::VcatReduced: return reduce(chainFrom(true, false, a.items, a.from));
+    case Op::FillItems: return fillItems(a.g, a.items, a.from);
+    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items, a.from);
+    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items, a.from), argsGK(false, a.k));
+    case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
+    case Op::AnnotRest: {
+      H tail = textItem(static_cast<const Details*>(a.ptr), H());
+      return on(Op::Beside, reduceNode(x), argsG(false, std::move(tail)));
+    }
+    case Op::Get: return getNode(a.k, a.k2, x);
+    case Op::Get1: return get1Node(a.k, a.k2, a.k3, x);
+    case Op::Choose: break;  // a step of the forcing loop
+  }
+  return x;
+}
+
+bool hasDependency(Op op) noexcept {
+  switch (op) {
+    case Op::Slow:
+    case Op::Recipe:
+    case Op::Chain:
+    case Op::SepItems:
+    case Op::SepVertical:
+    case Op::VcatReduced:
+    case Op::FillItems:
+    case Op::FillVertical: return false;
+    default: return true;
+  }
+}
+
+// A stack whose first entries live in place.
+class CellStack {
+public:
+  bool empty() const noexcept { return size_ == 0; }
+  Cell* back() const noexcept { return size_ <= kIn ? in_[size_ - 1] : spill_.back(); }
+  void push(Cell* c) {
+    if (size_ < kIn) in_[size_] = c;
+    else spill_.push_back(c);
+    ++size_;
+  }
+  void pop() noexcept {
+    if (size_ > kIn) spill_.pop_back();
+    --size_;
+  }
+
+private:
+  static constexpr std::size_t kIn = 32;
+  Cell* in_[kIn];
+  std::size_t size_ = 0;
+  std::vector<Cell*> spill_;
+};
+
+// Stores the result of step t: a head, or a pending step that t then follows. Returns the
+// cell to force first, or null when t is done.
+Cell* settle(Cell* t, H res) {
+  if (pending(res)) {
+    t->op = Op::Follow;
+    t->a = Args();
+    t->cursor = H();
+    t->p = std::move(res);
+    return t->p.cell();
+  }
+  H value = headOf(res);
+  t->a = Args();
+  t->cursor = H();
+  t->p = std::move(value);
+  t->done = true;
+  return nullptr;
+}
+
+// One step of the choice: walks the first line of the first alternative.
+Cell* chooseStep(Cell* t) {
+  for (;;) {
+    if (t->a.n >= 0) {
+      if (pending(t->cursor)) return t->cursor.cell();
+      H x = headOf(t->cursor);
+      switch (kindOf(x)) {
+        case DocKind::Empty:
+        case DocKind::NilAbove: {
+          H first = t->p;
+          return settle(t, std::move(first));
+        }
+        case DocKind::NoDoc: break;
+        case DocKind::TextBeside:
+          t->a.n = ssub(t->a.n, widthOf(x));
+          t->cursor = childP(x);
+          continue;
+        case DocKind::Union: bad("fits Union");
+        case DocKind::Nest: bad("fits Nest");
+        case DocKind::Beside: bad("fits Beside");
+        case DocKind::Above: bad("fits Above");
+      }
+    }
+    // does not fit: the second alternative
+    H q = t->a.q;
+    Args a = argsGet(t->a.k, t->a.k2, t->a.k3);
+    return settle(t, on(t->a.g ? Op::Get1 : Op::Get, q, std::move(a)));
+  }
+}
+
+// The head of h: forces the steps it needs with an explicit stack.
+H force(const H& h) {
+  if (!pending(h)) return headOf(h);
+  CellStack stack;
+  stack.push(h.cell());
+  while (!stack.empty()) {
+    Cell* t = stack.back();
+    if (t->done) {
+      stack.pop();
+      continue;
+    }
+    Cell* next;
+    if (t->op == Op::Choose) {
+      next = chooseStep(t);
+    } else if (!hasDependency(t->op)) {
+      next = settle(t, run(t->op, H(), t->a));
+    } else if (pending(t->p)) {
+      next = t->p.cell();
+    } else {
+      H x = headOf(t->p);
+      next = settle(t, run(t->op, x, t->a));
+    }
+    if (next) stack.push(next);
+  }
+  return headOf(h);
+}
+
+bool nonEmptySetH(H p) {
+  for (;;) {
+    p = force(p);
+    switch (kindOf(p)) {
+      case DocKind::NoDoc: return false;
+      case DocKind::Union:
+      case DocKind::Empty:
+      case DocKind::NilAbove: return true;
+      case DocKind::TextBeside:
+      case DocKind::Nest: p = childP(p); break;
+      case DocKind::Above: bad("nonEmptySet Above");
+      case DocKind::Beside: bad("nonEmptySet Beside");
+    }
+  }
+}
+
+// ---- printing
+
+template <class Sink>
+bool putItem(Sink& sink, const H& x) {
+  if (!x.isCell()) return sink.put(x.node()->s);
+  const Cell* c = x.cell();
+  if (c->s) return sink.put(*c->s);
+  return sink.put(noAnnot(TextDetails::StrRun(c->k, ' '), c->k));
+}
+
+template <class Sink>
+void display(Mode mode, I64 lineLength, I64 ribbon, H cur, Sink& sink) {
+  const I64 gap = ssub(lineLength, ribbon);
+  const I64 shift = gap / 2;
+  const bool zigzag = mode == Mode::ZigZagMode && shift > 0;
+  Details slashes, backslashes;
+  if (zigzag) {
+    slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
+    backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
+  }
+  const Details& nl = newlineText();
+  I64 k = 0;
+  bool lineStart = true;
+  H x = force(cur);
+  cur = H();
+  for (;;) {
+    if (lineStart) {
+      switch (kindOf(x)) {
+        case DocKind::Nest: k = sadd(k, nestOf(x)); break;
+        case DocKind::Empty: return;
+        case DocKind::NilAbove:
+          if (!sink.put(nl)) return;
+          break;
+        case DocKind::TextBeside:
+          if (zigzag && (k >= gap || k < 0)) {
+            if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return;
+            k = k >= gap ? ssub(k, shift) : sadd(k, shift);
+          }
+          if (!sink.indent(k)) return;
+          if (!putItem(sink, x)) return;
+          k = sadd(k, widthOf(x));
+          lineStart = false;
+          break;
+        case DocKind::Union: bad("display lay Union");
+        case DocKind::NoDoc: bad("display lay NoDoc");
+        case DocKind::Beside: bad("display lay Beside");
+        case DocKind::Above: bad("display lay Above");
+      }
+    } else {
+      switch (kindOf(x)) {
+        case DocKind::NilAbove:
+          if (!sink.put(nl)) return;
+          lineStart = true;
+          break;
+        case DocKind::TextBeside:
+          if (!putItem(sink, x)) return;
+          k = sadd(k, widthOf(x));
+          break;
+        case DocKind::Nest: break;
+        case DocKind::Empty: return;
+        case DocKind::Union: bad("display lay2 Union");
+        case DocKind::NoDoc: bad("display lay2 NoDoc");
+        case DocKind::Beside: bad("display lay2 Beside");
+        case DocKind::Above: bad("display lay2 Above");
+      }
+    }
+    H next = childP(x);
+    x = H();
+    x = force(next);
+  }
+}
+
+template <class Sink>
+void easyDisplay(const Details& br, bool takeFirst, H cur, Sink& sink) {
+  H x = force(cur);
+  cur = H();
+  for (;;) {
+    H next;
+    switch (kindOf(x)) {
+      case DocKind::Union:
+        if (takeFirst) {
+          H p = childP(x);
+          next = nonEmptySetH(p) ? std::move(p) : childQ(x);
+        } else {
+          next = childQ(x);
+        }
+        break;
+      case DocKind::Nest: next = childP(x); break;
+      case DocKind::Empty: return;
+      case DocKind::NilAbove:
+        if (!sink.put(br)) return;
+        next = childP(x);
+        break;
+      case DocKind::TextBeside:
+        if (!putItem(sink, x)) return;
+        next = childP(x);
+        break;
+      case DocKind::NoDoc: bad("easyDisplay: NoDoc");
+      case DocKind::Beside: bad("easyDisplay Beside");
+      case DocKind::Above: bad("easyDisplay Above");
+    }
+    x = H();
+    x = force(next);
+  }
+}
+
+template <class Sink>
+void render(Mode mode, I64 lineLength, float ribbonsPerLine, const DocRef& d, Sink& sink) {
+  H root = fromDoc(d.get());
+  switch (mode) {
+    case Mode::OneLineMode: {
+      H r = reduce(root);
+      root = H();
+      easyDisplay(spaceText(), false, std::move(r), sink);
+      return;
+    }
+    case Mode::LeftMode: {
+      H r = reduce(root);
+      root = H();
+      easyDisplay(newlineText(), true, std::move(r), sink);
+      return;
+    }
+    case Mode::PageMode:
+    case Mode::ZigZagMode: {
+      I64 r = ribbonWidth(lineLength, ribbonsPerLine);
+      I64 w = mode == Mode::PageMode ? lineLength : kMax;
+      H chosen = on(Op::Get, reduce(root), argsGet(r, w));
+      root = H();
+      display(mode, lineLength, r, std::move(chosen), sink);
+      return;
+    }
+  }
+}
+
+// Hands every detail to a DetailSink.
+struct ToDetailSink {
+  DetailSink& out;
+  bool put(const Details& x) { return out.put(x); }
+  bool indent(I64 k) { return out.put(noAnnot(TextDetails::StrRun(k, ' '), k)); }
+};
+
+// Appends the text to a string.
+struct ToString {
+  std::string& out;
+  bool put(const Details& x) {
+    if (x.kind == Details::Kind::NoAnnot) x.text.appendTo(out);
+    return true;
+  }
+  bool indent(I64 k) {
+    if (k > 0) out.append(static_cast<std::size_t>(k), ' ');
+    return true;
+  }
+};
+
+}  // namespace eng
+}  // namespace
+
 void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
                    DetailSink& sink) {
+  eng::ToDetailSink out{sink};
+  eng::render(mode, lineLength, ribbonsPerLine, d, out);
+}
+
+void renderDetailsStepwise(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
+                           DetailSink& sink) {
   switch (mode) {
     case Mode::OneLineMode: easyDisplay(spaceText(), false, reduceL(LDoc(d)), sink); return;
     case Mode::LeftMode: easyDisplay(newlineText(), true, reduceL(LDoc(d)), sink); return;
@@ -928,27 +1935,16 @@ std::vector<Details> collectDetails(Mode mode, std::int64_t lineLength, float ri
   return std::move(sink.out);
 }
 
-namespace {
-struct StringSink final : DetailSink {
-  explicit StringSink(std::string& o) : out(o) {}
-  bool put(const Details& x) override {
-    if (x.kind == Details::Kind::NoAnnot) x.text.appendTo(out);
-    return true;
-  }
-  std::string& out;
-};
-}  // namespace
-
 std::string renderStyle(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d) {
   std::string out;
-  StringSink sink(out);
-  renderDetails(mode, lineLength, ribbonsPerLine, d, sink);
+  eng::ToString sink{out};
+  eng::render(mode, lineLength, ribbonsPerLine, d, sink);
   return out;
 }
 
 void renderAppend(const DocRef& d, std::string& out) {
-  StringSink sink(out);
-  renderDetails(Mode::PageMode, 100, 1.5f, d, sink);
+  eng::ToString sink{out};
+  eng::render(Mode::PageMode, 100, 1.5f, d, sink);
 }
 
 std::pair<std::string, std::vector<RawSpan>> renderSpans(const DocRef& d) {

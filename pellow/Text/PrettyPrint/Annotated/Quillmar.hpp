@@ -144,6 +144,26 @@ struct Node;
 using DocRef = zelbase::Ref<const Node>;  // null is Empty
 using LDoc = zelbase::Lazy<DocRef>;
 
+// A shared list of documents (the items of a list combinator).
+struct ItemsBox : zelbase::RefCounted {
+  explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
+  std::vector<DocRef> items;
+};
+
+// How a combinator made the node that heads its result. The renderer works from this
+// description instead of the node's deferred parts, so rendering never has to build and
+// store those parts inside the shared document.
+struct Recipe : zelbase::RefCounted {
+  enum class Kind : std::uint8_t { Chain, Sep, Fill, Hang, Nest, Annotate };
+  Kind kind = Kind::Chain;
+  bool g = false;         // Chain, Sep, Fill: the spacing flag
+  bool vertical = false;  // Chain: vcat rather than hcat/hsep
+  std::int64_t k = 0;     // Nest: the indentation
+  zelbase::Ref<const ItemsBox> items;  // Chain, Sep, Fill, Hang (the nested second part)
+  DocRef a;               // Hang: the head; Nest, Annotate: the document
+  Details end;            // Annotate: the end marker with the annotation
+};
+
 struct Node : zelbase::RefCounted {
   Node() = default;
   // The fields of one constructor, the deferred parts moved in.
@@ -157,6 +177,7 @@ struct Node : zelbase::RefCounted {
   Details s;              // TextBeside
   LDoc p;                 // the child, or the first operand / alternative
   LDoc q;                 // the second operand / alternative
+  zelbase::Ref<const Recipe> recipe;  // set on the head of a combinator's result
 };
 
 inline DocKind kindOf(const DocRef& d) noexcept { return d ? d->kind : DocKind::Empty; }
@@ -222,6 +243,11 @@ struct DetailSink {
 };
 void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
                    DetailSink& sink);
+// The same details, laid out through the document's own deferred parts (which it computes
+// and keeps, as the public walkers of a reduced document do). The renderers use the faster
+// form above; this one is the reference the tests compare it with.
+void renderDetailsStepwise(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
+                           DetailSink& sink);
 std::vector<Details> collectDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine,
                                     const DocRef& d);
 std::string renderStyle(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d);
