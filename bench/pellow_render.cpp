@@ -109,6 +109,23 @@ void runFloor(benchmark::State& state, Build build) {
   }
 }
 
+// Building alone, for the share of the total that rendering takes.
+template <class Build>
+void runBuild(benchmark::State& state, Build build) {
+  for (auto _ : state) {
+    Doc d = build();
+    benchmark::DoNotOptimize(&d);
+  }
+}
+
+void BM_fsep_build(benchmark::State& s) { runBuild(s, fsepDoc); }
+void BM_sep_tree_build(benchmark::State& s) { runBuild(s, sepDoc); }
+void BM_vcat_build(benchmark::State& s) { runBuild(s, vcatDoc); }
+void BM_pretty_build(benchmark::State& s) {
+  auto xs = structure();
+  runBuild(s, [&] { return prettyDoc(xs); });
+}
+
 void BM_fsep_pellow(benchmark::State& s) { runDoc(s, fsepDoc); }
 void BM_fsep_floor(benchmark::State& s) { runFloor(s, fsepDoc); }
 void BM_sep_tree_pellow(benchmark::State& s) { runDoc(s, sepDoc); }
@@ -225,6 +242,10 @@ BENCHMARK(BM_lazy_apply_force);
 BENCHMARK(BM_lazy_follow_force);
 BENCHMARK(BM_lazy_chain_force)->Arg(1000);
 
+BENCHMARK(BM_fsep_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sep_tree_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcat_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pretty_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fsep_pellow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fsep_floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sep_tree_pellow)->Unit(benchmark::kMillisecond);

@@ -105,7 +105,7 @@ I64 ssub(I64 a, I64 b) noexcept {
 
 // ---- the trampoline
 
-thread_local int tDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local int tDepth = 0;
 constexpr int kDirectDepth = 48;
 
 struct DepthGuard {
@@ -1070,46 +1070,81 @@ struct Cell {
   H q;                            // a node's second child
   H cursor;                       // Choose: the part of the first line still to test
   Args a;
+  Cell* link = nullptr;           // the queue of cells being released
 };
 
-// Free cells of this thread, and the cells whose count just went to zero.
-struct Pool {
-  std::vector<Cell*> free;
-  std::vector<Cell*> dead;
-  bool draining = false;
-  Pool() = default;
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-  ~Pool() {
-    for (Cell* c : free) ::operator delete(c);
-  }
+// Free cells of this thread (linked through their first word) and the cells whose count
+// just went to zero. Constant-initialised and trivially destructible, so reaching it costs
+// no guard; the cells it keeps are returned by a separate owner when the thread ends.
+struct FreeCell {
+  FreeCell* next;
 };
-thread_local Pool tPool;
-constexpr std::size_t kPoolKeep = 1 << 14;
+struct Pool {
+  FreeCell* free;
+  std::size_t freeCount;
+  Cell* dead;
+  bool draining;
+  bool owned;
+};
+static_assert(std::is_trivially_destructible_v<Pool>);
+[[gnu::tls_model("initial-exec")]] constinit thread_local Pool tPool{};
+constexpr std::size_t kPoolKeep = 1 << 13;
+
+void freeAll(Pool& pool) noexcept {
+  while (pool.free) {
+    FreeCell* f = pool.free;
+    pool.free = f->next;
+    ::operator delete(f);
+  }
+  pool.freeCount = 0;
+}
+struct PoolOwner {
+  ~PoolOwner() { freeAll(tPool); }
+};
 
 Cell* newCell() {
   Pool& pool = tPool;
   void* m;
-  if (!pool.free.empty()) {
-    m = pool.free.back();
-    pool.free.pop_back();
+  if (pool.free) {
+    m = pool.free;
+    pool.free = pool.free->next;
+    --pool.freeCount;
   } else {
+    if (!pool.owned) {
+      thread_local PoolOwner owner;
+      (void)owner;
+      pool.owned = true;
+    }
     m = ::operator new(sizeof(Cell));
   }
   return new (m) Cell;
 }
 
+void release(Pool& pool, Cell* c) noexcept {
+  auto* f = reinterpret_cast<FreeCell*>(c);
+  if (pool.freeCount < kPoolKeep) {
+    f->next = pool.free;
+    pool.free = f;
+    ++pool.freeCount;
+  } else {
+    ::operator delete(f);
+  }
+}
+
 void retire(Cell* c) noexcept {
   Pool& pool = tPool;
-  pool.dead.push_back(c);
-  if (pool.draining) return;
+  if (pool.draining) {
+    c->link = pool.dead;
+    pool.dead = c;
+    return;
+  }
   pool.draining = true;
-  while (!pool.dead.empty()) {
-    Cell* d = pool.dead.back();
-    pool.dead.pop_back();
-    d->~Cell();  // may retire more cells: they are queued, not freed here
-    if (pool.free.size() < kPoolKeep) pool.free.push_back(d);
-    else ::operator delete(d);
+  for (;;) {
+    c->~Cell();  // releases its members; cells whose count goes to zero are queued
+    release(pool, c);
+    if (!pool.dead) break;
+    c = pool.dead;
+    pool.dead = c->link;
   }
   pool.draining = false;
 }

@@ -397,6 +397,42 @@ TEST(QuillmarLaws, CompositionLawsOnGeneratedDocuments) {
   }
 }
 
+// The renderer lays documents out on cells of its own; the stepwise layout through the
+// document's deferred parts is the reference it must agree with, detail for detail.
+TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
+  const std::uint64_t seed = 4242;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  Gen g{std::mt19937_64(seed)};
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
+  const float ribbons[] = {1.0f, 1.5f, 2.0f, 0.5f};
+  struct Collect final : Q::core::DetailSink {
+    bool put(const Q::core::Details& x) override {
+      std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
+      if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
+      if (x.kind == Q::core::Details::Kind::AnnotEnd)
+        s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
+      out.push_back(std::move(s));
+      return true;
+    }
+    std::vector<std::string> out;
+  };
+  for (int iter = 0; iter < 400; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    DI d = g.doc(4);
+    // parts already computed or mapped: read through their deferred parts, not recipes
+    if (iter % 4 == 1) d = Q::reduceDoc(Q::beside(d, Q::nest(2, g.doc(3))));
+    if (iter % 4 == 2) d = Q::fmap([](int a) { return a + 1; }, Q::vcat(std::vector<DI>{d, g.doc(3)}));
+    for (int m = 0; m < 4; ++m) {
+      const std::int64_t width = 1 + g.pick(40);
+      const float rb = ribbons[g.pick(4)];
+      Collect fast, stepwise;
+      Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
+      Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
+      ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
+    }
+  }
+}
+
 TEST(QuillmarLaws, SpansAgreeWithDecoratedText) {
   const std::uint64_t seed = 77;
   SCOPED_TRACE("seed " + std::to_string(seed));
