@@ -1051,6 +1051,7 @@ struct Args {
   I64 k2 = 0;
   I64 k3 = 0;
   I64 n = 0;
+  I64 n0 = 0;
   const ItemsBox* items = nullptr;
   std::size_t from = 0;
   const void* ptr = nullptr;
@@ -1071,6 +1072,11 @@ struct Cell {
   H cursor;                       // Choose: the part of the first line still to test
   Args a;
   Cell* link = nullptr;           // the queue of cells being released
+  // A node of a chosen layout whose first line was tested: from here, a first line tested
+  // with `fitFrom` columns fits and leaves `fitEnd`.
+  bool fitKnown = false;
+  I64 fitFrom = 0;
+  I64 fitEnd = 0;
 };
 
 // Free cells of this thread (linked through their first word) and the cells whose count
@@ -1541,6 +1547,7 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
 
 H choice(const H& p1, const H& q, I64 n, Args a) {
   a.n = n;
+  a.n0 = n;
   a.q = q;
   H c = step(Op::Choose, p1, std::move(a));
   c.cell()->cursor = p1;
@@ -1705,16 +1712,29 @@ Cell* settle(Cell* t, H res) {
   return nullptr;
 }
 
-// One step of the choice: walks the first line of the first alternative.
+// One step of the choice: walks the first line of the first alternative. A node whose first
+// line an inner choice already tested with the same budget gives the same answer, so the
+// walk stops there (filling a line then tests each item once, not the rest of the line).
 Cell* chooseStep(Cell* t) {
   for (;;) {
     if (t->a.n >= 0) {
       if (pending(t->cursor)) return t->cursor.cell();
       H x = headOf(t->cursor);
-      switch (kindOf(x)) {
+      bool fits = false;
+      if (x.isCell() && x.cell()->fitKnown && x.cell()->fitFrom == t->a.n) {
+        t->a.n = x.cell()->fitEnd;
+        fits = true;
+      }
+      switch (fits ? DocKind::Empty : kindOf(x)) {
         case DocKind::Empty:
         case DocKind::NilAbove: {
-          H first = t->p;
+          H first = headOf(t->p);
+          if (first.isCell() && !first.cell()->thunk) {
+            Cell* c = first.cell();
+            c->fitKnown = true;
+            c->fitFrom = t->a.n0;
+            c->fitEnd = t->a.n;
+          }
           return settle(t, std::move(first));
         }
         case DocKind::NoDoc: break;
