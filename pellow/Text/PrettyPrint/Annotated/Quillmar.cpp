@@ -1058,26 +1058,26 @@ struct Args {
   H q;
 };
 
+// A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
+// of a Nest (or the blanks of a text item without details), `a.g` the gap, `a.ptr` the
+// details of a text item, `a.q` the second child; `a.n` and `a.n0` the tested budget and
+// what it left (see `fitKnown`).
 struct Cell {
   std::uint32_t rc = 1;
   bool thunk = false;
   bool done = false;
   DocKind kind = DocKind::Empty;  // a node
   Op op = Op::Follow;             // a step
-  bool gap = false;
-  I64 k = 0;                      // Nest: the indentation; a text item without details: its blanks
-  const Details* s = nullptr;     // TextBeside: the item, or null for k blanks
-  H p;                            // a node's first child; a step's dependency
-  H q;                            // a node's second child
-  H cursor;                       // Choose: the part of the first line still to test
-  Args a;
-  Cell* link = nullptr;           // the queue of cells being released
-  // A node of a chosen layout whose first line was tested: from here, a first line tested
-  // with `fitFrom` columns fits and leaves `fitEnd`.
+  // A node of a chosen layout whose first line was tested: a first line tested from here
+  // with `a.n` columns fits and leaves `a.n0`.
   bool fitKnown = false;
-  I64 fitFrom = 0;
-  I64 fitEnd = 0;
+  H p;       // a node's first child; a step's dependency, then its value
+  H cursor;  // Choose: the part of the first line still to test
+  Args a;
+  Cell* link = nullptr;  // the queue of cells being released
 };
+
+inline const Details* detailsOf(const Cell* c) noexcept { return static_cast<const Details*>(c->a.ptr); }
 
 // Free cells of this thread (linked through their first word) and the cells whose count
 // just went to zero. Constant-initialised and trivially destructible, so reaching it costs
@@ -1177,13 +1177,13 @@ H fromDoc(const Node* n);
 H fromLazy(const LDoc& l);
 
 inline H childP(const H& h) { return h.isCell() ? h.cell()->p : fromLazy(h.node()->p); }
-inline H childQ(const H& h) { return h.isCell() ? h.cell()->q : fromLazy(h.node()->q); }
-inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->k : h.node()->k; }
-inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->gap : h.node()->gap; }
+inline H childQ(const H& h) { return h.isCell() ? h.cell()->a.q : fromLazy(h.node()->q); }
+inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.k : h.node()->k; }
+inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.g : h.node()->gap; }
 inline I64 widthOf(const H& h) noexcept {
   if (!h.isCell()) return detailWidth(h.node()->s);
   const Cell* c = h.cell();
-  return c->s ? detailWidth(*c->s) : c->k;
+  return c->a.ptr ? detailWidth(*detailsOf(c)) : c->a.k;
 }
 // A text item whose rest is known to be empty.
 inline bool lastItem(const H& h) noexcept {
@@ -1197,30 +1197,30 @@ H node(DocKind kind, H p = H(), H q = H()) {
   Cell* c = newCell();
   c->kind = kind;
   c->p = std::move(p);
-  c->q = std::move(q);
+  c->a.q = std::move(q);
   return H::adopt(c);
 }
 H nestNode(I64 k, H p) {
   H h = node(DocKind::Nest, std::move(p));
-  h.cell()->k = k;
+  h.cell()->a.k = k;
   return h;
 }
 H textItem(const Details* s, H rest) {
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->s = s;
+  h.cell()->a.ptr = s;
   return h;
 }
 H blanks(I64 k, H rest) {
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->k = k;
+  h.cell()->a.k = k;
   return h;
 }
 // A text item with the item of x.
 H textLike(const H& x, H rest) {
   if (!x.isCell()) return textItem(&x.node()->s, std::move(rest));
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->s = x.cell()->s;
-  h.cell()->k = x.cell()->k;
+  h.cell()->a.ptr = x.cell()->a.ptr;
+  h.cell()->a.k = x.cell()->a.k;
   return h;
 }
 H noDoc() { return H::doc(noDocNode().get()); }
@@ -1436,7 +1436,7 @@ H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
   a.from = j;
   H rest = step(Op::Chain, H(), std::move(a));
   H h = node(vertical ? DocKind::Above : DocKind::Beside, fromDoc(v[i].get()), std::move(rest));
-  h.cell()->gap = vertical ? false : g;
+  h.cell()->a.g = vertical ? false : g;
   return h;
 }
 
@@ -1721,8 +1721,8 @@ Cell* chooseStep(Cell* t) {
       if (pending(t->cursor)) return t->cursor.cell();
       H x = headOf(t->cursor);
       bool fits = false;
-      if (x.isCell() && x.cell()->fitKnown && x.cell()->fitFrom == t->a.n) {
-        t->a.n = x.cell()->fitEnd;
+      if (x.isCell() && x.cell()->fitKnown && x.cell()->a.n == t->a.n) {
+        t->a.n = x.cell()->a.n0;
         fits = true;
       }
       switch (fits ? DocKind::Empty : kindOf(x)) {
@@ -1732,8 +1732,8 @@ Cell* chooseStep(Cell* t) {
           if (first.isCell() && !first.cell()->thunk) {
             Cell* c = first.cell();
             c->fitKnown = true;
-            c->fitFrom = t->a.n0;
-            c->fitEnd = t->a.n;
+            c->a.n = t->a.n0;
+            c->a.n0 = t->a.n;
           }
           return settle(t, std::move(first));
         }
@@ -1804,8 +1804,8 @@ template <class Sink>
 bool putItem(Sink& sink, const H& x) {
   if (!x.isCell()) return sink.put(x.node()->s);
   const Cell* c = x.cell();
-  if (c->s) return sink.put(*c->s);
-  return sink.put(noAnnot(TextDetails::StrRun(c->k, ' '), c->k));
+  if (c->a.ptr) return sink.put(*detailsOf(c));
+  return sink.put(noAnnot(TextDetails::StrRun(c->a.k, ' '), c->a.k));
 }
 
 template <class Sink>
