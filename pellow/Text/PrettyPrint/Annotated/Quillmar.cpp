@@ -1027,7 +1027,6 @@ enum class Op : std::uint8_t {
   OneLiner,
   MkUnion,        // mkUnion(x, q)
   Chain,          // the list chain from an item on
-  SepItems,       // sep of the items from an item on
   Sep1,
   SepNB,
   SepVertical,    // nilAboveNest(false, k, reduce(vcat items))
@@ -1636,7 +1635,6 @@ H run(Op op, const H& x, const Args& a) {
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
     case Op::Chain: return chainFrom(a.v, a.g, a.items, a.from);
-    case Op::SepItems: return sepItems(a.g, a.items, a.from);
     case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
     case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
     case Op::SepVertical:
@@ -1663,7 +1661,6 @@ bool hasDependency(Op op) noexcept {
     case Op::Slow:
     case Op::Recipe:
     case Op::Chain:
-    case Op::SepItems:
     case Op::SepVertical:
     case Op::VcatReduced:
     case Op::FillItems:
