@@ -953,18 +953,21 @@ void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) 
 // ---------------------------------------------------------------------------------------
 // The renderer
 //
-// Rendering reads the shared document and never writes into it. The reduction, the
-// separators and fill and the layout selection run on cells owned by the rendering thread:
-// a cell is either a node of the reduced document or a deferred step described by data (an
-// operation and its arguments) that is replaced by its result when forced. Cells are counted
-// without atomic operations, recycled through a per-thread free list, and released by a
-// loop, so the printed part of a layout is freed while printing goes on. A combinator's
-// result is read from its recipe; a deferred part of the shared document that was built in
-// some other way is forced as usual and then read.
+// Rendering reads the shared document and never writes into it. The reduction and the
+// separators and fill run on cells owned by the rendering thread: a cell is either a node
+// of the reduced document or a deferred step described by data (an operation and its
+// arguments) that is replaced by its result when forced. Cells are counted without atomic
+// operations, recycled through a per-thread free list, and released by a loop, so the
+// printed part of a layout is freed while printing goes on. A combinator's result is read
+// from its recipe; a deferred part of the shared document that was built in some other way
+// is forced as usual and then read.
 //
 // The steps mirror the stepwise forms above one for one, so both give the same layouts;
-// forcing is one loop over an explicit stack (a choice between two alternatives is a step
-// of that loop too), and a step calls another directly only to a bounded depth.
+// forcing is one loop over an explicit stack, and a step calls another directly only to a
+// bounded depth. The layout selection builds no layout of its own: the printer resolves each
+// union where it meets it, testing the first line of the first alternative on the reduced
+// cells (an explicit stack for the unions met on that line), and a union cell remembers
+// its choice.
 
 namespace {
 namespace eng {
@@ -1037,9 +1040,6 @@ enum class Op : std::uint8_t {
   FillVertical,   // nilAboveNest(false, k, fill items)
   StripNest,      // the child of a Nest, anything else as it is
   AnnotRest,      // beside(reduce x, false, the end marker)
-  Get,            // get(r, w, x)
-  Get1,           // get1(r, w, sl, x)
-  Choose,         // the first alternative if its first line fits, else get/get1 of the second
 };
 
 // The arguments of a step.
@@ -1050,7 +1050,6 @@ struct Args {
   I64 k2 = 0;
   I64 k3 = 0;
   I64 n = 0;
-  I64 n0 = 0;
   const ItemsBox* items = nullptr;
   std::size_t from = 0;
   const void* ptr = nullptr;
@@ -1059,19 +1058,17 @@ struct Args {
 
 // A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
 // of a Nest (or the blanks of a text item without details), `a.g` the gap, `a.ptr` the
-// details of a text item, `a.q` the second child; `a.n` and `a.n0` the tested budget and
-// what it left (see `fitKnown`).
+// details of a text item, `a.q` the second child.
 struct Cell {
   std::uint32_t rc = 1;
   bool thunk = false;
   bool done = false;
   DocKind kind = DocKind::Empty;  // a node
   Op op = Op::Follow;             // a step
-  // A node of a chosen layout whose first line was tested: a first line tested from here
-  // with `a.n` columns fits and leaves `a.n0`.
+  // A union whose choice is known for the selection state in `a.v`, `a.k`, `a.k2`: the
+  // first alternative when `a.n` is not 0.
   bool fitKnown = false;
   H p;       // a node's first child; a step's dependency, then its value
-  H cursor;  // Choose: the part of the first line still to test
   Args a;
   Cell* link = nullptr;  // the queue of cells being released
 };
@@ -1289,13 +1286,6 @@ Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
   Args a = argsGK(g, k);
   a.items = items;
   a.from = from;
-  return a;
-}
-Args argsGet(I64 r, I64 w, I64 sl = 0) {
-  Args a;
-  a.k = r;
-  a.k2 = w;
-  a.k3 = sl;
   return a;
 }
 
@@ -1542,61 +1532,6 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   }
 }
 
-// ---- layout selection
-
-H choice(const H& p1, const H& q, I64 n, Args a) {
-  a.n = n;
-  a.n0 = n;
-  a.q = q;
-  H c = step(Op::Choose, p1, std::move(a));
-  c.cell()->cursor = p1;
-  return c;
-}
-
-H getNode(I64 r, I64 w, const H& x) {
-  switch (kindOf(x)) {
-    case DocKind::Empty:
-    case DocKind::NoDoc: return x;
-    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::Get, childP(x), argsGet(r, w)));
-    case DocKind::TextBeside:
-      if (lastItem(x)) return x;
-      return textLike(x, laterRest(Op::Get1, childP(x), argsGet(r, w, widthOf(x))));
-    case DocKind::Nest: {
-      I64 w1 = ssub(w, nestOf(x));
-      return nestNode(nestOf(x), later(Op::Get, childP(x), argsGet(r, w1)));
-    }
-    case DocKind::Union: {
-      H p1 = later(Op::Get, childP(x), argsGet(r, w));
-      Args a = argsGet(r, w);
-      return choice(p1, childQ(x), std::min(w, r), std::move(a));
-    }
-    case DocKind::Beside: bad("best get Beside");
-    case DocKind::Above: bad("best get Above");
-  }
-  return x;
-}
-
-H get1Node(I64 r, I64 w, I64 sl, const H& x) {
-  switch (kindOf(x)) {
-    case DocKind::Empty:
-    case DocKind::NoDoc: return x;
-    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::Get, childP(x), argsGet(r, ssub(w, sl))));
-    case DocKind::TextBeside:
-      if (lastItem(x)) return x;
-      return textLike(x, laterRest(Op::Get1, childP(x), argsGet(r, w, sadd(sl, widthOf(x)))));
-    case DocKind::Nest: return on(Op::Get1, childP(x), argsGet(r, w, sl));
-    case DocKind::Union: {
-      H p1 = later(Op::Get1, childP(x), argsGet(r, w, sl));
-      Args a = argsGet(r, w, sl);
-      a.g = true;  // the second alternative is laid out by get1
-      return choice(p1, childQ(x), ssub(std::min(w, r), sl), std::move(a));
-    }
-    case DocKind::Beside: bad("best get1 Beside");
-    case DocKind::Above: bad("best get1 Above");
-  }
-  return x;
-}
-
 // ---- recipes
 
 H runRecipe(const Node* n) {
@@ -1649,9 +1584,6 @@ H run(Op op, const H& x, const Args& a) {
       H tail = textItem(static_cast<const Details*>(a.ptr), H());
       return on(Op::Beside, reduceNode(x), argsG(false, std::move(tail)));
     }
-    case Op::Get: return getNode(a.k, a.k2, x);
-    case Op::Get1: return get1Node(a.k, a.k2, a.k3, x);
-    case Op::Choose: break;  // a step of the forcing loop
   }
   return x;
 }
@@ -1697,59 +1629,14 @@ Cell* settle(Cell* t, H res) {
   if (pending(res)) {
     t->op = Op::Follow;
     t->a = Args();
-    t->cursor = H();
     t->p = std::move(res);
     return t->p.cell();
   }
   H value = headOf(res);
   t->a = Args();
-  t->cursor = H();
   t->p = std::move(value);
   t->done = true;
   return nullptr;
-}
-
-// One step of the choice: walks the first line of the first alternative. A node whose first
-// line an inner choice already tested with the same budget gives the same answer, so the
-// walk stops there (filling a line then tests each item once, not the rest of the line).
-Cell* chooseStep(Cell* t) {
-  for (;;) {
-    if (t->a.n >= 0) {
-      if (pending(t->cursor)) return t->cursor.cell();
-      H x = headOf(t->cursor);
-      bool fits = false;
-      if (x.isCell() && x.cell()->fitKnown && x.cell()->a.n == t->a.n) {
-        t->a.n = x.cell()->a.n0;
-        fits = true;
-      }
-      switch (fits ? DocKind::Empty : kindOf(x)) {
-        case DocKind::Empty:
-        case DocKind::NilAbove: {
-          H first = headOf(t->p);
-          if (first.isCell() && !first.cell()->thunk) {
-            Cell* c = first.cell();
-            c->fitKnown = true;
-            c->a.n = t->a.n0;
-            c->a.n0 = t->a.n;
-          }
-          return settle(t, std::move(first));
-        }
-        case DocKind::NoDoc: break;
-        case DocKind::TextBeside:
-          t->a.n = ssub(t->a.n, widthOf(x));
-          t->cursor = childP(x);
-          continue;
-        case DocKind::Union: bad("fits Union");
-        case DocKind::Nest: bad("fits Nest");
-        case DocKind::Beside: bad("fits Beside");
-        case DocKind::Above: bad("fits Above");
-      }
-    }
-    // does not fit: the second alternative
-    H q = t->a.q;
-    Args a = argsGet(t->a.k, t->a.k2, t->a.k3);
-    return settle(t, on(t->a.g ? Op::Get1 : Op::Get, q, std::move(a)));
-  }
 }
 
 // The head of h: forces the steps it needs with an explicit stack.
@@ -1764,9 +1651,7 @@ H force(const H& h) {
       continue;
     }
     Cell* next;
-    if (t->op == Op::Choose) {
-      next = chooseStep(t);
-    } else if (!hasDependency(t->op)) {
+    if (!hasDependency(t->op)) {
       next = settle(t, run(t->op, H(), t->a));
     } else if (pending(t->p)) {
       next = t->p.cell();
@@ -1805,8 +1690,133 @@ bool putItem(Sink& sink, const H& x) {
   return sink.put(noAnnot(TextDetails::StrRun(c->a.k, ' '), c->a.k));
 }
 
+// ---- layout selection while printing
+//
+// The printer walks the reduced document and resolves every union where it meets it, as the
+// selection would: the first alternative when the first line of its layout fits, else the
+// second. `Sel` is the selection's state: at the start of a line the width w left after the
+// indentation, within a line also the width sl of the text placed after the indentation.
+
+struct Sel {
+  bool inLine = false;
+  I64 w = 0;
+  I64 sl = 0;
+};
+
+inline I64 budget(const Sel& s, I64 r) noexcept { return s.inLine ? ssub(std::min(s.w, r), s.sl) : std::min(s.w, r); }
+inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.inLine && a.w == b.w && a.sl == b.sl; }
+
+// A union cell remembers its choice for one selection state (in its unused fields).
+bool recalled(const H& u, const Sel& s, bool& first) noexcept {
+  if (!u.isCell() || !u.cell()->fitKnown) return false;
+  const Cell* c = u.cell();
+  if (!sameSel(Sel{c->a.v, c->a.k, c->a.k2}, s)) return false;
+  first = c->a.n != 0;
+  return true;
+}
+void remember(const H& u, const Sel& s, bool first) noexcept {
+  if (!u.isCell()) return;
+  Cell* c = u.cell();
+  c->fitKnown = true;
+  c->a.v = s.inLine;
+  c->a.k = s.w;
+  c->a.k2 = s.sl;
+  c->a.n = first ? 1 : 0;
+}
+
+// The selection's state after the text item x.
+inline void afterText(Sel& s, I64 width) noexcept {
+  if (s.inLine) {
+    s.sl = sadd(s.sl, width);
+  } else {
+    s.inLine = true;
+    s.sl = width;
+  }
+}
+
+// Whether the first line of the layout the selection makes of x (in state s) fits in n
+// columns. A union met on the way is resolved first (its own test, at its own budget);
+// when that budget is the one left here, the two tests are one walk. Explicit stack.
+bool fits(I64 n, Sel s, H x, I64 r) {
+  struct Frame {
+    H u;         // the union being resolved
+    Sel sel;     // the state at the union
+    I64 n;       // the budget left at the union
+    bool same;   // its own budget was the one left: the walks are one
+  };
+  std::vector<Frame> stack;
+  bool result;
+  for (;;) {
+    // walk until the first line is decided
+    for (;;) {
+      if (n < 0) {
+        result = false;
+        break;
+      }
+      x = force(x);
+      const DocKind kind = kindOf(x);
+      if (kind == DocKind::Empty || kind == DocKind::NilAbove) {
+        result = true;
+        break;
+      }
+      if (kind == DocKind::NoDoc) {
+        result = false;
+        break;
+      }
+      if (kind == DocKind::TextBeside) {
+        const I64 wd = widthOf(x);
+        n = ssub(n, wd);
+        afterText(s, wd);
+        x = childP(x);
+        continue;
+      }
+      if (kind == DocKind::Nest) {
+        if (!s.inLine) bad("fits Nest");
+        x = childP(x);
+        continue;
+      }
+      if (kind == DocKind::Union) {
+        bool first;
+        if (recalled(x, s, first)) {
+          x = first ? childP(x) : childQ(x);
+          continue;
+        }
+        const I64 own = budget(s, r);
+        stack.push_back(Frame{x, s, n, own == n});
+        n = own;
+        x = childP(x);
+        continue;
+      }
+      bad(kind == DocKind::Beside ? (s.inLine ? "best get1 Beside" : "best get Beside")
+                                  : (s.inLine ? "best get1 Above" : "best get Above"));
+    }
+    // hand the result to the union it decides
+    for (;;) {
+      if (stack.empty()) return result;
+      Frame f = std::move(stack.back());
+      stack.pop_back();
+      remember(f.u, f.sel, result);
+      if (f.same && result) continue;  // the first alternative fits, and so does this line
+      s = f.sel;
+      n = f.n;
+      x = result ? childP(f.u) : childQ(f.u);
+      break;
+    }
+  }
+}
+
+// The alternative of union u the selection takes in state s.
+H choose(const H& u, const Sel& s, I64 r) {
+  bool first;
+  if (!recalled(u, s, first)) {
+    first = fits(budget(s, r), s, childP(u), r);
+    remember(u, s, first);
+  }
+  return first ? childP(u) : childQ(u);
+}
+
 template <class Sink>
-void display(Mode mode, I64 lineLength, I64 ribbon, H cur, Sink& sink) {
+void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Sink& sink) {
   const I64 gap = ssub(lineLength, ribbon);
   const I64 shift = gap / 2;
   const bool zigzag = mode == Mode::ZigZagMode && shift > 0;
@@ -1818,12 +1828,20 @@ void display(Mode mode, I64 lineLength, I64 ribbon, H cur, Sink& sink) {
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
+  Sel sel{false, width, 0};
   H x = force(cur);
   cur = H();
   for (;;) {
-    if (lineStart) {
-      switch (kindOf(x)) {
-        case DocKind::Nest: k = sadd(k, nestOf(x)); break;
+    H next;
+    const DocKind kind = kindOf(x);
+    if (kind == DocKind::Union) {
+      next = choose(x, sel, ribbon);
+    } else if (lineStart) {
+      switch (kind) {
+        case DocKind::Nest:
+          k = sadd(k, nestOf(x));
+          sel.w = ssub(sel.w, nestOf(x));
+          break;
         case DocKind::Empty: return;
         case DocKind::NilAbove:
           if (!sink.put(nl)) return;
@@ -1836,32 +1854,36 @@ void display(Mode mode, I64 lineLength, I64 ribbon, H cur, Sink& sink) {
           if (!sink.indent(k)) return;
           if (!putItem(sink, x)) return;
           k = sadd(k, widthOf(x));
+          afterText(sel, widthOf(x));
           lineStart = false;
           break;
-        case DocKind::Union: bad("display lay Union");
+        case DocKind::Union:
         case DocKind::NoDoc: bad("display lay NoDoc");
-        case DocKind::Beside: bad("display lay Beside");
-        case DocKind::Above: bad("display lay Above");
+        case DocKind::Beside: bad("best get Beside");
+        case DocKind::Above: bad("best get Above");
       }
+      next = childP(x);
     } else {
-      switch (kindOf(x)) {
+      switch (kind) {
         case DocKind::NilAbove:
           if (!sink.put(nl)) return;
           lineStart = true;
+          sel = Sel{false, ssub(sel.w, sel.sl), 0};
           break;
         case DocKind::TextBeside:
           if (!putItem(sink, x)) return;
           k = sadd(k, widthOf(x));
+          afterText(sel, widthOf(x));
           break;
         case DocKind::Nest: break;
         case DocKind::Empty: return;
-        case DocKind::Union: bad("display lay2 Union");
+        case DocKind::Union:
         case DocKind::NoDoc: bad("display lay2 NoDoc");
-        case DocKind::Beside: bad("display lay2 Beside");
-        case DocKind::Above: bad("display lay2 Above");
+        case DocKind::Beside: bad("best get1 Beside");
+        case DocKind::Above: bad("best get1 Above");
       }
+      next = childP(x);
     }
-    H next = childP(x);
     x = H();
     x = force(next);
   }
@@ -1921,9 +1943,9 @@ void render(Mode mode, I64 lineLength, float ribbonsPerLine, const DocRef& d, Si
     case Mode::ZigZagMode: {
       I64 r = ribbonWidth(lineLength, ribbonsPerLine);
       I64 w = mode == Mode::PageMode ? lineLength : kMax;
-      H chosen = on(Op::Get, reduce(root), argsGet(r, w));
+      H reduced = reduce(root);
       root = H();
-      display(mode, lineLength, r, std::move(chosen), sink);
+      display(mode, lineLength, r, w, std::move(reduced), sink);
       return;
     }
   }
