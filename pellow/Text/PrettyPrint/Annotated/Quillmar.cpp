@@ -12,6 +12,7 @@
 #include "zelbase/Show.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -27,18 +28,20 @@ TextDetails TextDetails::Chr(char32_t c) {
   t.chr_ = c;
   return t;
 }
-TextDetails TextDetails::Str(std::string s) {
+TextDetails TextDetails::makeString(Kind k, std::string&& s) {
   TextDetails t;
-  t.kind_ = Kind::Str;
-  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
+  t.kind_ = k;
+  if (s.size() <= kInPlace) {
+    t.inPlace_ = true;
+    t.length_ = static_cast<std::uint8_t>(s.size());
+    std::memcpy(t.text_, s.data(), s.size());
+  } else {
+    t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
+  }
   return t;
 }
-TextDetails TextDetails::PStr(std::string s) {
-  TextDetails t;
-  t.kind_ = Kind::PStr;
-  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
-  return t;
-}
+TextDetails TextDetails::Str(std::string s) { return makeString(Kind::Str, std::move(s)); }
+TextDetails TextDetails::PStr(std::string s) { return makeString(Kind::PStr, std::move(s)); }
 TextDetails TextDetails::StrRun(std::int64_t n, char c) {
   TextDetails t;
   t.kind_ = Kind::Str;
@@ -62,8 +65,8 @@ std::int64_t codePoints(const std::string& s) noexcept {
 void TextDetails::appendTo(std::string& out) const {
   if (kind_ == Kind::Chr) {
     appendUtf8(chr_, out);
-  } else if (str_) {
-    out += str_->s;
+  } else if (isString()) {
+    out += view();
   } else {
     out.append(static_cast<std::size_t>(run_), static_cast<char>(chr_));
   }
@@ -78,8 +81,8 @@ std::string TextDetails::string() const {
 bool operator==(const TextDetails& a, const TextDetails& b) {
   if (a.kind_ != b.kind_) return false;
   if (a.kind_ == TextDetails::Kind::Chr) return a.chr_ == b.chr_;
-  if (a.str_ && b.str_) return a.str_->s == b.str_->s;
-  if (!a.str_ && !b.str_ && a.chr_ == b.chr_) return a.run_ == b.run_;
+  if (a.isString() && b.isString()) return a.view() == b.view();
+  if (!a.isString() && !b.isString() && a.chr_ == b.chr_) return a.run_ == b.run_;
   return a.string() == b.string();
 }
 
@@ -2088,7 +2091,12 @@ std::string showFloat(float x) { return zelbase::show(x); }
 std::string showDouble(double x) { return zelbase::show(x); }
 std::string showRational(const mpq_class& x) { return zelbase::show(x); }
 
-Doc<> int_(std::int64_t n) { return text(zelbase::show(n)); }
+Doc<> int_(std::int64_t n) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  (void)ec;
+  return Doc<>(core::text(std::string(buf, end)));
+}
 Doc<> integer(const mpz_class& n) { return text(showInteger(n)); }
 Doc<> float_(float x) { return text(showFloat(x)); }
 Doc<> double_(double x) { return text(showDouble(x)); }

@@ -103,10 +103,21 @@ private:
     explicit StrBox(std::string v) : s(std::move(v)) {}
     std::string s;
   };
+  static constexpr std::size_t kInPlace = 16;
+  static TextDetails makeString(Kind k, std::string&& s);
+  // Str/PStr: the string, when it is one (in place or boxed) and not a run.
+  bool isString() const noexcept { return inPlace_ || str_; }
+  std::string_view view() const noexcept {
+    return inPlace_ ? std::string_view(text_, length_) : std::string_view(str_->s);
+  }
+
   Kind kind_ = Kind::Chr;
+  bool inPlace_ = false;       // Str/PStr: a short string kept in `text_`
+  std::uint8_t length_ = 0;    // its length
   char32_t chr_ = 0;           // Chr: the character; a run: the repeated character
   std::int64_t run_ = 0;       // a run: its length
-  zelbase::Ref<const StrBox> str_;  // Str/PStr: the string; null for a run
+  zelbase::Ref<const StrBox> str_;  // Str/PStr: a longer string
+  char text_[kInPlace] = {};
 };
 
 void showsPrecTextDetails(int d, const TextDetails& t, std::string& out);
