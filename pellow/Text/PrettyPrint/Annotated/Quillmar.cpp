@@ -856,16 +856,35 @@ std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept
 
 namespace {
 
+// The zig-zag markers: a line that starts with text at or beyond the gap between line
+// length and ribbon moves left by the shift after a line of '/'; one that starts below 0
+// moves right after a line of '\'.
+struct ZigZag {
+  ZigZag(Mode mode, I64 lineLength, I64 ribbon)
+      : gap(ssub(lineLength, ribbon)), shift(gap / 2), on(mode == Mode::ZigZagMode && shift > 0) {
+    if (on) {
+      slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
+      backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
+    }
+  }
+  // Writes the markers a line starting at k needs and moves k; false when the sink stops.
+  template <class Sink>
+  bool mark(I64& k, Sink& sink) const {
+    if (!on || (k < gap && k >= 0)) return true;
+    const Details& nl = newlineText();
+    if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return false;
+    k = k >= gap ? ssub(k, shift) : sadd(k, shift);
+    return true;
+  }
+  I64 gap;
+  I64 shift;
+  bool on;
+  Details slashes, backslashes;
+};
+
 // Prints a union-free layout in page or zig-zag mode.
 void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) {
-  const I64 gap = ssub(lineLength, ribbon);
-  const I64 shift = gap / 2;
-  const bool zigzag = mode == Mode::ZigZagMode && shift > 0;
-  Details slashes, backslashes;
-  if (zigzag) {
-    slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
-    backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
-  }
+  const ZigZag zz(mode, lineLength, ribbon);
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
@@ -883,10 +902,7 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
           if (!sink.put(nl)) return;
           break;
         case DocKind::TextBeside:
-          if (zigzag && (k >= gap || k < 0)) {
-            if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return;
-            k = k >= gap ? ssub(k, shift) : sadd(k, shift);
-          }
+          if (!zz.mark(k, sink)) return;
           if (!sink.put(noAnnot(TextDetails::StrRun(k, ' '), k))) return;
           if (!sink.put(x->s)) return;
           k = sadd(k, detailWidth(x->s));
@@ -1441,31 +1457,45 @@ H vcatReduced(const ItemsBox* xs, std::size_t from) {
   return step(Op::VcatReduced, H(), argsItems(false, 0, xs, from));
 }
 
-H sep1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+H fillItems(bool g, const ItemsBox* xs, std::size_t from);
+H fillDeferred(bool g, const ItemsBox* xs, std::size_t from);
+
+// sep1 (fill false) and fill1 (fill true): they differ in the steps they continue with and
+// in the vertical layout of the remaining items.
+H sepOrFill1Node(bool fill, bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  const Op again = fill ? Op::Fill1 : Op::Sep1;
+  auto vertical = [&] { return fill ? fillDeferred(g, xs, from) : vcatReduced(xs, from); };
   switch (kindOf(x)) {
     case DocKind::NoDoc: return x;
     case DocKind::Union: {
-      H v = vcatReduced(xs, from);
-      return node(DocKind::Union, later(Op::Sep1, childP(x), argsItems(g, k, xs, from)),
+      H v = vertical();
+      return node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
                   later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v))));
     }
-    case DocKind::Empty: return on(Op::MkNest, sepItems(g, xs, from), argsGK(false, k));
+    case DocKind::Empty:
+      return on(Op::MkNest, fill ? fillItems(g, xs, from) : sepItems(g, xs, from), argsGK(false, k));
     case DocKind::Nest: {
       I64 k1 = ssub(k, nestOf(x));
-      return nestNode(nestOf(x), later(Op::Sep1, childP(x), argsItems(g, k1, xs, from)));
+      return nestNode(nestOf(x), later(again, childP(x), argsItems(g, k1, xs, from)));
     }
     case DocKind::NilAbove: {
-      H v = vcatReduced(xs, from);
+      H v = vertical();
       return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(false, k, std::move(v))));
     }
     case DocKind::TextBeside: {
       I64 k1 = ssub(k, widthOf(x));
-      return textLike(x, later(Op::SepNB, childP(x), argsItems(g, k1, xs, from)));
+      return textLike(x, later(fill ? Op::FillNB : Op::SepNB, childP(x), argsItems(g, k1, xs, from)));
     }
-    case DocKind::Above: bad("sep1 Above");
-    case DocKind::Beside: bad("sep1 Beside");
+    case DocKind::Above: bad(fill ? "fill1 Above" : "sep1 Above");
+    case DocKind::Beside: bad(fill ? "fill1 Beside" : "sep1 Beside");
   }
   return x;
+}
+H sep1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  return sepOrFill1Node(false, g, x, k, xs, from);
+}
+H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  return sepOrFill1Node(true, g, x, k, xs, from);
 }
 
 H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
@@ -1488,33 +1518,6 @@ H fillItems(bool g, const ItemsBox* xs, std::size_t from) {
 
 H fillDeferred(bool g, const ItemsBox* xs, std::size_t from) {
   return step(Op::FillItems, H(), argsItems(g, 0, xs, from));
-}
-
-H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
-  switch (kindOf(x)) {
-    case DocKind::NoDoc: return x;
-    case DocKind::Union: {
-      H f = fillDeferred(g, xs, from);
-      return node(DocKind::Union, later(Op::Fill1, childP(x), argsItems(g, k, xs, from)),
-                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(f))));
-    }
-    case DocKind::Empty: return on(Op::MkNest, fillItems(g, xs, from), argsGK(false, k));
-    case DocKind::Nest: {
-      I64 k1 = ssub(k, nestOf(x));
-      return nestNode(nestOf(x), later(Op::Fill1, childP(x), argsItems(g, k1, xs, from)));
-    }
-    case DocKind::NilAbove: {
-      H f = fillDeferred(g, xs, from);
-      return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(false, k, std::move(f))));
-    }
-    case DocKind::TextBeside: {
-      I64 k1 = ssub(k, widthOf(x));
-      return textLike(x, later(Op::FillNB, childP(x), argsItems(g, k1, xs, from)));
-    }
-    case DocKind::Above: bad("fill1 Above");
-    case DocKind::Beside: bad("fill1 Beside");
-  }
-  return x;
 }
 
 H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
@@ -1820,14 +1823,7 @@ H choose(const H& u, const Sel& s, I64 r) {
 
 template <class Sink>
 void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Sink& sink) {
-  const I64 gap = ssub(lineLength, ribbon);
-  const I64 shift = gap / 2;
-  const bool zigzag = mode == Mode::ZigZagMode && shift > 0;
-  Details slashes, backslashes;
-  if (zigzag) {
-    slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
-    backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
-  }
+  const ZigZag zz(mode, lineLength, ribbon);
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
@@ -1850,10 +1846,7 @@ void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Sink& sink
           if (!sink.put(nl)) return;
           break;
         case DocKind::TextBeside:
-          if (zigzag && (k >= gap || k < 0)) {
-            if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return;
-            k = k >= gap ? ssub(k, shift) : sadd(k, shift);
-          }
+          if (!zz.mark(k, sink)) return;
           if (!sink.indent(k)) return;
           if (!putItem(sink, x)) return;
           k = sadd(k, widthOf(x));
