@@ -1,0 +1,199 @@
+// Sequences beside std::deque and std::vector: pushing and popping at both ends,
+// concatenation and iteration at 10^3 and 10^6 elements. The persistent sequence keeps
+// every version; the standard containers change in place.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "vorel/Data/Sequence/Internal.hpp"
+
+namespace {
+
+namespace S = vorel::Data::Sequence::Internal;
+using Sq = S::Seq<int>;
+
+Sq build(std::int64_t n) {
+  Sq s;
+  for (std::int64_t i = 0; i < n; ++i) s = S::snoc(s, static_cast<int>(i));
+  return s;
+}
+std::deque<int> buildDeque(std::int64_t n) {
+  std::deque<int> d;
+  for (std::int64_t i = 0; i < n; ++i) d.push_back(static_cast<int>(i));
+  return d;
+}
+
+// --- push -------------------------------------------------------------------------------
+
+void BM_SeqPushBack(benchmark::State& st) {
+  Sq s = build(st.range(0));
+  int i = 0;
+  for (auto _ : st) s = S::snoc(s, i++);
+  benchmark::DoNotOptimize(s);
+}
+void BM_SeqPushFront(benchmark::State& st) {
+  Sq s = build(st.range(0));
+  int i = 0;
+  for (auto _ : st) s = S::cons(i++, s);
+  benchmark::DoNotOptimize(s);
+}
+// Pushing onto the same old version every time (persistence at work).
+void BM_SeqPushBackSameVersion(benchmark::State& st) {
+  Sq s = build(st.range(0));
+  int i = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(S::snoc(s, i++));
+}
+void BM_DequePushBack(benchmark::State& st) {
+  std::deque<int> d = buildDeque(st.range(0));
+  int i = 0;
+  for (auto _ : st) d.push_back(i++);
+  benchmark::DoNotOptimize(d);
+}
+void BM_DequePushFront(benchmark::State& st) {
+  std::deque<int> d = buildDeque(st.range(0));
+  int i = 0;
+  for (auto _ : st) d.push_front(i++);
+  benchmark::DoNotOptimize(d);
+}
+void BM_VectorPushBack(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(st.range(0)));
+  int i = 0;
+  for (auto _ : st) v.push_back(i++);
+  benchmark::DoNotOptimize(v);
+}
+
+// --- pop --------------------------------------------------------------------------------
+
+void BM_SeqPopFront(benchmark::State& st) {
+  const Sq base = build(st.range(0));
+  Sq s = base;
+  for (auto _ : st) {
+    if (s.empty()) s = base;
+    s = S::viewl(s).rest();
+  }
+  benchmark::DoNotOptimize(s);
+}
+void BM_SeqPopBack(benchmark::State& st) {
+  const Sq base = build(st.range(0));
+  Sq s = base;
+  for (auto _ : st) {
+    if (s.empty()) s = base;
+    s = S::viewr(s).rest();
+  }
+  benchmark::DoNotOptimize(s);
+}
+void BM_DequePopFront(benchmark::State& st) {
+  std::deque<int> d = buildDeque(st.range(0));
+  for (auto _ : st) {
+    if (d.empty()) {
+      st.PauseTiming();
+      d = buildDeque(st.range(0));
+      st.ResumeTiming();
+    }
+    d.pop_front();
+  }
+  benchmark::DoNotOptimize(d);
+}
+void BM_DequePopBack(benchmark::State& st) {
+  std::deque<int> d = buildDeque(st.range(0));
+  for (auto _ : st) {
+    if (d.empty()) {
+      st.PauseTiming();
+      d = buildDeque(st.range(0));
+      st.ResumeTiming();
+    }
+    d.pop_back();
+  }
+  benchmark::DoNotOptimize(d);
+}
+
+// --- concatenation -------------------------------------------------------------------------
+
+void BM_SeqAppend(benchmark::State& st) {
+  Sq a = build(st.range(0));
+  Sq b = build(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(S::append(a, b));
+}
+void BM_DequeAppend(benchmark::State& st) {
+  std::deque<int> a = buildDeque(st.range(0));
+  std::deque<int> b = buildDeque(st.range(0));
+  for (auto _ : st) {
+    std::deque<int> c = a;
+    c.insert(c.end(), b.begin(), b.end());
+    benchmark::DoNotOptimize(c);
+  }
+}
+void BM_VectorAppend(benchmark::State& st) {
+  std::vector<int> a(static_cast<std::size_t>(st.range(0)), 1);
+  std::vector<int> b(static_cast<std::size_t>(st.range(0)), 2);
+  for (auto _ : st) {
+    std::vector<int> c;
+    c.reserve(a.size() + b.size());
+    c.insert(c.end(), a.begin(), a.end());
+    c.insert(c.end(), b.begin(), b.end());
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+// --- iteration ----------------------------------------------------------------------------
+
+void BM_SeqIterate(benchmark::State& st) {
+  Sq s = build(st.range(0));
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : s) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_SeqFoldl(benchmark::State& st) {
+  Sq s = build(st.range(0));
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(S::foldl_([](std::int64_t a, int x) { return a + x; }, std::int64_t{0}, s));
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_DequeIterate(benchmark::State& st) {
+  std::deque<int> d = buildDeque(st.range(0));
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : d) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void BM_VectorIterate(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(st.range(0)), 1);
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : v) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+}  // namespace
+
+#define SIZES ->Arg(1000)->Arg(1000000)
+BENCHMARK(BM_SeqPushBack) SIZES;
+BENCHMARK(BM_SeqPushFront) SIZES;
+BENCHMARK(BM_SeqPushBackSameVersion) SIZES;
+BENCHMARK(BM_DequePushBack) SIZES;
+BENCHMARK(BM_DequePushFront) SIZES;
+BENCHMARK(BM_VectorPushBack) SIZES;
+BENCHMARK(BM_SeqPopFront) SIZES;
+BENCHMARK(BM_SeqPopBack) SIZES;
+BENCHMARK(BM_DequePopFront) SIZES;
+BENCHMARK(BM_DequePopBack) SIZES;
+BENCHMARK(BM_SeqAppend) SIZES;
+BENCHMARK(BM_DequeAppend) SIZES;
+BENCHMARK(BM_VectorAppend) SIZES;
+BENCHMARK(BM_SeqIterate) SIZES;
+BENCHMARK(BM_SeqFoldl) SIZES;
+BENCHMARK(BM_DequeIterate) SIZES;
+BENCHMARK(BM_VectorIterate) SIZES;
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+#pragma once
+// General sequences on 2-3 finger trees with cached sizes: constant-time length, amortised
+// constant-time access and growth at both ends, concatenation in logarithmic time.
+//
+//     namespace Seq = vorel::Data::Sequence;
+//     Seq::Seq<int> s = Seq::snoc(Seq::cons(0, Seq::Seq<int>{1, 2}), 3);   // fromList [0,1,2,3]
+
+#include "vorel/Data/Sequence/Internal.hpp"
+
+namespace vorel::Data::Sequence {
+
+using Internal::Seq;
+using Internal::ViewL;
+using Internal::ViewR;
+using Internal::length;
+using Internal::null;
+using Internal::empty;
+using Internal::singleton;
+using Internal::cons;
+using Internal::snoc;
+using Internal::append;
+using Internal::viewl;
+using Internal::viewr;
+using Internal::matchEmpty;
+using Internal::matchConsL;
+using Internal::matchSnocR;
+using Internal::foldr;
+using Internal::foldr_;
+using Internal::foldr1;
+using Internal::foldl;
+using Internal::foldl_;
+using Internal::foldl1;
+using Internal::foldMap;
+using Internal::foldMap_;
+using Internal::fold;
+using Internal::toList;
+using Internal::elem;
+using Internal::sum;
+using Internal::product;
+using Internal::maximum;
+using Internal::minimum;
+using Internal::fmap;
+using Internal::replace;
+using Internal::reverse;
+using Internal::traverse;
+using Internal::sequenceA;
+using Internal::mapM;
+using Internal::sequence;
+using Internal::liftEq;
+using Internal::liftCompare;
+using Internal::compare;
+
+}  // namespace vorel::Data::Sequence

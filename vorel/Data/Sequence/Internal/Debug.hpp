@@ -1,0 +1,133 @@
+#pragma once
+// Part of the module vorel::Data::Sequence::Internal: the raw shape of a sequence as text,
+// for debugging and tests, e.g. "Deep 6 (One 1) (Single (Node3 3 2 3 4)) (Two 5 6)".
+// Middles and nodes are forced; elements are shown with their text form.
+
+#include <string>
+
+#include "zelbase/Show.hpp"
+#include "vorel/Data/Sequence/Internal.hpp"
+
+namespace vorel::Data::Sequence::Internal {
+
+namespace detail {
+
+template <class T>
+void showNodeShape(const Node<T>& n, std::string& out) {
+  out += n.arity == 2 ? "(Node2 " : "(Node3 ";
+  out += std::to_string(n.size);
+  for (int i = 0; i < n.arity; ++i) {
+    out += ' ';
+    if (n.leaf) zelbase::showsPrec(11, n.u.e[i].force(), out);
+    else showNodeShape(*n.u.n[i].force(), out);
+  }
+  out += ')';
+}
+template <class T, class Item>
+void showItemShape(const Item& x, std::string& out) {
+  if constexpr (isElemLevel<T, Item>) zelbase::showsPrec(11, x.force(), out);
+  else showNodeShape(*x.force(), out);
+}
+template <class T, class Item>
+void showTreeShape(const FingerTree<T, Item>& t, std::string& out) {
+  if (t.isEmpty()) {
+    out += "EmptyT";
+    return;
+  }
+  if (t.isSingle()) {
+    out += "Single ";
+    showItemShape<T, Item>(t.item(), out);
+    return;
+  }
+  static const char* const names[] = {"One", "Two", "Three", "Four"};
+  auto digit = [&](const Digit<Item>& d) {
+    out += '(';
+    out += names[d.size() - 1];
+    for (int i = 0; i < d.size(); ++i) {
+      out += ' ';
+      showItemShape<T, Item>(d[i], out);
+    }
+    out += ')';
+  };
+  out += "Deep ";
+  out += std::to_string(t.cachedSize());
+  out += ' ';
+  digit(t.prefix());
+  out += " (";
+  showTreeShape<T, NodeItem<T>>(t.middle().force(), out);
+  out += ") ";
+  digit(t.suffix());
+}
+
+}  // namespace detail
+
+// The shape of the tree, every level forced.
+template <class T>
+[[nodiscard]] std::string showTree(const Seq<T>& s) {
+  std::string out;
+  detail::showTreeShape<T, Elem<T>>(s.tree(), out);
+  return out;
+}
+
+// Whether every cached size equals the sum of the sizes below it, every digit holds one to
+// four items and every node two or three (forces the whole structure).
+template <class T>
+[[nodiscard]] bool valid(const Seq<T>& s);
+
+namespace detail {
+
+template <class T>
+bool validNode(const Node<T>& n, std::int64_t& size) {
+  if (n.arity < 2 || n.arity > 3) return false;
+  std::int64_t s = 0;
+  for (int i = 0; i < n.arity; ++i) {
+    if (n.leaf) {
+      s += 1;
+    } else {
+      std::int64_t c;
+      if (!validNode(*n.u.n[i].force(), c)) return false;
+      s += c;
+    }
+  }
+  size = s;
+  return s == n.size;
+}
+template <class T, class Item>
+bool validItem(const Item& x, std::int64_t& size) {
+  if constexpr (isElemLevel<T, Item>) {
+    size = 1;
+    return true;
+  } else {
+    return validNode(*x.force(), size);
+  }
+}
+template <class T, class Item>
+bool validTree(const FingerTree<T, Item>& t, std::int64_t& size) {
+  if (t.isEmpty()) {
+    size = 0;
+    return true;
+  }
+  if (t.isSingle()) return validItem<T, Item>(t.item(), size);
+  std::int64_t s = 0, c;
+  for (const Digit<Item>* d : {&t.prefix(), &t.suffix()}) {
+    if (d->size() < 1 || d->size() > 4) return false;
+    for (int i = 0; i < d->size(); ++i) {
+      if (!validItem<T, Item>((*d)[i], c)) return false;
+      s += c;
+    }
+  }
+  if (!validTree<T, NodeItem<T>>(t.middle().force(), c)) return false;
+  s += c;
+  size = s;
+  return s == t.cachedSize();
+}
+
+}  // namespace detail
+
+template <class T>
+bool valid(const Seq<T>& s) {
+  std::int64_t n;
+  return detail::validTree<T, Elem<T>>(s.tree(), n);
+}
+
+}  // namespace vorel::Data::Sequence::Internal
