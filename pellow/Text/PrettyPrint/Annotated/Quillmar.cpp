@@ -1170,10 +1170,10 @@ void retire(Cell* c) noexcept {
   pool.draining = false;
 }
 
-inline void H::inc() const noexcept {
+[[gnu::always_inline]] inline void H::inc() const noexcept {
   if (isCell()) ++cell()->rc;
 }
-inline void H::dec() noexcept {
+[[gnu::always_inline]] inline void H::dec() noexcept {
   if (isCell() && --cell()->rc == 0) retire(cell());
 }
 
