@@ -433,6 +433,52 @@ TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
   }
 }
 
+// Both renderers raise the same message at the same point, and neither reaches a fault that
+// lies beyond the point where the visitor stops.
+TEST(QuillmarLaws, RenderersFailAlikeAndOnlyWhenReached) {
+  using AN = Q::AnnotDetails<Q::NoAnnotation>;
+  const Doc<> poisonedLine = Doc<>::TextBeside(AN::NoAnnot(Q::TextDetails::Chr(U'a'), 1),
+                                               Doc<>::NilAbove(Doc<>::Beside(Q::text("b"), false, Q::text("c"))));
+  const Doc<> poisonedChoice = Q::above(Q::text("x"), Doc<>::Union(Q::text("yy"), poisonedLine));
+  struct Case {
+    const char* name;
+    Doc<> doc;
+    Q::Mode mode;
+    std::int64_t width;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"line start", poisonedLine, Q::PageMode, 100, "best get Beside"},
+      {"zig-zag line start", poisonedLine, Q::ZigZagMode, 100, "best get Beside"},
+      {"left", poisonedLine, Q::LeftMode, 100, "easyDisplay Beside"},
+      {"second alternative", poisonedChoice, Q::PageMode, 1, "best get Beside"},
+      {"no layout", Q::above(Q::text("x"), Doc<>::NoDoc()), Q::PageMode, 100, "display lay NoDoc"},
+  };
+  struct Stop final : Q::core::DetailSink {
+    explicit Stop(int n) : left(n) {}
+    bool put(const Q::core::Details&) override { return --left > 0; }
+    int left;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool stepwise : {false, true}) {
+      auto run = [&](Q::core::DetailSink& sink) {
+        if (stepwise) Q::core::renderDetailsStepwise(c.mode, c.width, 1.0f, c.doc.rep(), sink);
+        else Q::core::renderDetails(c.mode, c.width, 1.0f, c.doc.rep(), sink);
+      };
+      Stop early(2);  // the indentation and the first text
+      EXPECT_NO_THROW(run(early)) << "stepwise " << stepwise;
+      Stop never(1 << 30);
+      try {
+        run(never);
+        ADD_FAILURE() << "no error, stepwise " << stepwise;
+      } catch (const zelbase::Error& e) {
+        EXPECT_STREQ(e.what(), c.message) << "stepwise " << stepwise;
+      }
+    }
+  }
+}
+
 TEST(QuillmarLaws, SpansAgreeWithDecoratedText) {
   const std::uint64_t seed = 77;
   SCOPED_TRACE("seed " + std::to_string(seed));
