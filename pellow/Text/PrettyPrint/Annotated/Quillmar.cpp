@@ -1049,6 +1049,7 @@ enum class Op : std::uint8_t {
   OneLiner,
   MkUnion,        // mkUnion(x, q)
   Chain,          // the list chain from an item on
+  ReducedChain,   // reduce of that chain, without the chain's own nodes
   Sep1,
   SepNB,
   SepVertical,    // nilAboveNest(false, k, reduce(vcat items))
@@ -1090,6 +1091,9 @@ struct Cell {
   H p;       // a node's first child; a step's dependency, then its value
   Args a;
   Cell* link = nullptr;  // the queue of cells being released
+
+  Cell(DocKind k, H&& first, H&& second) noexcept : kind(k), p(std::move(first)) { a.q = std::move(second); }
+  Cell(Op o, H&& dep, Args&& args) noexcept : thunk(true), op(o), p(std::move(dep)), a(std::move(args)) {}
 };
 
 inline const Details* detailsOf(const Cell* c) noexcept { return static_cast<const Details*>(c->a.ptr); }
@@ -1123,7 +1127,7 @@ struct PoolOwner {
   ~PoolOwner() { freeAll(tPool); }
 };
 
-Cell* newCell() {
+void* cellMemory() {
   Pool& pool = tPool;
   void* m;
   if (pool.free) {
@@ -1138,7 +1142,7 @@ Cell* newCell() {
     }
     m = ::operator new(sizeof(Cell));
   }
-  return new (m) Cell;
+  return m;
 }
 
 void release(Pool& pool, Cell* c) noexcept {
@@ -1209,11 +1213,7 @@ inline bool lastItem(const H& h) noexcept {
 // ---- building cells
 
 H node(DocKind kind, H p = H(), H q = H()) {
-  Cell* c = newCell();
-  c->kind = kind;
-  c->p = std::move(p);
-  c->a.q = std::move(q);
-  return H::adopt(c);
+  return H::adopt(new (cellMemory()) Cell(kind, std::move(p), std::move(q)));
 }
 H nestNode(I64 k, H p) {
   H h = node(DocKind::Nest, std::move(p));
@@ -1241,12 +1241,7 @@ H textLike(const H& x, H rest) {
 H noDoc() { return H::doc(noDocNode().get()); }
 
 H step(Op op, H dep, Args a) {
-  Cell* c = newCell();
-  c->thunk = true;
-  c->op = op;
-  c->p = std::move(dep);
-  c->a = std::move(a);
-  return H::adopt(c);
+  return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
 }
 
 const Details& annotStartText() {
@@ -1319,6 +1314,7 @@ H reduceNode(const H& x) {
       H q = childQ(x);
       H rq;
       if (!pending(q) && !isBesideOrAbove(kindOf(headOf(q)))) rq = headOf(q);
+      else if (pending(q) && q.cell()->op == Op::Chain) rq = step(Op::ReducedChain, H(), q.cell()->a);
       else rq = later(Op::Reduce, q, Args());
       return on(kindOf(x) == DocKind::Beside ? Op::Beside : Op::Above, childP(x), argsG(gapOf(x), std::move(rq)));
     }
@@ -1448,6 +1444,25 @@ H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
   return h;
 }
 
+// reduce(chainFrom(...)), made without the chain's nodes: the reduction of the first item
+// beside or above the deferred reduction of the rest, as reducing the chain's node does.
+H reducedChain(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  const auto& v = xs->items;
+  std::size_t i = from;
+  while (i < v.size() && !v[i]) ++i;
+  if (i >= v.size()) return H();
+  std::size_t j = i + 1;
+  while (j < v.size() && !v[j]) ++j;
+  if (j >= v.size()) return reduce(fromDoc(v[i].get()));
+  Args a;
+  a.g = g;
+  a.v = vertical;
+  a.items = xs;
+  a.from = j;
+  H rest = step(Op::ReducedChain, H(), std::move(a));
+  return on(vertical ? Op::Above : Op::Beside, fromDoc(v[i].get()), argsG(vertical ? false : g, std::move(rest)));
+}
+
 H sepItems(bool g, const ItemsBox* xs, std::size_t from) {
   if (from >= xs->items.size()) return H();
   return on(Op::Sep1, reduce(fromDoc(item(xs, from).get())), argsItems(g, 0, xs, from + 1));
@@ -1502,8 +1517,7 @@ H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
-      H rest = chainFrom(false, g, xs, from);
-      H h = on(Op::OneLiner, on(Op::NilBeside, reduce(rest), argsG(g)), Args());
+      H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
       H v = step(Op::SepVertical, H(), argsItems(false, k, xs, from));
       return on(Op::MkUnion, h, argsG(false, std::move(v)));
     }
@@ -1579,8 +1593,9 @@ H run(Op op, const H& x, const Args& a) {
     case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
     case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
     case Op::SepVertical:
-      return on(Op::NilAboveNest, reduce(chainFrom(true, false, a.items, a.from)), argsGK(false, a.k));
-    case Op::VcatReduced: return reduce(chainFrom(true, false, a.items, a.from));
+      return on(Op::NilAboveNest, reducedChain(true, false, a.items, a.from), argsGK(false, a.k));
+    case Op::VcatReduced: return reducedChain(true, false, a.items, a.from);
+    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items, a.from);
     case Op::FillItems: return fillItems(a.g, a.items, a.from);
     case Op::Fill1: return fill1Node(a.g, x, a.k, a.items, a.from);
     case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items, a.from);
@@ -1599,6 +1614,7 @@ bool hasDependency(Op op) noexcept {
     case Op::Slow:
     case Op::Recipe:
     case Op::Chain:
+    case Op::ReducedChain:
     case Op::SepVertical:
     case Op::VcatReduced:
     case Op::FillItems:
@@ -1634,12 +1650,12 @@ private:
 Cell* settle(Cell* t, H res) {
   if (pending(res)) {
     t->op = Op::Follow;
-    t->a = Args();
+    t->a.q = H();
     t->p = std::move(res);
     return t->p.cell();
   }
   H value = headOf(res);
-  t->a = Args();
+  t->a.q = H();
   t->p = std::move(value);
   t->done = true;
   return nullptr;
