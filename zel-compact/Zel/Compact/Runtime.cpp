@@ -1,0 +1,495 @@
+#include "zel-compact/Zel/Compact/Runtime.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <shared_mutex>
+
+#include "zelbase/Error.hpp"
+
+namespace zel::Compact::Runtime {
+
+namespace {
+
+constexpr Word defaultImportBlockSize = 31268;
+// No block is larger than this: a size beyond it is a corrupted description or a bug.
+constexpr Word maxBlockBytes = Word{1} << 46;
+
+[[nodiscard]] constexpr bool roundUp8(Word n, Word& out) noexcept {
+  if (n > ~Word{0} - 7) return false;
+  out = (n + 7) & ~Word{7};
+  return true;
+}
+
+// Every live block of every region, for isCompact and inCompact: start -> (end, region).
+struct Registry {
+  std::shared_mutex m;
+  std::map<std::uintptr_t, std::pair<std::uintptr_t, const Region*>> blocks;
+};
+Registry& registry() {
+  static Registry* r = new Registry;  // never destroyed: regions may outlive static objects
+  return *r;
+}
+
+}  // namespace
+
+// A block: this header, kept out of the exported bytes, then the data area that is
+// exported (a BlockHeader followed by the objects).
+class Block {
+public:
+  [[nodiscard]] static Block* create(Word capacity) {
+    if (capacity > maxBlockBytes) zelbase::raise("compact: block of " + std::to_string(capacity) + " bytes is too large");
+    void* p = std::malloc(sizeof(Block) + static_cast<std::size_t>(capacity));
+    if (!p) zelbase::raise("compact: out of memory for a block of " + std::to_string(capacity) + " bytes");
+    return new (p) Block(capacity);
+  }
+  static void destroy(Block* b) noexcept {
+    b->~Block();
+    std::free(b);
+  }
+  [[nodiscard]] std::byte* data() noexcept { return reinterpret_cast<std::byte*>(this + 1); }
+  [[nodiscard]] const std::byte* data() const noexcept { return reinterpret_cast<const std::byte*>(this + 1); }
+  [[nodiscard]] BlockHeader* header() noexcept { return reinterpret_cast<BlockHeader*>(data()); }
+
+  Block* next = nullptr;
+  Word capacity;
+  Word used = 0;
+
+private:
+  explicit Block(Word c) noexcept : capacity(c) {}
+};
+static_assert(sizeof(Block) % 8 == 0);
+
+namespace {
+
+void registerBlock(const Block* b, const Region* r) {
+  auto& reg = registry();
+  std::unique_lock g(reg.m);
+  auto start = reinterpret_cast<std::uintptr_t>(b->data());
+  reg.blocks.emplace(start, std::pair{start + b->capacity, r});
+}
+void unregisterBlock(const Block* b) noexcept {
+  auto& reg = registry();
+  std::unique_lock g(reg.m);
+  reg.blocks.erase(reinterpret_cast<std::uintptr_t>(b->data()));
+}
+// The region owning the block that holds p, or null.
+const Region* owner(const void* p) noexcept {
+  auto& reg = registry();
+  std::shared_lock g(reg.m);
+  auto a = reinterpret_cast<std::uintptr_t>(p);
+  auto it = reg.blocks.upper_bound(a);
+  if (it == reg.blocks.begin()) return nullptr;
+  --it;
+  return a < it->second.first ? it->second.second : nullptr;
+}
+
+}  // namespace
+
+// --- Lock ---------------------------------------------------------------------------------
+
+void Lock::take() {
+  if (heldByMe()) zelbase::raise("compact: the region's lock is already held by this thread");
+  m_.lock();
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+void Lock::give() noexcept {
+  owner_.store(std::thread::id{}, std::memory_order_relaxed);
+  m_.unlock();
+}
+bool Lock::heldByMe() const noexcept {
+  return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+// --- Region -------------------------------------------------------------------------------
+
+Region::Region(Word blockSize) : blockSize_(blockSize) {}
+
+Region::~Region() {
+  for (Block* b = first_; b;) {
+    Block* n = b->next;
+    unregisterBlock(b);
+    Block::destroy(b);
+    b = n;
+  }
+}
+
+void Region::append(Block* b) {
+  registerBlock(b, this);
+  if (last_) last_->next = b;
+  else first_ = b;
+  last_ = b;
+  total_.fetch_add(b->capacity, std::memory_order_relaxed);
+}
+
+void Region::resize(Word blockSize) noexcept { blockSize_.store(blockSize, std::memory_order_relaxed); }
+
+bool Region::contains(const void* p) const noexcept { return owner(p) == this; }
+
+std::vector<std::pair<const std::byte*, Word>> Region::blocks() const {
+  std::lock_guard g(m_);
+  std::vector<std::pair<const std::byte*, Word>> out;
+  for (const Block* b = first_; b; b = b->next) out.emplace_back(b->data(), b->used);
+  return out;
+}
+
+// A value being added may run code (a deferred value forced on the way) that adds to the
+// same region through a handle with another lock: refused, where waiting would never end.
+Region::Session::Session(Region& r) : r_(r) {
+  if (r.adder_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    zelbase::raise("compact: the region is already being added to by this thread");
+  guard_ = std::unique_lock(r.m_);
+  r.adder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+Region::Session::~Session() { r_.adder_.store(std::thread::id{}, std::memory_order_relaxed); }
+
+void* Region::Session::allocate(const TypeInfo& t, Word count) {
+  Word payload = 0, padded = 0;
+  if (count > maxCount || (t.elemBytes != 0 && count > (maxBlockBytes / t.elemBytes)))
+    zelbase::raise("compact: a value of " + std::to_string(count) + " elements is too large for a region");
+  payload = count * t.elemBytes;
+  (void)roundUp8(payload, padded);
+  const Word need = objectHeaderBytes + padded;
+  Block* b = r_.last_;
+  if (!b || b->capacity - b->used < need) {
+    Word cap = std::max<Word>(r_.blockSize_.load(std::memory_order_relaxed), blockHeaderBytes + need);
+    if (!roundUp8(cap, cap) || cap > maxBlockBytes) cap = blockHeaderBytes + need;
+    b = Block::create(cap);
+    BlockHeader* h = b->header();
+    h->magic = blockMagic;
+    h->self = reinterpret_cast<std::uintptr_t>(b->data());
+    h->used = blockHeaderBytes;
+    h->reserved = 0;
+    b->used = blockHeaderBytes;
+    try {
+      r_.append(b);
+    } catch (...) {
+      Block::destroy(b);
+      throw;
+    }
+  }
+  std::byte* at = b->data() + b->used;
+  Word* hdr = reinterpret_cast<Word*>(at);
+  hdr[0] = infoWord(t);
+  hdr[1] = countWord(t, count);
+  std::memset(at + objectHeaderBytes, 0, static_cast<std::size_t>(padded));
+  b->used += need;
+  b->header()->used = b->used;
+  return at + objectHeaderBytes;
+}
+
+// --- Runtime operations -------------------------------------------------------------------
+
+RegionRef rt_compactNew(Word blockSize) { return std::make_shared<Region>(blockSize); }
+Word rt_compactSize(const Region& r) noexcept { return r.size(); }
+void rt_compactResize(Region& r, Word blockSize) noexcept { r.resize(blockSize); }
+bool rt_compactContains(const Region& r, const void* p) noexcept { return r.contains(p); }
+bool rt_compactContainsAny(const void* p) noexcept { return owner(p) != nullptr; }
+
+// --- Import -------------------------------------------------------------------------------
+
+struct ImportAccess {
+  // Moves the blocks into the region one by one; a block left behind by an exception
+  // stays in `blocks` for its owner to free.
+  static void adopt(Region& r, std::vector<Block*>& blocks) {
+    std::lock_guard g(r.m_);
+    for (Block*& b : blocks) {
+      b->next = nullptr;
+      r.append(b);
+      b = nullptr;
+    }
+  }
+};
+
+namespace {
+
+struct Range {
+  Word oldStart, oldEnd;  // [oldStart, oldEnd): the block's addresses when it was written
+  std::byte* data;        // its new data area
+  std::size_t bitBase;    // its first bit in the boundary bitmap
+};
+
+// What a pointer slot of a known type expects of its target.
+struct SlotCheck {
+  std::uint32_t fingerprint = 0;
+  bool single = false;
+  bool nullable = true;
+};
+struct Known {
+  const TypeInfo* type;
+  std::uint32_t fingerprint;
+  std::array<SlotCheck, maxElementWords> slots;
+};
+
+}  // namespace
+
+// Checks and relocates imported blocks one at a time, each as soon as it is filled (while
+// its bytes are still in the cache): pointers lead only to earlier objects, so a block's
+// pointers are settled by the blocks before it.
+class Fixer {
+public:
+  explicit Fixer(const TypeInfo& rootType) : rootType_(rootType) { problem_ = collectTypes(); }
+
+  [[nodiscard]] bool failed() const noexcept { return !problem_.empty(); }
+  [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
+
+  // Checks and relocates the filled block b, the next of the import.
+  void add(Block* b) {
+    if (failed()) return;
+    const std::size_t i = ranges_.size();
+    problem_ = readBlock(b, i);
+    if (failed()) return;
+    current_ = i;
+    problem_ = walk(b, i);
+  }
+
+  // Checks the root; the new root, or null with the problem recorded.
+  const void* finish(Word root, const std::vector<Block*>& blocks) {
+    if (failed()) return nullptr;
+    const SlotCheck rootCheck{rootType_.fingerprint, true, false};
+    Bad bad = Bad::None;
+    current_ = npos;
+    const std::byte* r = locate(root, &rootCheck, bad);
+    if (!r) {
+      problem_ = std::string("the root: ") + describe(bad == Bad::None ? Bad::Null : bad);
+      return nullptr;
+    }
+    // The blocks now record where they are, for an export of the new region.
+    for (Block* b : blocks) b->header()->self = reinterpret_cast<std::uintptr_t>(b->data());
+    return r;
+  }
+
+private:
+  std::string readBlock(Block* b, std::size_t i) {
+    const std::string at = "block " + std::to_string(i) + ": ";
+    if (b->capacity < blockHeaderBytes) return at + "too short for a block header";
+    const BlockHeader* h = b->header();
+    if (h->magic != blockMagic) return at + "not a region block";
+    if (h->used != b->capacity)
+      return at + "holds " + std::to_string(b->capacity) + " bytes but records " + std::to_string(h->used);
+    if (b->capacity % 8 != 0) return at + "a length that is not a multiple of 8";
+    if (h->self == 0 || h->self % 8 != 0 || h->self > ~Word{0} - h->used) return at + "bad recorded address";
+    const Word start = h->self, end = h->self + h->used;
+    auto next = byStart_.lower_bound(start);
+    if (next != byStart_.end() && ranges_[next->second].oldStart < end) return "two blocks record overlapping addresses";
+    if (next != byStart_.begin() && ranges_[std::prev(next)->second].oldEnd > start)
+      return "two blocks record overlapping addresses";
+    ranges_.push_back({start, end, b->data(), bits_});
+    byStart_.emplace_hint(next, start, i);
+    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 63) / 64 * 64;  // each block's bits start a word
+    boundary_.resize(bits_ / 64, 0);
+    return {};
+  }
+
+  // The types reachable from the root type, each with what its pointer slots expect;
+  // distinct types must not share a fingerprint.
+  std::string collectTypes() {
+    std::vector<const TypeInfo*> work{&rootType_};
+    while (!work.empty()) {
+      const TypeInfo* t = work.back();
+      work.pop_back();
+      bool seen = false;
+      for (const Known& k : types_) {
+        if (k.type == t) seen = true;
+        else if (k.type->fingerprint == t->fingerprint)
+          return "two element types share the fingerprint " + std::to_string(t->fingerprint);
+      }
+      if (seen) continue;
+      Known k{t, t->fingerprint, {}};
+      if (t->kind == Kind::Words)
+        for (unsigned w = 0; w < maxElementWords; ++w)
+          if ((t->mask >> w) & 1) {
+            const TypeInfo* target = t->slots[w].target();
+            k.slots[w] = SlotCheck{target->fingerprint, t->slots[w].single, t->slots[w].nullable};
+            work.push_back(target);
+          }
+      types_.push_back(k);
+    }
+    return {};
+  }
+
+  const Known* known(std::uint32_t fp) noexcept {
+    if (lastType_ < types_.size() && types_[lastType_].fingerprint == fp) return &types_[lastType_];
+    for (std::size_t i = 0; i < types_.size(); ++i)
+      if (types_[i].fingerprint == fp) {
+        lastType_ = i;
+        return &types_[i];
+      }
+    return nullptr;
+  }
+
+  // The block holding the old address a, or npos.
+  std::size_t blockOf(Word a) const noexcept {
+    if (current_ < ranges_.size() && a >= ranges_[current_].oldStart && a < ranges_[current_].oldEnd) return current_;
+    if (last_ < ranges_.size() && a >= ranges_[last_].oldStart && a < ranges_[last_].oldEnd) return last_;
+    auto it = byStart_.upper_bound(a);
+    if (it == byStart_.begin()) return npos;
+    const std::size_t i = std::prev(it)->second;
+    if (a >= ranges_[i].oldEnd) return npos;
+    last_ = i;
+    return i;
+  }
+
+  bool isBoundary(std::size_t block, Word offset) const noexcept {
+    const std::size_t bit = ranges_[block].bitBase + static_cast<std::size_t>(offset / 8);
+    return (boundary_[bit / 64] >> (bit % 64)) & 1;
+  }
+
+
+  enum class Bad { None, Null, Outside, NotObject, OtherType, NotSingle };
+  static const char* describe(Bad b) noexcept {
+    switch (b) {
+      case Bad::Null: return "a null pointer where a value is required";
+      case Bad::Outside: return "a pointer leads outside the imported blocks";
+      case Bad::NotObject: return "a pointer does not lead to an earlier object";
+      case Bad::OtherType: return "a pointer leads to an object of another type";
+      case Bad::NotSingle: return "a pointer to one value leads to an object of several";
+      case Bad::None: break;
+    }
+    return "";
+  }
+
+  // The new address of old pointer v, which must lead to the elements of an object laid
+  // out before the one being walked; checked against the slot's expectation when given.
+  const std::byte* locate(Word v, const SlotCheck* expect, Bad& bad) noexcept {
+    if (v == 0) {
+      if (expect && !expect->nullable) bad = Bad::Null;
+      return nullptr;
+    }
+    const std::size_t j = blockOf(v);
+    if (j == npos) {
+      bad = Bad::Outside;
+      return nullptr;
+    }
+    const Word off = v - ranges_[j].oldStart;
+    if (off % 8 != 0 || !isBoundary(j, off)) {
+      bad = Bad::NotObject;
+      return nullptr;
+    }
+    const std::byte* target = ranges_[j].data + off;
+    if (expect) {
+      const Word* h = reinterpret_cast<const Word*>(target) - 2;
+      if (static_cast<std::uint32_t>(h[0] >> 32) != expect->fingerprint) {
+        bad = Bad::OtherType;
+        return nullptr;
+      }
+      if (expect->single && (h[1] & maxCount) != 1) {
+        bad = Bad::NotSingle;
+        return nullptr;
+      }
+    }
+    return target;
+  }
+
+  std::string walk(Block* b, std::size_t i) {
+    std::byte* data = b->data();
+    Word* bits = boundary_.data() + ranges_[i].bitBase / 64;  // this block's object starts
+    const Word used = b->capacity;
+    Word pos = blockHeaderBytes;
+    while (pos < used) {
+      auto fail = [&](const std::string& what) {
+        return "block " + std::to_string(i) + ", offset " + std::to_string(pos) + ": " + what;
+      };
+      if (used - pos < objectHeaderBytes) return fail("a truncated object header");
+      Word* h = reinterpret_cast<Word*>(data + pos);
+      const Word info = h[0], count = h[1] & maxCount, elemBytes = h[1] >> countBits;
+      if ((info & 0xFFFF) != objectMagic) return fail("not an object");
+      const auto kindByte = static_cast<std::uint8_t>(info >> 16);
+      const unsigned words = static_cast<unsigned>((info >> 24) & 0xFF);
+      const bool isWords = kindByte == static_cast<std::uint8_t>(Kind::Words);
+      if (isWords) {
+        if (words == 0 || words > maxElementWords || elemBytes != Word{words} * 8) return fail("a bad element size");
+      } else if (kindByte == static_cast<std::uint8_t>(Kind::Bytes)) {
+        if (words != 0 || elemBytes == 0) return fail("a bad element size");
+      } else {
+        return fail("an unknown type tag");
+      }
+      const Word room = used - pos - objectHeaderBytes;
+      Word payload = 0, padded = 0;
+      if (__builtin_mul_overflow(count, elemBytes, &payload) || !roundUp8(payload, padded) || padded > room)
+        return fail("an object longer than its block");
+
+      const std::uint32_t fp = static_cast<std::uint32_t>(info >> 32);
+      const Known* k = fp == inertFingerprint ? nullptr : known(fp);
+      const TypeInfo* t = k ? k->type : nullptr;
+      std::byte* elems = data + pos + objectHeaderBytes;
+      if (t) {
+        if (kindByte != static_cast<std::uint8_t>(t->kind) || elemBytes != t->elemBytes)
+          return fail("an object whose layout differs from its type");
+        if (t->mask != 0)
+          for (Word e = 0; e < count; ++e) {
+            Word* el = reinterpret_cast<Word*>(elems + e * elemBytes);
+            for (Word m = t->mask; m != 0; m &= m - 1) {
+              const unsigned w = static_cast<unsigned>(std::countr_zero(m));
+              Bad bad = Bad::None;
+              const std::byte* to = locate(el[w], &k->slots[w], bad);
+              if (bad != Bad::None) return fail(describe(bad));
+              el[w] = reinterpret_cast<std::uintptr_t>(to);
+            }
+          }
+        if (t->checkScalars)
+          for (Word e = 0; e < count; ++e)
+            if (!t->checkScalars(reinterpret_cast<const unsigned char*>(elems + e * elemBytes)))
+              return fail("an invalid scalar");
+      } else if (isWords || fp != inertFingerprint) {
+        // Not reachable from the root: its pointers are never read again, so it becomes
+        // inert bytes of the same extent.
+        if (payload > maxCount) return fail("an object too large");
+        h[0] = objectMagic | (Word(static_cast<std::uint8_t>(Kind::Bytes)) << 16) | (Word{inertFingerprint} << 32);
+        h[1] = payload | (Word{1} << countBits);
+      }
+      const Word start = (pos + objectHeaderBytes) / 8;
+      bits[start / 64] |= Word{1} << (start % 64);
+      pos += objectHeaderBytes + padded;
+    }
+    return {};
+  }
+
+  static constexpr std::size_t npos = ~std::size_t{0};
+  const TypeInfo& rootType_;
+  std::string problem_;
+  std::vector<Range> ranges_;           // by block index
+  std::map<Word, std::size_t> byStart_;  // old start address -> block index
+  std::size_t bits_ = 0;
+  std::vector<Word> boundary_;
+  std::vector<Known> types_;
+  std::size_t lastType_ = 0;
+  std::size_t current_ = npos;
+  mutable std::size_t last_ = npos;
+};
+
+PendingImport::PendingImport(const TypeInfo& rootType) : fixer_(std::make_unique<Fixer>(rootType)) {}
+
+PendingImport::~PendingImport() {
+  for (Block* b : blocks_)
+    if (b) Block::destroy(b);
+}
+
+std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous) {
+  std::byte* expected = blocks_.empty() ? nullptr : blocks_.back()->data();
+  if (previous != expected) zelbase::raise("compact: import blocks must be allocated in order");
+  // The previous block has been filled: check it while its bytes are at hand.
+  if (!blocks_.empty()) fixer_->add(blocks_.back());
+  blocks_.reserve(blocks_.size() + 1);
+  Block* b = Block::create(size);
+  b->used = size;
+  blocks_.push_back(b);
+  return b->data();
+}
+
+PendingImport::Fixup PendingImport::rt_compactFixupPointers(std::byte* firstBlock, Word root) {
+  if (blocks_.empty() || firstBlock != blocks_.front()->data()) return {nullptr, nullptr, "no blocks were imported"};
+  fixer_->add(blocks_.back());
+  const void* newRoot = fixer_->finish(root, blocks_);
+  if (!newRoot) return {nullptr, nullptr, fixer_->problem()};
+  auto region = std::make_shared<Region>(defaultImportBlockSize);
+  ImportAccess::adopt(*region, blocks_);
+  blocks_.clear();
+  return {std::move(region), newRoot, {}};
+}
+
+}  // namespace zel::Compact::Runtime
