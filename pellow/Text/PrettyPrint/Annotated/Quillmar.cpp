@@ -1008,6 +1008,8 @@ public:
     h.b_ = reinterpret_cast<std::uintptr_t>(c) | 1u;
     return h;
   }
+  // The deferred rest after the text item of node cell c (takes a count on c).
+  static inline H restOf(Cell* c) noexcept;
   H(const H& o) noexcept : b_(o.b_) { inc(); }
   H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
   H& operator=(const H& o) noexcept {
@@ -1024,7 +1026,8 @@ public:
 
   bool empty() const noexcept { return b_ == 0; }
   bool isCell() const noexcept { return (b_ & 1u) != 0; }
-  Cell* cell() const noexcept { return reinterpret_cast<Cell*>(b_ & ~std::uintptr_t(1)); }
+  bool isRest() const noexcept { return (b_ & 2u) != 0; }
+  Cell* cell() const noexcept { return reinterpret_cast<Cell*>(b_ & ~std::uintptr_t(3)); }
   const Node* node() const noexcept { return reinterpret_cast<const Node*>(b_); }
 
 private:
@@ -1077,8 +1080,10 @@ struct Args {
 };
 
 // A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
-// of a Nest (or the blanks of a text item without details), `a.g` the gap, `a.ptr` the
-// details of a text item, `a.q` the second child.
+// of a Nest, `a.g` the gap, `a.q` the second child. A text item keeps its details in `s`
+// (or, without details, its blanks in `blanks`); the deferred rest after it lives in the
+// same cell while `restPending`: the step `op` on the dependency `p` with arguments `a`,
+// replaced by its value in `p` when forced (a handle made by `H::restOf` refers to it).
 struct Cell {
   std::uint32_t rc = 1;
   bool thunk = false;
@@ -1088,6 +1093,9 @@ struct Cell {
   // A union whose choice is known for the selection state in `a.v`, `a.k`, `a.k2`: the
   // first alternative when `a.n` is not 0.
   bool fitKnown = false;
+  bool restPending = false;
+  const Details* s = nullptr;
+  I64 blanks = 0;
   H p;       // a node's first child; a step's dependency, then its value
   Args a;
   Cell* link = nullptr;  // the queue of cells being released
@@ -1096,7 +1104,6 @@ struct Cell {
   Cell(Op o, H&& dep, Args&& args) noexcept : thunk(true), op(o), p(std::move(dep)), a(std::move(args)) {}
 };
 
-inline const Details* detailsOf(const Cell* c) noexcept { return static_cast<const Details*>(c->a.ptr); }
 
 // Free cells of this thread (linked through their first word) and the cells whose count
 // just went to zero. Constant-initialised and trivially destructible, so reaching it costs
@@ -1180,12 +1187,26 @@ void retire(Cell* c) noexcept {
 [[gnu::always_inline]] inline void H::dec() noexcept {
   if (isCell() && --cell()->rc == 0) retire(cell());
 }
+inline H H::restOf(Cell* c) noexcept {
+  H h;
+  h.b_ = reinterpret_cast<std::uintptr_t>(c) | 3u;
+  h.inc();
+  return h;
+}
 
 // ---- views of heads (a head is null, a node of the document, or a node cell)
 
-inline bool pending(const H& h) noexcept { return h.isCell() && h.cell()->thunk && !h.cell()->done; }
+// Whether the step of cell c (a step, or the rest after a text item) is still to compute.
+inline bool jobPending(const Cell* c) noexcept { return c->thunk ? !c->done : c->restPending; }
+inline bool pending(const H& h) noexcept {
+  if (!h.isCell()) return false;
+  const Cell* c = h.cell();
+  return h.isRest() ? c->restPending : c->thunk && !c->done;
+}
 // The head of h when h is a head or a forced step.
-inline const H& headOf(const H& h) noexcept { return h.isCell() && h.cell()->thunk ? h.cell()->p : h; }
+inline const H& headOf(const H& h) noexcept {
+  return h.isCell() && (h.isRest() || h.cell()->thunk) ? h.cell()->p : h;
+}
 
 inline DocKind kindOf(const H& h) noexcept {
   if (h.empty()) return DocKind::Empty;
@@ -1195,18 +1216,22 @@ inline DocKind kindOf(const H& h) noexcept {
 H fromDoc(const Node* n);
 H fromLazy(const LDoc& l);
 
-inline H childP(const H& h) { return h.isCell() ? h.cell()->p : fromLazy(h.node()->p); }
+inline H childP(const H& h) {
+  if (!h.isCell()) return fromLazy(h.node()->p);
+  Cell* c = h.cell();
+  return c->restPending ? H::restOf(c) : c->p;
+}
 inline H childQ(const H& h) { return h.isCell() ? h.cell()->a.q : fromLazy(h.node()->q); }
 inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.k : h.node()->k; }
 inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.g : h.node()->gap; }
 inline I64 widthOf(const H& h) noexcept {
   if (!h.isCell()) return detailWidth(h.node()->s);
   const Cell* c = h.cell();
-  return c->a.ptr ? detailWidth(*detailsOf(c)) : c->a.k;
+  return c->s ? detailWidth(*c->s) : c->blanks;
 }
 // A text item whose rest is known to be empty.
 inline bool lastItem(const H& h) noexcept {
-  if (h.isCell()) return h.cell()->p.empty();
+  if (h.isCell()) return !h.cell()->restPending && h.cell()->p.empty();
   return h.node()->p.isReady() && !h.node()->p.force();
 }
 
@@ -1222,20 +1247,20 @@ H nestNode(I64 k, H p) {
 }
 H textItem(const Details* s, H rest) {
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->a.ptr = s;
+  h.cell()->s = s;
   return h;
 }
 H blanks(I64 k, H rest) {
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->a.k = k;
+  h.cell()->blanks = k;
   return h;
 }
 // A text item with the item of x.
 H textLike(const H& x, H rest) {
   if (!x.isCell()) return textItem(&x.node()->s, std::move(rest));
   H h = node(DocKind::TextBeside, std::move(rest));
-  h.cell()->a.ptr = x.cell()->a.ptr;
-  h.cell()->a.k = x.cell()->a.k;
+  h.cell()->s = x.cell()->s;
+  h.cell()->blanks = x.cell()->blanks;
   return h;
 }
 H noDoc() { return H::doc(noDocNode().get()); }
@@ -1276,13 +1301,21 @@ H on(Op op, const H& x, Args a) {
 }
 // op on the head of x, always deferred.
 H later(Op op, const H& x, Args a) { return step(op, x, std::move(a)); }
-// The rest after a text item: deferred, except on a rest known to be empty.
-H laterRest(Op op, const H& x, Args a) {
-  if (x.empty() && tDepth < kDirectDepth) {
+
+// The text item of x, then op on dep deferred in the same cell. With `emptyAtOnce`, a
+// rest known to be empty is computed at once (only steps whose work on the empty document
+// is a few cells, with no client code and no error, ask for this).
+H textThen(const H& x, Op op, const H& dep, Args a, bool emptyAtOnce) {
+  if (emptyAtOnce && dep.empty() && tDepth < kDirectDepth) {
     DepthGuard g;
-    return run(op, x, a);
+    return textLike(x, run(op, dep, a));
   }
-  return step(op, x, std::move(a));
+  H h = textLike(x, dep);
+  Cell* c = h.cell();
+  c->restPending = true;
+  c->op = op;
+  c->a = std::move(a);
+  return h;
 }
 
 Args argsG(bool g, H q = H()) {
@@ -1334,7 +1367,7 @@ H besideNode(const H& x, bool g, const H& q) {
       return on(Op::Beside, reduceNode(x), argsG(g, q));
     case DocKind::Above: return on(Op::Beside, reduceNode(x), argsG(g, q));
     case DocKind::NilAbove: return node(DocKind::NilAbove, on(Op::Beside, childP(x), argsG(g, q)));
-    case DocKind::TextBeside: return textLike(x, laterRest(Op::BesideRest, childP(x), argsG(g, q)));
+    case DocKind::TextBeside: return textThen(x, Op::BesideRest, childP(x), argsG(g, q), true);
   }
   return x;
 }
@@ -1374,7 +1407,7 @@ H aboveNestNode(const H& x, bool g, I64 k, const H& q) {
     case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(g, k, q)));
     case DocKind::TextBeside: {
       I64 k1 = ssub(k, widthOf(x));
-      return textLike(x, laterRest(Op::AboveNestRest, childP(x), argsGK(g, k1, q)));
+      return textThen(x, Op::AboveNestRest, childP(x), argsGK(g, k1, q), true);
     }
     case DocKind::Above: bad("aboveNest Above");
     case DocKind::Beside: bad("aboveNest Beside");
@@ -1412,7 +1445,7 @@ H oneLinerNode(const H& x) {
     case DocKind::NilAbove: return noDoc();
     case DocKind::TextBeside:
       if (lastItem(x)) return x;
-      return textLike(x, laterRest(Op::OneLiner, childP(x), Args()));
+      return textThen(x, Op::OneLiner, childP(x), Args(), true);
     case DocKind::Nest: return nestNode(nestOf(x), later(Op::OneLiner, childP(x), Args()));
     case DocKind::Union: return on(Op::OneLiner, childP(x), Args());
     case DocKind::Above: bad("oneLiner Above");
@@ -1499,7 +1532,7 @@ H sepOrFill1Node(bool fill, bool g, const H& x, I64 k, const ItemsBox* xs, std::
     }
     case DocKind::TextBeside: {
       I64 k1 = ssub(k, widthOf(x));
-      return textLike(x, later(fill ? Op::FillNB : Op::SepNB, childP(x), argsItems(g, k1, xs, from)));
+      return textThen(x, fill ? Op::FillNB : Op::SepNB, childP(x), argsItems(g, k1, xs, from), false);
     }
     case DocKind::Above: bad(fill ? "fill1 Above" : "sep1 Above");
     case DocKind::Beside: bad(fill ? "fill1 Beside" : "sep1 Beside");
@@ -1657,7 +1690,8 @@ Cell* settle(Cell* t, H res) {
   H value = headOf(res);
   t->a.q = H();
   t->p = std::move(value);
-  t->done = true;
+  if (t->thunk) t->done = true;
+  else t->restPending = false;
   return nullptr;
 }
 
@@ -1668,7 +1702,7 @@ H force(const H& h) {
   stack.push(h.cell());
   while (!stack.empty()) {
     Cell* t = stack.back();
-    if (t->done) {
+    if (!jobPending(t)) {
       stack.pop();
       continue;
     }
@@ -1708,8 +1742,8 @@ template <class Sink>
 bool putItem(Sink& sink, const H& x) {
   if (!x.isCell()) return sink.put(x.node()->s);
   const Cell* c = x.cell();
-  if (c->a.ptr) return sink.put(*detailsOf(c));
-  return sink.put(noAnnot(TextDetails::StrRun(c->a.k, ' '), c->a.k));
+  if (c->s) return sink.put(*c->s);
+  return sink.put(noAnnot(TextDetails::StrRun(c->blanks, ' '), c->blanks));
 }
 
 // ---- layout selection while printing
