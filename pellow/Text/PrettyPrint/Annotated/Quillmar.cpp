@@ -175,6 +175,28 @@ Details noAnnot(TextDetails t, I64 w) {
 
 [[noreturn]] void bad(const char* msg) { zelbase::raise(msg); }
 
+// Whether the reduced document d has a layout: walks down text items and nests. kind(d)
+// reads the top of d, down(d) gives its child with its top computed.
+template <class D, class KindOf, class Down>
+bool nonEmptyWalk(D d, KindOf kind, Down down) {
+  for (;;) {
+    switch (kind(d)) {
+      case DocKind::NoDoc: return false;
+      case DocKind::Union:
+      case DocKind::Empty:
+      case DocKind::NilAbove: return true;
+      case DocKind::TextBeside:
+      case DocKind::Nest: {
+        D next = down(d);
+        d = std::move(next);
+        break;
+      }
+      case DocKind::Above: bad("nonEmptySet Above");
+      case DocKind::Beside: bad("nonEmptySet Beside");
+    }
+  }
+}
+
 }  // namespace
 
 DocRef Empty() { return DocRef(); }
@@ -789,24 +811,8 @@ DocRef mkNest(std::int64_t k, const DocRef& p) { return mkNestL(k, LDoc(p)).forc
 DocRef mkUnion(const DocRef& p, const DocRef& q) { return p ? Union(LDoc(p), LDoc(q)) : p; }
 DocRef oneLiner(const DocRef& p) { return oneLinerL(LDoc(p)).force(); }
 
-bool nonEmptySet(const DocRef& p0) {
-  DocRef p = p0;
-  for (;;) {
-    switch (kindOf(p)) {
-      case DocKind::NoDoc: return false;
-      case DocKind::Union:
-      case DocKind::Empty:
-      case DocKind::NilAbove: return true;
-      case DocKind::TextBeside:
-      case DocKind::Nest: {
-        DocRef next = p->p.force();
-        p = std::move(next);
-        break;
-      }
-      case DocKind::Above: bad("nonEmptySet Above");
-      case DocKind::Beside: bad("nonEmptySet Beside");
-    }
-  }
+bool nonEmptySet(const DocRef& p) {
+  return nonEmptyWalk(p, [](const DocRef& d) { return kindOf(d); }, [](const DocRef& d) { return d->p.force(); });
 }
 
 DocRef first(const DocRef& p, const DocRef& q) { return nonEmptySet(p) ? p : q; }
@@ -1458,21 +1464,33 @@ H oneLinerNode(const H& x) {
 
 const DocRef& item(const ItemsBox* xs, std::size_t i) { return xs->items[i]; }
 
-H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+// The first two non-empty items of a list from `from` (the list's size where there is none)
+// and the arguments of the chain's step from the second.
+struct ChainStart {
+  std::size_t first;
+  std::size_t second;
+  Args rest;
+};
+ChainStart chainStart(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
   const auto& v = xs->items;
   std::size_t i = from;
   while (i < v.size() && !v[i]) ++i;
-  if (i >= v.size()) return H();
-  std::size_t j = i + 1;
+  std::size_t j = i < v.size() ? i + 1 : i;
   while (j < v.size() && !v[j]) ++j;
-  if (j >= v.size()) return fromDoc(v[i].get());
-  Args a;
-  a.g = g;
-  a.v = vertical;
-  a.items = xs;
-  a.from = j;
-  H rest = step(Op::Chain, H(), std::move(a));
-  H h = node(vertical ? DocKind::Above : DocKind::Beside, fromDoc(v[i].get()), std::move(rest));
+  ChainStart c{i, j, Args()};
+  c.rest.g = g;
+  c.rest.v = vertical;
+  c.rest.items = xs;
+  c.rest.from = j;
+  return c;
+}
+
+H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  ChainStart c = chainStart(vertical, g, xs, from);
+  if (c.first >= xs->items.size()) return H();
+  if (c.second >= xs->items.size()) return fromDoc(item(xs, c.first).get());
+  H rest = step(Op::Chain, H(), std::move(c.rest));
+  H h = node(vertical ? DocKind::Above : DocKind::Beside, fromDoc(item(xs, c.first).get()), std::move(rest));
   h.cell()->a.g = vertical ? false : g;
   return h;
 }
@@ -1480,20 +1498,12 @@ H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
 // reduce(chainFrom(...)), made without the chain's nodes: the reduction of the first item
 // beside or above the deferred reduction of the rest, as reducing the chain's node does.
 H reducedChain(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
-  const auto& v = xs->items;
-  std::size_t i = from;
-  while (i < v.size() && !v[i]) ++i;
-  if (i >= v.size()) return H();
-  std::size_t j = i + 1;
-  while (j < v.size() && !v[j]) ++j;
-  if (j >= v.size()) return reduce(fromDoc(v[i].get()));
-  Args a;
-  a.g = g;
-  a.v = vertical;
-  a.items = xs;
-  a.from = j;
-  H rest = step(Op::ReducedChain, H(), std::move(a));
-  return on(vertical ? Op::Above : Op::Beside, fromDoc(v[i].get()), argsG(vertical ? false : g, std::move(rest)));
+  ChainStart c = chainStart(vertical, g, xs, from);
+  if (c.first >= xs->items.size()) return H();
+  if (c.second >= xs->items.size()) return reduce(fromDoc(item(xs, c.first).get()));
+  H rest = step(Op::ReducedChain, H(), std::move(c.rest));
+  return on(vertical ? Op::Above : Op::Beside, fromDoc(item(xs, c.first).get()),
+            argsG(vertical ? false : g, std::move(rest)));
 }
 
 H sepItems(bool g, const ItemsBox* xs, std::size_t from) {
@@ -1720,20 +1730,8 @@ H force(const H& h) {
   return headOf(h);
 }
 
-bool nonEmptySetH(H p) {
-  for (;;) {
-    p = force(p);
-    switch (kindOf(p)) {
-      case DocKind::NoDoc: return false;
-      case DocKind::Union:
-      case DocKind::Empty:
-      case DocKind::NilAbove: return true;
-      case DocKind::TextBeside:
-      case DocKind::Nest: p = childP(p); break;
-      case DocKind::Above: bad("nonEmptySet Above");
-      case DocKind::Beside: bad("nonEmptySet Beside");
-    }
-  }
+bool nonEmptySetH(const H& p) {
+  return nonEmptyWalk(force(p), [](const H& d) { return kindOf(d); }, [](const H& d) { return force(childP(d)); });
 }
 
 // ---- printing
