@@ -11,3 +11,6 @@
 // text forms, drawing, freeing) is a loop with an explicit stack.
 
 #include "vorel/Data/Tree/Core.hpp"
+#include "vorel/Data/Tree/Folds.hpp"
+#include "vorel/Data/Tree/Text.hpp"
+#include "vorel/Data/Tree/BreadthFirst.hpp"

@@ -10,7 +10,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ranges>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -428,33 +430,33 @@ template <class A, class F>
   using Fn = std::function<Tree<A>(zelbase::Lazy<A>)>;
   struct Go {
     static Tree<A> run(std::shared_ptr<const Fn> f) {
-      // The knot: the label handed to f refers (weakly) to the tree computed from it; the
-      // result's label holds the knot, so no cycle of counts is made.
-      auto knot = std::make_shared<std::optional<Tree<A>>>();
-      std::weak_ptr<std::optional<Tree<A>>> weak = knot;
+      // r = f(label), computed on first use of either field. The label handed to f refers
+      // to r weakly; the result's two fields hold r, so no cycle of counts is made.
+      using Knot = zelbase::Lazy<Tree<A>>;
+      auto knot = std::make_shared<std::optional<Knot>>();
+      std::weak_ptr<std::optional<Knot>> weak = knot;
       zelbase::Lazy<A> label = zelbase::Lazy<A>::defer([weak]() -> zelbase::Lazy<A> {
         auto k = weak.lock();
         if (!k || !*k) zelbase::raise("mfixTree: the fixed point is no longer held");
-        return (**k).labelCell();
+        return (**k).force().labelCell();
       });
-      Tree<A> r = (*f)(label);
-      *knot = r;
-      auto children = zelbase::Lazy<Forest<A>>::apply(
-          [f](const Forest<A>& cs) {
-            Forest<A> out;
-            out.reserve(cs.size());
-            for (std::size_t i = 0; i < cs.size(); ++i) {
-              auto fi = std::make_shared<const Fn>([f, i](zelbase::Lazy<A> z) -> Tree<A> {
-                const Forest<A>& ds = (*f)(std::move(z)).subForest();
-                if (i >= ds.size()) zelbase::raise("Prelude.!!: index too large");
-                return ds[i];
-              });
-              out.push_back(run(std::move(fi)));
-            }
-            return out;
-          },
-          r.forestCell());
-      zelbase::Lazy<A> own = zelbase::Lazy<A>::defer([knot]() -> zelbase::Lazy<A> { return (**knot).labelCell(); });
+      knot->emplace(Knot::defer([f, label]() { return (*f)(label); }));
+      zelbase::Lazy<A> own = zelbase::Lazy<A>::defer([knot]() -> zelbase::Lazy<A> { return (**knot).force().labelCell(); });
+      auto children = zelbase::Lazy<Forest<A>>::defer([f, knot]() {
+        const Forest<A>& cs = (**knot).force().subForest();
+        Forest<A> out;
+        out.reserve(cs.size());
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+          auto fi = std::make_shared<const Fn>([f, i](zelbase::Lazy<A> z) -> Tree<A> {
+            const Tree<A> fz = (*f)(std::move(z));
+            const Forest<A>& ds = fz.subForest();
+            if (i >= ds.size()) zelbase::raise("Prelude.!!: index too large");
+            return ds[i];
+          });
+          out.push_back(run(std::move(fi)));
+        }
+        return out;
+      });
       return Tree<A>(std::move(own), std::move(children));
     }
   };
@@ -475,6 +477,19 @@ struct ParamsOf : ParamList<std::decay_t<F>> {};
 template <class F>
 struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
     : ParamList<decltype(&std::decay_t<F>::operator())> {};
+
+// True when f's last parameter is declared as a zelbase::Lazy.
+template <class F>
+constexpr bool lastParamIsLazy() {
+  using P = typename ParamsOf<F>::type;
+  if constexpr (std::is_void_v<P>) {
+    return false;
+  } else if constexpr (std::tuple_size_v<P> == 0) {
+    return false;
+  } else {
+    return zelbase::isLazy<std::tuple_element_t<std::tuple_size_v<P> - 1, P>>;
+  }
+}
 
 // The result type of a foldTree step: R given, or the element type of the step's second
 // parameter (a std::vector<R>).
