@@ -220,3 +220,4 @@ BENCHMARK(BM_BccVorel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BccPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
