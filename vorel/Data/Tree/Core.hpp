@@ -102,7 +102,7 @@ template <class T, class C>
   return Tree<T>(zelbase::Lazy<T>(std::move(label)), std::forward<C>(children));
 }
 template <class T>
-[[nodiscard]] Tree<T> Node(zelbase::Lazy<T> label, std::type_identity_t<Forest<T>> children) {
+[[nodiscard]] Tree<T> Node(zelbase::Lazy<T> label, std::type_identity_t<Forest<T>> children = {}) {
   return Tree<T>(std::move(label), zelbase::Lazy<Forest<T>>(std::move(children)));
 }
 
