@@ -41,6 +41,42 @@ struct TreeRec final : zelbase::RefCounted {
   const zelbase::Lazy<Forest<T>> children;
 };
 
+template <class M> struct ParamList { using type = void; };
+template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
+template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
+template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
+template <class F, class = void>
+struct ParamsOf : ParamList<std::decay_t<F>> {};
+template <class F>
+struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
+    : ParamList<decltype(&std::decay_t<F>::operator())> {};
+
+// True when f's last parameter is declared as a zelbase::Lazy.
+template <class F>
+constexpr bool lastParamIsLazy() {
+  using P = typename ParamsOf<F>::type;
+  if constexpr (std::is_void_v<P>) {
+    return false;
+  } else if constexpr (std::tuple_size_v<P> == 0) {
+    return false;
+  } else {
+    return zelbase::isLazy<std::tuple_element_t<std::tuple_size_v<P> - 1, P>>;
+  }
+}
+
+// True when f's first parameter is declared as a zelbase::Lazy.
+template <class F>
+constexpr bool firstParamIsLazy() {
+  using P = typename ParamsOf<F>::type;
+  if constexpr (std::is_void_v<P>) {
+    return false;
+  } else if constexpr (std::tuple_size_v<P> == 0) {
+    return false;
+  } else {
+    return zelbase::isLazy<std::tuple_element_t<0, P>>;
+  }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -181,6 +217,14 @@ bool forEachPre(const Tree<T>& t, G&& g) {
 
 }  // namespace detail
 
+}  // namespace vorel::Data::Tree
+
+// size() counts the nodes (a walk), so a tree is not a sized range.
+template <class T>
+inline constexpr bool std::ranges::disable_sized_range<vorel::Data::Tree::Tree<T>> = true;
+
+namespace vorel::Data::Tree {
+
 template <class T>
 std::int64_t Tree<T>::size() const {
   // One counting loop over the child lists; labels are not evaluated.
@@ -206,11 +250,22 @@ bool Tree<T>::contains(const T& x) const {
 
 namespace detail {
 
+// The label argument of a client function: the stored cell when its parameter is a
+// zelbase::Lazy<T>, the forced label otherwise.
 template <class F, class T>
-Tree<std::remove_cvref_t<std::invoke_result_t<const F&, const T&>>> fmapShared(const std::shared_ptr<const F>& f,
-                                                                                const Tree<T>& t) {
-  using R = std::remove_cvref_t<std::invoke_result_t<const F&, const T&>>;
-  return Tree<R>(zelbase::Lazy<R>::apply([f](const T& x) { return (*f)(x); }, t.labelCell()),
+using LabelArg = std::conditional_t<firstParamIsLazy<F>(), const zelbase::Lazy<T>&, const T&>;
+
+template <class F, class T>
+Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapShared(const std::shared_ptr<const F>& f,
+                                                                                      const Tree<T>& t) {
+  using R = std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>;
+  zelbase::Lazy<R> label = [&] {
+    if constexpr (std::is_same_v<LabelArg<F, T>, const T&>)
+      return zelbase::Lazy<R>::apply([f](const T& x) { return (*f)(x); }, t.labelCell());
+    else
+      return zelbase::Lazy<R>::defer([f, x = t.labelCell()] { return (*f)(x); });
+  }();
+  return Tree<R>(std::move(label),
                  zelbase::Lazy<Forest<R>>::apply(
                      [f](const Forest<T>& cs) {
                        Forest<R> r;
@@ -245,7 +300,8 @@ Forest<T> concatForests(const Forest<T>& a, Forest<T> b) {
 }  // namespace detail
 
 // `fmapTree` / `fmap`: the tree of the same shape with every label x replaced by f(x),
-// each application deferred.
+// each application deferred. A function whose parameter is a zelbase::Lazy<T> receives the
+// stored label cell unforced.
 template <class F, class T>
 [[nodiscard]] auto fmapTree(F f, const Tree<T>& t) {
   return detail::fmapShared(std::make_shared<const F>(std::move(f)), t);
@@ -468,29 +524,6 @@ template <class A, class F>
 
 namespace detail {
 
-template <class M> struct ParamList { using type = void; };
-template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
-template <class F, class = void>
-struct ParamsOf : ParamList<std::decay_t<F>> {};
-template <class F>
-struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
-    : ParamList<decltype(&std::decay_t<F>::operator())> {};
-
-// True when f's last parameter is declared as a zelbase::Lazy.
-template <class F>
-constexpr bool lastParamIsLazy() {
-  using P = typename ParamsOf<F>::type;
-  if constexpr (std::is_void_v<P>) {
-    return false;
-  } else if constexpr (std::tuple_size_v<P> == 0) {
-    return false;
-  } else {
-    return zelbase::isLazy<std::tuple_element_t<std::tuple_size_v<P> - 1, P>>;
-  }
-}
-
 // The result type of a foldTree step: R given, or the element type of the step's second
 // parameter (a std::vector<R>).
 template <class R, class F>
@@ -615,3 +648,67 @@ zelbase::Apply<typename detail::UnfoldM<F, B>::Tag, Tree<typename detail::Unfold
 }
 
 }  // namespace vorel::Data::Tree
+
+namespace vorel::Data::Tree {
+// The tree as a context (`Functor`, `Applicative`, `Monad`), for generic code:
+// zelbase::fmap, zelbase::liftA2, zelbase::bind and the traversals of other containers.
+struct TreeOf {
+  template <class A>
+  using apply = Tree<A>;
+};
+}  // namespace vorel::Data::Tree
+
+namespace zelbase {
+
+template <class A>
+struct ContextOf<vorel::Data::Tree::Tree<A>> {
+  using type = vorel::Data::Tree::TreeOf;
+  using value = A;
+};
+template <>
+struct Functor<vorel::Data::Tree::TreeOf> {
+  template <class F, class FA>
+  static auto fmap(F&& f, FA&& fa) {
+    return vorel::Data::Tree::fmap(std::forward<F>(f), fa);
+  }
+  template <class B, class FA>
+  static auto replace(B&& b, FA&& fa) {
+    return vorel::Data::Tree::replace(std::remove_cvref_t<B>(std::forward<B>(b)), fa);
+  }
+};
+template <>
+struct Applicative<vorel::Data::Tree::TreeOf> {
+  template <class A>
+  static auto pure(A&& a) {
+    return vorel::Data::Tree::pure(std::remove_cvref_t<A>(std::forward<A>(a)));
+  }
+  template <class F, class FA, class FB>
+  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+    return vorel::Data::Tree::liftA2(std::forward<F>(f), fa, fb);
+  }
+  template <class FF, class FA>
+  static auto ap(FF&& ff, FA&& fa) {
+    return vorel::Data::Tree::ap(ff, fa);
+  }
+  template <class FA, class FB>
+  static auto then(FA&& fa, FB&& fb) {
+    return vorel::Data::Tree::then(fa, fb);
+  }
+  template <class FA, class FB>
+  static auto before(FA&& fa, FB&& fb) {
+    return vorel::Data::Tree::before(fa, fb);
+  }
+};
+template <>
+struct Monad<vorel::Data::Tree::TreeOf> {
+  template <class MA, class K>
+  static auto bind(MA&& ma, K&& k) {
+    return vorel::Data::Tree::bind(ma, std::forward<K>(k));
+  }
+  template <class MA, class MB>
+  static auto then(MA&& ma, MB&& mb) {
+    return vorel::Data::Tree::then(ma, mb);
+  }
+};
+
+}  // namespace zelbase

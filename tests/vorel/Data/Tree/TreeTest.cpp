@@ -161,6 +161,15 @@ TEST(TreeCombinations, WorkedExamples) {
             Node(10, {Node(11), Node(20, {Node(21)})}));
   EXPECT_EQ(T::liftA2([](int a, int b) { return a * 10 + b; }, tx, tx), Node(11, {Node(12), Node(21, {Node(22)})}));
   EXPECT_EQ(T::replace(0, sample()), Node(0, {Node(0, {Node(0)}), Node(0)}));
+  // Through the generic context interface.
+  EXPECT_EQ(zelbase::fmap([](int x) { return x + 1; }, tx), Node(2, {Node(3)}));
+  EXPECT_EQ(zelbase::bind(tx, [](int x) { return Node(10 * x, {Node(10 * x + 1)}); }),
+            Node(10, {Node(11), Node(20, {Node(21)})}));
+  static_assert(std::ranges::forward_range<IntTree> && !std::ranges::sized_range<IntTree>);
+  // A function taking the label cell receives it unforced.
+  auto cells = T::fmap([](const zelbase::Lazy<int>& c) { return c.isEvaluated(); },
+                       Node(zelbase::Lazy<int>::defer([] { return 1; })));
+  EXPECT_FALSE(cells.rootLabel());
   EXPECT_EQ(T::mzipWith([](int a, int b) { return a + b; }, Node(1, {Node(2), Node(3), Node(4)}), Node(10, {Node(20)})),
             Node(11, {Node(22)}));
   EXPECT_EQ(T::mzipWith([](int a, int b) { return a + b; }, Node(1), sample()), Node(2));
