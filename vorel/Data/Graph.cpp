@@ -115,6 +115,21 @@ std::vector<std::size_t> offsetsOf(const std::vector<std::size_t>& count) {
   return off;
 }
 
+// Adds to count[w - lo] one for every successor w (each checked against the bounds).
+void countIncoming(const Graph& g, std::vector<std::size_t>& count) {
+  for (std::size_t k = 0; k < g.size(); ++k)
+    for (Vertex w : g.atOffset(k)) {
+      g.check(w);
+      ++count[g.offset(w)];
+    }
+}
+// For every vertex v from lo to hi and every successor w in order, puts v in front of the
+// list of w (lists filled from their ends, pos[k] the current front of list k).
+void putSourcesInFront(const Graph& g, std::vector<std::size_t>& pos, std::vector<Vertex>& targets) {
+  for (std::size_t k = 0; k < g.size(); ++k)
+    for (Vertex w : g.atOffset(k)) targets[--pos[g.offset(w)]] = g.vertexAt(k);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -182,18 +197,12 @@ Graph buildG(Bounds b, std::span<const Edge> es) {
 }
 
 Graph transposeG(const Graph& g) {
-  const std::size_t n = g.size();
-  std::vector<std::size_t> count(n, 0);
-  for (std::size_t k = 0; k < n; ++k)
-    for (Vertex w : g.atOffset(k)) {
-      g.check(w);
-      ++count[g.offset(w)];
-    }
+  std::vector<std::size_t> count(g.size(), 0);
+  countIncoming(g, count);
   std::vector<std::size_t> off = offsetsOf(count);
   std::vector<Vertex> targets(off.back());
   std::vector<std::size_t> pos(off.begin() + 1, off.end());
-  for (std::size_t k = 0; k < n; ++k)
-    for (Vertex w : g.atOffset(k)) targets[--pos[g.offset(w)]] = g.vertexAt(k);
+  putSourcesInFront(g, pos, targets);
   return Graph(g.bounds(), std::move(off), std::move(targets));
 }
 
@@ -204,13 +213,9 @@ Table outdegree(const Graph& g) {
 }
 
 Table indegree(const Graph& g) {
-  std::vector<std::int64_t> d(g.size(), 0);
-  for (std::size_t k = 0; k < g.size(); ++k)
-    for (Vertex w : g.atOffset(k)) {
-      g.check(w);
-      ++d[g.offset(w)];
-    }
-  return Table(g.lo(), g.hi(), std::move(d));
+  std::vector<std::size_t> count(g.size(), 0);
+  countIncoming(g, count);
+  return Table(g.lo(), g.hi(), std::vector<std::int64_t>(count.begin(), count.end()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -250,18 +255,13 @@ Forest<Vertex> components(const Graph& g) {
   const std::size_t n = g.size();
   std::vector<std::size_t> count(n, 0);
   for (std::size_t k = 0; k < n; ++k) count[k] += g.atOffset(k).size();
-  for (std::size_t k = 0; k < n; ++k)
-    for (Vertex w : g.atOffset(k)) {
-      g.check(w);
-      ++count[g.offset(w)];
-    }
+  countIncoming(g, count);
   std::vector<std::size_t> off = offsetsOf(count);
   std::vector<Vertex> targets(off.back());
   std::vector<std::size_t> pos(off.begin() + 1, off.end());
   for (std::size_t k = 0; k < n; ++k)
     for (Vertex w : g.atOffset(k)) targets[--pos[k]] = w;
-  for (std::size_t k = 0; k < n; ++k)
-    for (Vertex w : g.atOffset(k)) targets[--pos[g.offset(w)]] = g.vertexAt(k);
+  putSourcesInFront(g, pos, targets);
   return dff(Graph(g.bounds(), std::move(off), std::move(targets)));
 }
 

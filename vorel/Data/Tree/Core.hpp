@@ -250,6 +250,21 @@ bool Tree<T>::contains(const T& x) const {
 
 namespace detail {
 
+// The trees of `prefix` followed by g(x) for every x of xs: the child lists the
+// combinations build.
+template <class R, class X, class G>
+Forest<R> mapAfter(const Forest<R>& prefix, const std::vector<X>& xs, G&& g) {
+  Forest<R> r;
+  r.reserve(prefix.size() + xs.size());
+  r.insert(r.end(), prefix.begin(), prefix.end());
+  for (const X& x : xs) r.push_back(g(x));
+  return r;
+}
+template <class R, class X, class G>
+Forest<R> mapForest(const std::vector<X>& xs, G&& g) {
+  return mapAfter(Forest<R>{}, xs, std::forward<G>(g));
+}
+
 // The label argument of a client function: the stored cell when its parameter is a
 // zelbase::Lazy<T>, the forced label otherwise.
 template <class F, class T>
@@ -267,12 +282,7 @@ Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapSh
   }();
   return Tree<R>(std::move(label),
                  zelbase::Lazy<Forest<R>>::apply(
-                     [f](const Forest<T>& cs) {
-                       Forest<R> r;
-                       r.reserve(cs.size());
-                       for (const Tree<T>& c : cs) r.push_back(fmapShared(f, c));
-                       return r;
-                     },
+                     [f](const Forest<T>& cs) { return mapForest<R>(cs, [&f](const Tree<T>& c) { return fmapShared(f, c); }); },
                      t.forestCell()));
 }
 
@@ -280,10 +290,7 @@ template <class B, class T>
 Tree<B> replaceShared(const std::shared_ptr<const B>& b, const Tree<T>& t) {
   return Tree<B>(zelbase::Lazy<B>(*b), zelbase::Lazy<Forest<B>>::apply(
                                            [b](const Forest<T>& cs) {
-                                             Forest<B> r;
-                                             r.reserve(cs.size());
-                                             for (const Tree<T>& c : cs) r.push_back(replaceShared(b, c));
-                                             return r;
+                                             return mapForest<B>(cs, [&b](const Tree<T>& c) { return replaceShared(b, c); });
                                            },
                                            t.forestCell()));
 }
@@ -333,11 +340,8 @@ template <class G, class A, class B>
           [g, ty](const A& x, const Forest<A>& txs, const Forest<B>& tys) {
             // g x, shared by every child of the first group.
             auto gx = std::make_shared<const std::function<R(const B&)>>([g, x](const B& y) { return (*g)(x, y); });
-            Forest<R> r;
-            r.reserve(tys.size() + txs.size());
-            for (const Tree<B>& c : tys) r.push_back(detail::fmapShared(gx, c));
-            for (const Tree<A>& c : txs) r.push_back(run(g, c, ty));
-            return r;
+            return detail::mapAfter(detail::mapForest<R>(tys, [&gx](const Tree<B>& c) { return detail::fmapShared(gx, c); }),
+                                    txs, [&g, &ty](const Tree<A>& c) { return run(g, c, ty); });
           },
           tx.labelCell(), tx.forestCell(), ty.forestCell());
       return Tree<R>(std::move(label), std::move(children));
@@ -357,11 +361,9 @@ template <class A, class B>
     static Tree<A> run(const Tree<A>& tx, const Tree<B>& ty) {
       return Tree<A>(tx.labelCell(), zelbase::Lazy<Forest<A>>::apply(
                                          [ty, lx = tx.labelCell()](const Forest<A>& txs, const Forest<B>& tys) {
-                                           Forest<A> r;
-                                           r.reserve(tys.size() + txs.size());
-                                           for (const Tree<B>& c : tys) r.push_back(replaceLazy(lx, c));
-                                           for (const Tree<A>& c : txs) r.push_back(run(c, ty));
-                                           return r;
+                                           return detail::mapAfter(
+                                               detail::mapForest<A>(tys, [&lx](const Tree<B>& c) { return replaceLazy(lx, c); }),
+                                               txs, [&ty](const Tree<A>& c) { return run(c, ty); });
                                          },
                                          tx.forestCell(), ty.forestCell()));
     }
@@ -369,10 +371,7 @@ template <class A, class B>
     static Tree<A> replaceLazy(const zelbase::Lazy<A>& x, const Tree<B>& c) {
       return Tree<A>(x, zelbase::Lazy<Forest<A>>::apply(
                             [x](const Forest<B>& cs) {
-                              Forest<A> r;
-                              r.reserve(cs.size());
-                              for (const Tree<B>& d : cs) r.push_back(replaceLazy(x, d));
-                              return r;
+                              return detail::mapForest<A>(cs, [&x](const Tree<B>& d) { return replaceLazy(x, d); });
                             },
                             c.forestCell()));
     }
@@ -386,11 +385,7 @@ template <class A, class B>
     static Tree<B> run(const Tree<A>& tx, const Tree<B>& ty) {
       return Tree<B>(ty.labelCell(), zelbase::Lazy<Forest<B>>::apply(
                                          [ty](const Forest<A>& txs, const Forest<B>& tys) {
-                                           Forest<B> r;
-                                           r.reserve(tys.size() + txs.size());
-                                           r.insert(r.end(), tys.begin(), tys.end());
-                                           for (const Tree<A>& c : txs) r.push_back(run(c, ty));
-                                           return r;
+                                           return detail::mapAfter(tys, txs, [&ty](const Tree<A>& c) { return run(c, ty); });
                                          },
                                          tx.forestCell(), ty.forestCell()));
     }
@@ -408,11 +403,7 @@ template <class F, class A>
       const Tree<B> fx = (*f)(t.rootLabel());
       return Tree<B>(fx.labelCell(), zelbase::Lazy<Forest<B>>::apply(
                                          [f](const Forest<B>& own, const Forest<A>& ts) {
-                                           Forest<B> r;
-                                           r.reserve(own.size() + ts.size());
-                                           r.insert(r.end(), own.begin(), own.end());
-                                           for (const Tree<A>& c : ts) r.push_back(run(f, c));
-                                           return r;
+                                           return detail::mapAfter(own, ts, [&f](const Tree<A>& c) { return run(f, c); });
                                          },
                                          fx.forestCell(), t.forestCell()));
     }

@@ -97,23 +97,6 @@ template <class F, class B, class T>
 [[nodiscard]] B foldl_(F f, B z, const Tree<T>& t) {
   return foldl(std::move(f), std::move(z), t);
 }
-// `foldr1`: f(x1, f(x2, ... f(xn-1, xn))); a one-node tree gives its label.
-template <class F, class T>
-[[nodiscard]] T foldr1(F f, const Tree<T>& t) {
-  std::vector<const T*> xs;
-  for (const T& x : t) xs.push_back(&x);
-  T acc = *xs.back();
-  for (std::size_t i = xs.size() - 1; i-- > 0;) acc = f(*xs[i], std::move(acc));
-  return acc;
-}
-// `foldl1`: f(... f(f(x1, x2), x3) ..., xn).
-template <class F, class T>
-[[nodiscard]] T foldl1(F f, const Tree<T>& t) {
-  auto it = t.begin();
-  T acc = *it;
-  for (++it; it != t.end(); ++it) acc = f(std::move(acc), *it);
-  return acc;
-}
 // `foldrMap1` f g: g(x1, g(x2, ... g(xn-1, f(xn)))); `foldlMap1` f g: g(... g(f(x1), x2) ..., xn).
 template <class F, class G, class T>
 [[nodiscard]] auto foldrMap1(F f, G g, const Tree<T>& t) {
@@ -137,6 +120,16 @@ template <class F, class G, class T>
 template <class F, class G, class T>
 [[nodiscard]] auto foldlMap1_(F f, G g, const Tree<T>& t) {
   return foldlMap1(std::move(f), std::move(g), t);
+}
+// `foldr1`: f(x1, f(x2, ... f(xn-1, xn))); `foldl1`: f(... f(f(x1, x2), x3) ..., xn); a
+// one-node tree gives its label.
+template <class F, class T>
+[[nodiscard]] T foldr1(F f, const Tree<T>& t) {
+  return foldrMap1([](const T& x) { return x; }, std::move(f), t);
+}
+template <class F, class T>
+[[nodiscard]] T foldl1(F f, const Tree<T>& t) {
+  return foldlMap1([](const T& x) { return x; }, std::move(f), t);
 }
 
 // `foldMap`: go(Node x ts) = f(x) <> rest(ts), rest([]) = mempty, rest(c : cs) = go(c) <> rest(cs).
