@@ -51,30 +51,26 @@ template <class F>
 struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
     : ParamList<decltype(&std::decay_t<F>::operator())> {};
 
-// True when f's last parameter is declared as a zelbase::Lazy.
-template <class F>
-constexpr bool lastParamIsLazy() {
+// True when f's first (Last = false) or last (Last = true) parameter is declared as a
+// zelbase::Lazy.
+template <class F, bool Last>
+constexpr bool paramIsLazy() {
   using P = typename ParamsOf<F>::type;
   if constexpr (std::is_void_v<P>) {
     return false;
   } else if constexpr (std::tuple_size_v<P> == 0) {
     return false;
   } else {
-    return zelbase::isLazy<std::tuple_element_t<std::tuple_size_v<P> - 1, P>>;
+    return zelbase::isLazy<std::tuple_element_t<Last ? std::tuple_size_v<P> - 1 : 0, P>>;
   }
 }
-
-// True when f's first parameter is declared as a zelbase::Lazy.
 template <class F>
 constexpr bool firstParamIsLazy() {
-  using P = typename ParamsOf<F>::type;
-  if constexpr (std::is_void_v<P>) {
-    return false;
-  } else if constexpr (std::tuple_size_v<P> == 0) {
-    return false;
-  } else {
-    return zelbase::isLazy<std::tuple_element_t<0, P>>;
-  }
+  return paramIsLazy<F, false>();
+}
+template <class F>
+constexpr bool lastParamIsLazy() {
+  return paramIsLazy<F, true>();
 }
 
 }  // namespace detail
