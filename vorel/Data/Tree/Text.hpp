@@ -3,6 +3,7 @@
 // form ("Node {rootLabel = 1, subForest = []}"), reading it back, and the drawing of a
 // tree of strings. Writing and drawing are loops with explicit stacks.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,35 +55,137 @@ void liftShowList(SP sp, const Forest<T>& ts, std::string& out) {
 }
 
 // The record-form reader with labels read by rd at precedence 0. Enclosing parentheses are
-// optional; without them the form is accepted at precedence 11 or less. The nesting of the
-// text is followed by the reader's own calls (as deep as the text nests).
-template <class T>
-zelbase::ReadPrec<Tree<T>> readTreePrec(zelbase::ReadPrec<T> rd);
-
+// optional (around a tree and around a child list); without them a tree is accepted at
+// precedence maxPrec or less. The nesting is followed with an explicit stack of partly
+// read nodes, so a text of any depth is read without recursion; every parse is kept (a
+// label reader with several parses splits the work).
 namespace detail {
+
+// The rest after the token `text` (an identifier when ident, punctuation or a symbol
+// otherwise), or nothing.
+inline std::optional<std::string_view> expectToken(std::string_view in, std::string_view text, bool ident) {
+  auto t = zelbase::lex::next(in);
+  if (!t) return std::nullopt;
+  const auto k = t->first.kind;
+  const bool ok = ident ? k == zelbase::Lexeme::Kind::Ident
+                        : (k == zelbase::Lexeme::Kind::Punc || k == zelbase::Lexeme::Kind::Symbol);
+  if (!ok || t->first.text != text) return std::nullopt;
+  return t->second;
+}
+// Skips opening parentheses, counting them.
+inline std::string_view openParens(std::string_view in, std::size_t& count) {
+  count = 0;
+  while (auto r = zelbase::lex::punc(in, '(')) {
+    in = *r;
+    ++count;
+  }
+  return in;
+}
+inline std::optional<std::string_view> closeParens(std::string_view in, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto r = zelbase::lex::punc(in, ')');
+    if (!r) return std::nullopt;
+    in = *r;
+  }
+  return in;
+}
+
+template <class T>
+zelbase::ReadResults<Tree<T>> readTreeText(const zelbase::ReadPrec<T>& rd, int maxPrec, int d, std::string_view in) {
+  struct Frame {
+    T label;
+    Forest<T> kids;
+    std::size_t parens;      // around the node
+    std::size_t listParens;  // around its child list
+  };
+  enum class Mode { Start, AfterLabel, AfterList, AfterChild };
+  struct State {
+    Mode mode;
+    std::string_view pos;
+    std::vector<Frame> stack;
+    std::size_t parens = 0;  // Start: the parentheses opened before the label
+  };
+  zelbase::ReadResults<Tree<T>> out;
+  std::vector<State> work;
+  work.push_back({Mode::Start, in, {}, 0});
+  while (!work.empty()) {
+    State st = std::move(work.back());
+    work.pop_back();
+    switch (st.mode) {
+      case Mode::Start: {
+        std::size_t k = 0;
+        std::string_view p = openParens(st.pos, k);
+        if (k == 0 && st.stack.empty() && d > maxPrec) break;
+        std::optional<std::string_view> r = expectToken(p, "Node", true);
+        if (r) r = expectToken(*r, "{", false);
+        if (r) r = expectToken(*r, "rootLabel", true);
+        if (r) r = expectToken(*r, "=", false);
+        if (!r) break;
+        auto labels = rd.run(0, *r);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+          State next{Mode::AfterLabel, labels[i].second, {}, 0};
+          if (i + 1 == labels.size()) next.stack = std::move(st.stack);
+          else next.stack = st.stack;
+          next.stack.push_back({std::move(labels[i].first), {}, k, 0});
+          work.push_back(std::move(next));
+        }
+        break;
+      }
+      case Mode::AfterLabel: {
+        std::optional<std::string_view> r = expectToken(st.pos, ",", false);
+        if (r) r = expectToken(*r, "subForest", true);
+        if (r) r = expectToken(*r, "=", false);
+        if (!r) break;
+        std::size_t m = 0;
+        std::string_view p = openParens(*r, m);
+        auto open = zelbase::lex::punc(p, '[');
+        if (!open) break;
+        st.stack.back().listParens = m;
+        if (auto close = zelbase::lex::punc(*open, ']')) {
+          work.push_back({Mode::AfterList, *close, std::move(st.stack), 0});
+        } else {
+          work.push_back({Mode::Start, *open, std::move(st.stack), 0});
+        }
+        break;
+      }
+      case Mode::AfterList: {
+        Frame& f = st.stack.back();
+        std::optional<std::string_view> r = closeParens(st.pos, f.listParens);
+        if (r) r = expectToken(*r, "}", false);
+        if (r) r = closeParens(*r, f.parens);
+        if (!r) break;
+        Tree<T> t = Node<T>(std::move(f.label), std::move(f.kids));
+        st.stack.pop_back();
+        if (st.stack.empty()) {
+          out.emplace_back(std::move(t), *r);
+        } else {
+          st.stack.back().kids.push_back(std::move(t));
+          work.push_back({Mode::AfterChild, *r, std::move(st.stack), 0});
+        }
+        break;
+      }
+      case Mode::AfterChild: {
+        if (auto comma = zelbase::lex::punc(st.pos, ',')) {
+          work.push_back({Mode::Start, *comma, std::move(st.stack), 0});
+        } else if (auto close = zelbase::lex::punc(st.pos, ']')) {
+          work.push_back({Mode::AfterList, *close, std::move(st.stack), 0});
+        }
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 template <class T>
 zelbase::ReadPrec<Tree<T>> treeReader(zelbase::ReadPrec<T> rd, int maxPrec) {
-  using namespace zelbase;
-  auto self = std::make_shared<ReadPrec<Tree<T>>>();
-  std::weak_ptr<ReadPrec<Tree<T>>> weak = self;
-  // Children are read by the same reader at precedence 0.
-  ReadPrec<Tree<T>> child([weak](int, std::string_view in) {
-    auto s = weak.lock();
-    return s ? s->run(0, in) : ReadResults<Tree<T>>{};
-  });
-  *self = parens(prec(maxPrec, expectIdent("Node")
-                                   .then(expectPunc("{"))
-                                   .then(sequenceP(readField("rootLabel", rd),
-                                                   expectPunc(",").then(readField("subForest", listPrec(child)))))
-                                   .followedBy(expectPunc("}"))
-                                   .map([](std::tuple<T, Forest<T>>&& r) {
-                                     return Node<T>(std::move(std::get<0>(r)), std::move(std::get<1>(r)));
-                                   })));
-  // The returned reader owns the recursion's anchor.
-  return ReadPrec<Tree<T>>([self](int d, std::string_view in) { return self->run(d, in); });
+  return zelbase::ReadPrec<Tree<T>>(
+      [rd = std::move(rd), maxPrec](int d, std::string_view in) { return readTreeText(rd, maxPrec, d, in); });
 }
+
 }  // namespace detail
 
+// The reader of the `Read` form: the bare form is accepted at precedence 11 or less.
 template <class T>
 zelbase::ReadPrec<Tree<T>> readTreePrec(zelbase::ReadPrec<T> rd) {
   return detail::treeReader(std::move(rd), 11);

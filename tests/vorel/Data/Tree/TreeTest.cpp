@@ -282,6 +282,15 @@ TEST(TreeText, ShowAndRead) {
   EXPECT_EQ(zelbase::read<IntTree>(zelbase::show(sample())), sample());
   EXPECT_EQ(zelbase::read<IntTree>(" ( ( Node { rootLabel = 1 , subForest = [ ] } ) ) "), Node(1));
   EXPECT_THROW((void)zelbase::read<IntTree>("Node {rootLabel = 1}"), zelbase::ReadError);
+  EXPECT_EQ(zelbase::read<IntTree>("Node{rootLabel=1,subForest=([(Node {rootLabel = (-2), subForest = []}),Node{rootLabel=3,subForest=[]}])}"),
+            Node(1, {Node(-2), Node(3)}));
+  for (const char* bad : {"Node {rootLabel = 1, subForest = [}", "(Node {rootLabel = 1, subForest = []}",
+                          "Node {rootLabel = 1, subForest = [Node {rootLabel = 2, subForest = []},]}"})
+    EXPECT_FALSE(zelbase::readMaybe<IntTree>(bad).has_value()) << bad;
+  // A list of trees, and a tree of trees.
+  EXPECT_EQ(zelbase::read<std::vector<IntTree>>("[" + zelbase::show(sample()) + "," + zelbase::show(Node(5)) + "]"),
+            (std::vector<IntTree>{sample(), Node(5)}));
+  EXPECT_EQ(zelbase::read<T::Tree<IntTree>>(zelbase::show(Node(sample()))), Node(sample()));
   // At precedence 11 the bare form reads with the standard reader, not the lifted one.
   const std::string bare = "Node {rootLabel = 1, subForest = []}";
   EXPECT_EQ(zelbase::reads<IntTree>(11, bare).size(), 1u);
@@ -315,6 +324,8 @@ TEST(TreeDeep, MillionDeepWalksAndFree) {
   IntTree shallow = Node(0);
   for (int i = 1; i < depth / 10; ++i) shallow = Node(i, {std::move(shallow)});
   EXPECT_EQ(T::last(T::fmap([](int x) { return x + 1; }, shallow)), 1);
+  // Written and read back by loops (a recursive reader would need far more stack).
+  EXPECT_EQ(zelbase::read<IntTree>(zelbase::show(shallow)).size(), depth / 10);
 }
 
 }  // namespace
