@@ -297,9 +297,20 @@ namespace zelbase {
 
 template <class T>
 struct Show<vorel::Data::Graph::SCC<T>> : ShowBase<Show<vorel::Data::Graph::SCC<T>>, vorel::Data::Graph::SCC<T>> {
+  // The member list in the non-empty list's own form (so a list of characters is a string).
   static void showsPrec(int d, const vorel::Data::Graph::SCC<T>& c, std::string& out) {
-    vorel::Data::Graph::liftShowsPrec([](int p, const T& x, std::string& o) { zelbase::showsPrec(p, x, o); }, d, c,
-                                      out);
+    showParen(d > 10, out, [&] {
+      if (c.isAcyclic()) {
+        out += "AcyclicSCC ";
+        zelbase::showsPrec(11, c.head(), out);
+        return;
+      }
+      out += "NECyclicSCC (";
+      zelbase::showsPrec(6, c.head(), out);
+      out += " :| ";
+      zelbase::showList(c.begin() + 1, c.end(), out);
+      out += ')';
+    });
   }
 };
 

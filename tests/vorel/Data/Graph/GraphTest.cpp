@@ -122,6 +122,8 @@ TEST(GraphSCC, InterfaceImplementations) {
   EXPECT_EQ(s, "(AcyclicSCC 3)");
   EXPECT_EQ(zelbase::show(G::AcyclicSCC(-3)), "AcyclicSCC (-3)");
   EXPECT_EQ(zelbase::show(G::NECyclicSCC(1, {2, 3})), "NECyclicSCC (1 :| [2,3])");
+  EXPECT_EQ(zelbase::show(G::NECyclicSCC('a', {'b'})), "NECyclicSCC ('a' :| \"b\")");
+  EXPECT_EQ(zelbase::read<G::SCC<char>>(zelbase::show(G::NECyclicSCC('a', {'b'}))), G::NECyclicSCC('a', {'b'}));
   for (const auto& c : {G::AcyclicSCC(-3), G::NECyclicSCC(1, {2, 3}), G::NECyclicSCC(4, {})})
     EXPECT_EQ(zelbase::read<G::SCC<int>>(zelbase::show(c)), c);
   EXPECT_THROW((void)zelbase::read<G::SCC<int>>("CyclicSCC [1,2]"), zelbase::ReadError);
