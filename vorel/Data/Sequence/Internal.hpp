@@ -1138,3 +1138,5 @@ template <class T>
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 #include "vorel/Data/Sequence/Internal/Mapping.hpp"
 #include "vorel/Data/Sequence/Internal/Instances.hpp"
+#include "vorel/Data/Sequence/Internal/Splitting.hpp"
+#include "vorel/Data/Sequence/Internal/Positional.hpp"
