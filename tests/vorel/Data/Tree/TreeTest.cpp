@@ -252,6 +252,26 @@ TEST(TreeUnfolds, BreadthFirstShapesAndOrder) {
   EXPECT_EQ(rec.log, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
 }
 
+TEST(TreeUnfolds, FailingSeedStopsBothOrders) {
+  // A seed function in the optional context that fails on seed 3: the whole unfold fails,
+  // and no seed after the failing one (in the unfold's own order) is expanded.
+  std::vector<int> seen;
+  auto step = [&seen](int n) {
+    seen.push_back(n);
+    return n == 3 ? std::optional<std::pair<int, std::vector<int>>>()
+                  : std::optional(std::pair{n, n < 4 ? std::vector<int>{2 * n, 2 * n + 1} : std::vector<int>{}});
+  };
+  EXPECT_FALSE(T::unfoldTreeM(step, 1).has_value());
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 4, 5, 3}));
+  seen.clear();
+  EXPECT_FALSE(T::unfoldTreeM_BF(step, 1).has_value());
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  seen.clear();
+  auto ok = T::unfoldForestM_BF(step, std::vector<int>{4, 5});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(*ok, (T::Forest<int>{Node(4), Node(5)}));
+}
+
 TEST(TreeTraverse, PreorderEffectsAndStop) {
   auto rec = T::traverse([](int x) { return zelbase::record(std::to_string(x), x * 2); }, sample());
   EXPECT_EQ(rec.log, (std::vector<std::string>{"1", "2", "3", "4"}));
