@@ -132,15 +132,22 @@ template <class F, class T>
   return foldlMap1([](const T& x) { return x; }, std::move(f), t);
 }
 
+namespace detail {
+// rs[0] <> (rs[1] <> ... (rs[count - 1] <> rest)).
+template <class M>
+M appendRight(const std::vector<M>& rs, std::size_t count, M rest) {
+  for (std::size_t i = count; i-- > 0;) rest = zelbase::Semigroup<M>::append(rs[i], rest);
+  return rest;
+}
+}  // namespace detail
+
 // `foldMap`: go(Node x ts) = f(x) <> rest(ts), rest([]) = mempty, rest(c : cs) = go(c) <> rest(cs).
 template <class F, class T>
 [[nodiscard]] auto foldMap(F f, const Tree<T>& t) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   return foldTree<M>(
       [&f](const T& x, std::vector<M> rs) {
-        M rest = zelbase::Monoid<M>::mempty();
-        for (std::size_t i = rs.size(); i-- > 0;) rest = zelbase::Semigroup<M>::append(rs[i], rest);
-        return zelbase::Semigroup<M>::append(f(x), rest);
+        return zelbase::Semigroup<M>::append(f(x), detail::appendRight(rs, rs.size(), zelbase::Monoid<M>::mempty()));
       },
       t);
 }
@@ -164,9 +171,7 @@ template <class F, class T>
   return foldTree<M>(
       [&f](const T& x, std::vector<M> rs) {
         if (rs.empty()) return f(x);
-        M rest = rs.back();
-        for (std::size_t i = rs.size() - 1; i-- > 0;) rest = zelbase::Semigroup<M>::append(rs[i], rest);
-        return zelbase::Semigroup<M>::append(f(x), rest);
+        return zelbase::Semigroup<M>::append(f(x), detail::appendRight(rs, rs.size() - 1, rs.back()));
       },
       t);
 }
@@ -178,10 +183,7 @@ template <class T>
 template <class F, class T>
 [[nodiscard]] auto foldMap1_(F f, const Tree<T>& t) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
-  auto it = t.begin();
-  M acc = f(*it);
-  for (++it; it != t.end(); ++it) acc = zelbase::Semigroup<M>::append(acc, f(*it));
-  return acc;
+  return foldlMap1(f, [&f](M acc, const T& x) { return zelbase::Semigroup<M>::append(acc, f(x)); }, t);
 }
 template <class T>
 [[nodiscard]] zelbase::NonEmpty<T> toNonEmpty(const Tree<T>& t) {
