@@ -77,6 +77,14 @@ TEST(ZipTest, ShapeOfTheFirstOperand) {
       EXPECT_EQ(shape(S::zipWith([](int x, int y) { return x * y; }, a, b)), shape(a));
     }
   }
+  // The zipping interface is the same operations.
+  auto mz = S::mzip(build(9, 2), build(9, 1));
+  EXPECT_EQ(shape(mz), shape(build(9, 2)));
+  auto z = S::zip(build(9, 2), build(9, 1));
+  using PV = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(PV(mz.begin(), mz.end()), PV(z.begin(), z.end()));
+  EXPECT_EQ(contents(S::munzip(S::mzip(build(9, 2), build(9, 1))).second), range(9));
+  EXPECT_EQ(contents(S::mzipWith([](int x, int y) { return x - y; }, build(4, 0), build(6, 3))), (std::vector<int>{0, 0, 0, 0}));
   // The first operand longer: it is cut, the result has the cut's shape.
   S::Seq<int> a = build(5, 2), b = build(3, 0);
   EXPECT_EQ(shape(S::zip(a, b)), shape(S::take(3, a)));

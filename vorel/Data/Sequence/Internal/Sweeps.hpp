@@ -926,6 +926,19 @@ template <class A, class B>
   };
   return detail::unzipWithSlots<A, B>(std::move(g), xs);
 }
+// The zipping interface of sequences: `mzipWith` is zipWith, `mzip` is zip, `munzip` is unzip.
+template <class F, class A, class B>
+[[nodiscard]] auto mzipWith(F f, const Seq<A>& s1, const Seq<B>& s2) {
+  return zipWith(std::move(f), s1, s2);
+}
+template <class A, class B>
+[[nodiscard]] Seq<std::pair<A, B>> mzip(const Seq<A>& s1, const Seq<B>& s2) {
+  return zip(s1, s2);
+}
+template <class A, class B>
+[[nodiscard]] std::pair<Seq<A>, Seq<B>> munzip(const Seq<std::pair<A, B>>& xs) {
+  return unzip(xs);
+}
 // `unzipWith'` of a sequence: g(slot) -> (Elem<A>, Elem<B>) applied to every element of the
 // top level's digits at once (the rest as the levels are built).
 template <class A, class B, class G, class T>
