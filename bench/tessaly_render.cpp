@@ -1,15 +1,38 @@
 // Rendering a table of 10^5 rows with the three renderers, each beside building the very
 // same text with plain std::string appends. A check at start-up makes sure each pair
-// produces identical text.
+// produces identical text. Building the table is measured on its own too, with the
+// allocations it makes per row (counted by replacing the global operator new).
+//
+// Targets: each renderer within 2x its plain-append peer; building within 3x the compact
+// rendering; a few allocations per element (a row has five: tr, two td, two texts).
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tessaly/Text/XHtml.hpp"
+
+// The replacements below pair operator new with free through malloc, which g++ cannot see
+// across the replacement.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+// Counted without a locked instruction: the benchmarks run on one thread.
+void* operator new(std::size_t n) {
+  allocations.store(allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -21,13 +44,15 @@ std::string rowLabel(int i) { return "row <" + std::to_string(i) + "> & more"; }
 std::string escapedLabel(int i) { return "row &lt;" + std::to_string(i) + "&gt; &amp; more"; }
 
 // table > tr > (td number, td label)
+Html buildPage() {
+  std::vector<Html> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) rows.push_back(tr(td(std::to_string(i)) + td(rowLabel(i))));
+  return withAttrs(table, {border(1)})(concatHtml(rows));
+}
+
 const Html& page() {
-  static const Html h = [] {
-    std::vector<Html> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) rows.push_back(tr(td(std::to_string(i)) + td(rowLabel(i))));
-    return withAttrs(table, {border(1)})(concatHtml(rows));
-  }();
+  static const Html h = buildPage();
   return h;
 }
 
@@ -96,13 +121,54 @@ void BM_LinePerTagPlainAppends(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plainPretty());
 }
 
+// Runs make() once per iteration and reports the allocations it made per row; what it
+// makes is freed outside the timed part.
+template <class Make>
+void timeBuilding(benchmark::State& state, Make make) {
+  std::size_t allocated = 0;
+  for (auto _ : state) {
+    const std::size_t before = allocations.load(std::memory_order_relaxed);
+    auto made = make();
+    allocated += allocations.load(std::memory_order_relaxed) - before;
+    benchmark::DoNotOptimize(made);
+    state.PauseTiming();
+    made = {};
+    state.ResumeTiming();
+  }
+  state.counters["allocs/row"] =
+      static_cast<double>(allocated) / static_cast<double>(state.iterations()) / kRows;
+}
+
+// Building the element tree (escaping and the row labels included).
+void BM_Build(benchmark::State& state) { timeBuilding(state, buildPage); }
+// Building the element tree and freeing it.
+void BM_BuildAndFree(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(buildPage());
+}
+// The row labels alone: the part of building that is not the tree.
+void BM_BuildLabelsOnly(benchmark::State& state) {
+  timeBuilding(state, [] {
+    std::vector<std::string> rows;
+    rows.reserve(2 * kRows);
+    for (int i = 0; i < kRows; ++i) {
+      rows.push_back(std::to_string(i));
+      rows.push_back(rowLabel(i));
+    }
+    return rows;
+  });
+}
+
 // Building the element tree (escaping included) and then rendering it compactly.
 void BM_BuildAndRenderCompact(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(showHtmlFragment(buildPage()));
+}
+
+// A page grown one row at a time with +.
+void BM_BuildByRepeatedAppend(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<Html> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) rows.push_back(tr(td(std::to_string(i)) + td(rowLabel(i))));
-    benchmark::DoNotOptimize(showHtmlFragment(withAttrs(table, {border(1)})(concatHtml(rows))));
+    Html rows;
+    for (int i = 0; i < kRows; ++i) rows = rows + tr(td(std::to_string(i)) + td(rowLabel(i)));
+    benchmark::DoNotOptimize(showHtmlFragment(withAttrs(table, {border(1)})(rows)));
   }
 }
 
@@ -122,7 +188,11 @@ BENCHMARK(BM_IndentingRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndentingPlainAppends)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePerTagRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePerTagPlainAppends)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLabelsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndRenderCompact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildByRepeatedAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleTableBuildAndRenderCompact)->Unit(benchmark::kMillisecond);
 
 }  // namespace

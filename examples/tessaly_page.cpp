@@ -2,7 +2,8 @@
 //
 // Builders are functions from content to a fragment: call them with the content.
 // withAttrs(builder, {attributes...}) gives a builder whose elements carry those
-// attributes; fragments join with `+`. Text is escaped when it enters the tree.
+// attributes; fragments join with `+`, lists of them with concatHtml (any range or a braced
+// list). Text is escaped when it enters the tree.
 
 #include <iostream>
 #include <string>
@@ -34,11 +35,13 @@ int main() {
               X::paragraph(std::string("Caf\xc3\xa9 prices: 3 < 4 & \"quoted\"")) +
               X::simpleTable({X::border(1)}, {X::align("left")}, rows) +
               X::withAttrs(X::table, {X::border(0)})(grid) +
-              X::unordList(std::vector<std::string>{"one", "two"}) +
+              X::unordList({"one", "two"}) +
               X::toHtml(X::withAttrs(X::hotlink("https://example.org/?a=1&b=2", X::toHtml(std::string("a link"))),
                                      {X::target("_blank")})) +
               X::gui("/search", X::textfield("q") + X::submit("go", "Search")));
 
+  // A fragment written to a stream gives its compact rendering (no page around it).
+  std::cout << "--- a fragment\n" << X::emphasize(std::string("fish & chips")) << "\n";
   std::cout << "--- compact\n" << Strict::showHtml(page) << "\n";
   std::cout << "--- indenting\n" << Strict::renderHtml(page);
   std::cout << "--- one tag per line\n" << Strict::prettyHtml(page);

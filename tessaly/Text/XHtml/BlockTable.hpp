@@ -43,38 +43,38 @@ public:
   using Merge = std::function<Producer(Producer, Producer)>;
 
   // The number of grid columns and rows.
-  std::int64_t width() const { return check().width; }
-  std::int64_t height() const { return check().height; }
+  [[nodiscard]] std::int64_t width() const { return check().width; }
+  [[nodiscard]] std::int64_t height() const { return check().height; }
 
   // The layout function: the table's rows, drawn x columns wider and y rows taller than
   // its own size, followed by `rest`.
-  Matrix layout(std::int64_t x, std::int64_t y, Matrix rest = {}) const {
+  [[nodiscard]] Matrix layout(std::int64_t x, std::int64_t y, Matrix rest = {}) const {
     Matrix rows;
     layoutInto(node_.get(), x, y, rows);
     rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     return rows;
   }
 
-  static BlockTable single(T v) {
+  [[nodiscard]] static BlockTable single(T v) {
     auto n = ::zelbase::makeRef<Node>(Kind::Single);
     n->value.emplace(std::move(v));
     n->width = n->height = 1;
     return BlockTable(std::move(n));
   }
 
-  static BlockTable beside(const BlockTable& a, const BlockTable& b) {
+  [[nodiscard]] static BlockTable beside(const BlockTable& a, const BlockTable& b) {
     return composite(Kind::Beside, a, b, Merge());
   }
-  static BlockTable above(const BlockTable& a, const BlockTable& b) {
+  [[nodiscard]] static BlockTable above(const BlockTable& a, const BlockTable& b) {
     return composite(Kind::Above, a, b, Merge());
   }
-  static BlockTable combine(const BlockTable& a, const BlockTable& b, Merge merge) {
+  [[nodiscard]] static BlockTable combine(const BlockTable& a, const BlockTable& b, Merge merge) {
     return composite(Kind::Custom, a, b, std::move(merge));
   }
 
   // A table standing for a failed construction: every use raises the given error. Tables
   // built from it raise the same error (the left part's first) when used.
-  static BlockTable raising(std::string message, zelbase::SourceLocation where) {
+  [[nodiscard]] static BlockTable raising(std::string message, zelbase::SourceLocation where) {
     auto n = ::zelbase::makeRef<Node>(Kind::Fail);
     n->message = std::move(message);
     n->where = where;
@@ -98,7 +98,7 @@ private:
 
   explicit BlockTable(::zelbase::Ref<Node> n) : node_(std::move(n)) {}
 
-  static std::int64_t add(std::int64_t p, std::int64_t q) {
+  [[nodiscard]] static std::int64_t add(std::int64_t p, std::int64_t q) {
     std::int64_t r = 0;
     if (__builtin_add_overflow(p, q, &r)) ::zelbase::raise("BlockTable: size out of range");
     return r;
@@ -115,7 +115,7 @@ private:
 
   static const Node* failureOf(const Node* n) { return n->kind == Kind::Fail ? n : n->failure; }
 
-  static BlockTable composite(Kind k, const BlockTable& a, const BlockTable& b, Merge merge) {
+  [[nodiscard]] static BlockTable composite(Kind k, const BlockTable& a, const BlockTable& b, Merge merge) {
     auto n = ::zelbase::makeRef<Node>(k);
     n->a = a.node_;
     n->b = b.node_;
@@ -136,7 +136,7 @@ private:
     return BlockTable(std::move(n));
   }
 
-  static Producer producer(::zelbase::Ref<const Node> n, std::int64_t x, std::int64_t y) {
+  [[nodiscard]] static Producer producer(::zelbase::Ref<const Node> n, std::int64_t x, std::int64_t y) {
     return [n = std::move(n), x, y](Matrix rest) {
       Matrix rows;
       layoutInto(n.get(), x, y, rows);
@@ -228,24 +228,24 @@ private:
 };
 
 template <class T>
-BlockTable<T> single(T v) {
+[[nodiscard]] BlockTable<T> single(T v) {
   return BlockTable<T>::single(std::move(v));
 }
 template <class T>
-BlockTable<T> beside(const BlockTable<T>& a, const BlockTable<T>& b) {
+[[nodiscard]] BlockTable<T> beside(const BlockTable<T>& a, const BlockTable<T>& b) {
   return BlockTable<T>::beside(a, b);
 }
 template <class T>
-BlockTable<T> above(const BlockTable<T>& a, const BlockTable<T>& b) {
+[[nodiscard]] BlockTable<T> above(const BlockTable<T>& a, const BlockTable<T>& b) {
   return BlockTable<T>::above(a, b);
 }
 template <class T, class M>
-BlockTable<T> combine(const BlockTable<T>& a, const BlockTable<T>& b, M merge) {
+[[nodiscard]] BlockTable<T> combine(const BlockTable<T>& a, const BlockTable<T>& b, M merge) {
   return BlockTable<T>::combine(a, b, typename BlockTable<T>::Merge(std::move(merge)));
 }
 // The rows with no extra columns or rows.
 template <class T>
-typename BlockTable<T>::Matrix getMatrix(const BlockTable<T>& t) {
+[[nodiscard]] typename BlockTable<T>::Matrix getMatrix(const BlockTable<T>& t) {
   return t.layout(0, 0);
 }
 
@@ -273,7 +273,7 @@ void showsTable(const BlockTable<T>& t, std::string& out) {
 }
 
 template <class T>
-std::string showTable(const BlockTable<T>& t) {
+[[nodiscard]] std::string showTable(const BlockTable<T>& t) {
   std::string out;
   showsTable(t, out);
   return out;

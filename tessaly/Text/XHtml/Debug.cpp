@@ -207,11 +207,11 @@ std::vector<std::string> splitLines(const std::string& s) {
   return lines;
 }
 
-Html openingOf(const Internals::detail::ElementRep& r) {
-  std::string text = "<" + r.text;
-  if (!r.attrs.empty()) {
+Html openingOf(const HtmlElement& e) {
+  std::string text = "<" + Internals::markupTag(e);
+  if (const HtmlAttrs& attrs = Internals::markupAttrs(e); !attrs.empty()) {
     text += ' ';
-    for (const auto& a : r.attrs) {
+    for (const auto& a : attrs) {
       text += ' ';
       ::zelbase::showsPrec(0, a, text);
     }
@@ -240,7 +240,7 @@ Html treeHtml(const ColorList& colours, const HtmlTree& t) {
 
 HtmlTree debug(const HtmlElement& e) {
   struct Frame {
-    const Internals::detail::ElementRep* r;
+    HtmlElement e;
     std::vector<HtmlElement> kids;
     std::vector<HtmlTree> trees;
   };
@@ -253,17 +253,16 @@ HtmlTree debug(const HtmlElement& e) {
       stack.back().trees.push_back(std::move(t));
   };
   auto start = [&](const HtmlElement& x) {
-    const auto* r = x.rep();
-    if (r->kind == HtmlElement::Kind::HtmlString) {
-      deliver(HtmlLeaf(Extras::spaceHtml + Extras::linesToHtml(splitLines(r->text))));
+    if (x.isHtmlString()) {
+      deliver(HtmlLeaf(Extras::spaceHtml + Extras::linesToHtml(splitLines(x.htmlString()))));
       return;
     }
-    std::vector<HtmlElement> kids = r->content.getHtmlElements();
+    std::vector<HtmlElement> kids = Internals::markupContent(x).getHtmlElements();
     if (kids.empty()) {
-      deliver(HtmlNode(openingOf(*r), {}, Html()));
+      deliver(HtmlNode(openingOf(x), {}, Html()));
       return;
     }
-    stack.push_back({r, std::move(kids), {}});
+    stack.push_back({x, std::move(kids), {}});
   };
   start(e);
   while (!stack.empty()) {
@@ -273,8 +272,8 @@ HtmlTree debug(const HtmlElement& e) {
       start(next);
       continue;
     }
-    const auto* r = f.r;
-    HtmlTree t = HtmlNode(openingOf(*r), std::move(f.trees), xsmallFont()("</" + r->text + ">"));
+    const HtmlElement x = f.e;
+    HtmlTree t = HtmlNode(openingOf(x), std::move(f.trees), xsmallFont()("</" + Internals::markupTag(x) + ">"));
     stack.pop_back();
     deliver(std::move(t));
   }

@@ -25,8 +25,8 @@ class HtmlTree {
 public:
   enum class Kind { HtmlLeaf, HtmlNode };
 
-  Kind kind() const noexcept { return rep_->kind; }
-  bool isLeaf() const noexcept { return kind() == Kind::HtmlLeaf; }
+  [[nodiscard]] Kind kind() const noexcept { return rep_->kind; }
+  [[nodiscard]] bool isLeaf() const noexcept { return kind() == Kind::HtmlLeaf; }
   // The leaf's content, or the node's opening.
   const Html& first() const noexcept { return rep_->first; }
   const std::vector<HtmlTree>& children() const noexcept { return rep_->children; }
@@ -46,8 +46,8 @@ private:
   ::zelbase::Ref<const Rep> rep_;
 };
 
-HtmlTree HtmlLeaf(Html content);
-HtmlTree HtmlNode(Html opening, std::vector<HtmlTree> children, Html closing);
+[[nodiscard]] HtmlTree HtmlLeaf(Html content);
+[[nodiscard]] HtmlTree HtmlNode(Html opening, std::vector<HtmlTree> children, Html closing);
 
 // A list of colour strings, finite or endless (a prefix, then a period repeated for ever).
 class ColorList {
@@ -56,19 +56,19 @@ public:
   ColorList(std::vector<std::string> colours);  // a finite list
   ColorList(std::initializer_list<std::string> colours) : ColorList(std::vector<std::string>(colours)) {}
   // The period repeated for ever (an empty period gives the empty list).
-  static ColorList cycle(std::vector<std::string> period);
+  [[nodiscard]] static ColorList cycle(std::vector<std::string> period);
   // The prefix, then the period repeated for ever.
-  static ColorList endless(std::vector<std::string> prefix, std::vector<std::string> period);
+  [[nodiscard]] static ColorList endless(std::vector<std::string> prefix, std::vector<std::string> period);
 
-  bool empty() const noexcept;
-  bool isEndless() const noexcept;
+  [[nodiscard]] bool empty() const noexcept;
+  [[nodiscard]] bool isEndless() const noexcept;
   const std::string& head() const;  // raises on the empty list
-  ColorList tail() const;           // raises on the empty list
+  [[nodiscard]] ColorList tail() const;           // raises on the empty list
   // The first n colours (fewer when the list is shorter).
-  std::vector<std::string> take(std::size_t n) const;
+  [[nodiscard]] std::vector<std::string> take(std::size_t n) const;
   // Within the repeated period of an endless list.
-  bool inPeriod() const noexcept;
-  std::size_t periodLength() const noexcept;
+  [[nodiscard]] bool inPeriod() const noexcept;
+  [[nodiscard]] std::size_t periodLength() const noexcept;
 
 private:
   struct Data : ::zelbase::RefCounted {
@@ -85,20 +85,20 @@ extern const ColorList& treeColors;
 
 // One "table" element drawing the tree with the colours. The layout is computed when the
 // result is rendered; a node for which the colours do not suffice raises then.
-Html treeHtml(const ColorList& colours, const HtmlTree& t);
+[[nodiscard]] Html treeHtml(const ColorList& colours, const HtmlTree& t);
 
 // Computes every deferred part of the tree's fragments (a loop over the tree).
 void forceTree(const HtmlTree& t);
 
 // The tree of one element.
-HtmlTree debug(const Internals::HtmlElement& e);
+[[nodiscard]] HtmlTree debug(const Internals::HtmlElement& e);
 
 // One "table" element: a heading cell above a cell holding one tree table per top-level
 // element of the fragment.
-Html debugHtml(const Html& x);
+[[nodiscard]] Html debugHtml(const Html& x);
 template <Internals::ToHtml T>
   requires(!std::same_as<std::decay_t<T>, Html>)
-Html debugHtml(const T& x) {
+[[nodiscard]] Html debugHtml(const T& x) {
   return debugHtml(Internals::toHtml(x));
 }
 
@@ -109,7 +109,7 @@ namespace tessaly::Text::XHtml::Internals {
 // toHtml of a tree: treeHtml with treeColors.
 template <>
 struct HTML<Debug::HtmlTree> : HTMLBase<HTML<Debug::HtmlTree>, Debug::HtmlTree> {
-  static Html toHtml(const Debug::HtmlTree& t);
+  [[nodiscard]] static Html toHtml(const Debug::HtmlTree& t);
 };
 
 }  // namespace tessaly::Text::XHtml::Internals

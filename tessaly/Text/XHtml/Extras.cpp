@@ -9,7 +9,9 @@ namespace E = Strict::Elements;
 namespace A = Strict::Attributes;
 using Internals::HtmlElement;
 
-HotLink hotlink(std::string url, Html contents) { return HotLink{std::move(url), std::move(contents), {}}; }
+HotLink hotlink(Internals::StringArg url, Html contents) {
+  return HotLink{std::move(url).take(), std::move(contents), {}};
+}
 
 HotLink withAttrs(const HotLink& l, const HtmlAttrs& attrs) {
   HotLink r = l;

@@ -29,25 +29,25 @@ inline constexpr std::string_view docType =
     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd\">";
 
 // The declaration immediately followed by the compact rendering of the root element.
-std::string showHtml(const Html& content);
+[[nodiscard]] std::string showHtml(const Html& content);
 // The declaration, a newline, the indenting rendering of the root element, a newline.
-std::string renderHtml(const Html& content);
+[[nodiscard]] std::string renderHtml(const Html& content);
 // The declaration and every line of the root element, each followed by a newline.
-std::string prettyHtml(const Html& content);
+[[nodiscard]] std::string prettyHtml(const Html& content);
 
 template <ToHtml T>
   requires(!std::same_as<std::decay_t<T>, Html>)
-std::string showHtml(const T& x) {
+[[nodiscard]] std::string showHtml(const T& x) {
   return showHtml(toHtml(x));
 }
 template <ToHtml T>
   requires(!std::same_as<std::decay_t<T>, Html>)
-std::string renderHtml(const T& x) {
+[[nodiscard]] std::string renderHtml(const T& x) {
   return renderHtml(toHtml(x));
 }
 template <ToHtml T>
   requires(!std::same_as<std::decay_t<T>, Html>)
-std::string prettyHtml(const T& x) {
+[[nodiscard]] std::string prettyHtml(const T& x) {
   return prettyHtml(toHtml(x));
 }
 

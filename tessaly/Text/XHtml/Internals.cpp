@@ -1,67 +1,123 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <ostream>
 #include <unordered_set>
 
 #include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::Internals {
 
+using detail::EmptyForm;
+using detail::Node;
+using detail::NodeKind;
+using detail::unknownMeasure;
+using NodeRef = ::zelbase::Ref<const Node>;
+
 struct HtmlAccess {
-  static Html fromItems(std::vector<detail::HtmlRep::Item> items) {
-    if (items.empty()) return Html();
-    auto rep = ::zelbase::makeRef<detail::HtmlRep>();
-    rep->items = std::move(items);
-    return Html(::zelbase::Ref<const detail::HtmlRep>(std::move(rep)));
-  }
-  static HtmlElement element(HtmlElement::Kind kind, std::string text, HtmlAttrs attrs, Html content) {
-    auto rep = ::zelbase::makeRef<detail::ElementRep>();
-    rep->kind = kind;
-    rep->text = std::move(text);
-    rep->attrs = std::move(attrs);
-    rep->content = std::move(content);
-    return HtmlElement(::zelbase::Ref<const detail::ElementRep>(std::move(rep)));
-  }
+  static const NodeRef& ref(const Html& h) noexcept { return h.rep_; }
+  static const NodeRef& ref(const HtmlElement& e) noexcept { return e.rep_; }
+  static Html fragment(NodeRef n) noexcept { return Html(std::move(n)); }
+  static HtmlElement element(NodeRef n) noexcept { return HtmlElement(std::move(n)); }
 };
 
 namespace {
 
-using Item = detail::HtmlRep::Item;
+// ---------------------------------------------------------------------------------------
+// Node memory and measures
 
-const std::vector<Item>* itemsOf(const Html& h) {
-  const detail::HtmlRep* r = h.rep();
-  return r ? &r->items : nullptr;
+// Every node is allocated here and freed in Node::operator delete: a node pool takes the
+// place of these two functions.
+void* allocateNode(std::size_t bytes) { return ::operator new(bytes); }
+void freeNode(void* p, std::size_t bytes) noexcept { ::operator delete(p, bytes); }
+
+template <class N, class... Args>
+NodeRef makeNode(Args&&... args) {
+  void* mem = allocateNode(sizeof(N));
+  const N* n = nullptr;
+  try {
+    n = ::new (mem) N(std::forward<Args>(args)...);
+  } catch (...) {
+    freeNode(mem, sizeof(N));
+    throw;
+  }
+  return NodeRef(static_cast<const Node*>(n));
 }
 
-// Calls f(element) for every top-level element of h in order, computing deferred parts;
-// stops early when f returns false. Deferred parts may nest to any depth: an explicit
-// stack of item ranges keeps this a loop.
-template <class F>
-void forEachTopLevel(const Html& h, F&& f) {
+// Measures add up to 32 bits; a larger or unknown one is unknownMeasure.
+std::uint32_t measure(std::uint64_t n) noexcept {
+  return n >= unknownMeasure ? unknownMeasure : static_cast<std::uint32_t>(n);
+}
+std::uint32_t addMeasures(std::uint32_t a, std::uint32_t b) noexcept {
+  if (a == unknownMeasure || b == unknownMeasure) return unknownMeasure;
+  return measure(std::uint64_t{a} + b);
+}
+
+// A sequence node of n >= 2 parts, the i-th being take(i) (taken in order, not throwing).
+template <class Take>
+Html makeSeq(std::size_t n, Take take) {
+  constexpr std::size_t maxParts = (std::numeric_limits<std::size_t>::max() - sizeof(detail::SeqNode)) / sizeof(Html);
+  if (n > maxParts) ::zelbase::raise("Html: too many parts");
+  void* mem = allocateNode(sizeof(detail::SeqNode) + n * sizeof(Html));
+  auto* seq = ::new (mem) detail::SeqNode(n);
+  Html* kids = reinterpret_cast<Html*>(seq + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Html* slot = ::new (kids + i) Html(take(i));
+    const Node* k = slot->rep();
+    if (!k) continue;
+    seq->nonEmpty = seq->nonEmpty || k->nonEmpty;
+    seq->compact = addMeasures(seq->compact, k->compact);
+    seq->lines = addMeasures(seq->lines, k->lines);
+    seq->depthSum = addMeasures(seq->depthSum, k->depthSum);
+  }
+  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq)));
+}
+
+// Calls f(slot) for every top-level item of h in order (slot is an Html holding just that
+// item) and stops early when f returns false. The items are the elements and, unless
+// OpenDeferred, the deferred parts; with OpenDeferred a deferred part is computed and its
+// items take its place. Sequences and deferred parts may nest to any depth: the ranges
+// still to visit are kept on an explicit stack, and a range whose last item is entered is
+// dropped first.
+template <bool OpenDeferred, class F>
+void walkTopLevel(const Html& h, F&& f) {
   struct Range {
-    const Item* it;
-    const Item* end;
+    const Html* it;
+    const Html* end;
   };
   std::vector<Range> stack;
-  auto push = [&](const Html& x) {
-    if (const auto* items = itemsOf(x); items && !items->empty())
-      stack.push_back({items->data(), items->data() + items->size()});
+  Range cur{&h, &h + 1};
+  auto enter = [&](const Html* b, const Html* e) {
+    if (cur.it != cur.end) stack.push_back(cur);
+    cur = {b, e};
   };
-  push(h);
-  while (!stack.empty()) {
-    Range& r = stack.back();
-    if (r.it == r.end) {
+  for (;;) {
+    if (cur.it == cur.end) {
+      if (stack.empty()) return;
+      cur = stack.back();
       stack.pop_back();
       continue;
     }
-    const Item& item = *r.it++;
-    if (const auto* e = std::get_if<HtmlElement>(&item)) {
-      if (!f(*e)) return;
-    } else {
-      push(std::get<::zelbase::Lazy<Html>>(item).force());
+    const Html& slot = *cur.it++;
+    const Node* n = slot.rep();
+    if (!n) continue;
+    if (n->kind == NodeKind::Seq) {
+      enter(detail::asSeq(n).begin(), detail::asSeq(n).end());
+    } else if (OpenDeferred && n->kind == NodeKind::Lazy) {
+      const Html& later = detail::asLazy(n).later.force();
+      enter(&later, &later + 1);
+    } else if (!f(slot)) {
+      return;
     }
   }
+}
+
+// Every top-level element of h, deferred parts computed.
+template <class F>
+void forEachTopLevel(const Html& h, F&& f) {
+  walkTopLevel<true>(h, std::forward<F>(f));
 }
 
 [[noreturn]] void missingField(const char* field) {
@@ -109,88 +165,186 @@ void appendFixChar(char32_t c, std::string& out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// The nodes
+
+namespace detail {
+
+namespace {
+template <class N>
+void destroyNode(Node* p, std::size_t bytes) noexcept {
+  auto* n = static_cast<N*>(p);
+  n->~N();
+  freeNode(n, bytes);
+}
+}  // namespace
+
+void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  switch (p->kind) {
+    case NodeKind::Text: return destroyNode<TextNode>(p, sizeof(TextNode));
+    case NodeKind::Tag: return destroyNode<TagNode>(p, sizeof(TagNode));
+    case NodeKind::Lazy: return destroyNode<LazyNode>(p, sizeof(LazyNode));
+    case NodeKind::Seq: {
+      const std::size_t count = static_cast<SeqNode*>(p)->count;
+      Html* kids = std::launder(reinterpret_cast<Html*>(static_cast<SeqNode*>(p) + 1));
+      for (std::size_t i = count; i-- > 0;) kids[i].~Html();
+      return destroyNode<SeqNode>(p, sizeof(SeqNode) + count * sizeof(Html));
+    }
+  }
+}
+
+TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::move(a)) {
+  std::size_t size = 2 + name.size();
+  for (const HtmlAttr& x : attrs) size += 4 + x.name().size() + x.value().size();
+  start.reserve(size);
+  renderTag(false, name, attrs, "", start);
+  startEmpty.reserve(size + 2);
+  renderTag(true, name, attrs, "", startEmpty);
+  renderEndTag(name, "", end);
+  validITag = isValidHtmlITag(name);
+  hasNewline = start.find('\n') != std::string::npos;
+}
+
+TextNode::TextNode(std::string t) : Node(NodeKind::Text), text(std::move(t)) {
+  nonEmpty = true;
+  compact = measure(text.size());
+  lines = 1;
+}
+
+TagNode::TagNode(::zelbase::Ref<const TagHead> h, Html c) : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
+  nonEmpty = true;
+  const Node* inner = content.rep();
+  if (!head->validITag || (inner && inner->nonEmpty))
+    emptyForm = EmptyForm::No;
+  else if (!inner)
+    emptyForm = EmptyForm::Yes;
+  else
+    emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
+  switch (emptyForm) {
+    case EmptyForm::Yes:
+      compact = measure(head->startEmpty.size());
+      lines = 1;
+      break;
+    case EmptyForm::No: {
+      const std::uint32_t innerCompact = inner ? inner->compact : 0;
+      const std::uint32_t innerLines = inner ? inner->lines : 0;
+      const std::uint32_t innerDepths = inner ? inner->depthSum : 0;
+      compact = addMeasures(measure(head->start.size() + head->end.size()), innerCompact);
+      lines = addMeasures(innerLines, 2);
+      depthSum = addMeasures(innerDepths, innerLines);
+      break;
+    }
+    case EmptyForm::Unknown:
+      compact = lines = depthSum = unknownMeasure;
+      break;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+NodeRef makeTag(::zelbase::Ref<const detail::TagHead> head, Html content) {
+  return makeNode<detail::TagNode>(std::move(head), std::move(content));
+}
+
+NodeRef makeLazy(::zelbase::Lazy<Html> later) { return makeNode<detail::LazyNode>(std::move(later)); }
+
+::zelbase::Ref<const detail::TagHead> makeHead(std::string name, HtmlAttrs attrs) {
+  return ::zelbase::makeRef<detail::TagHead>(std::move(name), std::move(attrs));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
 // The tree
 
 Html::Html(std::vector<HtmlElement> elements) {
-  std::vector<Item> items;
-  items.reserve(elements.size());
-  for (auto& e : elements) items.emplace_back(std::move(e));
-  *this = HtmlAccess::fromItems(std::move(items));
+  if (elements.empty()) return;
+  if (elements.size() == 1) {
+    rep_ = std::move(elements[0].rep_);
+    return;
+  }
+  *this = makeSeq(elements.size(), [&](std::size_t i) { return HtmlAccess::fragment(std::move(elements[i].rep_)); });
 }
 
 Html Html::lazy(::zelbase::Lazy<Html> later) {
   if (later.isReady()) return later.force();
-  std::vector<Item> items;
-  items.emplace_back(std::move(later));
-  return HtmlAccess::fromItems(std::move(items));
+  return HtmlAccess::fragment(makeLazy(std::move(later)));
 }
 
 std::vector<HtmlElement> Html::getHtmlElements() const {
   std::vector<HtmlElement> out;
-  forEachTopLevel(*this, [&](const HtmlElement& e) {
-    out.push_back(e);
+  forEachTopLevel(*this, [&](const Html& slot) {
+    out.push_back(HtmlAccess::element(HtmlAccess::ref(slot)));
     return true;
   });
   return out;
 }
 
-Html operator+(const Html& a, const Html& b) {
-  const auto* ia = itemsOf(a);
-  const auto* ib = itemsOf(b);
-  if (!ia) return b;
-  if (!ib) return a;
-  std::vector<Item> items;
-  items.reserve(ia->size() + ib->size());
-  items.insert(items.end(), ia->begin(), ia->end());
-  items.insert(items.end(), ib->begin(), ib->end());
-  return HtmlAccess::fromItems(std::move(items));
+Html operator+(Html a, Html b) {
+  if (!a.rep()) return b;
+  if (!b.rep()) return a;
+  return makeSeq(2, [&](std::size_t i) { return std::move(i == 0 ? a : b); });
 }
 
-Html concatFragments(const std::vector<Html>& parts) {
-  std::size_t n = 0;
-  const Html* only = nullptr;
+namespace {
+
+// The sequence of the non-empty parts, each copied or moved by take(part).
+template <class Parts, class Take>
+Html concatWith(Parts&& parts, Take take) {
   std::size_t nonEmpty = 0;
-  for (const Html& p : parts) {
-    if (const auto* it = itemsOf(p)) {
-      n += it->size();
+  auto* only = parts.data();
+  for (auto& p : parts) {
+    if (p.rep()) {
       only = &p;
       ++nonEmpty;
     }
   }
   if (nonEmpty == 0) return Html();
-  if (nonEmpty == 1) return *only;
-  std::vector<Item> items;
-  items.reserve(n);
-  for (const Html& p : parts)
-    if (const auto* it = itemsOf(p)) items.insert(items.end(), it->begin(), it->end());
-  return HtmlAccess::fromItems(std::move(items));
+  if (nonEmpty == 1) return take(*only);
+  auto* next = parts.data();
+  return makeSeq(nonEmpty, [&](std::size_t) {
+    while (!next->rep()) ++next;
+    return take(*next++);
+  });
+}
+
+}  // namespace
+
+Html concatFragments(std::span<const Html> parts) {
+  return concatWith(parts, [](const Html& p) { return p; });
+}
+
+Html concatFragments(const std::vector<Html>& parts) { return concatFragments(std::span<const Html>(parts)); }
+
+Html concatFragments(std::vector<Html>&& parts) {
+  return concatWith(parts, [](Html& p) { return std::move(p); });
 }
 
 const std::string& HtmlElement::htmlString() const {
   if (!isHtmlString()) missingField("htmlString");
-  return rep_->text;
+  return detail::asText(rep_.get()).text;
 }
 
-HtmlElement HtmlString(std::string text) {
-  return HtmlAccess::element(HtmlElement::Kind::HtmlString, std::move(text), {}, Html());
+HtmlElement HtmlString(StringArg text) {
+  return HtmlAccess::element(makeNode<detail::TextNode>(std::move(text).take()));
 }
 
-HtmlElement HtmlTag(std::string markupTag, HtmlAttrs markupAttrs, Html markupContent) {
-  return HtmlAccess::element(HtmlElement::Kind::HtmlTag, std::move(markupTag), std::move(markupAttrs),
-                             std::move(markupContent));
+HtmlElement HtmlTag(StringArg markupTag, HtmlAttrs markupAttrs, Html markupContent) {
+  return HtmlAccess::element(makeTag(makeHead(std::move(markupTag).take(), std::move(markupAttrs)), std::move(markupContent)));
 }
 
 const std::string& markupTag(const HtmlElement& e) {
   if (!e.isHtmlTag()) missingField("markupTag");
-  return e.rep()->text;
+  return detail::asTag(e.rep()).head->name;
 }
 const HtmlAttrs& markupAttrs(const HtmlElement& e) {
   if (!e.isHtmlTag()) missingField("markupAttrs");
-  return e.rep()->attrs;
+  return detail::asTag(e.rep()).head->attrs;
 }
 const Html& markupContent(const HtmlElement& e) {
   if (!e.isHtmlTag()) missingField("markupContent");
-  return e.rep()->content;
+  return detail::asTag(e.rep()).content;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -238,45 +392,48 @@ std::string stringToHtmlString(std::string_view s) {
 
 Html stringToHtmlFragment(std::string_view s) {
   if (s.empty()) return Html();
-  return Html({HtmlString(stringToHtmlString(s))});
+  return Html(HtmlString(stringToHtmlString(s)));
 }
 
 Html codePointsToHtmlFragment(const char32_t* cs, std::size_t n) {
   if (n == 0) return Html();
   std::string out;
   for (std::size_t i = 0; i < n; ++i) appendFixChar(cs[i], out);
-  return Html({HtmlString(std::move(out))});
+  return Html(HtmlString(std::move(out)));
 }
 
 // ---------------------------------------------------------------------------------------
 // Primitives
 
 bool isNoHtml(const Html& h) {
+  const Node* n = h.rep();
+  if (!n) return true;
+  if (n->nonEmpty) return false;
   bool any = false;
-  forEachTopLevel(h, [&](const HtmlElement&) {
+  forEachTopLevel(h, [&](const Html&) {
     any = true;
     return false;
   });
   return !any;
 }
 
-Html tag(std::string name, Html content) {
-  return Html({HtmlTag(std::move(name), {}, std::move(content))});
+Html tag(StringArg name, Html content) { return Html(HtmlTag(std::move(name), {}, std::move(content))); }
+
+Html itag(StringArg name) { return tag(std::move(name), Html()); }
+
+Html primHtml(StringArg s) {
+  std::string text = std::move(s).take();
+  if (text.empty()) return Html();
+  return Html(HtmlString(std::move(text)));
 }
 
-Html itag(std::string name) { return tag(std::move(name), Html()); }
-
-Html primHtml(std::string s) {
-  if (s.empty()) return Html();
-  return Html({HtmlString(std::move(s))});
+HtmlAttr emptyAttr(StringArg name) {
+  std::string n = std::move(name).take();
+  std::string value = n;
+  return HtmlAttr(std::move(n), std::move(value));
 }
 
-HtmlAttr emptyAttr(std::string name) {
-  std::string value = name;
-  return HtmlAttr(std::move(name), std::move(value));
-}
-
-HtmlAttr intAttr(std::string name, std::int64_t n) {
+HtmlAttr intAttr(StringArg name, std::int64_t n) {
   std::string value;
   if (n < 0) {
     value += '-';
@@ -287,7 +444,7 @@ HtmlAttr intAttr(std::string name, std::int64_t n) {
   return HtmlAttr(std::move(name), std::move(value));
 }
 
-HtmlAttr strAttr(std::string name, std::string_view value) {
+HtmlAttr strAttr(StringArg name, std::string_view value) {
   return HtmlAttr(std::move(name), stringToHtmlString(value));
 }
 
@@ -301,24 +458,22 @@ namespace {
 // Rewrites the attribute list of every top-level tag. Deferred parts stay deferred: their
 // rewrite is computed when they are.
 Html mapTopLevelTags(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>& f) {
-  const auto* items = itemsOf(h);
-  if (!items) return h;
-  std::vector<Item> out;
-  out.reserve(items->size());
-  for (const Item& item : *items) {
-    if (const auto* e = std::get_if<HtmlElement>(&item)) {
-      if (e->isHtmlTag()) {
-        const detail::ElementRep* r = e->rep();
-        out.emplace_back(HtmlTag(r->text, f(r->attrs), r->content));
-      } else {
-        out.push_back(item);
-      }
+  if (!h.rep()) return h;
+  std::vector<Html> out;
+  walkTopLevel<false>(h, [&](const Html& slot) {
+    const Node* n = slot.rep();
+    if (n->kind == NodeKind::Tag) {
+      const detail::TagNode& t = detail::asTag(n);
+      out.push_back(HtmlAccess::fragment(makeTag(makeHead(t.head->name, f(t.head->attrs)), t.content)));
+    } else if (n->kind == NodeKind::Lazy) {
+      out.push_back(HtmlAccess::fragment(makeLazy(::zelbase::Lazy<Html>::apply(
+          [f](const Html& later) { return mapTopLevelTags(later, f); }, detail::asLazy(n).later))));
     } else {
-      out.emplace_back(::zelbase::Lazy<Html>::apply([f](const Html& later) { return mapTopLevelTags(later, f); },
-                                                 std::get<::zelbase::Lazy<Html>>(item)));
+      out.push_back(slot);
     }
-  }
-  return HtmlAccess::fromItems(std::move(out));
+    return true;
+  });
+  return concatFragments(std::move(out));
 }
 
 }  // namespace
@@ -338,9 +493,13 @@ Html changeAttrs(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>
   return mapTopLevelTags(h, f);
 }
 
-Html TagBuilder::operator()(const Html& content) const {
-  return Html({HtmlTag(name_, attrs_, content)});
-}
+TagBuilder::TagBuilder(StringArg name, HtmlAttrs attrs) : head_(makeHead(std::move(name).take(), std::move(attrs))) {}
+
+Html TagBuilder::operator()(const Html& content) const { return HtmlAccess::fragment(makeTag(head_, content)); }
+Html TagBuilder::operator()(Html&& content) const { return HtmlAccess::fragment(makeTag(head_, std::move(content))); }
+
+const std::string& TagBuilder::name() const noexcept { return head_->name; }
+const HtmlAttrs& TagBuilder::attrs() const noexcept { return head_->attrs; }
 
 TagBuilder withAttrs(const TagBuilder& b, const HtmlAttrs& attrs) {
   HtmlAttrs all = b.attrs();
@@ -362,7 +521,7 @@ bool isValidHtmlITag(std::string_view name) noexcept {
 }
 
 const HtmlAttrs& mkHtml_attr() {
-  static const HtmlAttrs attrs{strAttr("xmlns", xhtmlNamespace)};
+  static const HtmlAttrs& attrs = *new HtmlAttrs{strAttr("xmlns", xhtmlNamespace)};
   return attrs;
 }
 
@@ -381,78 +540,238 @@ void appendNl(std::int64_t n, std::string& out) {
   out.append(static_cast<std::size_t>(r), ' ');
 }
 
-bool emptyForm(const detail::ElementRep& r) {
-  if (!isValidHtmlITag(r.text)) return false;
-  return isNoHtml(r.content);
+bool emptyForm(const detail::TagNode& t) {
+  switch (t.emptyForm) {
+    case EmptyForm::Yes: return true;
+    case EmptyForm::No: return false;
+    case EmptyForm::Unknown: break;
+  }
+  return isNoHtml(t.content);
 }
 
-// The walk shared by the compact and indenting renderers. `ws(depth, out)` appends the
-// whitespace of a tag at the given nesting depth (0 for the top-level elements).
-template <class Ws>
-void renderWalk(const Html& top, std::int64_t baseIndent, Ws&& ws, std::string& out) {
+// Reserves room for `more` bytes after what out holds (nothing when that cannot be).
+void reserveMore(std::string& out, std::uint64_t more) {
+  if (more <= out.max_size() - out.size()) out.reserve(out.size() + static_cast<std::size_t>(more));
+}
+
+// The output of each renderer is bounded by the measures of the top node: the compact
+// rendering exactly; the line-per-tag one adds a newline and three blanks per level to
+// every line; the indenting one adds to every tag's start and end at most a newline, the
+// tabs of its indentation and seven blanks.
+void reserveCompact(const Html& h, std::string& out) {
+  if (const Node* n = h.rep(); n && n->compact != unknownMeasure) reserveMore(out, n->compact);
+}
+void reservePretty(const Html& h, std::string& out) {
+  const Node* n = h.rep();
+  if (!n || n->compact == unknownMeasure || n->lines == unknownMeasure || n->depthSum == unknownMeasure) return;
+  reserveMore(out, std::uint64_t{n->compact} + n->lines + 3 * std::uint64_t{n->depthSum});
+}
+void reserveIndented(const Html& h, std::int64_t indent, std::string& out) {
+  const Node* n = h.rep();
+  if (!n || n->compact == unknownMeasure || n->lines == unknownMeasure || n->depthSum == unknownMeasure) return;
+  const std::uint64_t perTag = 9 + static_cast<std::uint64_t>(std::max<std::int64_t>(indent, 0) / 8);
+  std::uint64_t ws = 0;
+  if (__builtin_mul_overflow(perTag, std::uint64_t{n->lines}, &ws)) return;
+  reserveMore(out, std::uint64_t{n->compact} + ws + n->depthSum / 4);
+}
+
+// Collects a renderer's output in a local buffer and hands it on in large pieces, so that
+// writing one short piece of markup costs a copy, not a call into the string.
+class Writer {
+public:
+  explicit Writer(std::string& out) noexcept : out_(out) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  [[gnu::always_inline]] void put(std::string_view s) {
+    if (s.size() > static_cast<std::size_t>(end_ - p_)) [[unlikely]] {
+      flush();
+      if (s.size() > sizeof buf_) {
+        out_.append(s);
+        return;
+      }
+    }
+    copy(s.data(), s.size(), p_);
+    p_ += s.size();
+  }
+  [[gnu::always_inline]] void put(char c) {
+    if (p_ == end_) flush();
+    *p_++ = c;
+  }
+  // Hands on what is buffered; called at the end of a rendering.
+  void flush() {
+    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+private:
+  // Most pieces are a few bytes long: those are copied with fixed-size moves (two that
+  // may overlap) instead of a call.
+  [[gnu::always_inline]] static void copy(const char* from, std::size_t n, char* to) noexcept {
+    if (n >= 8 && n <= 16) {
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t a = 0, b = 0;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  std::string& out_;
+  char buf_[16384];
+  char* p_ = buf_;
+  char* end_ = buf_ + sizeof buf_;
+};
+
+// The whitespace the indenting renderer puts before the ">" of a tag at each depth (a
+// newline and the indentation), followed by ">" and by " />", made once per depth.
+class IndentCache {
+public:
+  explicit IndentCache(std::int64_t base) : base_(base) { reach(0); }
+  // The whitespace of a depth already reached followed by ">" (or " />" when empty).
+  std::string_view close(std::size_t depth, bool empty) const noexcept {
+    return empty ? forms_[depth].second : forms_[depth].first;
+  }
+  // Makes the forms of every depth up to d; raises when the indentation leaves the range
+  // of the indentation type.
+  void reach(std::size_t depth) {
+    while (forms_.size() <= depth) {
+      const std::size_t d = forms_.size();
+      std::int64_t indent = 0;
+      if (d > static_cast<std::size_t>(INT64_MAX / 2) ||
+          __builtin_add_overflow(base_, static_cast<std::int64_t>(2 * d), &indent))
+        ::zelbase::raise("renderHtml': indentation out of range");
+      std::string ws;
+      appendNl(indent, ws);
+      forms_.push_back({ws + ">", ws + " />"});
+    }
+  }
+
+private:
+  std::int64_t base_;
+  std::vector<std::pair<std::string, std::string>> forms_;
+};
+
+// The walk of every renderer, in document order: v.text(text, depth) for a text element,
+// v.start(tag, empty, depth) for a start tag (empty: written in the empty-element form, with
+// no content and no end tag) and v.end(tag, depth) for an end tag. Deferred parts are
+// computed as they are reached and their elements stand at the depth of the part.
+template <class Visitor>
+void walkTree(const Html& top, Visitor& v) {
   struct Frame {
-    enum Kind { Items, Close } kind;
-    const Item* it;
-    const Item* end;
-    const detail::ElementRep* element;  // Close: the element whose end tag is due
-    std::int64_t indent;               // the indentation of the elements of this level
+    const Html* it;
+    const Html* end;
+    const detail::TagNode* close;  // the element whose end tag follows these items
+    std::size_t depth;             // the depth of these items
   };
   std::vector<Frame> stack;
-  std::string wsText;
-  auto pushItems = [&](const Html& h, std::int64_t indent) {
-    if (const auto* items = itemsOf(h); items && !items->empty())
-      stack.push_back({Frame::Items, items->data(), items->data() + items->size(), nullptr, indent});
+  Frame cur{&top, &top + 1, nullptr, 0};
+  auto enter = [&](const Html* b, const Html* e, const detail::TagNode* close, std::size_t depth) {
+    if (cur.it != cur.end || cur.close) stack.push_back(cur);
+    cur = {b, e, close, depth};
   };
-  pushItems(top, baseIndent);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.kind == Frame::Close) {
-      const detail::ElementRep* r = f.element;
-      const std::int64_t indent = f.indent;
-      stack.pop_back();
-      wsText.clear();
-      ws(indent, wsText);
-      renderEndTag(r->text, wsText, out);
-      continue;
-    }
-    if (f.it == f.end) {
+  for (;;) {
+    if (cur.it == cur.end) {
+      if (cur.close) v.end(*cur.close, cur.depth - 1);
+      if (stack.empty()) return;
+      cur = stack.back();
       stack.pop_back();
       continue;
     }
-    const Item& item = *f.it++;
-    const std::int64_t indent = f.indent;
-    if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item)) {
-      pushItems(lazy->force(), indent);
-      continue;
+    const Node* n = (cur.it++)->rep();
+    // The next sibling is needed once this item is written: start loading it now.
+    if (cur.it != cur.end) __builtin_prefetch(cur.it->rep());
+    if (!n) continue;
+    switch (n->kind) {
+      case NodeKind::Text:
+        v.text(detail::asText(n).text, cur.depth);
+        break;
+      case NodeKind::Seq:
+        enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
+        break;
+      case NodeKind::Lazy: {
+        const Html& later = detail::asLazy(n).later.force();
+        enter(&later, &later + 1, nullptr, cur.depth);
+        break;
+      }
+      case NodeKind::Tag: {
+        const detail::TagNode& t = detail::asTag(n);
+        const bool empty = emptyForm(t);
+        v.start(t, empty, cur.depth);
+        if (!empty) enter(&t.content, &t.content + 1, &t, cur.depth + 1);
+        break;
+      }
     }
-    const detail::ElementRep* r = std::get<HtmlElement>(item).rep();
-    if (r->kind == HtmlElement::Kind::HtmlString) {
-      out += r->text;
-      continue;
-    }
-    wsText.clear();
-    ws(indent, wsText);
-    if (emptyForm(*r)) {
-      renderTag(true, r->text, r->attrs, wsText, out);
-      continue;
-    }
-    renderTag(false, r->text, r->attrs, wsText, out);
-    std::int64_t inner = 0;
-    if (__builtin_add_overflow(indent, std::int64_t{2}, &inner))
-      ::zelbase::raise("renderHtml': indentation out of range");
-    stack.push_back({Frame::Close, nullptr, nullptr, r, indent});
-    pushItems(r->content, inner);
   }
 }
 
-Html singleton(const HtmlElement& e) { return Html({e}); }
+// The compact and indenting renderers. With Indent, every tag's start and end get a
+// newline and the indentation of its depth before their ">".
+template <bool Indent>
+class MarkupWriter {
+public:
+  MarkupWriter(std::string& out, std::int64_t baseIndent) : out_(out), indents_(baseIndent) {}
+
+  void text(std::string_view t, std::size_t) { out_.put(t); }
+  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+    const detail::TagHead& head = *t.head;
+    if constexpr (Indent) {
+      out_.put(head.open());
+      out_.put(indents_.close(depth, empty));
+      // The content's indentation must exist even when nothing uses it.
+      if (!empty) indents_.reach(depth + 1);
+    } else {
+      out_.put(empty ? head.startEmpty : head.start);
+    }
+  }
+  void end(const detail::TagNode& t, std::size_t depth) {
+    const detail::TagHead& head = *t.head;
+    if constexpr (Indent) {
+      out_.put(head.openEnd());
+      out_.put(indents_.close(depth, false));
+    } else {
+      out_.put(head.end);
+    }
+  }
+  void finish() { out_.flush(); }
+
+private:
+  Writer out_;
+  IndentCache indents_;
+};
+
+template <bool Indent>
+void renderWalk(const Html& top, std::int64_t baseIndent, std::string& out) {
+  MarkupWriter<Indent> w(out, baseIndent);
+  try {
+    walkTree(top, w);
+  } catch (...) {
+    w.finish();  // what was rendered before a deferred part failed stays in out
+    throw;
+  }
+  w.finish();
+}
 
 void compactWalk(const Html& h, std::string& out) {
-  renderWalk(h, 0, [](std::int64_t, std::string&) {}, out);
+  reserveCompact(h, out);
+  renderWalk<false>(h, 0, out);
 }
 
 void indentWalk(const Html& h, std::int64_t indent, std::string& out) {
-  renderWalk(h, indent, [](std::int64_t n, std::string& o) { appendNl(n, o); }, out);
+  reserveIndented(h, indent, out);
+  renderWalk<true>(h, indent, out);
 }
 
 void appendWithoutNewlines(std::string_view s, std::string& out) {
@@ -460,67 +779,48 @@ void appendWithoutNewlines(std::string_view s, std::string& out) {
     if (c != '\n') out += c;
 }
 
-// The line-per-tag walk: `line(depth, text)` receives each line with its nesting depth.
+// The line-per-tag walk: `line(depth, text)` receives each line with its nesting depth; the
+// newlines in a tag's name and attributes are left out.
+template <class Line>
+class LineWriter {
+public:
+  explicit LineWriter(Line& line) : line_(line) {}
+
+  void text(std::string_view t, std::size_t depth) { line_(depth, t); }
+  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+    line_(depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
+  }
+  void end(const detail::TagNode& t, std::size_t depth) { line_(depth, oneLine(*t.head, t.head->end)); }
+
+private:
+  std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
+    if (!head.hasNewline) return tagText;
+    text_.clear();
+    appendWithoutNewlines(tagText, text_);
+    return text_;
+  }
+
+  Line& line_;
+  std::string text_;
+};
+
 template <class Line>
 void prettyWalk(const Html& top, Line&& line) {
-  struct Frame {
-    const Item* it;
-    const Item* end;
-    const detail::ElementRep* element;  // the element whose end tag follows these items
-    std::size_t depth;                  // the depth of the items
-  };
-  std::vector<Frame> stack;
-  std::string text, tagText;
-  auto pushItems = [&](const Html& h, const detail::ElementRep* owner, std::size_t depth) {
-    const auto* items = itemsOf(h);
-    if (items && !items->empty())
-      stack.push_back({items->data(), items->data() + items->size(), owner, depth});
-    else
-      stack.push_back({nullptr, nullptr, owner, depth});
-  };
-  pushItems(top, nullptr, 0);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.it == f.end) {
-      const detail::ElementRep* owner = f.element;
-      const std::size_t depth = f.depth;
-      stack.pop_back();
-      if (owner) {
-        text.assign("</");
-        appendWithoutNewlines(owner->text, text);
-        text += '>';
-        line(depth - 1, text);
-      }
-      continue;
-    }
-    const Item& item = *f.it++;
-    const std::size_t depth = f.depth;
-    if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item)) {
-      // A deferred part's elements stand at this level; the frame has no end tag.
-      const auto* items = itemsOf(lazy->force());
-      if (items && !items->empty()) stack.push_back({items->data(), items->data() + items->size(), nullptr, depth});
-      continue;
-    }
-    const detail::ElementRep* r = std::get<HtmlElement>(item).rep();
-    if (r->kind == HtmlElement::Kind::HtmlString) {
-      line(depth, r->text);
-      continue;
-    }
-    const bool empty = emptyForm(*r);
-    tagText.clear();
-    renderTag(empty, r->text, r->attrs, "", tagText);
-    if (tagText.find('\n') == std::string::npos) {
-      line(depth, tagText);
-    } else {
-      text.clear();
-      appendWithoutNewlines(tagText, text);
-      line(depth, text);
-    }
-    if (!empty) pushItems(r->content, r, depth + 1);
-  }
+  LineWriter<std::remove_reference_t<Line>> w(line);
+  walkTree(top, w);
 }
 
-void appendShift(std::size_t depth, std::string& out) { out.append(3 * depth, ' '); }
+// Blanks for the line-per-tag renderer: three per level.
+class ShiftCache {
+public:
+  std::string_view operator()(std::size_t depth) {
+    if (blanks_.size() < 3 * depth) blanks_.assign(std::max(3 * depth, 2 * blanks_.size()), ' ');
+    return std::string_view(blanks_).substr(0, 3 * depth);
+  }
+
+private:
+  std::string blanks_;
+};
 
 }  // namespace
 
@@ -552,17 +852,17 @@ void renderEndTag(std::string_view name, std::string_view ws, std::string& out) 
   out += '>';
 }
 
-void showHtml_(const HtmlElement& e, std::string& out) { compactWalk(singleton(e), out); }
+void showHtml_(const HtmlElement& e, std::string& out) { compactWalk(Html(e), out); }
 
-void renderHtml_(std::int64_t indent, const HtmlElement& e, std::string& out) {
-  indentWalk(singleton(e), indent, out);
-}
+void renderHtml_(std::int64_t indent, const HtmlElement& e, std::string& out) { indentWalk(Html(e), indent, out); }
 
 std::vector<std::string> prettyHtml_(const HtmlElement& e) {
   std::vector<std::string> lines;
-  prettyWalk(singleton(e), [&](std::size_t depth, std::string_view text) {
+  ShiftCache shift;
+  prettyWalk(Html(e), [&](std::size_t depth, std::string_view text) {
     std::string l;
-    appendShift(depth, l);
+    l.reserve(3 * depth + text.size());
+    l += shift(depth);
     l += text;
     lines.push_back(std::move(l));
   });
@@ -572,11 +872,20 @@ std::vector<std::string> prettyHtml_(const HtmlElement& e) {
 void showHtmlFragment(const Html& h, std::string& out) { compactWalk(h, out); }
 void renderHtmlFragment(const Html& h, std::string& out) { indentWalk(h, 0, out); }
 void prettyHtmlFragment(const Html& h, std::string& out) {
-  prettyWalk(h, [&](std::size_t depth, std::string_view text) {
-    appendShift(depth, out);
-    out += text;
-    out += '\n';
-  });
+  reservePretty(h, out);
+  ShiftCache shift;
+  Writer w(out);
+  try {
+    prettyWalk(h, [&](std::size_t depth, std::string_view text) {
+      w.put(shift(depth));
+      w.put(text);
+      w.put('\n');
+    });
+  } catch (...) {
+    w.flush();  // what was rendered before a deferred part failed stays in out
+    throw;
+  }
+  w.flush();
 }
 
 std::string showHtmlFragment(const Html& h) {
@@ -596,7 +905,9 @@ std::string prettyHtmlFragment(const Html& h) {
 }
 
 Html mkHtml(const Html& content) {
-  return Html({HtmlTag(std::string(mkHtml_str), mkHtml_attr(), content)});
+  // Never destroyed: pages may be rendered while static objects are destroyed at exit.
+  static const TagBuilder& root = *new TagBuilder(mkHtml_str, mkHtml_attr());
+  return root(content);
 }
 
 std::string showHtmlInternal(std::string_view docType, const Html& content) {
@@ -621,26 +932,35 @@ std::string prettyHtmlInternal(std::string_view docType, const Html& content) {
 }
 
 void forceAll(const Html& h) {
-  // Shared sub-fragments are visited once, so a fragment that shares its parts many times
+  // Depth first in document order. A node held once can be reached only once; a shared
+  // one is visited the first time only, so a fragment that shares its parts many times
   // over costs the size of its nodes, not of its unfolded tree.
-  std::unordered_set<const detail::HtmlRep*> seen;
-  std::vector<const detail::HtmlRep*> stack;
-  if (h.rep()) stack.push_back(h.rep());
+  std::unordered_set<const Node*> seen;
+  std::vector<const Node*> stack;
+  auto visit = [&](const Html& x) {
+    const Node* n = x.rep();
+    if (!n || n->kind == NodeKind::Text) return;
+    if (n->useCount() > 1 && !seen.insert(n).second) return;
+    stack.push_back(n);
+  };
+  visit(h);
   while (!stack.empty()) {
-    const detail::HtmlRep* r = stack.back();
+    const Node* n = stack.back();
     stack.pop_back();
-    for (const Item& item : r->items) {
-      const Html* next = nullptr;
-      if (const auto* lazy = std::get_if<::zelbase::Lazy<Html>>(&item))
-        next = &lazy->force();
-      else
-        next = &std::get<HtmlElement>(item).rep()->content;
-      if (next->rep() && seen.insert(next->rep()).second) stack.push_back(next->rep());
+    switch (n->kind) {
+      case NodeKind::Text: break;
+      case NodeKind::Tag: visit(detail::asTag(n).content); break;
+      case NodeKind::Seq: {
+        const detail::SeqNode& s = detail::asSeq(n);
+        for (const Html* k = s.end(); k != s.begin();) visit(*--k);
+        break;
+      }
+      case NodeKind::Lazy: visit(detail::asLazy(n).later.force()); break;
     }
   }
 }
 
-HtmlAttr htmlAttr(std::string name, const Html& h) {
+HtmlAttr htmlAttr(StringArg name, const Html& h) {
   // The rendered markup is escaped like any other value, so that a quote or "<" in it
   // cannot end the attribute.
   return strAttr(std::move(name), renderHtmlFragment(h));
@@ -650,5 +970,11 @@ HtmlAttr htmlAttr(std::string name, const Html& h) {
 // Text forms
 
 void showStringLiteral(std::string_view s, std::string& out) { ::zelbase::text::showLitString(s, out); }
+
+std::ostream& operator<<(std::ostream& os, const Html& h) { return os << showHtmlFragment(h); }
+
+std::ostream& operator<<(std::ostream& os, const HtmlElement& e) { return os << showHtmlFragment(Html(e)); }
+
+std::ostream& operator<<(std::ostream& os, const HtmlAttr& a) { return os << ::zelbase::show(a); }
 
 }  // namespace tessaly::Text::XHtml::Internals

@@ -6,6 +6,8 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <ranges>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,50 +39,73 @@ concept HTMLTABLE = std::same_as<std::decay_t<T>, Html> || std::same_as<std::dec
 
 // A one-cell table whose cell function appends the span attributes ("colspan" when the
 // column span is not 1, then "rowspan" when the row span is not 1) to the top-level tags.
-HtmlTable cell(const Html& h);
+[[nodiscard]] HtmlTable cell(const Html& h);
 // A table is its own cell.
-inline HtmlTable cell(const HtmlTable& t) { return t; }
+[[nodiscard]] inline HtmlTable cell(const HtmlTable& t) { return t; }
 
-HtmlTable aboveTables(const HtmlTable& a, const HtmlTable& b);
-HtmlTable besideTables(const HtmlTable& a, const HtmlTable& b);
+[[nodiscard]] HtmlTable aboveTables(const HtmlTable& a, const HtmlTable& b);
+[[nodiscard]] HtmlTable besideTables(const HtmlTable& a, const HtmlTable& b);
 // Stacks (or puts side by side) the tables, folding from the right; an empty list gives
 // a table that raises "aboves []" (or "besides []") when it is used.
-HtmlTable abovesTables(const std::vector<HtmlTable>& ts);
-HtmlTable besidesTables(const std::vector<HtmlTable>& ts);
+[[nodiscard]] HtmlTable abovesTables(const std::vector<HtmlTable>& ts);
+[[nodiscard]] HtmlTable besidesTables(const std::vector<HtmlTable>& ts);
 
 // `</>`: a on top of b.
 template <HTMLTABLE A, HTMLTABLE B>
-HtmlTable above(const A& a, const B& b) {
+[[nodiscard]] HtmlTable above(const A& a, const B& b) {
   HtmlTable ca = cell(a);
   return aboveTables(ca, cell(b));
 }
 // `<->`: a to the left of b.
 template <HTMLTABLE A, HTMLTABLE B>
-HtmlTable beside(const A& a, const B& b) {
+[[nodiscard]] HtmlTable beside(const A& a, const B& b) {
   HtmlTable ca = cell(a);
   return besideTables(ca, cell(b));
 }
-template <HTMLTABLE T>
-HtmlTable aboves(const std::vector<T>& xs) {
-  std::vector<HtmlTable> cells;
-  cells.reserve(xs.size());
-  for (const T& x : xs) cells.push_back(cell(x));
-  return abovesTables(cells);
+// A range of values that become tables.
+template <class R>
+concept TableRange = std::ranges::input_range<R> && HTMLTABLE<std::ranges::range_value_t<R>>;
+
+namespace detail {
+template <TableRange R>
+[[nodiscard]] std::vector<HtmlTable> cells(R&& xs) {
+  return Internals::detail::mapToVector<HtmlTable>(std::forward<R>(xs), [](const auto& x) { return cell(x); });
+}
+}  // namespace detail
+
+// Any range of tables or fragments, or a braced list.
+template <TableRange R>
+[[nodiscard]] HtmlTable aboves(R&& xs) {
+  return abovesTables(detail::cells(std::forward<R>(xs)));
 }
 template <HTMLTABLE T>
-HtmlTable besides(const std::vector<T>& xs) {
-  std::vector<HtmlTable> cells;
-  cells.reserve(xs.size());
-  for (const T& x : xs) cells.push_back(cell(x));
-  return besidesTables(cells);
+[[nodiscard]] HtmlTable aboves(std::initializer_list<T> xs) {
+  return abovesTables(detail::cells(xs));
+}
+template <TableRange R>
+[[nodiscard]] HtmlTable besides(R&& xs) {
+  return besidesTables(detail::cells(std::forward<R>(xs)));
+}
+template <HTMLTABLE T>
+[[nodiscard]] HtmlTable besides(std::initializer_list<T> xs) {
+  return besidesTables(detail::cells(xs));
 }
 
 // The rows of the table as "tr" elements (no "table" element around them).
-Html renderTable(const HtmlTable& t);
+[[nodiscard]] Html renderTable(const HtmlTable& t);
 
 // One "table" element with tableAttrs holding the rows, every entry in a "td" with
 // cellAttrs; shorter rows are stretched by the block-table rules.
-Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows);
+[[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows);
+// The rows from any range of ranges of fragments.
+template <std::ranges::input_range Rows>
+  requires Internals::HtmlRange<std::ranges::range_reference_t<Rows>> &&
+           (!std::same_as<std::remove_cvref_t<Rows>, std::vector<std::vector<Html>>>)
+[[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, Rows&& rows) {
+  std::vector<std::vector<Html>> rs;
+  for (auto&& row : rows) rs.push_back(Internals::toHtmlEach(row));
+  return simpleTable(tableAttrs, cellAttrs, rs);
+}
 
 }  // namespace tessaly::Text::XHtml::Table
 
@@ -89,7 +114,7 @@ namespace tessaly::Text::XHtml::Internals {
 // toHtml of a table is its rendering, computed when first used.
 template <>
 struct HTML<Table::HtmlTable> : HTMLBase<HTML<Table::HtmlTable>, Table::HtmlTable> {
-  static Html toHtml(const Table::HtmlTable& t);
+  [[nodiscard]] static Html toHtml(const Table::HtmlTable& t);
 };
 
 }  // namespace tessaly::Text::XHtml::Internals

@@ -19,10 +19,10 @@ inline constexpr std::string_view marginwidth_s = "marginwidth";
 inline constexpr std::string_view noresize_s = "noresize";
 inline constexpr std::string_view scrolling_s = "scrolling";
 
-HtmlAttr frameborder(std::int64_t value);
-HtmlAttr marginheight(std::int64_t value);
-HtmlAttr marginwidth(std::int64_t value);
+[[nodiscard]] HtmlAttr frameborder(std::int64_t value);
+[[nodiscard]] HtmlAttr marginheight(std::int64_t value);
+[[nodiscard]] HtmlAttr marginwidth(std::int64_t value);
 extern const HtmlAttr noresize;
-HtmlAttr scrolling(std::string_view value);
+[[nodiscard]] HtmlAttr scrolling(std::string_view value);
 
 }  // namespace tessaly::Text::XHtml::Frameset::Attributes

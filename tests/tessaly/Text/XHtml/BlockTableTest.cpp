@@ -116,7 +116,7 @@ TEST(BlockTable, RaisingTableFailsWhenUsedAndTheLeftErrorComesFirst) {
   const BT bad = BT::raising("first", zelbase::SourceLocation::current());
   const BT worse = BT::raising("second", zelbase::SourceLocation::current());
   const BT t = beside(s("a"), above(bad, s("b")));  // building it does not fail
-  EXPECT_THROW(t.width(), zelbase::Error);
+  EXPECT_THROW((void)t.width(), zelbase::Error);
   try {
     (void)getMatrix(above(bad, worse));
     ADD_FAILURE();

@@ -407,7 +407,14 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   const Html failing = tag("div", Html::lazy(zelbase::Lazy<Html>::defer([]() -> Html { zelbase::raise("boom"); })));
   EXPECT_THROW(zelbase::rnf(failing), zelbase::Error);
   for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), zelbase::Error);
-  EXPECT_THROW(isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
+  // The appending renderers keep what they wrote before the failure.
+  std::string partial = "[";
+  EXPECT_THROW(showHtmlFragment(primHtml("a") + failing, partial), zelbase::Error);
+  EXPECT_EQ(partial, "[a<div>");
+  partial = "[";
+  EXPECT_THROW(prettyHtmlFragment(primHtml("a") + failing, partial), zelbase::Error);
+  EXPECT_EQ(partial, "[a\n<div>\n");
+  EXPECT_THROW((void)isNoHtml(markupContent(failing.getHtmlElements()[0])), zelbase::Error);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -443,6 +450,27 @@ TEST(Depth, HundredThousandLevelsRenderAndFree) {
   EXPECT_EQ(showHtmlFragment(chain), "end");
 }
 
+// Joining refers to the parts: the elements of a + b are the very nodes of a and b, and
+// neither operand changes.
+TEST(Joining, PartsAreSharedNotCopied) {
+  const HtmlElement x = HtmlTag("p", {}, primHtml("x"));
+  const HtmlElement y = HtmlString("y");
+  const Html a = Html(x);
+  const Html b = Html(y) + Html(x);
+  const Html ab = a + b;
+  const std::vector<HtmlElement> top = ab.getHtmlElements();
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_TRUE(top[0].sameObject(x));
+  EXPECT_TRUE(top[1].sameObject(y));
+  EXPECT_TRUE(top[2].sameObject(x));
+  EXPECT_EQ(compact(a), "<p>x</p>");
+  EXPECT_EQ(compact(b), "y<p>x</p>");
+  EXPECT_EQ(compact(ab + ab), "<p>x</p>y<p>x</p><p>x</p>y<p>x</p>");
+  // An element is a fragment of itself, without a copy.
+  EXPECT_TRUE(Html(x).getHtmlElements()[0].sameObject(x));
+  EXPECT_TRUE(Html(std::vector<HtmlElement>{x}).getHtmlElements()[0].sameObject(x));
+}
+
 // Runs f on a thread with a small stack: a renderer that recursed per level would overflow.
 void onSmallStack(const std::function<void()>& f) {
   pthread_attr_t attr;
@@ -456,6 +484,34 @@ void onSmallStack(const std::function<void()>& f) {
   ASSERT_EQ(pthread_create(&t, &attr, body, const_cast<std::function<void()>*>(&f)), 0);
   pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
+}
+
+// Fragments joined one at a time, growing to the left or to the right, nest their joins
+// as deep as they are long; every walk over them is a loop, and so is freeing them.
+TEST(Depth, LongChainsOfJoinsOnASmallStack) {
+  constexpr int n = 100000;
+  onSmallStack([&] {
+    Html left, right;
+    for (int i = 0; i < n; ++i) {
+      left = left + itag("br");
+      right = itag("br") + right;
+    }
+    std::string expected;
+    for (int i = 0; i < n; ++i) expected += "<br />";
+    for (const Html* h : {&left, &right}) {
+      EXPECT_EQ(showHtmlFragment(*h), expected);
+      EXPECT_EQ(renderHtmlFragment(*h).size(), expected.size() + n);
+      EXPECT_EQ(prettyHtmlFragment(*h).size(), expected.size() + n);
+      EXPECT_EQ(h->getHtmlElements().size(), static_cast<std::size_t>(n));
+      EXPECT_FALSE(isNoHtml(*h));
+      EXPECT_EQ(showHtmlFragment(withAttrs(*h, {HtmlAttr("a", "1")})).size(), expected.size() + 6 * n);
+      zelbase::rnf(*h);
+    }
+    // A tag around a long chain, inside a long chain of tags.
+    Html deep = left;
+    for (int i = 0; i < 1000; ++i) deep = tag("d", deep + primHtml("t"));
+    EXPECT_EQ(showHtmlFragment(deep).size(), expected.size() + 1000 * 8);
+  });
 }
 
 TEST(Depth, IndentingAndLinePerTagRenderersOnASmallStack) {

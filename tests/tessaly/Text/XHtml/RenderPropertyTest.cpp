@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <list>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,11 +144,15 @@ struct Gen {
     std::vector<Html> parts;
     for (int i = 0; i < n; ++i) parts.push_back(element(depth, models));
     Html h;
-    switch (rng() % 3) {
+    switch (rng() % 5) {
       case 0: h = concatFragments(parts); break;
       case 1:
         for (const Html& p : parts) h = h + p;
         break;
+      case 2:
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) h = *it + std::move(h);
+        break;
+      case 3: h = concatHtml(std::list<Html>(parts.begin(), parts.end())); break;
       default: {
         const Html c = concatFragments(parts);
         h = Html::lazy(zelbase::Lazy<Html>::defer([c] { return c; }));
@@ -192,6 +197,12 @@ TEST(RenderProperty, RenderersMatchTheirRules) {
     ASSERT_EQ(showHtmlFragment(h), compact) << iter;
     ASSERT_EQ(renderHtmlFragment(h), indented) << iter;
     ASSERT_EQ(prettyHtmlFragment(h), pretty) << iter;
+    // The compact length a node records (known unless a deferred part is inside) is that of
+    // its rendering, and the line-per-tag output stays within the room reserved for it.
+    if (const auto* n = h.rep(); n && n->compact != detail::unknownMeasure) {
+      ASSERT_EQ(n->compact, compact.size()) << iter;
+      ASSERT_LE(pretty.size(), std::size_t{n->compact} + n->lines + 3 * std::size_t{n->depthSum}) << iter;
+    }
     const auto top = h.getHtmlElements();
     ASSERT_EQ(top.size(), models.size());
     ASSERT_EQ(isNoHtml(h), models.empty());

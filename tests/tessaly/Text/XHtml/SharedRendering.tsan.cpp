@@ -51,4 +51,33 @@ TEST(SharedRendering, ThreadsRenderOnePageAtOnce) {
   EXPECT_NE(compact[0].find("<td>&lt;199</td>"), std::string::npos);
 }
 
+// Threads join their own parts to one shared fragment, rewrite its attributes, render the
+// results and drop them, while others render the shared fragment: the shared nodes never
+// change and their counts stay right (the last thread to let go frees them).
+TEST(SharedRendering, ThreadsBuildOnSharedPartsAtOnce) {
+  const Html later = Html::lazy(zelbase::Lazy<Html>::defer([] { return paragraph(std::string("l")); }));
+  Html shared = thediv(later + br);
+  const std::string alone = showHtmlFragment(shared);
+  constexpr int threads = 6;
+  std::vector<std::string> got(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&got, shared, t] {
+      std::string last;
+      for (int i = 0; i < 200; ++i) {
+        Html mine = shared + primHtml(std::to_string(t));
+        mine = concatHtml({mine, withAttrs(shared, {identifier("x")}), shared});
+        last = showHtmlFragment(mine);
+      }
+      got[t] = last;
+    });
+  }
+  shared = Html();  // the threads hold their own copies
+  for (auto& th : pool) th.join();
+  for (int t = 0; t < threads; ++t) {
+    const std::string tail = alone.substr(std::string("<div>").size());
+    EXPECT_EQ(got[t], alone + std::to_string(t) + "<div id=\"x\">" + tail + alone);
+  }
+}
+
 }  // namespace
