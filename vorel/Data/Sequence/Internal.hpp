@@ -1140,3 +1140,5 @@ template <class T>
 #include "vorel/Data/Sequence/Internal/Instances.hpp"
 #include "vorel/Data/Sequence/Internal/Splitting.hpp"
 #include "vorel/Data/Sequence/Internal/Positional.hpp"
+#include "vorel/Data/Sequence/Internal/Construction.hpp"
+#include "vorel/Data/Sequence/Internal/Applicative.hpp"
