@@ -359,6 +359,21 @@ TEST(SequenceCycle, ShapesAndCounts) {
   EXPECT_TRUE(S::then(Sq{5}, xs).same(xs));
 }
 
+TEST(SequenceApplicative, StandardInterfaces) {
+  Sq xs{1, 2}, ys{10, 20, 30};
+  EXPECT_EQ(elems(zelbase::liftA2([](int a, int b) { return a + b; }, xs, ys)), (std::vector<int>{11, 21, 31, 12, 22, 32}));
+  EXPECT_EQ(elems(zelbase::fmap([](int a) { return -a; }, xs)), (std::vector<int>{-1, -2}));
+  EXPECT_EQ(S::showTree(zelbase::replace(5, ys)), S::showTree(S::replicate(3, 5)));
+  EXPECT_EQ(elems(zelbase::then(xs, ys)), (std::vector<int>{10, 20, 30, 10, 20, 30}));
+  EXPECT_EQ(elems(zelbase::before(xs, ys)), (std::vector<int>{1, 1, 1, 2, 2, 2}));
+  EXPECT_EQ(elems(zelbase::bind(ys, [](int a) { return Sq{a, a + 1}; })), (std::vector<int>{10, 11, 20, 21, 30, 31}));
+  EXPECT_EQ(elems(zelbase::pure<S::SeqOf>(3)), (std::vector<int>{3}));
+  // Traversing a list with the sequence context: every combination.
+  auto all = zelbase::traverseVector([](int a) { return Sq{a, -a}; }, std::vector<int>{1, 2});
+  EXPECT_EQ(all.size(), 4);
+  EXPECT_EQ(S::index(all, 1), (std::vector<int>{1, -2}));
+}
+
 TEST(SequenceApplicative, RandomAgainstVectors) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(testing::Message() << "seed " << seed);

@@ -775,3 +775,82 @@ template <class T, class U>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+namespace vorel::Data::Sequence::Internal {
+
+// The context of sequences for the standard interfaces.
+struct SeqOf {
+  template <class A>
+  using apply = Seq<A>;
+};
+
+}  // namespace vorel::Data::Sequence::Internal
+
+namespace zelbase {
+
+template <class T>
+struct ContextOf<vorel::Data::Sequence::Internal::Seq<T>> {
+  using type = vorel::Data::Sequence::Internal::SeqOf;
+  using value = T;
+};
+
+// fmap is lazy per level; <$ is the replicating builder.
+template <>
+struct Functor<vorel::Data::Sequence::Internal::SeqOf> {
+  template <class F, class T>
+  static auto fmap(F&& f, const vorel::Data::Sequence::Internal::Seq<T>& s) {
+    return vorel::Data::Sequence::Internal::fmap(std::forward<F>(f), s);
+  }
+  template <class B, class T>
+  static auto replace(B&& b, const vorel::Data::Sequence::Internal::Seq<T>& s) {
+    return vorel::Data::Sequence::Internal::replace(std::remove_cvref_t<B>(std::forward<B>(b)), s);
+  }
+};
+
+// Every combination, the left operand major; *> and <* repeat without combining.
+template <>
+struct Applicative<vorel::Data::Sequence::Internal::SeqOf> {
+  template <class A>
+  static auto pure(A&& a) {
+    return vorel::Data::Sequence::Internal::singleton(std::remove_cvref_t<A>(std::forward<A>(a)));
+  }
+  template <class F, class A, class B>
+  static auto liftA2(F&& f, const vorel::Data::Sequence::Internal::Seq<A>& fa,
+                     const vorel::Data::Sequence::Internal::Seq<B>& fb) {
+    return vorel::Data::Sequence::Internal::liftA2Seq(std::forward<F>(f), fa, fb);
+  }
+  template <class G, class A>
+  static auto ap(const vorel::Data::Sequence::Internal::Seq<G>& ff, const vorel::Data::Sequence::Internal::Seq<A>& fa) {
+    return vorel::Data::Sequence::Internal::apSeq(ff, fa);
+  }
+  template <class A, class B>
+  static auto then(const vorel::Data::Sequence::Internal::Seq<A>& fa, const vorel::Data::Sequence::Internal::Seq<B>& fb) {
+    return vorel::Data::Sequence::Internal::then(fa, fb);
+  }
+  template <class A, class B>
+  static auto before(const vorel::Data::Sequence::Internal::Seq<A>& fa, const vorel::Data::Sequence::Internal::Seq<B>& fb) {
+    return vorel::Data::Sequence::Internal::before(fa, fb);
+  }
+  template <class A>
+  static bool stops(const vorel::Data::Sequence::Internal::Seq<A>& fa) noexcept {
+    return fa.empty();
+  }
+};
+
+template <>
+struct Monad<vorel::Data::Sequence::Internal::SeqOf> {
+  template <class A, class K>
+  static auto bind(const vorel::Data::Sequence::Internal::Seq<A>& ma, K&& k) {
+    return vorel::Data::Sequence::Internal::bind(ma, std::forward<K>(k));
+  }
+  template <class A, class B>
+  static auto then(const vorel::Data::Sequence::Internal::Seq<A>& ma, const vorel::Data::Sequence::Internal::Seq<B>& mb) {
+    return vorel::Data::Sequence::Internal::then(ma, mb);
+  }
+  template <class A, class B>
+  static auto seq(const vorel::Data::Sequence::Internal::Seq<A>& ma, const vorel::Data::Sequence::Internal::Seq<B>& mb) {
+    return vorel::Data::Sequence::Internal::then(ma, mb);
+  }
+};
+
+}  // namespace zelbase

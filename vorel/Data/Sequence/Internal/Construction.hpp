@@ -53,35 +53,57 @@ NodeItem<T> node2Sized(std::int64_t size, Item a, Item b) {
   return NodeItem<T>(NodeRef<T>(new Node<T>(size, std::move(a), std::move(b))));
 }
 
+// The items of one level of `fromList` by position: elements come from the element source
+// get(k) (random access); every node of the result is a complete Node3 tree over consecutive
+// elements, so the node of size s starting at element p is built from p .. p + s - 1. One
+// type serves every level, so the level recursion instantiates one function per item kind.
+template <class T, class Get>
+struct ListItems {
+  Get* get;
+  NodeItem<T> node(std::int64_t p, std::int64_t s) const {
+    if (s == 3) {
+      Elem<T> a = (*get)(p);
+      Elem<T> b = (*get)(p + 1);
+      return node3Sized<T, Elem<T>>(3, std::move(a), std::move(b), (*get)(p + 2));
+    }
+    const std::int64_t c = s / 3;
+    NodeItem<T> a = node(p, c);
+    NodeItem<T> b = node(p + c, c);
+    return node3Sized<T, NodeItem<T>>(s, std::move(a), std::move(b), node(p + 2 * c, c));
+  }
+  // Item i of a level whose items have size s and whose first item starts at element off.
+  template <class Item>
+  Item item(std::int64_t off, std::int64_t s, std::int64_t i) const {
+    if constexpr (isElemLevel<T, Item>) return (*get)(off + i);
+    else return node(off + i * s, s);
+  }
+};
+
 // The balanced shape of n items of size s: two to six items around an empty middle
 // (prefix ceil(n/2), suffix floor(n/2)); from seven on a prefix of two items when
 // n mod 3 = 1 and three otherwise, a suffix of three when n mod 3 = 0 and two otherwise,
 // and the items between grouped into Node3s one level down, built the same way at once.
-template <class T, class Item>
-FingerTree<T, Item> balancedTree(const Item* xs, std::int64_t n, std::int64_t s) {
-  using D = Digit<Item>;
+template <class T, class Item, class Get>
+FingerTree<T, Item> balancedTree(const ListItems<T, Get>& src, std::int64_t off, std::int64_t n, std::int64_t s) {
+  auto digit = [&](std::int64_t from, std::int64_t count) {
+    Digit<Item> d;
+    for (std::int64_t k = 0; k < count; ++k) d.push(src.template item<Item>(off, s, from + k));
+    return d;
+  };
   if (n == 0) return {};
-  if (n == 1) return single<T, Item>(xs[0]);
+  if (n == 1) return single<T, Item>(src.template item<Item>(off, s, 0));
   const std::int64_t size = wrapMul(n, s);
   if (n <= 6) {
-    int np = static_cast<int>((n + 1) / 2);
-    return deep<T, Item>(size, DigitItems<Item>::range(xs, np), LazyNodeTree<T>(),
-                         DigitItems<Item>::range(xs + np, static_cast<int>(n) - np));
+    const std::int64_t np = (n + 1) / 2;
+    Digit<Item> pr = digit(0, np);
+    return deep<T, Item>(size, std::move(pr), LazyNodeTree<T>(), digit(np, n - np));
   }
   const std::int64_t r = n % 3;
-  const int np = r == 1 ? 2 : 3;
-  const int ns = r == 0 ? 3 : 2;
-  const std::int64_t k = (n - np - ns) / 3;
-  const std::int64_t s3 = wrapMul(3, s);
-  std::vector<NodeItem<T>> nodes;
-  nodes.reserve(static_cast<std::size_t>(k));
-  for (std::int64_t i = 0; i < k; ++i) {
-    const Item* p = xs + np + 3 * i;
-    nodes.push_back(node3Sized<T, Item>(s3, p[0], p[1], p[2]));
-  }
-  NodeTree<T> mid = balancedTree<T, NodeItem<T>>(nodes.data(), k, s3);
-  return deep<T, Item>(size, DigitItems<Item>::range(xs, np), LazyNodeTree<T>(std::move(mid)),
-                       D(xs + n - ns, ns));
+  const std::int64_t np = r == 1 ? 2 : 3;
+  const std::int64_t ns = r == 0 ? 3 : 2;
+  Digit<Item> pr = digit(0, np);
+  NodeTree<T> mid = balancedTree<T, NodeItem<T>>(src, off + np * s, (n - np - ns) / 3, wrapMul(3, s));
+  return deep<T, Item>(size, std::move(pr), LazyNodeTree<T>(std::move(mid)), digit(n - ns, ns));
 }
 
 // The tree `fromList` builds from c items of size s. Up to 15 items take the balanced
@@ -90,10 +112,9 @@ FingerTree<T, Item> balancedTree(const Item* xs, std::int64_t n, std::int64_t s)
 // nodes of x4 .. x12, whose suffix is the last one to three nodes of the items between,
 // and whose middle is the tree of the remaining nodes grouped in threes (size 9s), built
 // by the same rule. Every node is a Node3, every outer prefix a Three.
-template <class T, class Item>
-FingerTree<T, Item> listTree(const Item* xs, std::int64_t c, std::int64_t s) {
-  using DN = Digit<NodeItem<T>>;
-  if (c <= 15) return balancedTree<T, Item>(xs, c, s);
+template <class T, class Item, class Get>
+FingerTree<T, Item> listTree(const ListItems<T, Get>& src, std::int64_t off, std::int64_t c, std::int64_t s) {
+  if (c <= 15) return balancedTree<T, Item>(src, off, c, s);
   const std::int64_t m = c - 12;
   const std::int64_t d2 = (m - 1) % 3 + 1;
   const std::int64_t p = (m - d2) / 3;
@@ -101,26 +122,25 @@ FingerTree<T, Item> listTree(const Item* xs, std::int64_t c, std::int64_t s) {
   const std::int64_t q = (p - d1) / 3;
   const std::int64_t s3 = wrapMul(3, s);
   const std::int64_t s9 = wrapMul(9, s);
-  std::vector<NodeItem<T>> ns;
-  ns.reserve(static_cast<std::size_t>(p));
-  for (std::int64_t i = 0; i < p; ++i) {
-    const Item* x = xs + 12 + 3 * i;
-    ns.push_back(node3Sized<T, Item>(s3, x[0], x[1], x[2]));
-  }
-  std::vector<NodeItem<T>> ns2;
-  ns2.reserve(static_cast<std::size_t>(q));
-  for (std::int64_t i = 0; i < q; ++i)
-    ns2.push_back(node3Sized<T, NodeItem<T>>(s9, ns[3 * i], ns[3 * i + 1], ns[3 * i + 2]));
-  NodeTree<T> sub = listTree<T, NodeItem<T>>(ns2.data(), q, s9);
+  Digit<Item> outerPr;
+  for (int k = 0; k < 3; ++k) outerPr.push(src.template item<Item>(off, s, k));
+  Digit<NodeItem<T>> innerPr;
+  for (int k = 0; k < 3; ++k) innerPr.push(src.node(off + (3 + 3 * k) * s, s3));
+  NodeTree<T> sub = listTree<T, NodeItem<T>>(src, off + 12 * s, q, s9);
+  Digit<NodeItem<T>> innerSf;
+  for (std::int64_t k = 0; k < d1; ++k) innerSf.push(src.node(off + (12 + 9 * q + 3 * k) * s, s3));
+  Digit<Item> outerSf;
+  for (std::int64_t k = c - d2; k < c; ++k) outerSf.push(src.template item<Item>(off, s, k));
   const std::int64_t innerSize = wrapAdd(wrapAdd(s9, wrapMul(d1, s3)), wrapMul(q, s9));
-  NodeTree<T> inner = deep<T, NodeItem<T>>(
-      innerSize,
-      DN{node3Sized<T, Item>(s3, xs[3], xs[4], xs[5]), node3Sized<T, Item>(s3, xs[6], xs[7], xs[8]),
-         node3Sized<T, Item>(s3, xs[9], xs[10], xs[11])},
-      LazyNodeTree<T>(std::move(sub)), DN(ns.data() + (p - d1), static_cast<int>(d1)));
+  NodeTree<T> inner = deep<T, NodeItem<T>>(innerSize, std::move(innerPr), LazyNodeTree<T>(std::move(sub)), std::move(innerSf));
   const std::int64_t outerSize = wrapAdd(wrapAdd(s3, wrapMul(d2, s)), innerSize);
-  return deep<T, Item>(outerSize, DigitItems<Item>::range(xs, 3), LazyNodeTree<T>(std::move(inner)),
-                       Digit<Item>(xs + (c - d2), static_cast<int>(d2)));
+  return deep<T, Item>(outerSize, std::move(outerPr), LazyNodeTree<T>(std::move(inner)), std::move(outerSf));
+}
+
+template <class T, class Get>
+ElemTree<T> listElemTree(Get get, std::int64_t n) {
+  ListItems<T, Get> src{&get};
+  return listTree<T, Elem<T>>(src, 0, n, 1);
 }
 
 template <class T, class R>
@@ -141,8 +161,15 @@ std::vector<Elem<T>> elemsOf(R&& r) {
 template <std::ranges::input_range R>
 [[nodiscard]] auto fromList(R&& r) {
   using T = detail::ElemOfT<std::ranges::range_value_t<R>>;
-  std::vector<Elem<T>> xs = detail::elemsOf<T>(std::forward<R>(r));
-  return Seq<T>(detail::listTree<T, Elem<T>>(xs.data(), static_cast<std::int64_t>(xs.size()), 1));
+  if constexpr (std::ranges::random_access_range<R> && std::ranges::sized_range<R>) {
+    auto first = std::ranges::begin(r);
+    return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); },
+                                          static_cast<std::int64_t>(std::ranges::size(r))));
+  } else {
+    std::vector<Elem<T>> xs = detail::elemsOf<T>(std::forward<R>(r));
+    return Seq<T>(detail::listElemTree<T>([&xs](std::int64_t i) { return std::move(xs[static_cast<std::size_t>(i)]); },
+                                          static_cast<std::int64_t>(xs.size())));
+  }
 }
 template <class T>
 [[nodiscard]] Seq<T> fromList(std::initializer_list<T> xs) {
