@@ -40,6 +40,52 @@ struct zelbase::Monoid<Shape> : zelbase::MonoidDefaults<zelbase::Monoid<Shape>, 
 
 namespace {
 
+// A context that records how its values were combined: map(x), pure, lift(x,y), ap(x,y).
+template <class A>
+struct Grouped {
+  A value;
+  std::string s;
+};
+struct GroupedTag {
+  template <class A>
+  using apply = Grouped<A>;
+};
+
+}  // namespace
+
+template <class A>
+struct zelbase::ContextOf<Grouped<A>> {
+  using type = GroupedTag;
+  using value = A;
+};
+template <>
+struct zelbase::Functor<GroupedTag> : zelbase::FunctorDefaults<zelbase::Functor<GroupedTag>> {
+  template <class F, class FA>
+  static auto fmap(F&& f, FA&& fa) {
+    using B = std::remove_cvref_t<decltype(f(fa.value))>;
+    return Grouped<B>{f(fa.value), "map(" + fa.s + ")"};
+  }
+};
+template <>
+struct zelbase::Applicative<GroupedTag> : zelbase::ApplicativeDefaults<zelbase::Applicative<GroupedTag>> {
+  template <class A>
+  static Grouped<std::remove_cvref_t<A>> pure(A&& a) {
+    return {std::forward<A>(a), "pure"};
+  }
+  template <class F, class FA, class FB>
+  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+    using C = std::remove_cvref_t<decltype(f(fa.value, fb.value))>;
+    return Grouped<C>{f(fa.value, fb.value), "lift(" + fa.s + "," + fb.s + ")"};
+  }
+  template <class FF, class FA>
+  static auto ap(FF&& ff, FA&& fa) {
+    using C = std::remove_cvref_t<decltype(ff.value(fa.value))>;
+    return Grouped<C>{ff.value(fa.value), "ap(" + ff.s + "," + fa.s + ")"};
+  }
+};
+
+namespace {
+
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -352,6 +398,33 @@ TEST(PositionalTest, TraverseWithIndex) {
   auto ok = S::traverseWithIndex([](std::int64_t, int x) { return std::optional<int>(x + 1); }, build(10, 2));
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(contents(*ok), range(10, 1));
+}
+
+// The placeholder of the fixed-point construction fails when evaluated, every time.
+TEST(PositionalTest, FixedPointPlaceholder) {
+  const Lazy<int>& p = S::mfixPlaceholder<int>();
+  for (int k = 0; k < 2; ++k) {
+    try {
+      (void)p.force();
+      ADD_FAILURE();
+    } catch (const zelbase::Error& e) {
+      EXPECT_STREQ(e.what(), "mfix for Data.Sequence.Seq applied to strict function");
+    }
+  }
+  EXPECT_EQ(&p, &S::mfixPlaceholder<int>());
+}
+
+// The combinations follow the tree: a Deep is ap(lift(prefix, middle), suffix), an empty
+// middle is pure, a One is map, a Four is ap(ap(lift(a, b), c), d); every element action is
+// the caller's action mapped into a slot.
+TEST(PositionalTest, TraverseWithIndexGrouping) {
+  auto f = [](std::int64_t i, int x) { return Grouped<int>{x, "f" + std::to_string(i)}; };
+  EXPECT_EQ(S::traverseWithIndex(f, S::Seq<int>()).s, "map(pure)");
+  EXPECT_EQ(S::traverseWithIndex(f, S::Seq<int>{7}).s, "map(map(map(f0)))");
+  EXPECT_EQ(S::traverseWithIndex(f, S::Seq<int>{7, 8}).s, "map(ap(lift(map(map(f0)),pure),map(map(f1))))");
+  const S::Seq<int> four = S::cons(0, S::cons(1, S::cons(2, S::cons(3, S::singleton(4)))));
+  EXPECT_EQ(S::traverseWithIndex(f, four).s,
+            "map(ap(lift(ap(ap(lift(map(f0),map(f1)),map(f2)),map(f3)),pure),map(map(f4))))");
 }
 
 }  // namespace

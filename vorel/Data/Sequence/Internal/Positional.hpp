@@ -101,10 +101,21 @@ template <class T>
 // `index`: the element at position i, evaluated. Outside the sequence it raises
 // "index out of bounds in call to: Data.Sequence.index <i>".
 template <class T>
-[[nodiscard]] const T& index(const Seq<T>& s, std::int64_t i,
-                             zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T index(const Seq<T>& s, std::int64_t i,
+                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (!detail::inRange(i, s)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
   return detail::slotAt(i, s).force();
+}
+
+// The shared placeholder that the fixed-point construction of sequences passes to its
+// function to learn the length of the result: evaluating it raises "mfix for
+// Data.Sequence.Seq applied to strict function".
+template <class T>
+[[nodiscard]] const Elem<T>& mfixPlaceholder() {
+  static const Elem<T> cell = Elem<T>::defer([]() -> T {
+    zelbase::raise("mfix for Data.Sequence.Seq applied to strict function");
+  });
+  return cell;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -238,7 +238,7 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
   const NodeTree<T>& m = t.middle().force();
   const std::int64_t spm = p + treeSize<T, NodeItem<T>>(m);
   if (i < spm) {
-    SplitN<T> in = splitTreeNWith<T, Left, Right>(i - p, m, "splitTreeN of empty tree");
+    SplitN<T> in = splitTreeNWith<T, Left, Right>(i - p, m, Right ? "splitTreeN of empty tree" : "takeTreeN of empty tree");
     const Node<T>& n = *in.node.force();
     detail::prefetchChildren<T>(n);
     const std::int64_t q = p + treeSize<T, NodeItem<T>>(in.left);
