@@ -256,12 +256,9 @@ template <class T>
 // able to leave it unevaluated. An element that needs its own value raises
 // zelbase::LoopError.
 template <class T, class F>
-[[nodiscard]] Seq<T> mfix(F f, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] Seq<T> mfix(F f) {
   auto fp = std::make_shared<const F>(std::move(f));
-  Elem<T> placeholder = Elem<T>::defer([where]() -> T {
-    zelbase::raise("mfix for Data.Sequence.Seq applied to strict function", where);
-  });
-  const std::int64_t len = Seq<T>((*fp)(detail::argAt<F, 0>(placeholder))).size();
+  const std::int64_t len = Seq<T>((*fp)(detail::argAt<F, 0>(mfixPlaceholder<T>()))).size();
   // Element k is computed by a cell C_k that hands f a cell following C_k itself; that cell
   // reaches C_k through a weak handle, so no cycle of counts is left behind, and a value
   // that needs itself finds C_k running and raises zelbase::LoopError.
