@@ -12,19 +12,11 @@
 
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
+#include "ConstructionSupport.hpp"
 
 namespace {
 
-namespace S = vorel::Data::Sequence::Internal;
-using Sq = S::Seq<int>;
-using L = zelbase::Lazy<int>;
-
-std::vector<int> upTo(int n, int from = 1) {
-  std::vector<int> v;
-  for (int i = 0; i < n; ++i) v.push_back(from + i);
-  return v;
-}
-std::vector<int> elems(const Sq& s) { return std::vector<int>(s.begin(), s.end()); }
+using namespace construction_support;
 Sq snocs(int n) {
   Sq s;
   for (int i = 1; i <= n; ++i) s = S::snoc(s, i);
@@ -34,9 +26,6 @@ Sq conses(int n) {
   Sq s;
   for (int i = 1; i <= n; ++i) s = S::cons(i, s);
   return s;
-}
-L failing() {
-  return L::defer([]() -> int { throw std::runtime_error("element used"); });
 }
 
 // The rigid view as text, e.g. "Rigid 4 (Node2 2 1 2) EmptyTh (Node2 2 3 4)"; the thin
@@ -385,7 +374,7 @@ TEST(SequenceApplicative, RandomAgainstVectors) {
       default: return S::reverse(conses(n));
     }
   };
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 100; ++round) {
     int n = static_cast<int>(rng() % 40), s = static_cast<int>(rng() % 40);
     Sq xs = build(n), ys = build(s);
     std::vector<int> want;

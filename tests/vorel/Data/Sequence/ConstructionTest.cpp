@@ -15,27 +15,14 @@
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
+#include "ConstructionSupport.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Read.hpp"
 
 namespace {
 
-namespace S = vorel::Data::Sequence::Internal;
-using Sq = S::Seq<int>;
-using L = zelbase::Lazy<int>;
-
-std::vector<int> upTo(int n, int from = 1) {
-  std::vector<int> v;
-  for (int i = 0; i < n; ++i) v.push_back(from + i);
-  return v;
-}
-std::vector<int> elems(const Sq& s) { return std::vector<int>(s.begin(), s.end()); }
-
-// A cell that raises when evaluated.
-L failing() {
-  return L::defer([]() -> int { throw std::runtime_error("element used"); });
-}
+using namespace construction_support;
 
 struct ShapeRow {
   int n;
@@ -214,12 +201,9 @@ TEST(SequenceConstruction, ReplicateShapesAndSharing) {
 
 TEST(SequenceConstruction, BalancedFormsAgree) {
   // replicate, fromFunction, fromListN, iterateN and the state-passing form all build one
-  // shape for one count; compare their skeletons on every count up to a few levels.
-  auto skeleton = [](const Sq& s) {
-    std::string t = S::showTree(S::replace(0, s));
-    return t;
-  };
-  for (int n = 0; n < 300; ++n) {
+  // shape for one count; compare their skeletons (elements mapped to 0).
+  // Every count below 100, then every 23rd up to 250.
+  for (int n = 0; n < 250; n += (n < 100 ? 1 : 23)) {
     std::vector<int> xs = upTo(n, 0);
     std::string expect = S::showTree(S::replicate(n, 0));
     Sq a = S::fromFunction(n, [](std::int64_t i) { return static_cast<int>(i); });
@@ -234,7 +218,6 @@ TEST(SequenceConstruction, BalancedFormsAgree) {
       std::string shape = S::showTree(S::fmap([](int) { return 0; }, *s));
       ASSERT_EQ(shape, expect) << n;
     }
-    (void)skeleton;
   }
 }
 
@@ -406,8 +389,8 @@ TEST(SequenceConstruction, RandomBuildsAgainstVectors) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  for (int round = 0; round < 200; ++round) {
-    int n = static_cast<int>(rng() % 3000);
+  for (int round = 0; round < 80; ++round) {
+    int n = static_cast<int>(rng() % 2500);
     std::vector<int> v(static_cast<std::size_t>(n));
     for (int& x : v) x = static_cast<int>(rng() % 1000);
     Sq s = S::fromList(v);

@@ -470,6 +470,22 @@ template <class T, class U>
 
 namespace detail {
 
+// The outer nodes one level down: pr followed by the items of a thin prefix digit, and the
+// items of a thin suffix digit followed by sf (each node's size the sum of its children's).
+template <class T>
+NodeItem<T> joinFront(const NodeItem<T>& pr, const Digit12<T>& d) {
+  std::int64_t s = nodeSize<T>(pr);
+  for (int i = 0; i < d.size(); ++i) s = wrapAdd(s, nodeSize<T>(d[i]));
+  return d.size() == 1 ? node2Sized<T, NodeItem<T>>(s, pr, d[0]) : node3Sized<T, NodeItem<T>>(s, pr, d[0], d[1]);
+}
+template <class T>
+NodeItem<T> joinBack(const Digit12<T>& d, const NodeItem<T>& sf) {
+  std::int64_t s = 0;
+  for (int i = 0; i < d.size(); ++i) s = wrapAdd(s, nodeSize<T>(d[i]));
+  s = wrapAdd(s, nodeSize<T>(sf));
+  return d.size() == 1 ? node2Sized<T, NodeItem<T>>(s, d[0], sf) : node3Sized<T, NodeItem<T>>(s, d[0], d[1], sf);
+}
+
 // The product element of x and y: a deferred f(x, y).
 template <class C, class F, class A, class B>
 Elem<C> pairElem(const std::shared_ptr<const F>& f, const Elem<A>& x, const Elem<B>& y) {
@@ -515,15 +531,8 @@ NodeTree<C> liftA2Middle(const std::shared_ptr<const F>& f, const Elem<A>& x1, c
     const std::int64_t size = wrapAdd(t.cachedSize(), wrapMul(s, wrapAdd(km, 1)));
     zelbase::Lazy<Thin<B>> mm = t.middle();
     LazyNodeTree<C> mid = LazyNodeTree<C>::defer([f, x1, xn, m, s, pr, sf, prm, sfm, mm]() {
-      std::int64_t ps = nodeSize<B>(pr);
-      for (int i = 0; i < prm.size(); ++i) ps = wrapAdd(ps, nodeSize<B>(prm[i]));
-      NodeItem<B> pr2 = prm.size() == 1 ? node2Sized<B, NodeItem<B>>(ps, pr, prm[0])
-                                        : node3Sized<B, NodeItem<B>>(ps, pr, prm[0], prm[1]);
-      std::int64_t ss = 0;
-      for (int i = 0; i < sfm.size(); ++i) ss = wrapAdd(ss, nodeSize<B>(sfm[i]));
-      ss = wrapAdd(ss, nodeSize<B>(sf));
-      NodeItem<B> sf2 = sfm.size() == 1 ? node2Sized<B, NodeItem<B>>(ss, sfm[0], sf)
-                                        : node3Sized<B, NodeItem<B>>(ss, sfm[0], sfm[1], sf);
+      NodeItem<B> pr2 = joinFront<B>(pr, prm);
+      NodeItem<B> sf2 = joinBack<B>(sfm, sf);
       return liftA2Middle<C>(f, x1, xn, m, s, pr2, mm.force(), sf2);
     });
     return deep<C, NodeItem<C>>(size, std::move(p), std::move(mid), std::move(q));
@@ -694,13 +703,8 @@ NodeTree<T> cycleNMiddle(std::int64_t k, std::int64_t s, const NodeItem<T>& pr, 
   const Digit12<T>& sfm = m.suffix();
   zelbase::Lazy<Thin<T>> mm = m.middle();
   LazyNodeTree<T> mid = LazyNodeTree<T>::defer([k, s, pr, sf, prm, sfm, mm]() {
-    std::int64_t ps = nodeSize<T>(pr);
-    for (int i = 0; i < prm.size(); ++i) ps = wrapAdd(ps, nodeSize<T>(prm[i]));
-    NodeItem<T> pr2 = prm.size() == 1 ? node2Sized<T, NodeItem<T>>(ps, pr, prm[0]) : node3Sized<T, NodeItem<T>>(ps, pr, prm[0], prm[1]);
-    std::int64_t ss = 0;
-    for (int i = 0; i < sfm.size(); ++i) ss = wrapAdd(ss, nodeSize<T>(sfm[i]));
-    ss = wrapAdd(ss, nodeSize<T>(sf));
-    NodeItem<T> sf2 = sfm.size() == 1 ? node2Sized<T, NodeItem<T>>(ss, sfm[0], sf) : node3Sized<T, NodeItem<T>>(ss, sfm[0], sfm[1], sf);
+    NodeItem<T> pr2 = joinFront<T>(pr, prm);
+    NodeItem<T> sf2 = joinBack<T>(sfm, sf);
     return cycleNMiddle<T>(k, s, pr2, mm.force(), sf2);
   });
   return deep<T, NodeItem<T>>(wrapAdd(m.cachedSize(), wrapMul(s, wrapAdd(k, 1))), digitOf12<T>(prm), std::move(mid),
