@@ -189,9 +189,12 @@ template <class T, class F>
 Elem<T> indexElem(const std::shared_ptr<const F>& f, std::int64_t j) {
   return Elem<T>::defer([f, j]() { return (*f)(j); });
 }
-// The deferred Node3 of size ns whose first element is at position j.
+// The Node3 of size ns whose first element is at position j: deferred, except a node of
+// three elements, which is built at once (it holds three deferred elements and calls
+// nothing of the client's, so only the allocation moves).
 template <class T, class F>
 NodeItem<T> indexNode(const std::shared_ptr<const F>& f, std::int64_t j, std::int64_t ns) {
+  if (ns == 3) return NodeItem<T>(NodeRef<T>(new Node<T>(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2))));
   return NodeItem<T>::defer([f, j, ns]() {
     const std::int64_t cs = ns / 3;
     if (cs == 1) return NodeRef<T>(new Node<T>(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2)));
