@@ -491,28 +491,45 @@ template <class C, class F, class A, class B>
 Elem<C> pairElem(const std::shared_ptr<const F>& f, const Elem<A>& x, const Elem<B>& y) {
   return Elem<C>::defer([f, x, y]() { return (*f)(argAt<F, 0>(x), argAt<F, 1>(y)); });
 }
+// One left element's row: f and x, shared by every product element of the row.
+template <class F, class A>
+struct Row {
+  std::shared_ptr<const F> f;
+  Elem<A> x;
+};
+template <class F, class A>
+using RowRef = std::shared_ptr<const Row<F, A>>;
+template <class F, class A>
+RowRef<F, A> rowOf(const std::shared_ptr<const F>& f, const Elem<A>& x) {
+  return std::make_shared<const Row<F, A>>(Row<F, A>{f, x});
+}
+template <class C, class F, class A, class B>
+Elem<C> rowElem(const RowRef<F, A>& row, const Elem<B>& y) {
+  return Elem<C>::defer([row, y]() { return (*row->f)(argAt<F, 0>(row->x), argAt<F, 1>(y)); });
+}
+
 // A right node mapped to the row of x over it: same kind and size, children deferred.
 template <class C, class F, class A, class B>
-NodeRef<C> rowNode(const std::shared_ptr<const F>& f, const Elem<A>& x, const Node<B>& n) {
+NodeRef<C> rowNode(const RowRef<F, A>& row, const Node<B>& n) {
   if (n.leaf) {
-    auto e = [&](int i) { return pairElem<C>(f, x, n.u.e[i]); };
+    auto e = [&](int i) { return rowElem<C>(row, n.u.e[i]); };
     if (n.arity == 2) return NodeRef<C>(new Node<C>(n.size, e(0), e(1)));
     return NodeRef<C>(new Node<C>(n.size, e(0), e(1), e(2)));
   }
   auto c = [&](int i) {
-    return NodeItem<C>::apply([f, x](const NodeRef<B>& r) { return rowNode<C>(f, x, *r); }, n.u.n[i]);
+    return NodeItem<C>::apply([row](const NodeRef<B>& r) { return rowNode<C>(row, *r); }, n.u.n[i]);
   };
   if (n.arity == 2) return NodeRef<C>(new Node<C>(n.size, c(0), c(1)));
   return NodeRef<C>(new Node<C>(n.size, c(0), c(1), c(2)));
 }
 // At once, and deferred.
 template <class C, class F, class A, class B>
-NodeItem<C> rowNow(const std::shared_ptr<const F>& f, const Elem<A>& x, const NodeItem<B>& n) {
-  return NodeItem<C>(rowNode<C>(f, x, *n.force()));
+NodeItem<C> rowNow(const RowRef<F, A>& row, const NodeItem<B>& n) {
+  return NodeItem<C>(rowNode<C>(row, *n.force()));
 }
 template <class C, class F, class A, class B>
-NodeItem<C> rowLater(const std::shared_ptr<const F>& f, const Elem<A>& x, const NodeItem<B>& n) {
-  return NodeItem<C>::apply([f, x](const NodeRef<B>& r) { return rowNode<C>(f, x, *r); }, n);
+NodeItem<C> rowLater(const RowRef<F, A>& row, const NodeItem<B>& n) {
+  return NodeItem<C>::apply([row](const NodeRef<B>& r) { return rowNode<C>(row, *r); }, n);
 }
 
 // `liftA2Middle`: the middle of the product of x1 m xn with a right operand of s elements
@@ -522,12 +539,13 @@ NodeTree<C> liftA2Middle(const std::shared_ptr<const F>& f, const Elem<A>& x1, c
                          std::int64_t s, const NodeItem<B>& pr, const Thin<B>& t, const NodeItem<B>& sf) {
   using D = Digit<NodeItem<C>>;
   const std::int64_t km = treeSize<A, Elem<A>>(m);
+  const RowRef<F, A> r1 = rowOf(f, x1), rn = rowOf(f, xn);
   if (t.isDeep()) {
     const Digit12<B>& prm = t.prefix();
     const Digit12<B>& sfm = t.suffix();
     D p, q;
-    for (int i = 0; i < prm.size(); ++i) p.push(rowLater<C>(f, x1, prm[i]));
-    for (int i = 0; i < sfm.size(); ++i) q.push(rowLater<C>(f, xn, sfm[i]));
+    for (int i = 0; i < prm.size(); ++i) p.push(rowLater<C>(r1, prm[i]));
+    for (int i = 0; i < sfm.size(); ++i) q.push(rowLater<C>(rn, sfm[i]));
     const std::int64_t size = wrapAdd(t.cachedSize(), wrapMul(s, wrapAdd(km, 1)));
     zelbase::Lazy<Thin<B>> mm = t.middle();
     LazyNodeTree<C> mid = LazyNodeTree<C>::defer([f, x1, xn, m, s, pr, sf, prm, sfm, mm]() {
@@ -540,21 +558,23 @@ NodeTree<C> liftA2Middle(const std::shared_ptr<const F>& f, const Elem<A>& x1, c
   if (t.isEmpty()) {
     const std::int64_t es = wrapAdd(nodeSize<B>(pr), nodeSize<B>(sf));
     NodeTree<C> mid = mapMulFT<C, A>(s, [f, pr, sf, es](const Elem<A>& x) {
-      return node2Sized<C, NodeItem<C>>(es, rowNow<C>(f, x, pr), rowNow<C>(f, x, sf));
+      const RowRef<F, A> row = rowOf(f, x);
+      return node2Sized<C, NodeItem<C>>(es, rowNow<C>(row, pr), rowNow<C>(row, sf));
     }, m);
     const std::int64_t size = wrapAdd(wrapAdd(nodeSize<B>(sf), treeSize<C, NodeItem<C>>(mid)), nodeSize<B>(pr));
-    return deep<C, NodeItem<C>>(size, D{rowNow<C>(f, x1, sf)}, LazyNodeTree<C>(std::move(mid)), D{rowNow<C>(f, xn, pr)});
+    return deep<C, NodeItem<C>>(size, D{rowNow<C>(r1, sf)}, LazyNodeTree<C>(std::move(mid)), D{rowNow<C>(rn, pr)});
   }
   const NodeItem<B>& q = t.item();
   const std::int64_t qs = nodeSize<B>(q);
   const std::int64_t es = wrapAdd(wrapAdd(nodeSize<B>(pr), qs), nodeSize<B>(sf));
   NodeTree<C> mid = mapMulFT<C, A>(s, [f, pr, q, sf, es](const Elem<A>& x) {
-    return node3Sized<C, NodeItem<C>>(es, rowLater<C>(f, x, pr), rowNow<C>(f, x, q), rowNow<C>(f, x, sf));
+    const RowRef<F, A> row = rowOf(f, x);
+    return node3Sized<C, NodeItem<C>>(es, rowLater<C>(row, pr), rowNow<C>(row, q), rowNow<C>(row, sf));
   }, m);
   const std::int64_t size =
       wrapAdd(wrapAdd(wrapAdd(wrapAdd(qs, nodeSize<B>(sf)), treeSize<C, NodeItem<C>>(mid)), nodeSize<B>(pr)), qs);
-  return deep<C, NodeItem<C>>(size, D{rowNow<C>(f, x1, q), rowNow<C>(f, x1, sf)}, LazyNodeTree<C>(std::move(mid)),
-                              D{rowNow<C>(f, xn, pr), rowNow<C>(f, xn, q)});
+  return deep<C, NodeItem<C>>(size, D{rowNow<C>(r1, q), rowNow<C>(r1, sf)}, LazyNodeTree<C>(std::move(mid)),
+                              D{rowNow<C>(rn, pr), rowNow<C>(rn, q)});
 }
 
 template <class F, class A, class B>
@@ -599,9 +619,10 @@ template <class F, class A, class B>
       std::vector<Elem<B>> ys3 = rg.elems;
       LazyNodeTree<C> mid = LazyNodeTree<C>::defer([fp, m, ys3, w]() {
         return mapMulFT<C, A>(w, [fp, ys3](const Elem<A>& x) {
-          if (ys3.size() == 2) return detail::node2Sized<C, Elem<C>>(2, detail::pairElem<C>(fp, x, ys3[0]), detail::pairElem<C>(fp, x, ys3[1]));
-          return detail::node3Sized<C, Elem<C>>(3, detail::pairElem<C>(fp, x, ys3[0]), detail::pairElem<C>(fp, x, ys3[1]),
-                                                detail::pairElem<C>(fp, x, ys3[2]));
+          const detail::RowRef<F, A> row = detail::rowOf(fp, x);
+          if (ys3.size() == 2) return detail::node2Sized<C, Elem<C>>(2, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]));
+          return detail::node3Sized<C, Elem<C>>(3, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]),
+                                                detail::rowElem<C>(row, ys3[2]));
         }, m);
       });
       return Seq<C>(deep<C, Elem<C>>(size, std::move(pr), std::move(mid), std::move(sf)));
