@@ -33,7 +33,7 @@ Counts countWords(const std::string& text) {
 
 void print(const char* title, const Counts& m) {
   std::cout << title;
-  for (const auto& e : m) std::cout << ' ' << e.key << '=' << e.value.force();
+  for (const auto& [word, count] : m) std::cout << ' ' << word << '=' << count;
   std::cout << '\n';
 }
 

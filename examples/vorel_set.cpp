@@ -1,7 +1,10 @@
 // Persistent ordered sets: build, query, combine and print, with every old version kept.
 
 #include <cctype>
+#include <functional>
 #include <iostream>
+#include <iterator>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,13 @@ int main() {
 
   std::cout << "ascending:   ";
   for (const std::string& w : more) std::cout << ' ' << w;
-  std::cout << '\n' << "tree:\n" << Set::showTree(more);
+  std::cout << "\ndescending:  ";
+  for (const std::string& w : more | std::views::reverse) std::cout << ' ' << w;
+  std::cout << "\nlast:         " << *std::prev(more.end()) << " of " << more.size() << '\n';
+
+  // A standard comparison object orders a set through zelbase::OrdBy; sets print with <<.
+  const Set::Set<int, zelbase::OrdBy<std::greater<int>>> down(primes.begin(), primes.end());
+  std::cout << "descending:   " << down << "  has 11: " << down.contains(11) << '\n';
+  std::cout << "tree:\n" << Set::showTree(more);
   return Set::valid(more) ? 0 : 1;
 }

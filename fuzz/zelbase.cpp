@@ -11,6 +11,7 @@
 
 #include <gmpxx.h>
 
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Either.hpp"
 #include "fuzz/RoundTrip.hpp"
 

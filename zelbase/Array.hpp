@@ -38,7 +38,7 @@ namespace zelbase {
 namespace detail {
 
 // "(lo,hi)"
-inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
+[[nodiscard]] inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
   std::string s = "(";
   s += std::to_string(lo);
   s += ',';
@@ -75,6 +75,20 @@ public:
 
   // The empty array over (0, -1).
   Array() noexcept = default;
+  Array(const Array&) = default;
+  Array& operator=(const Array&) = default;
+  // A moved-from array is the empty array over (0, -1): its bounds never outlive its
+  // elements.
+  Array(Array&& o) noexcept
+      : lo_(std::exchange(o.lo_, 0)), hi_(std::exchange(o.hi_, -1)), block_(std::move(o.block_)) {}
+  Array& operator=(Array&& o) noexcept {
+    if (this != &o) {
+      lo_ = std::exchange(o.lo_, 0);
+      hi_ = std::exchange(o.hi_, -1);
+      block_ = std::move(o.block_);
+    }
+    return *this;
+  }
 
   // The bounds and the elements in index order; elems.size() must be the element count of
   // the bounds (as listArray and accumArray ensure).
@@ -86,7 +100,7 @@ public:
 
   // The number of elements of the bounds (lo, hi): hi - lo + 1, or 0 when hi < lo.
   // Bounds too wide to allocate raise an error.
-  static std::size_t countFor(Index lo, Index hi) {
+  [[nodiscard]] static std::size_t countFor(Index lo, Index hi) {
     if (hi < lo) return 0;
     std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
     if (span >= std::vector<T>().max_size())
@@ -94,25 +108,25 @@ public:
     return static_cast<std::size_t>(span) + 1;
   }
 
-  std::pair<Index, Index> bounds() const noexcept { return {lo_, hi_}; }
-  Index lo() const noexcept { return lo_; }
-  Index hi() const noexcept { return hi_; }
-  std::size_t size() const noexcept { return block_ ? block_->elems.size() : 0; }
-  bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] std::pair<Index, Index> bounds() const noexcept { return {lo_, hi_}; }
+  [[nodiscard]] Index lo() const noexcept { return lo_; }
+  [[nodiscard]] Index hi() const noexcept { return hi_; }
+  [[nodiscard]] std::size_t size() const noexcept { return block_ ? block_->elems.size() : 0; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
 
-  bool inRange(Index i) const noexcept { return lo_ <= i && i <= hi_; }
+  [[nodiscard]] bool inRange(Index i) const noexcept { return lo_ <= i && i <= hi_; }
 
   // The element at index i; an index outside the bounds raises
   // "array index out of range: <i> not in (<lo>,<hi>)".
-  const T& at(Index i) const {
+  [[nodiscard]] const T& at(Index i) const {
     if (!inRange(i))
       detail::raiseArrayIndex(i, lo_, hi_);
     return block_->elems[offset(i)];
   }
-  const T& operator[](Index i) const { return at(i); }
+  [[nodiscard]] const T& operator[](Index i) const { return at(i); }
 
   // The element at 0-based storage position k (index lo + k); k must be below size().
-  const T& atOffset(std::size_t k) const {
+  [[nodiscard]] const T& atOffset(std::size_t k) const {
     if (k >= size()) {
       std::string m = "array offset out of range: ";
       m += std::to_string(k);
@@ -124,27 +138,27 @@ public:
   }
 
   // The elements in index order.
-  const std::vector<T>& elems() const noexcept { return block_ ? block_->elems : emptyElems(); }
+  [[nodiscard]] const std::vector<T>& elems() const noexcept { return block_ ? block_->elems : emptyElems(); }
   // The indices lo..hi in order.
-  std::vector<Index> indices() const {
+  [[nodiscard]] std::vector<Index> indices() const {
     std::vector<Index> r;
     r.reserve(size());
     for (std::size_t k = 0; k < size(); ++k) r.push_back(indexAt(k));
     return r;
   }
   // (index, element) pairs in index order.
-  std::vector<std::pair<Index, T>> assocs() const {
+  [[nodiscard]] std::vector<std::pair<Index, T>> assocs() const {
     std::vector<std::pair<Index, T>> r;
     r.reserve(size());
     for (std::size_t k = 0; k < size(); ++k) r.emplace_back(indexAt(k), block_->elems[k]);
     return r;
   }
 
-  const_iterator begin() const noexcept { return elems().data(); }
-  const_iterator end() const noexcept { return elems().data() + size(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return elems().data(); }
+  [[nodiscard]] const_iterator end() const noexcept { return elems().data() + size(); }
 
   // The same bounds and the same elements.
-  friend bool operator==(const Array& a, const Array& b) {
+  [[nodiscard]] friend bool operator==(const Array& a, const Array& b) {
     if (a.lo_ != b.lo_ || a.hi_ != b.hi_) return false;
     if (a.block_ == b.block_) return true;
     return a.elems() == b.elems();
@@ -156,16 +170,16 @@ private:
     const std::vector<T> elems;
   };
 
-  static const std::vector<T>& emptyElems() noexcept {
+  [[nodiscard]] static const std::vector<T>& emptyElems() noexcept {
     static const std::vector<T> none;
     return none;
   }
   // Only for an index within the bounds.
-  std::size_t offset(Index i) const noexcept {
+  [[nodiscard]] std::size_t offset(Index i) const noexcept {
     return static_cast<std::size_t>(static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lo_));
   }
   // lo + k without overflow, for k < size().
-  Index indexAt(std::size_t k) const noexcept {
+  [[nodiscard]] Index indexAt(std::size_t k) const noexcept {
     return static_cast<Index>(static_cast<std::uint64_t>(lo_) + static_cast<std::uint64_t>(k));
   }
 
@@ -177,7 +191,7 @@ private:
 // The array over (lo, hi) of the first hi - lo + 1 elements of xs. Fewer elements raise
 // "listArray: too few elements for the bounds (<lo>,<hi>)".
 template <std::ranges::input_range R>
-auto listArray(std::int64_t lo, std::int64_t hi, R&& xs) {
+[[nodiscard]] auto listArray(std::int64_t lo, std::int64_t hi, R&& xs) {
   using T = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   std::size_t n = Array<T>::countFor(lo, hi);
   std::vector<T> elems;
@@ -190,14 +204,14 @@ auto listArray(std::int64_t lo, std::int64_t hi, R&& xs) {
   return Array<T>(lo, hi, std::move(elems));
 }
 template <class T>
-Array<T> listArray(std::int64_t lo, std::int64_t hi, std::initializer_list<T> xs) {
+[[nodiscard]] Array<T> listArray(std::int64_t lo, std::int64_t hi, std::initializer_list<T> xs) {
   return listArray(lo, hi, std::vector<T>(xs));
 }
 
 // The array over (lo, hi) whose elements start as init and take f(element, x) for each
 // (i, x) of assocs, in order. An index outside the bounds raises the index error.
 template <class T, class F, std::ranges::input_range R>
-Array<T> accumArray(F f, const T& init, std::int64_t lo, std::int64_t hi, R&& assocs) {
+[[nodiscard]] Array<T> accumArray(F f, const T& init, std::int64_t lo, std::int64_t hi, R&& assocs) {
   std::size_t n = Array<T>::countFor(lo, hi);
   std::vector<T> elems(n, init);
   for (auto&& ix : assocs) {
@@ -239,4 +253,14 @@ struct Show<Array<T>> : ShowBase<Show<Array<T>>, Array<T>> {
   }
 };
 
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Array<T>& x) {
+  return writeShown(os, x);
+}
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <class T>
+struct std::formatter<zelbase::Array<T>, char> : zelbase::ShowFormatter<zelbase::Array<T>> {};
+#endif

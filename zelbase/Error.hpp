@@ -10,18 +10,22 @@
 
 namespace zelbase {
 
-// The place of a raise: std::source_location where the standard library offers it; Clang
-// 14 with libstdc++ 12 gets an equivalent of our own (that library's header needs a
-// compiler built-in Clang 14 lacks).
-#if defined(__cpp_lib_source_location)
-using SourceLocation = std::source_location;
-#else
+// The place of a raise. One class of our own for every compiler, so that an Error has the
+// same layout in every build: an error raised inside a library built by one compiler is
+// caught by code built by another. Filled in by the compiler's built-ins, the same ones
+// std::source_location uses; converts from std::source_location where that exists.
 class SourceLocation {
 public:
-  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                          const char* function = __builtin_FUNCTION(),
-                                          unsigned line = __builtin_LINE(),
-                                          unsigned column = __builtin_COLUMN()) noexcept {
+#if defined(__cpp_lib_source_location)
+  [[nodiscard]] static constexpr SourceLocation current(
+      std::source_location l = std::source_location::current()) noexcept {
+    return SourceLocation(l);
+  }
+#else
+  [[nodiscard]] static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                                        const char* function = __builtin_FUNCTION(),
+                                                        unsigned line = __builtin_LINE(),
+                                                        unsigned column = __builtin_COLUMN()) noexcept {
     SourceLocation l;
     l.file_ = file;
     l.function_ = function;
@@ -29,11 +33,16 @@ public:
     l.column_ = column;
     return l;
   }
+#endif
   constexpr SourceLocation() noexcept = default;
-  constexpr const char* file_name() const noexcept { return file_; }
-  constexpr const char* function_name() const noexcept { return function_; }
-  constexpr unsigned line() const noexcept { return line_; }
-  constexpr unsigned column() const noexcept { return column_; }
+#if defined(__cpp_lib_source_location)
+  constexpr SourceLocation(const std::source_location& l) noexcept
+      : file_(l.file_name()), function_(l.function_name()), line_(l.line()), column_(l.column()) {}
+#endif
+  [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
+  [[nodiscard]] constexpr const char* function_name() const noexcept { return function_; }
+  [[nodiscard]] constexpr unsigned line() const noexcept { return line_; }
+  [[nodiscard]] constexpr unsigned column() const noexcept { return column_; }
 
 private:
   const char* file_ = "";
@@ -41,7 +50,10 @@ private:
   unsigned line_ = 0;
   unsigned column_ = 0;
 };
-#endif
+
+// The layout every compiler must agree on (checked here, and by the tests of a client
+// built by another compiler).
+static_assert(sizeof(SourceLocation) == 2 * sizeof(const char*) + 2 * sizeof(unsigned));
 
 class Error : public std::exception {
 public:
@@ -50,9 +62,9 @@ public:
       : message_(std::move(message)), where_(where) {}
 
   // The message alone, never the location.
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& message() const noexcept { return message_; }
-  const std::optional<SourceLocation>& location() const noexcept { return where_; }
+  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+  [[nodiscard]] const std::string& message() const noexcept { return message_; }
+  [[nodiscard]] const std::optional<SourceLocation>& location() const noexcept { return where_; }
 
 private:
   std::string message_;
@@ -71,7 +83,7 @@ public:
   enum class Kind { NoParse, Ambiguous };
   explicit ReadError(Kind kind)
       : Error(kind == Kind::NoParse ? "read: no parse" : "read: ambiguous parse"), kind_(kind) {}
-  Kind kind() const noexcept { return kind_; }
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
 
 private:
   Kind kind_;

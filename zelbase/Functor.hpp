@@ -145,7 +145,7 @@ struct KeepLeft {
 template <class Self>
 struct FunctorDefaults {
   template <class B, class FA>
-  static auto replace(B&& b, FA&& fa) {
+  [[nodiscard]] static auto replace(B&& b, FA&& fa) {
     return Self::fmap([b = std::forward<B>(b)](auto&&) { return b; }, std::forward<FA>(fa));
   }
 };
@@ -154,15 +154,15 @@ struct FunctorDefaults {
 template <class Self>
 struct ApplicativeDefaults {
   template <class FF, class FA>
-  static auto ap(FF&& ff, FA&& fa) {
+  [[nodiscard]] static auto ap(FF&& ff, FA&& fa) {
     return Self::liftA2(detail::ApplyFn{}, std::forward<FF>(ff), std::forward<FA>(fa));
   }
   template <class FA, class FB>
-  static auto then(FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
     return Self::liftA2(detail::KeepRight{}, std::forward<FA>(fa), std::forward<FB>(fb));
   }
   template <class FA, class FB>
-  static auto before(FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto before(FA&& fa, FB&& fb) {
     return Self::liftA2(detail::KeepLeft{}, std::forward<FA>(fa), std::forward<FB>(fb));
   }
 };
@@ -171,11 +171,11 @@ struct ApplicativeDefaults {
 template <class Self>
 struct MonadDefaults {
   template <class MA, class MB>
-  static auto then(MA&& ma, MB&& mb) {
+  [[nodiscard]] static auto then(MA&& ma, MB&& mb) {
     return Self::bind(std::forward<MA>(ma), [mb = std::forward<MB>(mb)](auto&&) { return mb; });
   }
   template <class MA, class MB>
-  static auto seq(MA&& ma, MB&& mb) {
+  [[nodiscard]] static auto seq(MA&& ma, MB&& mb) {
     return Self::then(std::forward<MA>(ma), std::forward<MB>(mb));
   }
 };
@@ -184,38 +184,38 @@ struct MonadDefaults {
 // Free functions: the context is the argument's.
 
 template <class F, InContext FA>
-auto fmap(F&& f, FA&& fa) {
+[[nodiscard]] auto fmap(F&& f, FA&& fa) {
   return Functor<ContextTag<FA>>::fmap(std::forward<F>(f), std::forward<FA>(fa));
 }
 template <class B, InContext FA>
-auto replace(B&& b, FA&& fa) {
+[[nodiscard]] auto replace(B&& b, FA&& fa) {
   return Functor<ContextTag<FA>>::replace(std::forward<B>(b), std::forward<FA>(fa));
 }
 template <class Tag, class A>
-auto pure(A&& a) {
+[[nodiscard]] auto pure(A&& a) {
   return Applicative<Tag>::pure(std::forward<A>(a));
 }
 template <class F, InContext FA, InContext FB>
-auto liftA2(F&& f, FA&& fa, FB&& fb) {
+[[nodiscard]] auto liftA2(F&& f, FA&& fa, FB&& fb) {
   return Applicative<ContextTag<FA>>::liftA2(std::forward<F>(f), std::forward<FA>(fa), std::forward<FB>(fb));
 }
 template <InContext FF, InContext FA>
-auto ap(FF&& ff, FA&& fa) {
+[[nodiscard]] auto ap(FF&& ff, FA&& fa) {
   return Applicative<ContextTag<FF>>::ap(std::forward<FF>(ff), std::forward<FA>(fa));
 }
 // fa's effect, then fb's; fb's value (*>).
 template <InContext FA, InContext FB>
-auto then(FA&& fa, FB&& fb) {
+[[nodiscard]] auto then(FA&& fa, FB&& fb) {
   return Applicative<ContextTag<FA>>::then(std::forward<FA>(fa), std::forward<FB>(fb));
 }
 // fa's effect, then fb's; fa's value (<*).
 template <InContext FA, InContext FB>
-auto before(FA&& fa, FB&& fb) {
+[[nodiscard]] auto before(FA&& fa, FB&& fb) {
   return Applicative<ContextTag<FA>>::before(std::forward<FA>(fa), std::forward<FB>(fb));
 }
 // f(a, b, c) over three effects in order: liftA2(f', fa, fb) <*> fc.
 template <class F, InContext FA, InContext FB, InContext FC>
-auto liftA3(F f, FA&& fa, FB&& fb, FC&& fc) {
+[[nodiscard]] auto liftA3(F f, FA&& fa, FB&& fb, FC&& fc) {
   using Tag = ContextTag<FA>;
   using A = ContextValue<FA>;
   using B = ContextValue<FB>;
@@ -230,7 +230,7 @@ auto liftA3(F f, FA&& fa, FB&& fb, FC&& fc) {
 }
 // True when fa, as the left operand of liftA2, makes the right operand irrelevant.
 template <InContext FA>
-bool stopsCombination(const FA& fa) {
+[[nodiscard]] bool stopsCombination(const FA& fa) {
   using Tag = ContextTag<FA>;
   if constexpr (requires { { Applicative<Tag>::stops(fa) } -> std::convertible_to<bool>; }) {
     return Applicative<Tag>::stops(fa);
@@ -240,7 +240,7 @@ bool stopsCombination(const FA& fa) {
 }
 
 template <class K, InContext MA>
-auto bind(MA&& ma, K&& k) {
+[[nodiscard]] auto bind(MA&& ma, K&& k) {
   return Monad<ContextTag<MA>>::bind(std::forward<MA>(ma), std::forward<K>(k));
 }
 
@@ -275,7 +275,7 @@ struct Concat {
 // pairs are joined with liftA2 level by level, so the combined computation is a balanced
 // tree of depth log2 n (running it never recurses along the length).
 template <class Tag, class W, class Out>
-Out combineRow(std::vector<Out> row) {
+[[nodiscard]] Out combineRow(std::vector<Out> row) {
   if (row.empty()) return Applicative<Tag>::pure(std::vector<W>{});
   while (row.size() > 1) {
     std::vector<Out> next;
@@ -299,7 +299,7 @@ Out combineRow(std::vector<Out> row) {
 // pure of the empty vector. After a result that stops the combination (stopsCombination)
 // f is not called on the remaining elements.
 template <class F, std::ranges::input_range R>
-auto traverseVector(F&& f, R&& xs) {
+[[nodiscard]] auto traverseVector(F&& f, R&& xs) {
   using FR = detail::CallResult<F, std::ranges::range_reference_t<R>>;
   static_assert(InContext<FR>, "traverseVector: the callback's result is not a known context (specialise ContextOf)");
   using Tag = ContextTag<FR>;
@@ -318,7 +318,7 @@ auto traverseVector(F&& f, R&& xs) {
 
 // The context values of xs combined left to right into the context's vector of values.
 template <std::ranges::input_range R>
-auto sequenceVector(R&& xs) {
+[[nodiscard]] auto sequenceVector(R&& xs) {
   using FR = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   static_assert(InContext<FR>, "sequenceVector: the elements are not values of a known context");
   using Tag = ContextTag<FR>;
@@ -356,14 +356,14 @@ struct ContextOf<IdentityV<A>> {
 };
 
 template <class A>
-const A& runIdentity(const IdentityV<A>& x) noexcept {
+[[nodiscard]] const A& runIdentity(const IdentityV<A>& x) noexcept {
   return x.value;
 }
 
 template <>
 struct Functor<Identity> : FunctorDefaults<Functor<Identity>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value))>;
     return IdentityV<B>{std::invoke(f, detail::forwardMember<FA>(fa.value))};
   }
@@ -371,11 +371,11 @@ struct Functor<Identity> : FunctorDefaults<Functor<Identity>> {
 template <>
 struct Applicative<Identity> : ApplicativeDefaults<Applicative<Identity>> {
   template <class A>
-  static IdentityV<std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static IdentityV<std::remove_cvref_t<A>> pure(A&& a) {
     return {std::forward<A>(a)};
   }
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value)),
                                  decltype(detail::forwardMember<FB>(fb.value))>;
     return IdentityV<C>{
@@ -385,7 +385,7 @@ struct Applicative<Identity> : ApplicativeDefaults<Applicative<Identity>> {
 template <>
 struct Monad<Identity> : MonadDefaults<Monad<Identity>> {
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     return std::invoke(k, detail::forwardMember<MA>(ma.value));
   }
 };
@@ -406,7 +406,7 @@ struct ContextOf<std::optional<A>> {
 template <>
 struct Functor<Maybe> : FunctorDefaults<Functor<Maybe>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(*fa))>;
     if (!fa) return std::optional<B>();
     return std::optional<B>(std::invoke(f, detail::forwardMember<FA>(*fa)));
@@ -415,25 +415,25 @@ struct Functor<Maybe> : FunctorDefaults<Functor<Maybe>> {
 template <>
 struct Applicative<Maybe> : ApplicativeDefaults<Applicative<Maybe>> {
   template <class A>
-  static std::optional<std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static std::optional<std::remove_cvref_t<A>> pure(A&& a) {
     return std::optional<std::remove_cvref_t<A>>(std::forward<A>(a));
   }
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(*fa)),
                                  decltype(detail::forwardMember<FB>(*fb))>;
     if (!fa || !fb) return std::optional<C>();
     return std::optional<C>(std::invoke(f, detail::forwardMember<FA>(*fa), detail::forwardMember<FB>(*fb)));
   }
   template <class A>
-  static bool stops(const std::optional<A>& fa) noexcept {
+  [[nodiscard]] static bool stops(const std::optional<A>& fa) noexcept {
     return !fa.has_value();
   }
 };
 template <>
 struct Monad<Maybe> : MonadDefaults<Monad<Maybe>> {
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::forwardMember<MA>(*ma))>;
     if (!ma) return R();
     return R(std::invoke(k, detail::forwardMember<MA>(*ma)));
@@ -468,7 +468,7 @@ decltype(auto) leftOf(FA& fa) {
 template <class E>
 struct Functor<EitherOf<E>> : FunctorDefaults<Functor<EitherOf<E>>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::rightOf<FA>(fa))>;
     if (fa.isLeft()) return Either<E, B>::left(detail::leftOf<FA>(fa));
     return Either<E, B>::right(std::invoke(f, detail::rightOf<FA>(fa)));
@@ -477,25 +477,25 @@ struct Functor<EitherOf<E>> : FunctorDefaults<Functor<EitherOf<E>>> {
 template <class E>
 struct Applicative<EitherOf<E>> : ApplicativeDefaults<Applicative<EitherOf<E>>> {
   template <class A>
-  static Either<E, std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static Either<E, std::remove_cvref_t<A>> pure(A&& a) {
     return Either<E, std::remove_cvref_t<A>>::right(std::forward<A>(a));
   }
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, decltype(detail::rightOf<FA>(fa)), decltype(detail::rightOf<FB>(fb))>;
     if (fa.isLeft()) return Either<E, C>::left(detail::leftOf<FA>(fa));
     if (fb.isLeft()) return Either<E, C>::left(detail::leftOf<FB>(fb));
     return Either<E, C>::right(std::invoke(f, detail::rightOf<FA>(fa), detail::rightOf<FB>(fb)));
   }
   template <class A>
-  static bool stops(const Either<E, A>& fa) noexcept {
+  [[nodiscard]] static bool stops(const Either<E, A>& fa) noexcept {
     return fa.isLeft();
   }
 };
 template <class E>
 struct Monad<EitherOf<E>> : MonadDefaults<Monad<EitherOf<E>>> {
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::rightOf<MA>(ma))>;
     if (ma.isLeft()) return R::left(detail::leftOf<MA>(ma));
     return R(std::invoke(k, detail::rightOf<MA>(ma)));
@@ -518,7 +518,7 @@ struct ContextOf<std::vector<A>> {
 template <>
 struct Functor<List> : FunctorDefaults<Functor<List>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, detail::ElementArg<FA>>;
     std::vector<B> r;
     r.reserve(fa.size());
@@ -529,14 +529,14 @@ struct Functor<List> : FunctorDefaults<Functor<List>> {
 template <>
 struct Applicative<List> : ApplicativeDefaults<Applicative<List>> {
   template <class A>
-  static std::vector<std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static std::vector<std::remove_cvref_t<A>> pure(A&& a) {
     std::vector<std::remove_cvref_t<A>> r;
     r.push_back(std::forward<A>(a));
     return r;
   }
   // Every f(a, b): a from fa in order, and for each a, b from fb in order.
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using A = typename std::remove_cvref_t<FA>::value_type;
     using B = typename std::remove_cvref_t<FB>::value_type;
     using C = detail::CallResult<F, const A&, const B&>;
@@ -547,7 +547,7 @@ struct Applicative<List> : ApplicativeDefaults<Applicative<List>> {
     return r;
   }
   template <class A>
-  static bool stops(const std::vector<A>& fa) noexcept {
+  [[nodiscard]] static bool stops(const std::vector<A>& fa) noexcept {
     return fa.empty();
   }
 };
@@ -555,7 +555,7 @@ template <>
 struct Monad<List> : MonadDefaults<Monad<List>> {
   // The concatenation of k(a) for every a in order.
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, detail::ElementArg<MA>>;
     R r;
     for (auto&& a : ma) {
@@ -587,14 +587,14 @@ struct ContextOf<Const<M, A>> {
 };
 
 template <class M, class A>
-const M& getConst(const Const<M, A>& c) noexcept {
+[[nodiscard]] const M& getConst(const Const<M, A>& c) noexcept {
   return c.value;
 }
 
 template <class M>
 struct Functor<ConstOf<M>> : FunctorDefaults<Functor<ConstOf<M>>> {
   template <class F, class FA>
-  static auto fmap(F&&, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&&, FA&& fa) {
     using A = ContextValue<FA>;
     using B = detail::CallResult<F, A&&>;
     return Const<M, B>{detail::forwardMember<FA>(fa.value)};
@@ -603,11 +603,11 @@ struct Functor<ConstOf<M>> : FunctorDefaults<Functor<ConstOf<M>>> {
 template <class M>
 struct Applicative<ConstOf<M>> : ApplicativeDefaults<Applicative<ConstOf<M>>> {
   template <class A>
-  static Const<M, std::remove_cvref_t<A>> pure(A&&) {
+  [[nodiscard]] static Const<M, std::remove_cvref_t<A>> pure(A&&) {
     return {Monoid<M>::mempty()};
   }
   template <class F, class FA, class FB>
-  static auto liftA2(F&&, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&&, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, ContextValue<FA>&&, ContextValue<FB>&&>;
     return Const<M, C>{Semigroup<M>::append(fa.value, fb.value)};
   }
@@ -635,14 +635,14 @@ struct ContextOf<Recording<A>> {
 
 // The effect of logging `label`, with value v.
 template <class A>
-Recording<std::remove_cvref_t<A>> record(std::string label, A&& v) {
+[[nodiscard]] Recording<std::remove_cvref_t<A>> record(std::string label, A&& v) {
   return {std::forward<A>(v), {std::move(label)}};
 }
-inline Recording<Unit> record(std::string label) { return {unit, {std::move(label)}}; }
+[[nodiscard]] inline Recording<Unit> record(std::string label) { return {unit, {std::move(label)}}; }
 
 namespace detail {
 template <class FA, class FB>
-std::vector<std::string> joinLogs(FA&& fa, FB&& fb) {
+[[nodiscard]] std::vector<std::string> joinLogs(FA&& fa, FB&& fb) {
   std::vector<std::string> log(forwardMember<FA>(fa.log));
   if constexpr (std::is_lvalue_reference_v<FB> || std::is_const_v<std::remove_reference_t<FB>>) {
     log.insert(log.end(), fb.log.begin(), fb.log.end());
@@ -656,7 +656,7 @@ std::vector<std::string> joinLogs(FA&& fa, FB&& fb) {
 template <>
 struct Functor<Recorder> : FunctorDefaults<Functor<Recorder>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value))>;
     B b = std::invoke(f, detail::forwardMember<FA>(fa.value));
     return Recording<B>{std::move(b), detail::forwardMember<FA>(fa.log)};
@@ -665,11 +665,11 @@ struct Functor<Recorder> : FunctorDefaults<Functor<Recorder>> {
 template <>
 struct Applicative<Recorder> : ApplicativeDefaults<Applicative<Recorder>> {
   template <class A>
-  static Recording<std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static Recording<std::remove_cvref_t<A>> pure(A&& a) {
     return {std::forward<A>(a), {}};
   }
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value)),
                                  decltype(detail::forwardMember<FB>(fb.value))>;
     C c = std::invoke(f, detail::forwardMember<FA>(fa.value), detail::forwardMember<FB>(fb.value));
@@ -679,7 +679,7 @@ struct Applicative<Recorder> : ApplicativeDefaults<Applicative<Recorder>> {
 template <>
 struct Monad<Recorder> : MonadDefaults<Monad<Recorder>> {
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::forwardMember<MA>(ma.value))>;
     R next = std::invoke(k, detail::forwardMember<MA>(ma.value));
     std::vector<std::string> log(detail::forwardMember<MA>(ma.log));

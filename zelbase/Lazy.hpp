@@ -4,25 +4,35 @@
 // A Lazy<T> is either ready (the value is stored inline: no allocation, reading costs one
 // branch) or a shared cell holding a computation. A cell computes at most once; every copy
 // sees the stored result afterwards. Forcing is safe from many threads at once: one thread
-// computes, the others wait. A computation that throws leaves the cell unevaluated, so the
-// next force runs it again and throws again. Forcing a cell from inside its own
-// computation throws LoopError instead of deadlocking. A computed cell drops its callable
-// and the cells it depended on.
+// computes, the others wait. A computation that throws leaves the cell unevaluated: the
+// threads that were waiting for that run get its exception, and the next force that starts
+// afterwards runs it again. Forcing a cell from inside its own computation throws
+// LoopError instead of deadlocking, and so does a cycle of cells forced from several
+// threads (X waits for Y while Y's thread waits for X).
 //
 // Cells made with `apply`/`fmap` declare the cells they depend on; forcing walks those
 // dependencies with an explicit stack, so a chain of a million such cells is forced (and
 // freed) without deep recursion. A computation may also return another Lazy<T>, which the
 // cell then follows the same way (a deferred tail call).
+//
+// Layout. A cell is a count, a state word and either its computation (a separate heap
+// block: the callable, the declared dependencies, a followed cell) or its value. When the
+// value is stored the computation is freed, so a computed cell costs two words plus the
+// value. Reading a ready or computed value is one branch, or one acquire load and a
+// branch.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <functional>
-#include <optional>
-#include <thread>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "zelbase/Error.hpp"
@@ -38,31 +48,225 @@ template <class T> inline constexpr bool isLazy = IsLazy<std::remove_cvref_t<T>>
 
 namespace detail {
 
-class CellBase : public RefCounted {
+class CellBase;
+
+// What a cell computes: held by the cell until its value is stored. Only the thread that
+// holds the cell (state Running) calls these.
+class Computation {
 public:
-  enum : int { Pending = 0, Running = 1, Done = 2 };
+  Computation() = default;
+  Computation(const Computation&) = delete;
+  Computation& operator=(const Computation&) = delete;
+  virtual ~Computation() = default;
 
-  CellBase() = default;
-  CellBase(const CellBase&) = delete;
-  CellBase& operator=(const CellBase&) = delete;
-  virtual ~CellBase() = default;
-
-  bool done() const noexcept { return state_.load(std::memory_order_acquire) == Done; }
-
-  // Only while this thread holds the cell (Running): a dependency that is not computed
-  // yet, or null when every dependency is ready.
+  // A declared dependency or followed cell that is not computed yet; null when none.
   virtual CellBase* pendingDependency() noexcept = 0;
-  // Only while this thread holds the cell and no dependency is pending: runs the
-  // computation. True when the value is stored; false when the computation gave another
-  // cell to follow, which pendingDependency() now reports.
-  virtual bool run() = 0;
-  // The force that held this cell failed: forget a cell being followed (the computation
+  // Runs the computation (every dependency is computed). True when the value is stored
+  // in `self`; false when the computation gave another cell to follow, which
+  // pendingDependency() now reports.
+  virtual bool run(CellBase* self) = 0;
+  // The force that held the cell failed: forget a cell being followed (the computation
   // is kept and runs again next time), which also breaks any cycle of followed cells.
   virtual void abandon() noexcept = 0;
-
-  std::atomic<int> state_{Pending};
-  std::atomic<std::thread::id> owner_{};
 };
+
+class CellBase {
+public:
+  // The state word: the state in the low two bits, a flag telling that some thread
+  // sleeps on the word, and while Running the number of the thread that holds the cell.
+  static constexpr std::uint32_t Pending = 0, Running = 1, Done = 2;
+  static constexpr std::uint32_t StateMask = 3, Waiters = 4, OwnerShift = 3;
+
+  explicit CellBase(Computation* c) noexcept : comp_(c) {}
+  CellBase(const CellBase&) = delete;
+  CellBase& operator=(const CellBase&) = delete;
+
+  [[nodiscard]] bool done() const noexcept { return state_.load(std::memory_order_acquire) == Done; }
+  [[nodiscard]] std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+  void retain() const noexcept {
+    // A count beyond 2^32 - 1 would need 64 GiB of handles on one cell; stop rather than
+    // wrap around.
+    if (refs_.fetch_add(1, std::memory_order_relaxed) == UINT32_MAX) std::abort();
+  }
+  // Drops one count; true when it was the last.
+  [[nodiscard]] bool releaseLast() const noexcept {
+    return refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  }
+
+  mutable std::atomic<std::uint32_t> refs_{0};
+  std::atomic<std::uint32_t> state_{Pending};
+  Computation* comp_;  // null once the value is stored
+};
+
+template <class T>
+class Cell final : public CellBase {
+public:
+  explicit Cell(Computation* c) noexcept : CellBase(c) {}
+  ~Cell() {
+    if (comp_ == nullptr)
+      value_.~T();
+    else
+      delete comp_;
+  }
+
+  [[nodiscard]] const T& value() const noexcept { return value_; }
+
+  // Stores the value; the caller frees the computation and publishes Done.
+  template <class... A>
+  void emplace(A&&... a) {
+    ::new (static_cast<void*>(std::addressof(value_))) T(std::forward<A>(a)...);
+    comp_ = nullptr;
+  }
+
+private:
+  union {
+    T value_;
+  };
+};
+
+// The deletion of a cell, run through the release queue so that freeing a chain of cells
+// is a loop.
+template <class T>
+void destroyCell(void* p) noexcept {
+  delete static_cast<Cell<T>*>(p);
+}
+
+template <class T>
+void dropCell(const Cell<T>* c) noexcept {
+  if (c && c->releaseLast()) destroyIteratively(const_cast<Cell<T>*>(c), &destroyCell<T>);
+}
+
+// ---------------------------------------------------------------------------------------
+// Threads that wait for cells.
+//
+// A thread that finds a cell Running under another thread sleeps on its state word. Before
+// it sleeps it publishes the cell it waits for in its record and follows owner -> awaited
+// cell -> owner ... from there: reaching itself is a cycle, reported as LoopError. A run
+// that fails hands its exception to the records waiting for that cell. All of this is
+// under one lock, taken only by threads about to sleep and by failing runs.
+
+struct ThreadRecord {
+  CellBase* awaiting = nullptr;    // under the registry lock
+  std::exception_ptr failure;      // under the registry lock
+  std::uint32_t number = 0;        // 1-based; the owner field of the cells it holds
+  ThreadRecord* nextFree = nullptr;
+};
+
+struct WaitRegistry {
+  std::mutex lock;
+  std::vector<ThreadRecord*> records;  // records[number - 1]
+  ThreadRecord* freeList = nullptr;
+};
+
+// Never destroyed: a value forced by a static object's destructor still finds it.
+[[nodiscard]] inline WaitRegistry& waitRegistry() {
+  static WaitRegistry* r = new WaitRegistry;
+  return *r;
+}
+
+inline constinit thread_local ThreadRecord* currentRecord = nullptr;
+inline constinit thread_local bool recordReturned = false;
+
+// Gives the thread's record back for reuse when the thread ends.
+struct RecordReturner {
+  ~RecordReturner() {
+    if (ThreadRecord* r = currentRecord) {
+      WaitRegistry& reg = waitRegistry();
+      std::lock_guard g(reg.lock);
+      r->awaiting = nullptr;
+      r->failure = nullptr;
+      r->nextFree = reg.freeList;
+      reg.freeList = r;
+    }
+    currentRecord = nullptr;
+    recordReturned = true;
+  }
+};
+
+[[nodiscard]] inline ThreadRecord& threadRecord() {
+  if (ThreadRecord* r = currentRecord) return *r;
+  WaitRegistry& reg = waitRegistry();
+  ThreadRecord* r;
+  {
+    std::lock_guard g(reg.lock);
+    if (reg.freeList) {
+      r = reg.freeList;
+      reg.freeList = r->nextFree;
+    } else {
+      if (reg.records.size() >= (std::size_t{1} << (32 - CellBase::OwnerShift)) - 1) std::abort();
+      r = new ThreadRecord;
+      reg.records.push_back(r);
+      r->number = static_cast<std::uint32_t>(reg.records.size());
+    }
+  }
+  currentRecord = r;
+  // After the thread's own exit handlers ran (a force from a static destructor), the
+  // record is simply kept.
+  if (!recordReturned) {
+    static thread_local RecordReturner returner;
+    (void)&returner;
+  }
+  return *r;
+}
+
+// Sleeps until the cell, seen in state `seen` (Running under another thread), changes.
+// Throws LoopError when waiting would close a cycle, and the exception of the run waited
+// for when that run failed.
+inline void awaitCell(CellBase* c, std::uint32_t seen, ThreadRecord& me) {
+  WaitRegistry& reg = waitRegistry();
+  {
+    std::lock_guard g(reg.lock);
+    if (!(seen & CellBase::Waiters)) {
+      if (!c->state_.compare_exchange_strong(seen, seen | CellBase::Waiters, std::memory_order_acquire))
+        return;  // the state moved on: look again
+      seen |= CellBase::Waiters;
+    } else if (c->state_.load(std::memory_order_acquire) != seen) {
+      return;
+    }
+    // Every cell published here is alive: its waiter withdraws it under this lock.
+    CellBase* x = c;
+    for (std::size_t hops = 0; x != nullptr && hops <= reg.records.size(); ++hops) {
+      const std::uint32_t s = x->state_.load(std::memory_order_acquire);
+      if ((s & CellBase::StateMask) != CellBase::Running) break;
+      const std::uint32_t owner = s >> CellBase::OwnerShift;
+      if (owner == me.number) throw LoopError();
+      if (owner == 0 || owner > reg.records.size()) break;
+      x = reg.records[owner - 1]->awaiting;
+    }
+    me.awaiting = c;
+    me.failure = nullptr;
+  }
+  c->state_.wait(seen, std::memory_order_acquire);
+  std::exception_ptr failed;
+  {
+    std::lock_guard g(reg.lock);
+    me.awaiting = nullptr;
+    failed = std::move(me.failure);
+    me.failure = nullptr;
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+// Publishes a stored value.
+inline void publishDone(CellBase* c) noexcept {
+  if (c->state_.exchange(CellBase::Done, std::memory_order_acq_rel) & CellBase::Waiters) c->state_.notify_all();
+}
+
+// Gives a held cell back after a failed run: its waiters get the failure.
+inline void publishFailure(CellBase* c, const std::exception_ptr& e) noexcept {
+  WaitRegistry& reg = waitRegistry();
+  bool woke;
+  {
+    std::lock_guard g(reg.lock);
+    woke = (c->state_.load(std::memory_order_relaxed) & CellBase::Waiters) != 0;
+    if (woke)
+      for (ThreadRecord* r : reg.records)
+        if (r->awaiting == c) r->failure = e;
+    c->state_.store(CellBase::Pending, std::memory_order_release);
+  }
+  if (woke) c->state_.notify_all();
+}
 
 // A stack whose first N entries live in place.
 template <class F, std::size_t N>
@@ -72,8 +276,10 @@ public:
   FrameStack(const FrameStack&) = delete;
   FrameStack& operator=(const FrameStack&) = delete;
 
-  bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
   F& back() noexcept { return at(size_ - 1); }
+  [[nodiscard]] F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
   void push_back(F f) {
     if (size_ >= N) spill_.push_back(f);
     else first_[size_] = f;
@@ -83,156 +289,164 @@ public:
     --size_;
     if (size_ >= N) spill_.pop_back();
   }
-  template <class G>
-  void forEach(G g) noexcept {
-    for (std::size_t i = 0; i < size_; ++i) g(at(i));
-  }
 
 private:
-  F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
-
   F first_[N];
   std::size_t size_ = 0;
   std::vector<F> spill_;
 };
 
-// Forces `root` and every declared dependency under it, iteratively.
+// Forces `root` and every declared dependency under it, iteratively. The caller keeps
+// `root` alive; every other cell on the stack is kept alive by the computation of the cell
+// below it, which this thread holds.
 inline void forceCell(CellBase* root) {
   struct Frame {
     CellBase* cell;
     bool held;
   };
-  const std::thread::id me = std::this_thread::get_id();
+  ThreadRecord& me = threadRecord();
+  const std::uint32_t mine = CellBase::Running | (me.number << CellBase::OwnerShift);
   // Most forces need a few frames: those live in place; deeper walks spill to the heap.
   FrameStack<Frame, 16> stack;
   stack.push_back({root, false});
-
-  auto releaseHeld = [&]() noexcept {
-    stack.forEach([](Frame& f) {
-      if (f.held) {
-        f.cell->abandon();
-        f.cell->owner_.store(std::thread::id{}, std::memory_order_relaxed);
-        f.cell->state_.store(CellBase::Pending, std::memory_order_release);
-        f.cell->state_.notify_all();
-        f.held = false;
-      }
-    });
-  };
 
   try {
     while (!stack.empty()) {
       Frame& f = stack.back();
       CellBase* c = f.cell;
       if (!f.held) {
-        int st = c->state_.load(std::memory_order_acquire);
+        std::uint32_t st = c->state_.load(std::memory_order_acquire);
         if (st == CellBase::Done) {
           stack.pop_back();
           continue;
         }
-        if (st == CellBase::Running) {
-          if (c->owner_.load(std::memory_order_relaxed) == me) throw LoopError();
-          c->state_.wait(CellBase::Running, std::memory_order_acquire);
+        if ((st & CellBase::StateMask) == CellBase::Running) {
+          if ((st >> CellBase::OwnerShift) == me.number) throw LoopError();
+          awaitCell(c, st, me);
           continue;
         }
-        if (!c->state_.compare_exchange_strong(st, CellBase::Running, std::memory_order_acquire))
-          continue;
-        c->owner_.store(me, std::memory_order_relaxed);
-        f.held = true;
+        if (!c->state_.compare_exchange_strong(st, mine, std::memory_order_acquire)) continue;
+        stack.back().held = true;
       }
-      if (CellBase* d = c->pendingDependency()) {
+      Computation* comp = c->comp_;
+      if (CellBase* d = comp->pendingDependency()) {
         stack.push_back({d, false});
         continue;
       }
-      if (c->run()) {
-        c->owner_.store(std::thread::id{}, std::memory_order_relaxed);
-        c->state_.store(CellBase::Done, std::memory_order_release);
-        c->state_.notify_all();
+      if (comp->run(c)) {
         stack.pop_back();
+        publishDone(c);
+        delete comp;
       }
     }
   } catch (...) {
-    releaseHeld();
+    // Top-down: abandoning a cell may free the cells above it (a followed cell it held the
+    // only count of), so those are given back first and never touched again.
+    const std::exception_ptr e = std::current_exception();
+    for (std::size_t i = stack.size(); i-- > 0;) {
+      Frame& f = stack.at(i);
+      if (!f.held) continue;
+      f.cell->comp_->abandon();
+      publishFailure(f.cell, e);
+    }
     throw;
   }
 }
 
+// A shared cell, one count.
 template <class T>
-class Cell : public CellBase {
+class CellRef {
 public:
-  const T& value() const noexcept { return *value_; }
+  CellRef() noexcept = default;
+  CellRef(std::nullptr_t) noexcept {}
+  explicit CellRef(Cell<T>* c) noexcept : c_(c) {
+    if (c_) c_->retain();
+  }
+  CellRef(const CellRef& o) noexcept : CellRef(o.c_) {}
+  CellRef(CellRef&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
+  CellRef& operator=(CellRef o) noexcept {
+    std::swap(c_, o.c_);
+    return *this;
+  }
+  ~CellRef() { dropCell(c_); }
 
-protected:
-  // Stores the result of a computation: a value, or a Lazy<T> to follow.
-  template <class R>
-  bool store(R&& r) {
-    if constexpr (isLazy<R>) {
-      if (r.cellPtr() == this) throw LoopError();
+  [[nodiscard]] Cell<T>* get() const noexcept { return c_; }
+  Cell<T>* operator->() const noexcept { return c_; }
+  [[nodiscard]] Cell<T>& operator*() const noexcept { return *c_; }
+  explicit operator bool() const noexcept { return c_ != nullptr; }
+  void reset() noexcept { dropCell(std::exchange(c_, nullptr)); }
+
+  [[nodiscard]] friend bool operator==(const CellRef& a, const CellRef& b) noexcept { return a.c_ == b.c_; }
+  [[nodiscard]] friend bool operator==(const CellRef& a, std::nullptr_t) noexcept { return a.c_ == nullptr; }
+
+private:
+  Cell<T>* c_ = nullptr;
+};
+
+template <class D>
+[[nodiscard]] CellBase* pendingCellOf(const Lazy<D>& d) noexcept {
+  auto* c = d.cellPtr();
+  return (c && !c->done()) ? c : nullptr;
+}
+
+// A computation f over the values of the declared dependencies. Only a callable that may
+// return a Lazy<T> carries room for a followed cell.
+template <class T, class F, class... Ds>
+class ApplyComputation final : public Computation {
+  using Result = std::remove_cvref_t<std::invoke_result_t<F&, const Ds&...>>;
+  static constexpr bool follows = isLazy<Result>;
+  struct NoFollow {};
+
+public:
+  ApplyComputation(F f, Lazy<Ds>... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
+
+  [[nodiscard]] CellBase* pendingDependency() noexcept override {
+    if constexpr (follows) {
+      if (follow_) return follow_->done() ? nullptr : follow_.get();
+    }
+    return std::apply(
+        [](const Lazy<Ds>&... ds) {
+          CellBase* found = nullptr;
+          ((found = found ? found : pendingCellOf(ds)), ...);
+          return found;
+        },
+        deps_);
+  }
+
+  [[nodiscard]] bool run(CellBase* self) override {
+    auto* cell = static_cast<Cell<T>*>(self);
+    if constexpr (follows) {
+      if (follow_) {
+        // The followed cell is computed: take its value (moved when nobody else holds it).
+        if (follow_->useCount() == 1)
+          cell->emplace(std::move(const_cast<T&>(follow_->value())));
+        else
+          cell->emplace(follow_->value());
+        follow_.reset();
+        return true;
+      }
+      Result r = std::apply([this](const Lazy<Ds>&... ds) { return std::invoke(f_, ds.force()...); }, deps_);
+      if (r.cellPtr() == cell) throw LoopError();
       if (r.isEvaluated()) {
-        value_.emplace(r.force());
+        cell->emplace(r.force());
         return true;
       }
       follow_ = r.cell();
       return false;
     } else {
-      value_.emplace(std::forward<R>(r));
+      cell->emplace(std::apply([this](const Lazy<Ds>&... ds) { return std::invoke(f_, ds.force()...); }, deps_));
       return true;
     }
   }
-  CellBase* followPending() noexcept {
-    if (follow_ && !follow_->done()) return follow_.get();
-    return nullptr;
-  }
-  void abandon() noexcept override { follow_.reset(); }
-  // The followed cell is computed: take its value.
-  bool takeFollowed() {
-    if (!follow_) return false;
-    value_.emplace(follow_->value());
-    follow_.reset();
-    return true;
-  }
 
-  std::optional<T> value_;
-  Ref<Cell<T>> follow_;
-};
-
-template <class D>
-CellBase* pendingCellOf(const Lazy<D>& d) noexcept {
-  auto* c = d.cellPtr();
-  return (c && !c->done()) ? c : nullptr;
-}
-
-// A computation f over the values of the declared dependencies.
-template <class T, class F, class... Ds>
-class ApplyCell final : public Cell<T> {
-public:
-  ApplyCell(F f, Lazy<Ds>... ds) : thunk_(std::in_place, std::move(f), std::move(ds)...) {}
-
-  CellBase* pendingDependency() noexcept override {
-    if (CellBase* c = this->followPending()) return c;
-    if (!thunk_) return nullptr;
-    return std::apply(
-        [](const F&, const Lazy<Ds>&... ds) {
-          CellBase* found = nullptr;
-          ((found = found ? found : pendingCellOf(ds)), ...);
-          return found;
-        },
-        *thunk_);
-  }
-
-  bool run() override {
-    bool stored = this->takeFollowed();
-    if (!stored)
-      stored = std::apply(
-          [this](F& f, const Lazy<Ds>&... ds) { return this->store(std::invoke(f, ds.force()...)); },
-          *thunk_);
-    // Once the value is stored, the callable and the dependencies are no longer needed;
-    // while a returned cell is followed, they stay for a retry.
-    if (stored) thunk_.reset();
-    return stored;
+  void abandon() noexcept override {
+    if constexpr (follows) follow_.reset();
   }
 
 private:
-  std::optional<std::tuple<F, Lazy<Ds>...>> thunk_;
+  [[no_unique_address]] F f_;
+  std::tuple<Lazy<Ds>...> deps_;
+  [[no_unique_address]] std::conditional_t<follows, CellRef<T>, NoFollow> follow_;
 };
 
 }  // namespace detail
@@ -244,54 +458,138 @@ class Lazy {
 public:
   using value_type = T;
 
-  Lazy() requires std::is_default_constructible_v<T> : rep_(std::in_place_index<0>) {}
+  Lazy() requires std::is_default_constructible_v<T> : value_(), ready_(true) {}
   // A ready value.
-  Lazy(const T& v) : rep_(std::in_place_index<0>, v) {}
-  Lazy(T&& v) : rep_(std::in_place_index<0>, std::move(v)) {}
+  Lazy(const T& v) : value_(v), ready_(true) {}
+  Lazy(T&& v) : value_(std::move(v)), ready_(true) {}
+
+  Lazy(const Lazy& o) : ready_(o.ready_) {
+    if (ready_) {
+      ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
+    } else {
+      cell_ = o.cell_;
+      if (cell_) cell_->retain();
+    }
+  }
+  Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
+    if (ready_)
+      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+    else
+      cell_ = std::exchange(o.cell_, nullptr);
+  }
+  Lazy& operator=(const Lazy& o) {
+    if (this != &o) {
+      if (ready_ && o.ready_) {
+        value_ = o.value_;
+      } else {
+        Lazy copy(o);
+        destroy();
+        constructFrom(std::move(copy));
+      }
+    }
+    return *this;
+  }
+  Lazy& operator=(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>) {
+    if (this != &o) {
+      if (ready_ && o.ready_) {
+        value_ = std::move(o.value_);
+      } else if (!ready_ && !o.ready_) {
+        detail::Cell<T>* old = std::exchange(cell_, std::exchange(o.cell_, nullptr));
+        detail::dropCell(old);
+      } else {
+        // Keep the old contents alive until the new ones are in place: they may own `o`.
+        Lazy old(std::move(*this));
+        destroy();
+        constructFrom(std::move(o));
+      }
+    }
+    return *this;
+  }
+  ~Lazy() { destroy(); }
 
   // A deferred value: f() is called on the first force. f may return T or Lazy<T>.
   template <class F>
-  static Lazy defer(F f) {
-    return Lazy(Ref<detail::Cell<T>>(new detail::ApplyCell<T, F>(std::move(f))));
+  [[nodiscard]] static Lazy defer(F f) {
+    return Lazy(new detail::ApplyComputation<T, F>(std::move(f)));
   }
   // A deferred f(a.force(), b.force(), ...), whose dependencies are forced first without
   // recursion. f may return T or Lazy<T>.
   template <class F, class... Ds>
-  static Lazy apply(F f, Lazy<Ds>... ds) {
-    return Lazy(Ref<detail::Cell<T>>(new detail::ApplyCell<T, F, Ds...>(std::move(f), std::move(ds)...)));
+  [[nodiscard]] static Lazy apply(F f, Lazy<Ds>... ds) {
+    return Lazy(new detail::ApplyComputation<T, F, Ds...>(std::move(f), std::move(ds)...));
   }
 
-  const T& force() const {
-    if (const T* v = std::get_if<0>(&rep_)) return *v;
-    detail::Cell<T>* c = std::get<1>(rep_).get();
-    if (!c->done()) detail::forceCell(c);
-    return c->value();
+  // The value. On an rvalue the value is returned by value, so that it cannot dangle
+  // (`const V& v = temporary.force()` extends the life of the copy). Not [[nodiscard]]:
+  // forcing for the effect alone is common.
+  const T& force() const& {
+    if (ready_) [[likely]]
+      return value_;
+    if (cell_->state_.load(std::memory_order_acquire) == detail::CellBase::Done) [[likely]]
+      return cell_->value();
+    return forceSlow();
   }
-  const T& operator*() const { return force(); }
-  const T* operator->() const { return &force(); }
+  T force() && {
+    if (ready_) return std::move(value_);
+    return static_cast<const Lazy&>(*this).force();
+  }
+  T force() const&& { return static_cast<const Lazy&>(*this).force(); }
+  [[nodiscard]] const T& operator*() const& { return force(); }
+  [[nodiscard]] T operator*() && { return std::move(*this).force(); }
+  [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
+  const T* operator->() const& { return &force(); }
 
-  bool isEvaluated() const noexcept { return rep_.index() == 0 || std::get<1>(rep_)->done(); }
-  bool isReady() const noexcept { return rep_.index() == 0; }
+  [[nodiscard]] bool isEvaluated() const noexcept { return ready_ || cell_->done(); }
+  [[nodiscard]] bool isReady() const noexcept { return ready_; }
 
   // The shared cell of a deferred value, without taking a count; null for a ready one.
-  detail::Cell<T>* cellPtr() const noexcept {
-    const Ref<detail::Cell<T>>* c = std::get_if<1>(&rep_);
-    return c ? c->get() : nullptr;
-  }
+  [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept { return ready_ ? nullptr : cell_; }
   // The shared cell of a deferred value; null for a ready one.
-  Ref<detail::Cell<T>> cell() const noexcept {
-    if (rep_.index() == 0) return nullptr;
-    return std::get<1>(rep_);
-  }
+  [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
   // Both are the very same deferred cell.
-  bool sameCell(const Lazy& o) const noexcept {
-    return rep_.index() == 1 && o.rep_.index() == 1 && std::get<1>(rep_) == std::get<1>(o.rep_);
-  }
+  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cell_ == o.cell_; }
 
 private:
-  explicit Lazy(Ref<detail::Cell<T>> c) : rep_(std::in_place_index<1>, std::move(c)) {}
+  template <class> friend class Lazy;
 
-  std::variant<T, Ref<detail::Cell<T>>> rep_;
+  explicit Lazy(detail::Computation* comp) : ready_(false) {
+    std::unique_ptr<detail::Computation> guard(comp);
+    cell_ = new detail::Cell<T>(comp);
+    guard.release();
+    cell_->retain();
+  }
+
+  void destroy() noexcept {
+    if (ready_)
+      value_.~T();
+    else
+      detail::dropCell(cell_);
+  }
+  void constructFrom(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
+    ready_ = o.ready_;
+    if (ready_)
+      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+    else
+      cell_ = std::exchange(o.cell_, nullptr);
+  }
+
+  // Forces the cell while holding a count on it, so that a computation that overwrites
+  // (or moves) this very Lazy does not free the running cell. Afterwards this Lazy is not
+  // looked at again while another owner keeps the cell (the Lazy may have moved, as a
+  // vector element does when its vector grows). When the count held here is the last one,
+  // the computation replaced this Lazy: the value is then what it holds now.
+  [[gnu::noinline]] const T& forceSlow() const {
+    detail::CellRef<T> hold(cell_);
+    detail::forceCell(hold.get());
+    if (hold->useCount() > 1) return hold->value();
+    return force();
+  }
+
+  union {
+    T value_;
+    detail::Cell<T>* cell_;
+  };
+  bool ready_;
 };
 
 template <class R> struct LazyResult { using type = R; };
@@ -299,14 +597,14 @@ template <class R> struct LazyResult<Lazy<R>> { using type = R; };
 
 // A deferred call of f on the values of the given cells.
 template <class F, class... Ds>
-auto lazyApply(F f, Lazy<Ds>... ds) {
+[[nodiscard]] auto lazyApply(F f, Lazy<Ds>... ds) {
   using R = typename LazyResult<std::remove_cvref_t<std::invoke_result_t<F&, const Ds&...>>>::type;
   return Lazy<R>::apply(std::move(f), std::move(ds)...);
 }
 
 // A deferred f() whose result type is deduced.
 template <class F>
-auto delay(F f) {
+[[nodiscard]] auto delay(F f) {
   using R = typename LazyResult<std::remove_cvref_t<std::invoke_result_t<F&>>>::type;
   return Lazy<R>::defer(std::move(f));
 }

@@ -39,7 +39,7 @@ struct NumberLexeme {
   bool hasFraction = false;
   bool hasExponent = false;
 
-  bool isInteger() const noexcept { return !hasFraction && !hasExponent; }
+  [[nodiscard]] bool isInteger() const noexcept { return !hasFraction && !hasExponent; }
 };
 
 struct Lexeme {
@@ -51,21 +51,21 @@ struct Lexeme {
   std::u32string stringValue;  // String: the code points
   NumberLexeme number;       // Number
 
-  bool isIdent(std::string_view name) const noexcept { return kind == Kind::Ident && text == name; }
-  bool isPunc(std::string_view s) const noexcept { return kind == Kind::Punc && text == s; }
-  bool isSymbol(std::string_view s) const noexcept { return kind == Kind::Symbol && text == s; }
+  [[nodiscard]] bool isIdent(std::string_view name) const noexcept { return kind == Kind::Ident && text == name; }
+  [[nodiscard]] bool isPunc(std::string_view s) const noexcept { return kind == Kind::Punc && text == s; }
+  [[nodiscard]] bool isSymbol(std::string_view s) const noexcept { return kind == Kind::Symbol && text == s; }
 };
 
 namespace lex {
 
-inline bool isSpace(char c) noexcept {
+[[nodiscard]] inline bool isSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
-inline bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-inline bool isAlpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isIdentStart(char c) noexcept { return isAlpha(c) || c == '_'; }
-inline bool isIdentChar(char c) noexcept { return isAlpha(c) || isDigit(c) || c == '_' || c == '\''; }
-inline bool isPuncChar(char c) noexcept {
+[[nodiscard]] inline bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+[[nodiscard]] inline bool isAlpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+[[nodiscard]] inline bool isIdentStart(char c) noexcept { return isAlpha(c) || c == '_'; }
+[[nodiscard]] inline bool isIdentChar(char c) noexcept { return isAlpha(c) || isDigit(c) || c == '_' || c == '\''; }
+[[nodiscard]] inline bool isPuncChar(char c) noexcept {
   switch (c) {
     case '(': case ')': case '[': case ']': case ',': case ';': case '`': case '{': case '}':
       return true;
@@ -73,7 +73,7 @@ inline bool isPuncChar(char c) noexcept {
       return false;
   }
 }
-inline bool isSymbolChar(char c) noexcept {
+[[nodiscard]] inline bool isSymbolChar(char c) noexcept {
   switch (c) {
     case '!': case '#': case '$': case '%': case '&': case '*': case '+': case '.': case '/':
     case '<': case '=': case '>': case '?': case '@': case '\\': case '^': case '|': case '-':
@@ -85,7 +85,7 @@ inline bool isSymbolChar(char c) noexcept {
 }
 
 // The value of c as a digit of `base`, or -1.
-inline int digitValue(char c, int base) noexcept {
+[[nodiscard]] inline int digitValue(char c, int base) noexcept {
   int v = -1;
   if (c >= '0' && c <= '9') v = c - '0';
   else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
@@ -93,14 +93,14 @@ inline int digitValue(char c, int base) noexcept {
   return v < base ? v : -1;
 }
 
-inline std::string_view skipSpaces(std::string_view in) noexcept {
+[[nodiscard]] inline std::string_view skipSpaces(std::string_view in) noexcept {
   std::size_t i = 0;
   while (i < in.size() && isSpace(in[i])) ++i;
   return in.substr(i);
 }
 
 // After white space, the single punctuation character c: the text after it, or nothing.
-inline std::optional<std::string_view> punc(std::string_view in, char c) noexcept {
+[[nodiscard]] inline std::optional<std::string_view> punc(std::string_view in, char c) noexcept {
   in = skipSpaces(in);
   if (!in.empty() && in[0] == c) return in.substr(1);
   return std::nullopt;
@@ -109,7 +109,7 @@ inline std::optional<std::string_view> punc(std::string_view in, char c) noexcep
 namespace detail {
 
 // The length of the run of digits of `base` at the start of s.
-inline std::size_t digitRun(std::string_view s, int base) noexcept {
+[[nodiscard]] inline std::size_t digitRun(std::string_view s, int base) noexcept {
   std::size_t i = 0;
   while (i < s.size() && digitValue(s[i], base) >= 0) ++i;
   return i;
@@ -118,7 +118,7 @@ inline std::size_t digitRun(std::string_view s, int base) noexcept {
 // Reads one (possibly escaped) character of a literal at s[i]. Returns the code point, or
 // nothing on a malformed escape; `empty` is set for \& and string gaps (allowed only when
 // inString), which stand for no character.
-inline std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool inString,
+[[nodiscard]] inline std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool inString,
                                        bool& empty) {
   empty = false;
   if (i >= s.size()) return std::nullopt;
@@ -211,7 +211,7 @@ inline std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool 
 
 // The next token after white space, and the text after it; nothing when the text does not
 // start with a token.
-inline std::optional<std::pair<Lexeme, std::string_view>> next(std::string_view in) {
+[[nodiscard]] inline std::optional<std::pair<Lexeme, std::string_view>> next(std::string_view in) {
   in = skipSpaces(in);
   Lexeme t;
   if (in.empty()) {

@@ -2,7 +2,9 @@
 // NonEmpty<T>: a list with at least one element (a head and a possibly empty tail).
 //
 // The elements are held in one vector whose first element is the head; every constructor
-// keeps it non-empty, so head() and last() are always defined. Building from a vector
+// keeps it non-empty, so head() and last() are always defined. Nothing moves the elements
+// out and leaves a NonEmpty empty: moving one copies the elements (a move assignment swaps),
+// so a moved-from NonEmpty still holds a head. Building from a vector
 // checks it: an empty one raises "NonEmpty.fromList: empty list".
 //
 // Shown as "x :| [y,z]" (precedence 5, both operands at 6).
@@ -37,25 +39,32 @@ public:
     if (xs_.empty()) raise("NonEmpty.fromList: empty list");
   }
 
+  NonEmpty(const NonEmpty&) = default;
+  NonEmpty(NonEmpty&& o) : xs_(o.xs_) {}
+  NonEmpty& operator=(const NonEmpty&) = default;
+  NonEmpty& operator=(NonEmpty&& o) noexcept {
+    xs_.swap(o.xs_);
+    return *this;
+  }
+
   // The list as a NonEmpty; an empty list raises "NonEmpty.fromList: empty list".
-  static NonEmpty fromList(std::vector<T> xs) {
+  [[nodiscard]] static NonEmpty fromList(std::vector<T> xs) {
     if (xs.empty()) raise("NonEmpty.fromList: empty list");
     return NonEmpty(FromVector{}, std::move(xs));
   }
 
-  const T& head() const noexcept { return xs_.front(); }
-  const T& last() const noexcept { return xs_.back(); }
-  std::vector<T> tail() const { return std::vector<T>(xs_.begin() + 1, xs_.end()); }
+  [[nodiscard]] const T& head() const noexcept { return xs_.front(); }
+  [[nodiscard]] const T& last() const noexcept { return xs_.back(); }
+  [[nodiscard]] std::vector<T> tail() const { return std::vector<T>(xs_.begin() + 1, xs_.end()); }
   // Every element, the head first.
-  const std::vector<T>& toList() const& noexcept { return xs_; }
-  std::vector<T> toList() && noexcept { return std::move(xs_); }
-  std::size_t size() const noexcept { return xs_.size(); }
+  [[nodiscard]] const std::vector<T>& toList() const noexcept { return xs_; }
+  [[nodiscard]] std::size_t size() const noexcept { return xs_.size(); }
 
-  const_iterator begin() const noexcept { return xs_.begin(); }
-  const_iterator end() const noexcept { return xs_.end(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return xs_.begin(); }
+  [[nodiscard]] const_iterator end() const noexcept { return xs_.end(); }
 
-  friend bool operator==(const NonEmpty& a, const NonEmpty& b) { return a.xs_ == b.xs_; }
-  friend auto operator<=>(const NonEmpty& a, const NonEmpty& b)
+  [[nodiscard]] friend bool operator==(const NonEmpty& a, const NonEmpty& b) { return a.xs_ == b.xs_; }
+  [[nodiscard]] friend auto operator<=>(const NonEmpty& a, const NonEmpty& b)
     requires requires(const std::vector<T>& v) { v <=> v; }
   {
     return a.xs_ <=> b.xs_;
@@ -91,4 +100,14 @@ struct Show<NonEmpty<T>> : ShowBase<Show<NonEmpty<T>>, NonEmpty<T>> {
   }
 };
 
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const NonEmpty<T>& x) {
+  return writeShown(os, x);
+}
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <class T>
+struct std::formatter<zelbase::NonEmpty<T>, char> : zelbase::ShowFormatter<zelbase::NonEmpty<T>> {};
+#endif

@@ -42,23 +42,57 @@ struct Eq {
   static bool ne(const T& a, const T& b) { return !(a == b); }
 };
 
-// The default ordering: derived from the type's own <=> (or < and ==).
+// A type the default ordering can order: it has <=>, or at least <.
+template <class T>
+concept DefaultOrderable = std::three_way_comparable<T> || requires(const T& a, const T& b) {
+  { a < b } -> std::convertible_to<bool>;
+};
+
+// The default ordering: derived from the type's own <=> (or < and ==). Each operation exists
+// only for a type that has what it uses, so a type without an ordering fails the
+// OrderingPolicy check below instead of failing deep inside a container.
 template <class T>
 struct Ord {
-  static Ordering compare(const T& a, const T& b) {
+  static Ordering compare(const T& a, const T& b)
+    requires DefaultOrderable<T>
+  {
     if constexpr (std::three_way_comparable<T>) {
       return toOrdering(a <=> b);
     } else {
       return a < b ? LT : (b < a ? GT : EQ);
     }
   }
-  static bool lt(const T& a, const T& b) { return a < b; }
-  static bool le(const T& a, const T& b) { return a <= b; }
-  static bool gt(const T& a, const T& b) { return a > b; }
-  static bool ge(const T& a, const T& b) { return a >= b; }
+  static bool lt(const T& a, const T& b)
+    requires requires { a < b; }
+  {
+    return a < b;
+  }
+  static bool le(const T& a, const T& b)
+    requires requires { a <= b; }
+  {
+    return a <= b;
+  }
+  static bool gt(const T& a, const T& b)
+    requires requires { a > b; }
+  {
+    return a > b;
+  }
+  static bool ge(const T& a, const T& b)
+    requires requires { a >= b; }
+  {
+    return a >= b;
+  }
   // On equal arguments min gives the first and max the second.
-  static const T& min(const T& a, const T& b) { return le(a, b) ? a : b; }
-  static const T& max(const T& a, const T& b) { return le(a, b) ? b : a; }
+  static const T& min(const T& a, const T& b)
+    requires requires { a <= b; }
+  {
+    return le(a, b) ? a : b;
+  }
+  static const T& max(const T& a, const T& b)
+    requires requires { a <= b; }
+  {
+    return le(a, b) ? b : a;
+  }
 };
 
 // An ordering policy: every operation callable as a static member.
@@ -69,6 +103,69 @@ concept Ordered = requires(const T& a, const T& b) {
   { O::le(a, b) } -> std::convertible_to<bool>;
   { O::gt(a, b) } -> std::convertible_to<bool>;
   { O::ge(a, b) } -> std::convertible_to<bool>;
+};
+
+// What a container asks of its ordering parameter O for elements (or keys) of type T: a
+// policy whose static members order T. The default zelbase::Ord<T> is one exactly when T
+// has <=> or <. A comparison object type (std::less<>, std::greater<int>, a lambda's type)
+// is not a policy itself: wrap it as OrdBy<C>.
+template <class O, class T>
+concept OrderingPolicy = Ordered<O, T>;
+
+// A comparison object type that OrdBy can use for T: default-constructible, and a strict
+// weak order on T.
+template <class C, class T>
+concept ComparisonObjectFor = std::default_initializable<C> && std::strict_weak_order<const C&, const T&, const T&>;
+
+// The ordering policy of a comparison object type C (a strict weak order `less`): a
+// default-constructed C is called for each comparison, and two values neither of which is
+// less than the other are equivalent (eq). `Set<int, zelbase::OrdBy<std::greater<int>>>`
+// is a set in descending order.
+template <class C>
+struct OrdBy {
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static Ordering compare(const A& a, const B& b) {
+    const C less{};
+    return less(a, b) ? LT : (less(b, a) ? GT : EQ);
+  }
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static bool lt(const A& a, const B& b) {
+    return C{}(a, b);
+  }
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static bool le(const A& a, const B& b) {
+    return !C{}(b, a);
+  }
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static bool gt(const A& a, const B& b) {
+    return C{}(b, a);
+  }
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static bool ge(const A& a, const B& b) {
+    return !C{}(a, b);
+  }
+  template <class A, class B>
+    requires ComparisonObjectFor<C, A>
+  static bool eq(const A& a, const B& b) {
+    const C less{};
+    return !less(a, b) && !less(b, a);
+  }
+  // On equivalent arguments min gives the first and max the second.
+  template <class A>
+    requires ComparisonObjectFor<C, A>
+  static const A& min(const A& a, const A& b) {
+    return C{}(b, a) ? b : a;
+  }
+  template <class A>
+    requires ComparisonObjectFor<C, A>
+  static const A& max(const A& a, const A& b) {
+    return C{}(b, a) ? a : b;
+  }
 };
 
 // Builds a full policy from a `compare` alone: every other operation is defined through it.

@@ -79,10 +79,16 @@
 // number is "-" and a number at precedence 6: "-5", "(-5)"), bool, char (code points up to
 // 255), char32_t, std::string (UTF-8), std::u32string, double and float (integer literals,
 // "NaN", "Infinity", "-Infinity", "1.0e-2"; a literal beyond the range reads as Infinity or
-// 0), mpz_class, mpq_class ("3 % 4" at precedence 7; a zero denominator is no parse),
-// std::optional, zelbase::Either, std::pair, std::tuple, std::vector (std::vector<char> and
+// 0), std::optional, zelbase::Either, std::pair, std::tuple, std::vector (std::vector<char> and
 // std::vector<char32_t> read string literals as well as lists of characters), zelbase::Unit,
-// zelbase::Ordering.
+// zelbase::Ordering. The big-number instances (mpz_class, mpq_class) are in
+// zelbase/BigNum.hpp.
+//
+// COST: one read is linear in the text for every nesting of parentheses (the readings
+// inside parentheses are remembered by position for the length of one read), and while
+// reading a list, read, readMaybe and readEither keep at most two partial parses per
+// position of the text, which is all they need to tell "none, one, more than one" apart
+// (so a list of ambiguous elements costs linear time, not 2^n); reads keeps every parse.
 
 #include <charconv>
 #include <cmath>
@@ -96,10 +102,9 @@
 #include <system_error>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <gmpxx.h>
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
@@ -121,6 +126,79 @@ struct IsReadPrec : std::false_type {};
 template <class T>
 struct IsReadPrec<ReadPrec<T>> : std::true_type {};
 
+namespace detail {
+
+// The state of one read, on the stack of the entry point (or of the outermost parser run
+// outside an entry point): the readings found inside parentheses, by parser and position,
+// and whether only "none, one, more than one" complete parses matter.
+struct ReadSession {
+  struct Key {
+    const void* parser;
+    const char* at;
+    std::size_t size;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      std::size_t h = std::hash<const void*>()(k.parser);
+      h ^= std::hash<const char*>()(k.at) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= k.size + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  struct Entry {
+    std::shared_ptr<const void> parser;  // keeps the parser's address from being reused
+    std::shared_ptr<const void> results;
+  };
+  bool capped = false;
+  std::unordered_map<Key, Entry, KeyHash> memo;
+};
+
+inline constinit thread_local ReadSession* currentReadSession = nullptr;
+
+// Installs a session for its lifetime: a fresh one when `fresh` (an entry point) or when
+// none is active, else the active one stays.
+class ReadSessionScope {
+public:
+  explicit ReadSessionScope(bool fresh, bool capped = false) : prev_(currentReadSession) {
+    if (fresh || prev_ == nullptr) {
+      own_.emplace();
+      own_->capped = capped;
+      currentReadSession = &*own_;
+    }
+  }
+  ReadSessionScope(const ReadSessionScope&) = delete;
+  ReadSessionScope& operator=(const ReadSessionScope&) = delete;
+  ~ReadSessionScope() { currentReadSession = prev_; }
+  [[nodiscard]] ReadSession& session() noexcept { return *currentReadSession; }
+
+private:
+  ReadSession* prev_;
+  std::optional<ReadSession> own_;
+};
+
+// In a read that only tells "none, one, more" apart: keeps at most two results per rest
+// of the input (two parses that stop at the same place go on alike). Applied to the
+// partial parses of a list, where readings would otherwise multiply with every element.
+template <class R>
+void capResults(std::vector<R>& rs) {
+  const ReadSession* s = currentReadSession;
+  if (s == nullptr || !s->capped || rs.size() <= 2) return;
+  std::unordered_map<const char*, int> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    // Within one read every rest is a suffix of the same text: its start identifies it.
+    int& n = seen[rs[i].second.data()];
+    if (n == 2) continue;
+    ++n;
+    if (kept != i) rs[kept] = std::move(rs[i]);
+    ++kept;
+  }
+  rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(kept), rs.end());
+}
+
+}  // namespace detail
+
 template <class T>
 class ReadPrec {
 public:
@@ -136,11 +214,14 @@ public:
              std::is_invocable_r_v<ReadResults<T>, const F&, int, std::string_view>)
   explicit ReadPrec(F f) : fn_(std::make_shared<const Fn>(std::move(f))) {}
 
-  ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
-  ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+  [[nodiscard]] ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
+  [[nodiscard]] ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+
+  // The shared function: the same for every copy of this parser.
+  [[nodiscard]] const std::shared_ptr<const Fn>& function() const noexcept { return fn_; }
 
   template <class F>
-  auto bind(F f) const {
+  [[nodiscard]] auto bind(F f) const {
     using P = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
     static_assert(IsReadPrec<P>::value, "bind: the function must return a ReadPrec");
     using U = typename P::value_type;
@@ -159,7 +240,7 @@ public:
   }
 
   template <class F>
-  auto map(F f) const {
+  [[nodiscard]] auto map(F f) const {
     using U = std::remove_cvref_t<std::invoke_result_t<F&, T&&>>;
     return ReadPrec<U>([self = *this, f = std::move(f)](int d, std::string_view in) {
       ReadResults<U> out;
@@ -171,7 +252,7 @@ public:
   }
 
   template <class U>
-  ReadPrec<U> then(ReadPrec<U> q) const {
+  [[nodiscard]] ReadPrec<U> then(ReadPrec<U> q) const {
     return ReadPrec<U>([self = *this, q = std::move(q)](int d, std::string_view in) {
       ReadResults<U> out;
       for (auto& r : self.run(d, in)) {
@@ -187,7 +268,7 @@ public:
 
   // p, then q; p's result.
   template <class U>
-  ReadPrec followedBy(ReadPrec<U> q) const {
+  [[nodiscard]] ReadPrec followedBy(ReadPrec<U> q) const {
     return ReadPrec([self = *this, q = std::move(q)](int d, std::string_view in) {
       ReadResults<T> out;
       auto rs = self.run(d, in);
@@ -205,7 +286,7 @@ public:
   }
 
   template <class Pred>
-  ReadPrec filter(Pred pred) const {
+  [[nodiscard]] ReadPrec filter(Pred pred) const {
     return ReadPrec([self = *this, pred = std::move(pred)](int d, std::string_view in) {
       ReadResults<T> out;
       for (auto& r : self.run(d, in))
@@ -222,7 +303,7 @@ private:
 // Basic parsers and combinators.
 
 template <class T>
-ReadPrec<std::decay_t<T>> pureP(T&& x) {
+[[nodiscard]] ReadPrec<std::decay_t<T>> pureP(T&& x) {
   using V = std::decay_t<T>;
   return ReadPrec<V>([x = V(std::forward<T>(x))](int, std::string_view in) {
     ReadResults<V> out;
@@ -232,12 +313,12 @@ ReadPrec<std::decay_t<T>> pureP(T&& x) {
 }
 
 template <class T>
-ReadPrec<T> failP() {
+[[nodiscard]] ReadPrec<T> failP() {
   return ReadPrec<T>();
 }
 
 template <class T>
-ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
+[[nodiscard]] ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
   return ReadPrec<T>([p = std::move(p), q = std::move(q)](int d, std::string_view in) {
     auto out = p.run(d, in);
     for (auto& r : q.run(d, in)) out.push_back(std::move(r));
@@ -246,13 +327,13 @@ ReadPrec<T> alt(ReadPrec<T> p, ReadPrec<T> q) {
 }
 
 template <class T>
-ReadPrec<T> operator|(ReadPrec<T> p, ReadPrec<T> q) {
+[[nodiscard]] ReadPrec<T> operator|(ReadPrec<T> p, ReadPrec<T> q) {
   return alt(std::move(p), std::move(q));
 }
 
 // Fails when the current precedence is above n; otherwise runs p at precedence n.
 template <class T>
-ReadPrec<T> prec(int n, ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> prec(int n, ReadPrec<T> p) {
   return ReadPrec<T>([n, p = std::move(p)](int d, std::string_view in) {
     if (d > n) return ReadResults<T>{};
     return p.run(n, in);
@@ -261,50 +342,85 @@ ReadPrec<T> prec(int n, ReadPrec<T> p) {
 
 // Runs p at the current precedence + 1.
 template <class T>
-ReadPrec<T> step(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> step(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) { return p.run(d + 1, in); });
 }
 
 // Runs p at precedence 0.
 template <class T>
-ReadPrec<T> reset(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> reset(ReadPrec<T> p) {
   return ReadPrec<T>([p = std::move(p)](int, std::string_view in) { return p.run(0, in); });
 }
 
-// p at the current precedence, or p at precedence 0 inside one or more pairs of
-// parentheses. A loop over the number of opening parentheses: any depth of nesting.
+namespace detail {
+
+// Appends every reading of `inner` followed by ")".
 template <class T>
-ReadPrec<T> parens(ReadPrec<T> p) {
-  return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
-    ReadResults<T> out;
-    std::string_view pos = in;
-    std::size_t depth = 0;
-    for (;;) {
-      auto rs = p.run(depth == 0 ? d : 0, pos);
-      for (auto& [x, rest] : rs) {
-        std::string_view r = rest;
-        bool ok = true;
-        for (std::size_t k = 0; k < depth; ++k) {
-          auto after = lex::punc(r, ')');
-          if (!after) {
-            ok = false;
-            break;
-          }
-          r = *after;
-        }
-        if (ok) out.emplace_back(std::move(x), r);
-      }
-      auto open = lex::punc(pos, '(');
-      if (!open) break;
-      pos = *open;
-      ++depth;
+void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
+  for (const auto& [x, rest] : inner)
+    if (auto after = lex::punc(rest, ')')) out.emplace_back(x, *after);
+}
+
+// Appends every reading of parens(p) at precedence 0 at `at`, followed by ")". A run of
+// two or more opening parentheses from `at` is walked once, innermost first, and the
+// readings at each of its positions are remembered for the rest of the read, so a reading
+// inside n parentheses costs O(n) however the readers nest. A position not followed by
+// another "(" is simply read: nothing could ask for it from a deeper level.
+template <class T>
+void closeParensAt(const ReadPrec<T>& p, std::string_view at, ReadResults<T>& out) {
+  ReadSession& s = *currentReadSession;
+  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.function().get(), q.data(), q.size()}; };
+  auto resultsOf = [](const ReadSession::Entry& e) -> const ReadResults<T>& {
+    return *static_cast<const ReadResults<T>*>(e.results.get());
+  };
+  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) {
+    closeParen(resultsOf(it->second), out);
+    return;
+  }
+  // The positions after each further "(", up to one already known.
+  std::vector<std::string_view> positions{at};
+  const ReadResults<T>* known = nullptr;
+  for (;;) {
+    auto open = lex::punc(positions.back(), '(');
+    if (!open) break;
+    if (auto it = s.memo.find(keyAt(*open)); it != s.memo.end()) {
+      known = &resultsOf(it->second);
+      break;
     }
+    positions.push_back(*open);
+  }
+  if (positions.size() == 1 && known == nullptr) {
+    for (auto& [x, rest] : p.run(0, at))
+      if (auto after = lex::punc(rest, ')')) out.emplace_back(std::move(x), *after);
+    return;
+  }
+  const ReadResults<T>* below = known;
+  for (std::size_t j = positions.size(); j-- > 0;) {
+    auto rs = std::make_shared<ReadResults<T>>(p.run(0, positions[j]));
+    if (below) closeParen(*below, *rs);
+    below = rs.get();
+    s.memo[keyAt(positions[j])] = ReadSession::Entry{p.function(), std::move(rs)};
+  }
+  closeParen(*below, out);
+}
+
+}  // namespace detail
+
+// p at the current precedence, or p at precedence 0 inside one or more pairs of
+// parentheses. Without recursion over the depth of nesting, and linear in it.
+template <class T>
+[[nodiscard]] ReadPrec<T> parens(ReadPrec<T> p) {
+  return ReadPrec<T>([p = std::move(p)](int d, std::string_view in) {
+    detail::ReadSessionScope scope(false);
+    ReadResults<T> out = p.run(d, in);
+    if (auto open = lex::punc(in, '(')) detail::closeParensAt(p, *open, out);
     return out;
   });
 }
 
 // The next token.
-inline ReadPrec<Lexeme> lexeme() {
+template <class = void>
+[[nodiscard]] ReadPrec<Lexeme> lexeme() {
   return ReadPrec<Lexeme>([](int, std::string_view in) {
     ReadResults<Lexeme> out;
     if (auto t = lex::next(in)) out.emplace_back(std::move(t->first), t->second);
@@ -316,13 +432,14 @@ namespace detail {
 
 // The text after the token satisfying pred at the start of `in`, or nothing.
 template <class Pred>
-std::optional<std::string_view> expectToken(std::string_view in, Pred pred) {
+[[nodiscard]] std::optional<std::string_view> expectToken(std::string_view in, Pred pred) {
   auto t = lex::next(in);
   if (t && pred(t->first)) return t->second;
   return std::nullopt;
 }
 
-inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectText(std::string_view s, bool ident) {
   return ReadPrec<Unit>([s = std::string(s), ident](int, std::string_view in) {
     ReadResults<Unit> out;
     auto r = expectToken(in, [&](const Lexeme& t) {
@@ -337,9 +454,12 @@ inline ReadPrec<Unit> expectText(std::string_view s, bool ident) {
 
 }  // namespace detail
 
-inline ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
-inline ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
-inline ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectIdent(std::string_view name) { return detail::expectText(name, true); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectPunc(std::string_view s) { return detail::expectText(s, false); }
+template <class = void>
+[[nodiscard]] ReadPrec<Unit> expectSymbol(std::string_view s) { return detail::expectText(s, false); }
 
 // p1, then p2, ..., then pn: the tuple of their results.
 namespace detail {
@@ -372,7 +492,7 @@ ReadPrec<std::tuple<Ts...>> sequenceP(ReadPrec<Ts>... ps) {
 // "[a,b,c]" with each element read by p at precedence 0; parenthesised forms accepted.
 // The elements are read in a loop, so a list of any length reads without recursion.
 template <class T>
-ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
   return parens(ReadPrec<std::vector<T>>([p = std::move(p)](int, std::string_view in) {
     ReadResults<std::vector<T>> out;
     auto open = lex::punc(in, '[');
@@ -406,9 +526,11 @@ ReadPrec<std::vector<T>> listPrec(ReadPrec<T> p) {
           }
         }
       }
+      detail::capResults(nextStates);
       cur = std::move(nextStates);
       first = false;
     }
+    detail::capResults(out);
     return out;
   }));
 }
@@ -426,32 +548,33 @@ template <class T>
 concept HasReadListPrec = requires { { Read<T>::readListPrec() } -> std::same_as<ReadPrec<std::vector<T>>>; };
 
 // Read<T>::readPrec(), built on the first run (so that building a reader for a recursive
-// type does not recurse).
+// type does not recurse). The built reader is never destroyed, so that reading stays
+// possible in the destructors of static objects.
 template <class T>
-ReadPrec<T> readPrecOf() {
+[[nodiscard]] ReadPrec<T> readPrecOf() {
   return ReadPrec<T>([](int d, std::string_view in) {
-    static const ReadPrec<T> p = Read<T>::readPrec();
-    return p.run(d, in);
+    static const ReadPrec<T>* const p = new ReadPrec<T>(Read<T>::readPrec());
+    return p->run(d, in);
   });
 }
 
 // The reader of lists of T: Read<T>::readListPrec() when declared, else listPrec.
 template <class T>
-ReadPrec<std::vector<T>> readListPrecOf() {
+[[nodiscard]] ReadPrec<std::vector<T>> readListPrecOf() {
   return ReadPrec<std::vector<T>>([](int d, std::string_view in) {
-    static const ReadPrec<std::vector<T>> p = [] {
+    static const ReadPrec<std::vector<T>>* const p = new ReadPrec<std::vector<T>>([] {
       if constexpr (HasReadListPrec<T>)
         return Read<T>::readListPrec();
       else
         return listPrec(readPrecOf<T>());
-    }();
-    return p.run(d, in);
+    }());
+    return p->run(d, in);
   });
 }
 
 // "Name a1 ... an": precedence 10, the arguments at 11; an atom with no arguments.
 template <class F, class... As>
-auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
+[[nodiscard]] auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, As&&...>>;
   if constexpr (sizeof...(As) == 0) {
     return parens(expectIdent(name).map([f = std::move(f)](Unit) -> R { return f(); }));
@@ -467,7 +590,7 @@ auto readConstructor(std::string_view name, F f, ReadPrec<As>... args) {
 
 // A record field "name = value", the value read by p at precedence 0.
 template <class T>
-ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
+[[nodiscard]] ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
   return expectIdent(name).then(expectPunc("=")).then(reset(std::move(p)));
 }
 
@@ -475,16 +598,22 @@ ReadPrec<T> readField(std::string_view name, ReadPrec<T> p) {
 // Entry points.
 
 template <class T>
-ReadResults<T> reads(int d, std::string_view text) {
+[[nodiscard]] ReadResults<T> reads(int d, std::string_view text) {
+  detail::ReadSessionScope scope(true);
   return readPrecOf<T>().run(d, text);
 }
 
 namespace detail {
 // The complete parses of text (nothing but white space after them), at most two.
 template <class T>
-std::vector<T> completeParses(std::string_view text) {
+[[nodiscard]] std::vector<T> completeParses(std::string_view text) {
   std::vector<T> out;
-  for (auto& [x, rest] : readPrecOf<T>().run(0, text)) {
+  ReadResults<T> all;
+  {
+    ReadSessionScope scope(true, true);
+    all = readPrecOf<T>().run(0, text);
+  }
+  for (auto& [x, rest] : all) {
     if (lex::skipSpaces(rest).empty()) {
       out.push_back(std::move(x));
       if (out.size() == 2) break;
@@ -495,7 +624,7 @@ std::vector<T> completeParses(std::string_view text) {
 }  // namespace detail
 
 template <class T>
-T read(std::string_view text) {
+[[nodiscard]] T read(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.empty()) throw ReadError(ReadError::Kind::NoParse);
   if (rs.size() > 1) throw ReadError(ReadError::Kind::Ambiguous);
@@ -503,14 +632,14 @@ T read(std::string_view text) {
 }
 
 template <class T>
-std::optional<T> readMaybe(std::string_view text) {
+[[nodiscard]] std::optional<T> readMaybe(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.size() != 1) return std::nullopt;
   return std::optional<T>(std::move(rs.front()));
 }
 
 template <class T>
-Either<std::string, T> readEither(std::string_view text) {
+[[nodiscard]] Either<std::string, T> readEither(std::string_view text) {
   auto rs = detail::completeParses<T>(text);
   if (rs.empty()) return Either<std::string, T>::left(ReadError(ReadError::Kind::NoParse).message());
   if (rs.size() > 1) return Either<std::string, T>::left(ReadError(ReadError::Kind::Ambiguous).message());
@@ -523,7 +652,7 @@ Either<std::string, T> readEither(std::string_view text) {
 namespace detail {
 
 // The value of an integer literal's digits, or nothing when it exceeds 64 bits.
-inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
+[[nodiscard]] inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
   const auto base = static_cast<std::uint64_t>(n.base);
   std::uint64_t v = 0;
   for (char c : n.digits) {
@@ -537,7 +666,7 @@ inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
 // An integer token's value as T (negated when neg), or nothing when it is not an integer
 // literal or is out of T's range.
 template <class T>
-std::optional<T> integerOf(const Lexeme& t, bool neg) {
+[[nodiscard]] std::optional<T> integerOf(const Lexeme& t, bool neg) {
   if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
   auto m = literalMagnitude(t.number);
   if (!m) return std::nullopt;
@@ -559,7 +688,7 @@ std::optional<T> integerOf(const Lexeme& t, bool neg) {
 // A number reader: `convert(token, negative)` gives the value of a token; a negative number
 // is "-" then a token, at precedence 6.
 template <class T, class Convert>
-ReadPrec<T> numberReader(Convert convert) {
+[[nodiscard]] ReadPrec<T> numberReader(Convert convert) {
   return parens(ReadPrec<T>([convert](int d, std::string_view in) {
     ReadResults<T> out;
     auto t = lex::next(in);
@@ -576,14 +705,28 @@ ReadPrec<T> numberReader(Convert convert) {
   }));
 }
 
-inline mpz_class mpzOfDigits(const NumberLexeme& n) {
-  mpz_class z;
-  z.set_str(std::string(n.digits), n.base);
-  return z;
+// The digits of a base 2, 8 or 16 literal as hexadecimal digits of the same value.
+[[nodiscard]] inline std::string hexDigitsOf(const NumberLexeme& n) {
+  if (n.base == 16) return std::string(n.digits);
+  const int bitsPerDigit = n.base == 8 ? 3 : 1;
+  std::string bits;
+  bits.reserve(n.digits.size() * static_cast<std::size_t>(bitsPerDigit) + 3);
+  for (char c : n.digits) {
+    const int v = lex::digitValue(c, n.base);
+    for (int b = bitsPerDigit - 1; b >= 0; --b) bits += static_cast<char>('0' + ((v >> b) & 1));
+  }
+  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
+  std::string hex;
+  hex.reserve(bits.size() / 4);
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    const int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+    hex += "0123456789abcdef"[v];
+  }
+  return hex;
 }
 
 // A decimal exponent's value, saturated to +-10^9.
-inline long long exponentValue(std::string_view e) {
+[[nodiscard]] inline long long exponentValue(std::string_view e) {
   bool neg = false;
   std::size_t i = 0;
   if (!e.empty() && (e[0] == '+' || e[0] == '-')) {
@@ -603,7 +746,7 @@ inline long long exponentValue(std::string_view e) {
 
 // The floating-point value of a number token (rounded to nearest), or nothing.
 template <class F>
-std::optional<F> floatOf(const Lexeme& t, bool neg) {
+[[nodiscard]] std::optional<F> floatOf(const Lexeme& t, bool neg) {
   F v;
   if (t.kind == Lexeme::Kind::Ident) {
     if (t.text == "NaN")
@@ -615,8 +758,10 @@ std::optional<F> floatOf(const Lexeme& t, bool neg) {
   } else if (t.kind != Lexeme::Kind::Number) {
     return std::nullopt;
   } else if (t.number.base != 10) {
-    const std::string dec = mpzOfDigits(t.number).get_str(10);
-    auto r = std::from_chars(dec.data(), dec.data() + dec.size(), v);
+    // An integer in base 2, 8 or 16: its hexadecimal digits are read as a hexadecimal
+    // floating-point number (rounded to nearest).
+    const std::string hex = hexDigitsOf(t.number);
+    auto r = std::from_chars(hex.data(), hex.data() + hex.size(), v, std::chars_format::hex);
     if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<F>::infinity();
   } else {
     const NumberLexeme& n = t.number;
@@ -661,53 +806,29 @@ std::optional<F> floatOf(const Lexeme& t, bool neg) {
 
 template <class T>
 struct Read<T, std::enable_if_t<isShownAsInteger<T>>> {
-  static ReadPrec<T> readPrec() {
+  [[nodiscard]] static ReadPrec<T> readPrec() {
     return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::integerOf<T>(t, neg); });
   }
 };
 
 template <class T>
 struct Read<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static ReadPrec<T> readPrec() {
+  [[nodiscard]] static ReadPrec<T> readPrec() {
     return detail::numberReader<T>([](const Lexeme& t, bool neg) { return detail::floatOf<T>(t, neg); });
-  }
-};
-
-template <>
-struct Read<mpz_class> {
-  static ReadPrec<mpz_class> readPrec() {
-    return detail::numberReader<mpz_class>([](const Lexeme& t, bool neg) -> std::optional<mpz_class> {
-      if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
-      mpz_class z = detail::mpzOfDigits(t.number);
-      if (neg) z = -z;
-      return z;
-    });
-  }
-};
-
-template <>
-struct Read<mpq_class> {
-  static ReadPrec<mpq_class> readPrec() {
-    auto num = step(readPrecOf<mpz_class>());
-    auto den = step(readPrecOf<mpz_class>());
-    return parens(prec(7, sequenceP(num, expectSymbol("%").then(den))
-                              .filter([](const std::tuple<mpz_class, mpz_class>& t) {
-                                return sgn(std::get<1>(t)) != 0;
-                              })
-                              .map([](std::tuple<mpz_class, mpz_class>&& t) {
-                                mpq_class q(std::get<0>(t), std::get<1>(t));
-                                q.canonicalize();
-                                return q;
-                              })));
   }
 };
 
 // ---------------------------------------------------------------------------------------
 // Characters and strings.
+//
+// The instances for concrete types below are partial specialisations (over the unused
+// second parameter) and the parsers they use are templates, so that a program pays for
+// building them only when it reads such a value: including this header stays cheap.
 
 namespace detail {
 
-inline ReadPrec<std::u32string> stringLiteral() {
+template <class = void>
+[[nodiscard]] ReadPrec<std::u32string> stringLiteral() {
   return parens(ReadPrec<std::u32string>([](int, std::string_view in) {
     ReadResults<std::u32string> out;
     auto t = lex::next(in);
@@ -719,14 +840,14 @@ inline ReadPrec<std::u32string> stringLiteral() {
 // A std::string holds well-formed UTF-8, which has no encoding for the surrogate code
 // points: text holding one does not read as a std::string.
 template <class Chars>
-bool encodable(const Chars& s) {
+[[nodiscard]] bool encodable(const Chars& s) {
   for (char32_t c : s)
     if (c >= 0xD800 && c <= 0xDFFF) return false;
   return true;
 }
 
 template <class Chars>
-std::string utf8Of(const Chars& s) {
+[[nodiscard]] std::string utf8Of(const Chars& s) {
   std::string out;
   out.reserve(s.size());
   for (char32_t c : s) text::encodeUtf8(c, out);
@@ -734,7 +855,7 @@ std::string utf8Of(const Chars& s) {
 }
 
 template <class C>
-ReadPrec<C> charLiteral() {
+[[nodiscard]] ReadPrec<C> charLiteral() {
   return parens(ReadPrec<C>([](int, std::string_view in) {
     ReadResults<C> out;
     auto t = lex::next(in);
@@ -753,11 +874,12 @@ ReadPrec<C> charLiteral() {
 
 }  // namespace detail
 
-template <>
-struct Read<char> {
-  static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
+template <class V>
+  requires std::is_void_v<V>
+struct Read<char, V> {
+  [[nodiscard]] static ReadPrec<char> readPrec() { return detail::charLiteral<char>(); }
   // A string literal (UTF-8 encoded) or a list of character literals.
-  static ReadPrec<std::vector<char>> readListPrec() {
+  [[nodiscard]] static ReadPrec<std::vector<char>> readListPrec() {
     return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
       const std::string u = detail::utf8Of(s);
       return std::vector<char>(u.begin(), u.end());
@@ -765,19 +887,21 @@ struct Read<char> {
   }
 };
 
-template <>
-struct Read<char32_t> {
-  static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
-  static ReadPrec<std::vector<char32_t>> readListPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<char32_t, V> {
+  [[nodiscard]] static ReadPrec<char32_t> readPrec() { return detail::charLiteral<char32_t>(); }
+  [[nodiscard]] static ReadPrec<std::vector<char32_t>> readListPrec() {
     return detail::stringLiteral().map([](std::u32string&& s) {
       return std::vector<char32_t>(s.begin(), s.end());
     }) | listPrec(readPrecOf<char32_t>());
   }
 };
 
-template <>
-struct Read<std::string> {
-  static ReadPrec<std::string> readPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<std::string, V> {
+  [[nodiscard]] static ReadPrec<std::string> readPrec() {
     // Both forms give the UTF-8 encoding of the characters: "\248" and ['\248'] read
     // as the same string.
     return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
@@ -787,9 +911,10 @@ struct Read<std::string> {
   }
 };
 
-template <>
-struct Read<std::u32string> {
-  static ReadPrec<std::u32string> readPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<std::u32string, V> {
+  [[nodiscard]] static ReadPrec<std::u32string> readPrec() {
     return detail::stringLiteral() | listPrec(readPrecOf<char32_t>()).map([](std::vector<char32_t>&& v) {
              return std::u32string(v.begin(), v.end());
            });
@@ -799,24 +924,27 @@ struct Read<std::u32string> {
 // ---------------------------------------------------------------------------------------
 // Small enumerations.
 
-template <>
-struct Read<bool> {
-  static ReadPrec<bool> readPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<bool, V> {
+  [[nodiscard]] static ReadPrec<bool> readPrec() {
     return readConstructor("False", [] { return false; }) | readConstructor("True", [] { return true; });
   }
 };
 
-template <>
-struct Read<Ordering> {
-  static ReadPrec<Ordering> readPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<Ordering, V> {
+  [[nodiscard]] static ReadPrec<Ordering> readPrec() {
     return readConstructor("LT", [] { return LT; }) | readConstructor("EQ", [] { return EQ; }) |
            readConstructor("GT", [] { return GT; });
   }
 };
 
-template <>
-struct Read<Unit> {
-  static ReadPrec<Unit> readPrec() {
+template <class V>
+  requires std::is_void_v<V>
+struct Read<Unit, V> {
+  [[nodiscard]] static ReadPrec<Unit> readPrec() {
     return parens(expectPunc("(").then(expectPunc(")")));
   }
 };
@@ -826,7 +954,7 @@ struct Read<Unit> {
 
 template <class T>
 struct Read<std::optional<T>> {
-  static ReadPrec<std::optional<T>> readPrec() {
+  [[nodiscard]] static ReadPrec<std::optional<T>> readPrec() {
     return readConstructor("Nothing", [] { return std::optional<T>(); }) |
            readConstructor("Just", [](T&& x) { return std::optional<T>(std::move(x)); }, readPrecOf<T>());
   }
@@ -834,7 +962,7 @@ struct Read<std::optional<T>> {
 
 template <class L, class R>
 struct Read<Either<L, R>> {
-  static ReadPrec<Either<L, R>> readPrec() {
+  [[nodiscard]] static ReadPrec<Either<L, R>> readPrec() {
     return readConstructor("Left", [](L&& x) { return Either<L, R>::left(std::move(x)); }, readPrecOf<L>()) |
            readConstructor("Right", [](R&& x) { return Either<L, R>::right(std::move(x)); }, readPrecOf<R>());
   }
@@ -852,7 +980,7 @@ ReadPrec<std::tuple<T0, Ts...>> tupleReader() {
 
 template <class A, class B>
 struct Read<std::pair<A, B>> {
-  static ReadPrec<std::pair<A, B>> readPrec() {
+  [[nodiscard]] static ReadPrec<std::pair<A, B>> readPrec() {
     return detail::tupleReader<A, B>().map([](std::tuple<A, B>&& t) {
       return std::pair<A, B>(std::move(std::get<0>(t)), std::move(std::get<1>(t)));
     });
@@ -874,7 +1002,7 @@ struct Read<std::tuple<Ts...>> {
 
 template <class T>
 struct Read<std::vector<T>> {
-  static ReadPrec<std::vector<T>> readPrec() { return readListPrecOf<T>(); }
+  [[nodiscard]] static ReadPrec<std::vector<T>> readPrec() { return readListPrecOf<T>(); }
 };
 
 }  // namespace zelbase

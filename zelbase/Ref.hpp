@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -21,7 +22,7 @@ public:
   RefCounted(const RefCounted&) noexcept {}
   RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
-  std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  [[nodiscard]] std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
 protected:
   ~RefCounted() = default;
@@ -67,7 +68,7 @@ struct ReleaseQueue {
     spill[k] = d;
     ++size;
   }
-  PendingDelete pop() noexcept {
+  [[nodiscard]] PendingDelete pop() noexcept {
     --size;
     return size < inPlace ? first[size] : spill[size - inPlace];
   }
@@ -79,7 +80,7 @@ struct ReleaseQueue {
 };
 static_assert(std::is_trivially_destructible_v<ReleaseQueue>);
 
-inline ReleaseQueue& releaseQueue() noexcept {
+[[nodiscard]] inline ReleaseQueue& releaseQueue() noexcept {
   thread_local constinit ReleaseQueue queue{};
   return queue;
 }
@@ -138,21 +139,21 @@ public:
     return *this;
   }
 
-  T* get() const noexcept { return p_; }
-  T& operator*() const noexcept { return *p_; }
+  [[nodiscard]] T* get() const noexcept { return p_; }
+  [[nodiscard]] T& operator*() const noexcept { return *p_; }
   T* operator->() const noexcept { return p_; }
   explicit operator bool() const noexcept { return p_ != nullptr; }
 
   // Gives up ownership without releasing the count.
-  T* release() noexcept { return std::exchange(p_, nullptr); }
+  [[nodiscard]] T* release() noexcept { return std::exchange(p_, nullptr); }
   void reset() noexcept { drop(std::exchange(p_, nullptr)); }
 
-  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
-  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+  [[nodiscard]] friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
+  [[nodiscard]] friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
 
 private:
   template <class U>
-  static constexpr bool convertsSafely() {
+  [[nodiscard]] static constexpr bool convertsSafely() {
     return std::is_same_v<std::remove_cv_t<U>, std::remove_cv_t<T>> || std::has_virtual_destructor_v<T>;
   }
   static void retain(T* p) noexcept {
@@ -170,9 +171,44 @@ private:
   T* p_ = nullptr;
 };
 
+// A value that lives inside a shared node, handed out with a count on the node instead of
+// a copy of the value: the value lives as long as this handle (or the node's other
+// owners). Empty when nothing was found. Reads like a std::optional<T> (a truth test, *, ->,
+// value(), comparison with std::nullopt) and converts to one (a copy).
+template <class T, class Node>
+class Held {
+public:
+  using value_type = T;
+
+  Held() noexcept = default;
+  Held(std::nullopt_t) noexcept {}
+  Held(Ref<Node> node, const T& v) noexcept : node_(std::move(node)), v_(&v) {}
+
+  [[nodiscard]] bool has_value() const noexcept { return v_ != nullptr; }
+  explicit operator bool() const noexcept { return v_ != nullptr; }
+  // Only when a value is held.
+  [[nodiscard]] const T& operator*() const noexcept { return *v_; }
+  const T* operator->() const noexcept { return v_; }
+  [[nodiscard]] const T& value() const {
+    if (!v_) throw std::bad_optional_access();
+    return *v_;
+  }
+  template <class U>
+  [[nodiscard]] T value_or(U&& other) const {
+    return v_ ? *v_ : static_cast<T>(std::forward<U>(other));
+  }
+  operator std::optional<T>() const { return v_ ? std::optional<T>(*v_) : std::nullopt; }
+
+  [[nodiscard]] friend bool operator==(const Held& h, std::nullopt_t) noexcept { return h.v_ == nullptr; }
+
+private:
+  Ref<Node> node_;
+  const T* v_ = nullptr;
+};
+
 // Allocates a node and returns the first reference to it.
 template <class T, class... Args>
-Ref<T> makeRef(Args&&... args) {
+[[nodiscard]] Ref<T> makeRef(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 

@@ -2,6 +2,7 @@
 // "The very same object": the short-cut test that lets an operation return its input
 // when it changed nothing. A true answer always means the same value; a false answer
 // proves nothing (callers only rebuild).
+//   - the very same object (the same address), for every type;
 //   - node references: the same node;
 //   - deferred values: the same cell, or two ready values that are the same object;
 //   - trivially copyable values without padding (integers, characters, floating-point
@@ -9,6 +10,7 @@
 //   - anything else: false, unless SameObject is specialised for it.
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "zelbase/Lazy.hpp"
@@ -16,9 +18,12 @@
 
 namespace zelbase {
 
+template <class T>
+[[nodiscard]] bool sameObject(const T& a, const T& b) noexcept;
+
 template <class T, class = void>
 struct SameObject {
-  static bool same(const T& a, const T& b) noexcept {
+  [[nodiscard]] static bool same(const T& a, const T& b) noexcept {
     if constexpr (std::is_trivially_copyable_v<T> &&
                   (std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>)) {
       return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -30,20 +35,20 @@ struct SameObject {
 
 template <class T>
 struct SameObject<Ref<T>> {
-  static bool same(const Ref<T>& a, const Ref<T>& b) noexcept { return a.get() == b.get(); }
+  [[nodiscard]] static bool same(const Ref<T>& a, const Ref<T>& b) noexcept { return a.get() == b.get(); }
 };
 
 template <class T>
 struct SameObject<Lazy<T>> {
-  static bool same(const Lazy<T>& a, const Lazy<T>& b) noexcept {
-    if (a.isReady() && b.isReady()) return SameObject<T>::same(a.force(), b.force());
+  [[nodiscard]] static bool same(const Lazy<T>& a, const Lazy<T>& b) noexcept {
+    if (a.isReady() && b.isReady()) return sameObject(a.force(), b.force());
     return a.sameCell(b);
   }
 };
 
 template <class T>
-bool sameObject(const T& a, const T& b) noexcept {
-  return SameObject<T>::same(a, b);
+[[nodiscard]] bool sameObject(const T& a, const T& b) noexcept {
+  return std::addressof(a) == std::addressof(b) || SameObject<T>::same(a, b);
 }
 
 }  // namespace zelbase

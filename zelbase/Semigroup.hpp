@@ -63,7 +63,7 @@ namespace detail {
 
 // x <> x <> ... (n times) by repeated squaring: about 2 log2 n combinations.
 template <class T, class Append, std::integral N>
-T stimesBySquaring(N n, const T& x0, Append ap) {
+[[nodiscard]] T stimesBySquaring(N n, const T& x0, Append ap) {
   if (n <= 0) raiseMessage("stimes: positive multiplier expected");
   using U = std::make_unsigned_t<std::conditional_t<std::is_same_v<N, bool>, unsigned, N>>;
   U y = static_cast<U>(n);
@@ -92,7 +92,7 @@ T stimesBySquaring(N n, const T& x0, Append ap) {
 
 // a <> (b <> (c <> ...)) over a non-empty sequence, the innermost combination first.
 template <class T, class Append>
-T foldRight1(const std::vector<const T*>& xs, Append ap) {
+[[nodiscard]] T foldRight1(const std::vector<const T*>& xs, Append ap) {
   T acc = *xs.back();
   for (std::size_t i = xs.size() - 1; i-- > 0;) acc = ap(*xs[i], acc);
   return acc;
@@ -102,14 +102,14 @@ T foldRight1(const std::vector<const T*>& xs, Append ap) {
 
 template <class Self, class T>
 struct SemigroupDefaults {
-  static T sconcat(const NonEmpty<T>& xs) {
+  [[nodiscard]] static T sconcat(const NonEmpty<T>& xs) {
     std::vector<const T*> ps;
     ps.reserve(xs.size());
     for (const T& x : xs) ps.push_back(&x);
     return detail::foldRight1<T>(ps, [](const T& a, const T& b) { return Self::append(a, b); });
   }
   template <std::integral N>
-  static T stimes(N n, const T& x) {
+  [[nodiscard]] static T stimes(N n, const T& x) {
     return detail::stimesBySquaring(n, x, [](const T& a, const T& b) { return Self::append(a, b); });
   }
 };
@@ -117,7 +117,7 @@ struct SemigroupDefaults {
 template <class Self, class T>
 struct MonoidDefaults {
   template <class R>
-  static T mconcat(const R& xs) {
+  [[nodiscard]] static T mconcat(const R& xs) {
     std::vector<const T*> ps;
     for (const T& x : xs) ps.push_back(&x);
     T acc = Self::mempty();
@@ -130,12 +130,12 @@ struct MonoidDefaults {
 // Free functions
 
 template <HasSemigroup T>
-T append(const T& a, const T& b) {
+[[nodiscard]] T append(const T& a, const T& b) {
   return Semigroup<T>::append(a, b);
 }
 
 template <HasSemigroup T>
-T sconcat(const NonEmpty<T>& xs) {
+[[nodiscard]] T sconcat(const NonEmpty<T>& xs) {
   if constexpr (requires { Semigroup<T>::sconcat(xs); }) {
     return Semigroup<T>::sconcat(xs);
   } else {
@@ -146,7 +146,7 @@ T sconcat(const NonEmpty<T>& xs) {
 // x combined with itself n times; the default raises "stimes: positive multiplier
 // expected" for n <= 0.
 template <std::integral N, HasSemigroup T>
-T stimes(N n, const T& x) {
+[[nodiscard]] T stimes(N n, const T& x) {
   if constexpr (requires { Semigroup<T>::stimes(n, x); }) {
     return Semigroup<T>::stimes(n, x);
   } else {
@@ -155,13 +155,13 @@ T stimes(N n, const T& x) {
 }
 
 template <HasMonoid T>
-T mempty() {
+[[nodiscard]] T mempty() {
   return Monoid<T>::mempty();
 }
 
 template <class R>
   requires HasMonoid<std::remove_cvref_t<std::ranges::range_value_t<R>>>
-auto mconcat(const R& xs) {
+[[nodiscard]] auto mconcat(const R& xs) {
   using T = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   if constexpr (requires { Monoid<T>::mconcat(xs); }) {
     return Monoid<T>::mconcat(xs);
@@ -170,14 +170,14 @@ auto mconcat(const R& xs) {
   }
 }
 template <HasMonoid T>
-T mconcat(std::initializer_list<T> xs) {
+[[nodiscard]] T mconcat(std::initializer_list<T> xs) {
   return zelbase::mconcat(std::vector<T>(xs));
 }
 
 // Repetition for a value whose combination with itself changes nothing: the value itself
 // for n > 0; n <= 0 raises "stimes: positive multiplier expected".
 template <std::integral N, class T>
-T stimesIdempotent(N n, const T& x) {
+[[nodiscard]] T stimesIdempotent(N n, const T& x) {
   if (n <= 0) raiseMessage("stimes: positive multiplier expected");
   return x;
 }
@@ -185,7 +185,7 @@ T stimesIdempotent(N n, const T& x) {
 // Repetition for an idempotent monoid: mempty for n == 0, the value itself for n > 0;
 // n < 0 raises "stimesIdempotentMonoid: negative multiplier".
 template <std::integral N, HasMonoid T>
-T stimesIdempotentMonoid(N n, const T& x) {
+[[nodiscard]] T stimesIdempotentMonoid(N n, const T& x) {
   if (n < 0) raiseMessage("stimesIdempotentMonoid: negative multiplier");
   if (n == 0) return Monoid<T>::mempty();
   return x;
@@ -198,7 +198,7 @@ template <class C, class Tr, class A>
 struct Semigroup<std::basic_string<C, Tr, A>>
     : SemigroupDefaults<Semigroup<std::basic_string<C, Tr, A>>, std::basic_string<C, Tr, A>> {
   using S = std::basic_string<C, Tr, A>;
-  static S append(const S& a, const S& b) {
+  [[nodiscard]] static S append(const S& a, const S& b) {
     S r;
     r.reserve(a.size() + b.size());
     r += a;
@@ -209,9 +209,9 @@ struct Semigroup<std::basic_string<C, Tr, A>>
 template <class C, class Tr, class A>
 struct Monoid<std::basic_string<C, Tr, A>> {
   using S = std::basic_string<C, Tr, A>;
-  static S mempty() { return S(); }
+  [[nodiscard]] static S mempty() { return S(); }
   template <class R>
-  static S mconcat(const R& xs) {
+  [[nodiscard]] static S mconcat(const R& xs) {
     S r;
     for (const S& x : xs) r += x;
     return r;
@@ -221,7 +221,7 @@ struct Monoid<std::basic_string<C, Tr, A>> {
 template <class T, class A>
 struct Semigroup<std::vector<T, A>> : SemigroupDefaults<Semigroup<std::vector<T, A>>, std::vector<T, A>> {
   using V = std::vector<T, A>;
-  static V append(const V& a, const V& b) {
+  [[nodiscard]] static V append(const V& a, const V& b) {
     V r;
     r.reserve(a.size() + b.size());
     r.insert(r.end(), a.begin(), a.end());
@@ -232,9 +232,9 @@ struct Semigroup<std::vector<T, A>> : SemigroupDefaults<Semigroup<std::vector<T,
 template <class T, class A>
 struct Monoid<std::vector<T, A>> {
   using V = std::vector<T, A>;
-  static V mempty() { return V(); }
+  [[nodiscard]] static V mempty() { return V(); }
   template <class R>
-  static V mconcat(const R& xs) {
+  [[nodiscard]] static V mconcat(const R& xs) {
     V r;
     for (const V& x : xs) r.insert(r.end(), x.begin(), x.end());
     return r;
@@ -243,27 +243,27 @@ struct Monoid<std::vector<T, A>> {
 
 template <>
 struct Semigroup<Unit> : SemigroupDefaults<Semigroup<Unit>, Unit> {
-  static Unit append(Unit, Unit) noexcept { return unit; }
+  [[nodiscard]] static Unit append(Unit, Unit) noexcept { return unit; }
 };
 template <>
 struct Monoid<Unit> : MonoidDefaults<Monoid<Unit>, Unit> {
-  static Unit mempty() noexcept { return unit; }
+  [[nodiscard]] static Unit mempty() noexcept { return unit; }
 };
 
 // Lexicographic combination: the first result that is not EQ.
 template <>
 struct Semigroup<Ordering> : SemigroupDefaults<Semigroup<Ordering>, Ordering> {
-  static Ordering append(Ordering a, Ordering b) noexcept { return a == EQ ? b : a; }
+  [[nodiscard]] static Ordering append(Ordering a, Ordering b) noexcept { return a == EQ ? b : a; }
 };
 template <>
 struct Monoid<Ordering> : MonoidDefaults<Monoid<Ordering>, Ordering> {
-  static Ordering mempty() noexcept { return EQ; }
+  [[nodiscard]] static Ordering mempty() noexcept { return EQ; }
 };
 
 // nullopt is neutral; two values combine by T's <>.
 template <HasSemigroup T>
 struct Semigroup<std::optional<T>> : SemigroupDefaults<Semigroup<std::optional<T>>, std::optional<T>> {
-  static std::optional<T> append(const std::optional<T>& a, const std::optional<T>& b) {
+  [[nodiscard]] static std::optional<T> append(const std::optional<T>& a, const std::optional<T>& b) {
     if (!a) return b;
     if (!b) return a;
     return Semigroup<T>::append(*a, *b);
@@ -271,18 +271,18 @@ struct Semigroup<std::optional<T>> : SemigroupDefaults<Semigroup<std::optional<T
 };
 template <HasSemigroup T>
 struct Monoid<std::optional<T>> : MonoidDefaults<Monoid<std::optional<T>>, std::optional<T>> {
-  static std::optional<T> mempty() { return std::nullopt; }
+  [[nodiscard]] static std::optional<T> mempty() { return std::nullopt; }
 };
 
 template <HasSemigroup A, HasSemigroup B>
 struct Semigroup<std::pair<A, B>> : SemigroupDefaults<Semigroup<std::pair<A, B>>, std::pair<A, B>> {
-  static std::pair<A, B> append(const std::pair<A, B>& x, const std::pair<A, B>& y) {
+  [[nodiscard]] static std::pair<A, B> append(const std::pair<A, B>& x, const std::pair<A, B>& y) {
     return {Semigroup<A>::append(x.first, y.first), Semigroup<B>::append(x.second, y.second)};
   }
 };
 template <HasMonoid A, HasMonoid B>
 struct Monoid<std::pair<A, B>> : MonoidDefaults<Monoid<std::pair<A, B>>, std::pair<A, B>> {
-  static std::pair<A, B> mempty() { return {Monoid<A>::mempty(), Monoid<B>::mempty()}; }
+  [[nodiscard]] static std::pair<A, B> mempty() { return {Monoid<A>::mempty(), Monoid<B>::mempty()}; }
 };
 
 template <HasSemigroup... Ts>
@@ -305,7 +305,7 @@ namespace detail {
 
 // Integer arithmetic wraps around (two's complement) instead of overflowing.
 template <class T>
-T wrappingAdd(const T& a, const T& b) {
+[[nodiscard]] T wrappingAdd(const T& a, const T& b) {
   if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8) {
     return static_cast<T>(static_cast<unsigned long long>(a) + static_cast<unsigned long long>(b));
   } else {
@@ -313,7 +313,7 @@ T wrappingAdd(const T& a, const T& b) {
   }
 }
 template <class T>
-T wrappingMul(const T& a, const T& b) {
+[[nodiscard]] T wrappingMul(const T& a, const T& b) {
   if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8) {
     return static_cast<T>(static_cast<unsigned long long>(a) * static_cast<unsigned long long>(b));
   } else {
@@ -392,72 +392,72 @@ Last(T) -> Last<T>;
 
 template <class T>
 struct Semigroup<Sum<T>> : SemigroupDefaults<Semigroup<Sum<T>>, Sum<T>> {
-  static Sum<T> append(const Sum<T>& a, const Sum<T>& b) { return {detail::wrappingAdd(a.value, b.value)}; }
+  [[nodiscard]] static Sum<T> append(const Sum<T>& a, const Sum<T>& b) { return {detail::wrappingAdd(a.value, b.value)}; }
 };
 template <class T>
 struct Monoid<Sum<T>> : MonoidDefaults<Monoid<Sum<T>>, Sum<T>> {
-  static Sum<T> mempty() { return {T(0)}; }
+  [[nodiscard]] static Sum<T> mempty() { return {T(0)}; }
 };
 template <class T>
 struct Semigroup<Product<T>> : SemigroupDefaults<Semigroup<Product<T>>, Product<T>> {
-  static Product<T> append(const Product<T>& a, const Product<T>& b) {
+  [[nodiscard]] static Product<T> append(const Product<T>& a, const Product<T>& b) {
     return {detail::wrappingMul(a.value, b.value)};
   }
 };
 template <class T>
 struct Monoid<Product<T>> : MonoidDefaults<Monoid<Product<T>>, Product<T>> {
-  static Product<T> mempty() { return {T(1)}; }
+  [[nodiscard]] static Product<T> mempty() { return {T(1)}; }
 };
 
 // On equal values Min keeps the first and Max the second.
 template <class T>
 struct Semigroup<Min<T>> : SemigroupDefaults<Semigroup<Min<T>>, Min<T>> {
-  static Min<T> append(const Min<T>& a, const Min<T>& b) { return a.value <= b.value ? a : b; }
+  [[nodiscard]] static Min<T> append(const Min<T>& a, const Min<T>& b) { return a.value <= b.value ? a : b; }
 };
 template <class T>
   requires std::numeric_limits<T>::is_specialized
 struct Monoid<Min<T>> : MonoidDefaults<Monoid<Min<T>>, Min<T>> {
-  static Min<T> mempty() { return {std::numeric_limits<T>::max()}; }
+  [[nodiscard]] static Min<T> mempty() { return {std::numeric_limits<T>::max()}; }
 };
 template <class T>
 struct Semigroup<Max<T>> : SemigroupDefaults<Semigroup<Max<T>>, Max<T>> {
-  static Max<T> append(const Max<T>& a, const Max<T>& b) { return a.value <= b.value ? b : a; }
+  [[nodiscard]] static Max<T> append(const Max<T>& a, const Max<T>& b) { return a.value <= b.value ? b : a; }
 };
 template <class T>
   requires std::numeric_limits<T>::is_specialized
 struct Monoid<Max<T>> : MonoidDefaults<Monoid<Max<T>>, Max<T>> {
-  static Max<T> mempty() { return {std::numeric_limits<T>::lowest()}; }
+  [[nodiscard]] static Max<T> mempty() { return {std::numeric_limits<T>::lowest()}; }
 };
 
 template <class T>
 struct Semigroup<First<T>> : SemigroupDefaults<Semigroup<First<T>>, First<T>> {
-  static First<T> append(const First<T>& a, const First<T>&) { return a; }
+  [[nodiscard]] static First<T> append(const First<T>& a, const First<T>&) { return a; }
 };
 template <class T>
 struct Semigroup<Last<T>> : SemigroupDefaults<Semigroup<Last<T>>, Last<T>> {
-  static Last<T> append(const Last<T>&, const Last<T>& b) { return b; }
+  [[nodiscard]] static Last<T> append(const Last<T>&, const Last<T>& b) { return b; }
 };
 
 template <>
 struct Semigroup<All> : SemigroupDefaults<Semigroup<All>, All> {
-  static All append(All a, All b) noexcept { return {a.value && b.value}; }
+  [[nodiscard]] static All append(All a, All b) noexcept { return {a.value && b.value}; }
 };
 template <>
 struct Monoid<All> : MonoidDefaults<Monoid<All>, All> {
-  static All mempty() noexcept { return {true}; }
+  [[nodiscard]] static All mempty() noexcept { return {true}; }
 };
 template <>
 struct Semigroup<Any> : SemigroupDefaults<Semigroup<Any>, Any> {
-  static Any append(Any a, Any b) noexcept { return {a.value || b.value}; }
+  [[nodiscard]] static Any append(Any a, Any b) noexcept { return {a.value || b.value}; }
 };
 template <>
 struct Monoid<Any> : MonoidDefaults<Monoid<Any>, Any> {
-  static Any mempty() noexcept { return {false}; }
+  [[nodiscard]] static Any mempty() noexcept { return {false}; }
 };
 
 template <class A>
 struct Semigroup<Endo<A>> : SemigroupDefaults<Semigroup<Endo<A>>, Endo<A>> {
-  static Endo<A> append(const Endo<A>& f, const Endo<A>& g) {
+  [[nodiscard]] static Endo<A> append(const Endo<A>& f, const Endo<A>& g) {
     if (!f.value) return g;
     if (!g.value) return f;
     return {[f, g](A a) { return f.value(g.value(std::move(a))); }};
@@ -465,7 +465,7 @@ struct Semigroup<Endo<A>> : SemigroupDefaults<Semigroup<Endo<A>>, Endo<A>> {
 };
 template <class A>
 struct Monoid<Endo<A>> : MonoidDefaults<Monoid<Endo<A>>, Endo<A>> {
-  static Endo<A> mempty() { return {}; }  // the identity (an empty function)
+  [[nodiscard]] static Endo<A> mempty() { return {}; }  // the identity (an empty function)
 };
 
 }  // namespace zelbase

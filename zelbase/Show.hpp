@@ -26,18 +26,24 @@
 //   double, float: the shortest digits that read back to the same number, fixed notation
 //   for 0.1 <= |x| < 10^7 ("1.5", "100.0"), scientific otherwise ("1.0e-2", "5.0e-324"),
 //   "NaN", "Infinity"; negative values (also -0.0 and -Infinity) in parentheses when d > 6;
-//   mpz_class like integers; mpq_class as "n % d" (parenthesised when d > 7, both parts
-//   shown at precedence 8);
 //   std::optional ("Nothing", "Just x"), zelbase::Either ("Left x", "Right y"): the argument at
 //   precedence 11, the whole parenthesised when d > 10;
 //   std::pair and std::tuple: "(a,b,c)", items at precedence 0; std::tuple<> is "()";
 //   std::vector<T>: Show<T>::showList, "[a,b,c]".
 // Every instance appends to `out`; lists and strings are shown by loops.
+//
+// Streams and std::format: the types of this layer that have a text form (Unit,
+// Ordering, Either here; NonEmpty and Array in their headers) write it with operator<<
+// (zelbase::writeShown does the same for any showable value), and where the standard
+// library has <format> (__cpp_lib_format; g++ 12's library has not) std::formatter
+// specialisations format them with an empty format spec. The stream operators are
+// templates over the character traits, so this header needs only <iosfwd>.
 
 #include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -47,8 +53,11 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
-#include <gmpxx.h>
+#if defined(__cpp_lib_format)
+#include <format>
+#endif
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
@@ -65,7 +74,7 @@ void showsPrec(int d, const T& x, std::string& out) {
 }
 
 template <class T>
-std::string show(const T& x) {
+[[nodiscard]] std::string show(const T& x) {
   std::string out;
   Show<T>::showsPrec(0, x, out);
   return out;
@@ -117,7 +126,7 @@ namespace text {
 // Decodes one code point of well-formed UTF-8 at [p, end) (p < end). Returns the code point
 // and the number of bytes used; a byte that does not start a well-formed sequence gives its
 // own value and length 1.
-inline std::pair<char32_t, std::size_t> decodeUtf8(const unsigned char* p,
+[[nodiscard]] inline std::pair<char32_t, std::size_t> decodeUtf8(const unsigned char* p,
                                                    const unsigned char* end) noexcept {
   const unsigned char b0 = p[0];
   if (b0 < 0x80) return {b0, 1};
@@ -400,30 +409,6 @@ struct Show<float> : ShowBase<Show<float>, float> {
   static void showsPrec(int d, float x, std::string& out) { text::showFloat(d, x, out); }
 };
 
-template <>
-struct Show<mpz_class> : ShowBase<Show<mpz_class>, mpz_class> {
-  static void showsPrec(int d, const mpz_class& x, std::string& out) {
-    showParen(d > 6 && sgn(x) < 0, out, [&] {
-      // Digits written in place: room for the digits, a sign and the terminating NUL.
-      const std::size_t start = out.size();
-      out.resize(start + mpz_sizeinbase(x.get_mpz_t(), 10) + 2);
-      mpz_get_str(out.data() + start, 10, x.get_mpz_t());
-      out.resize(start + std::char_traits<char>::length(out.data() + start));
-    });
-  }
-};
-
-template <>
-struct Show<mpq_class> : ShowBase<Show<mpq_class>, mpq_class> {
-  static void showsPrec(int d, const mpq_class& x, std::string& out) {
-    showParen(d > 7, out, [&] {
-      Show<mpz_class>::showsPrec(8, x.get_num(), out);
-      out += " % ";
-      Show<mpz_class>::showsPrec(8, x.get_den(), out);
-    });
-  }
-};
-
 // ---------------------------------------------------------------------------------------
 // Small enumerations.
 
@@ -510,4 +495,55 @@ struct Show<std::vector<T, A>> : ShowBase<Show<std::vector<T, A>>, std::vector<T
   }
 };
 
+// ---------------------------------------------------------------------------------------
+// Streams and std::format.
+
+// Writes x's text form (at precedence 0) to os.
+template <class Traits, class T>
+std::basic_ostream<char, Traits>& writeShown(std::basic_ostream<char, Traits>& os, const T& x) {
+  std::string s;
+  Show<T>::showsPrec(0, x, s);
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, Unit u) {
+  return writeShown(os, u);
+}
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, Ordering o) {
+  return writeShown(os, o);
+}
+template <class Traits, class L, class R>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Either<L, R>& x) {
+  return writeShown(os, x);
+}
+
+#if defined(__cpp_lib_format)
+// A std::formatter base that writes the text form; only the empty format spec is accepted.
+template <class T>
+struct ShowFormatter {
+  constexpr auto parse(std::format_parse_context& ctx) {
+    auto it = ctx.begin();
+    if (it != ctx.end() && *it != '}') throw std::format_error("a text form takes no format spec");
+    return it;
+  }
+  template <class Ctx>
+  auto format(const T& x, Ctx& ctx) const {
+    std::string s;
+    Show<T>::showsPrec(0, x, s);
+    return std::copy(s.begin(), s.end(), ctx.out());
+  }
+};
+#endif
+
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<zelbase::Unit, char> : zelbase::ShowFormatter<zelbase::Unit> {};
+template <>
+struct std::formatter<zelbase::Ordering, char> : zelbase::ShowFormatter<zelbase::Ordering> {};
+template <class L, class R>
+struct std::formatter<zelbase::Either<L, R>, char> : zelbase::ShowFormatter<zelbase::Either<L, R>> {};
+#endif

@@ -41,11 +41,11 @@ struct StateBoxOf final : StateBox {
 using StateValue = std::unique_ptr<StateBox>;
 
 template <class A>
-StateValue boxState(A a) {
+[[nodiscard]] StateValue boxState(A a) {
   return std::make_unique<StateBoxOf<A>>(std::move(a));
 }
 template <class A>
-A&& unboxState(const StateValue& v) noexcept {
+[[nodiscard]] A&& unboxState(const StateValue& v) noexcept {
   return std::move(static_cast<StateBoxOf<A>&>(*v).value);
 }
 
@@ -68,7 +68,7 @@ struct StateNode : RefCounted {
 // holds the nodes still waiting for a value; a node made by a continuation lives only
 // as long as it is running.
 template <class S>
-std::pair<StateValue, S> runStateNode(Ref<StateNode<S>> root, S s) {
+[[nodiscard]] std::pair<StateValue, S> runStateNode(Ref<StateNode<S>> root, S s) {
   using Node = StateNode<S>;
   struct Frame {
     Ref<Node> node;    // a Map, Lift2 or Bind node
@@ -142,7 +142,7 @@ public:
   }
 
   // Runs the computation from state s: (value, final state).
-  std::pair<A, S> run(S s) const {
+  [[nodiscard]] std::pair<A, S> run(S s) const {
     auto r = detail::runStateNode<S>(node_, std::move(s));
     return {A(detail::unboxState<A>(r.first)), std::move(r.second)};
   }
@@ -159,7 +159,7 @@ private:
   friend class State;
 
   explicit State(Ref<Node> n) : node_(std::move(n)) {}
-  static Ref<Node> nodeOf(const State& m) { return m.node_; }
+  [[nodiscard]] static Ref<Node> nodeOf(const State& m) { return m.node_; }
 
   Ref<Node> node_;
 };
@@ -176,33 +176,33 @@ struct ContextOf<State<S, A>> {
 };
 
 template <class S, class A>
-std::pair<A, S> runState(const State<S, A>& m, S s) {
+[[nodiscard]] std::pair<A, S> runState(const State<S, A>& m, S s) {
   return m.run(std::move(s));
 }
 template <class S, class A>
-A evalState(const State<S, A>& m, S s) {
+[[nodiscard]] A evalState(const State<S, A>& m, S s) {
   return m.run(std::move(s)).first;
 }
 template <class S, class A>
-S execState(const State<S, A>& m, S s) {
+[[nodiscard]] S execState(const State<S, A>& m, S s) {
   return m.run(std::move(s)).second;
 }
 
 // The computation f: S -> (A, S).
 template <class S, class F>
-auto state(F f) {
+[[nodiscard]] auto state(F f) {
   using P = std::remove_cvref_t<std::invoke_result_t<const F&, S&&>>;
   using A = typename P::first_type;
   return State<S, A>(std::move(f));
 }
 // The current state as the value.
 template <class S>
-State<S, S> getState() {
+[[nodiscard]] State<S, S> getState() {
   return State<S, S>([](S s) { return std::pair<S, S>(s, std::move(s)); });
 }
 // f of the current state as the value.
 template <class S, class F>
-auto getsState(F f) {
+[[nodiscard]] auto getsState(F f) {
   using A = std::remove_cvref_t<std::invoke_result_t<const F&, const S&>>;
   return State<S, A>([f = std::move(f)](S s) {
     A a = std::invoke(f, std::as_const(s));
@@ -211,20 +211,20 @@ auto getsState(F f) {
 }
 // Replaces the state by s.
 template <class S>
-State<std::remove_cvref_t<S>, Unit> putState(S&& s) {
+[[nodiscard]] State<std::remove_cvref_t<S>, Unit> putState(S&& s) {
   using T = std::remove_cvref_t<S>;
   return State<T, Unit>([s = T(std::forward<S>(s))](T) { return std::pair<Unit, T>(unit, s); });
 }
 // Replaces the state by f of it.
 template <class S, class F>
-State<S, Unit> modifyState(F f) {
+[[nodiscard]] State<S, Unit> modifyState(F f) {
   return State<S, Unit>([f = std::move(f)](S s) { return std::pair<Unit, S>(unit, std::invoke(f, std::move(s))); });
 }
 
 template <class S>
 struct Functor<StateOf<S>> : FunctorDefaults<Functor<StateOf<S>>> {
   template <class F, class FA>
-  static auto fmap(F&& f, FA&& fa) {
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using A = ContextValue<FA>;
     using B = detail::CallResult<F, A&&>;
     auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Map);
@@ -239,13 +239,13 @@ struct Functor<StateOf<S>> : FunctorDefaults<Functor<StateOf<S>>> {
 template <class S>
 struct Applicative<StateOf<S>> : ApplicativeDefaults<Applicative<StateOf<S>>> {
   template <class A>
-  static State<S, std::remove_cvref_t<A>> pure(A&& a) {
+  [[nodiscard]] static State<S, std::remove_cvref_t<A>> pure(A&& a) {
     using T = std::remove_cvref_t<A>;
     return State<S, T>([a = T(std::forward<A>(a))](S s) { return std::pair<T, S>(a, std::move(s)); });
   }
   // Runs fa, then fb on the state fa left.
   template <class F, class FA, class FB>
-  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using A = ContextValue<FA>;
     using B = ContextValue<FB>;
     using C = detail::CallResult<F, A&&, B&&>;
@@ -259,7 +259,7 @@ struct Applicative<StateOf<S>> : ApplicativeDefaults<Applicative<StateOf<S>>> {
   }
   // Runs fa, then continues with fb (a tail call: loops through then run in constant space).
   template <class FA, class FB>
-  static auto then(FA&& fa, FB&& fb) {
+  [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
     using B = ContextValue<FB>;
     return Monad<StateOf<S>>::bind(std::forward<FA>(fa), [mb = State<S, B>(std::forward<FB>(fb))](auto&&) { return mb; });
   }
@@ -269,12 +269,12 @@ template <class S>
 struct Monad<StateOf<S>> : MonadDefaults<Monad<StateOf<S>>> {
   // Runs ma, then mb on the state ma left.
   template <class MA, class MB>
-  static auto then(MA&& ma, MB&& mb) {
+  [[nodiscard]] static auto then(MA&& ma, MB&& mb) {
     return Applicative<StateOf<S>>::then(std::forward<MA>(ma), std::forward<MB>(mb));
   }
   // Runs ma, then k(a) on the state ma left.
   template <class MA, class K>
-  static auto bind(MA&& ma, K&& k) {
+  [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using A = ContextValue<MA>;
     using R = detail::CallResult<K, A&&>;
     static_assert(std::is_same_v<ContextTag<R>, StateOf<S>>, "bind: the continuation must give a State of the same state");

@@ -6,8 +6,8 @@
 namespace zelbase {
 
 struct Unit {
-  friend constexpr bool operator==(Unit, Unit) noexcept { return true; }
-  friend constexpr std::strong_ordering operator<=>(Unit, Unit) noexcept {
+  [[nodiscard]] friend constexpr bool operator==(Unit, Unit) noexcept { return true; }
+  [[nodiscard]] friend constexpr std::strong_ordering operator<=>(Unit, Unit) noexcept {
     return std::strong_ordering::equal;
   }
 };

@@ -1,25 +1,86 @@
-# Installs the build tree into a fresh prefix, then configures, builds and runs an outside
-# project that finds every installed library with find_package and with pkg-config.
+# Installs the build tree into a fresh prefix, then checks what an outside project sees:
+#   - every package has a CMake package and a pkg-config file (zelbase included); the
+#     pkg-config files force no language level; GMP is found on the consumer's side, never
+#     by the path it had here;
+#   - an outside project finds every library with find_package and with pkg-config, and its
+#     program (the containers used the standard C++ way) runs;
+#   - a dropped container result is reported under -Werror=unused-result;
+#   - a client built by clang++ (when there is one) catches a located error raised inside
+#     an installed library and prints its location.
 string(REPLACE "," ";" LIBRARIES "${LIBRARIES}")
+# SOURCE_DIR is the outside project (tests/install/consumer); the clang client is beside it.
+get_filename_component(INSTALL_TESTS ${SOURCE_DIR} DIRECTORY)
+load_cache(${BUILD_DIR} READ_WITH_PREFIX BUILT_ CMAKE_CXX_COMPILER)
+set(CXX ${BUILT_CMAKE_CXX_COMPILER})
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
   RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DLIBRARIES=${LIBRARIES}"
+
+foreach(lib IN LISTS LIBRARIES ITEMS zelbase)
+  set(pc ${prefix}/lib/pkgconfig/${lib}.pc)
+  if(NOT EXISTS ${prefix}/lib/cmake/${lib}/${lib}Config.cmake)
+    continue()  # a library that is not built yet
+  endif()
+  if(NOT EXISTS ${pc})
+    message(FATAL_ERROR "${lib} has a CMake package but no pkg-config file")
+  endif()
+  file(READ ${pc} text)
+  if(text MATCHES "-std=")
+    message(FATAL_ERROR "${lib}.pc forces a language level:\n${text}")
+  endif()
+endforeach()
+file(GLOB exported ${prefix}/lib/cmake/*/*Targets*.cmake)
+foreach(f IN LISTS exported)
+  file(READ ${f} text)
+  if(text MATCHES "libgmp")
+    message(FATAL_ERROR "${f} names GMP by the path it had in this build")
+  endif()
+endforeach()
+
+function(build_and_run name source_dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${WORK_DIR}/${name} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} "-DLIBRARIES=${LIBRARIES}" ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring ${name} failed:\n${out}\n${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/${name}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building ${name} failed:\n${out}\n${err}")
+  endif()
+endfunction()
+
+function(run program)
+  execute_process(COMMAND ${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${program} failed (${rc}):\n${out}\n${err}")
+  endif()
+  message(STATUS "${out}")
+endfunction()
+
+build_and_run(build ${SOURCE_DIR})
+run(${WORK_DIR}/build/consumer)
+run(${WORK_DIR}/build/pc_consumer)
+
+# A dropped result, compiled against the installed headers alone.
+file(WRITE ${WORK_DIR}/dropped.cpp
+  "#include <vorel/Data/Set.hpp>\nint main() {\n  const vorel::Data::Set::Set<int> s{1};\n"
+  "  vorel::Data::Set::insert(2, s);\n}\n")
+execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -Werror=unused-result -I${prefix}/include ${WORK_DIR}/dropped.cpp
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "configuring the outside project failed:\n${out}\n${err}")
+if(rc EQUAL 0 OR NOT err MATCHES "ignoring return value")
+  message(FATAL_ERROR "a dropped insert result was not reported:\n${err}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "building the outside project failed:\n${out}\n${err}")
+
+find_program(CLANGXX NAMES clang++ clang++-14)
+if(CLANGXX)
+  build_and_run(clang ${INSTALL_TESTS}/clang_client -DCMAKE_CXX_COMPILER=${CLANGXX})
+  run(${WORK_DIR}/clang/clang_client)
+else()
+  message(STATUS "no clang++: the client built by another compiler is not checked")
 endif()
-execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the outside program failed:\n${out}\n${err}")
-endif()
-message(STATUS "${out}")

@@ -159,3 +159,23 @@ TEST(Array, Show) {
 }
 
 }  // namespace
+
+namespace {
+
+// A moved-from Array is the empty array over (0,-1): indexing it raises the index error
+// instead of reading through a null block.
+TEST(Array, MovedFromIsEmpty) {
+  Array<int> a = zelbase::listArray(0, 3, {1, 2, 3, 4});
+  Array<int> b(std::move(a));
+  EXPECT_EQ(b.at(2), 3);
+  EXPECT_EQ(a.bounds(), (std::pair<std::int64_t, std::int64_t>(0, -1)));  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(a.empty());
+  EXPECT_THROW((void)a.at(2), zelbase::Error);
+  Array<int> c = zelbase::listArray(5, 6, {7, 8});
+  c = std::move(b);
+  EXPECT_EQ(c.at(0), 1);
+  EXPECT_THROW((void)b[1], zelbase::Error);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(zelbase::show(b), "array (0,-1) []");
+}
+
+}  // namespace

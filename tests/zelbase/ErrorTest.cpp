@@ -69,3 +69,27 @@ TEST(Error, RefinementsAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// One layout for every compiler: the location is our own class of two pointers and two
+// numbers, never the standard library's (whose size differs between compilers), so an
+// error raised in a library built by one compiler is read correctly by a client built by
+// another.
+TEST(Error, OneLayoutForEveryCompiler) {
+  static_assert(std::is_trivially_copyable_v<zelbase::SourceLocation>);
+  static_assert(std::is_standard_layout_v<zelbase::SourceLocation>);
+  static_assert(sizeof(zelbase::SourceLocation) == 2 * sizeof(const char*) + 2 * sizeof(unsigned));
+  static_assert(sizeof(zelbase::Error) ==
+                sizeof(std::exception) + sizeof(std::string) + sizeof(std::optional<zelbase::SourceLocation>));
+  const unsigned line = __LINE__ + 2;
+  try {
+    zelbase::raise("located");
+  } catch (const zelbase::Error& e) {
+    ASSERT_TRUE(e.location());
+    EXPECT_EQ(e.location()->line(), line);
+    EXPECT_NE(std::string(e.location()->file_name()).find("ErrorTest.cpp"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -420,7 +420,7 @@ TEST(StateContext, LongLeftNestedChainsRunAndFreeWithoutRecursion) {
         return x;
       },
       m);
-  EXPECT_THROW(zelbase::runState(failing, 0L), std::runtime_error);
+  EXPECT_THROW((void)zelbase::runState(failing, 0L), std::runtime_error);
   EXPECT_EQ(zelbase::evalState(m, 0L), 2L * n);
 }
 

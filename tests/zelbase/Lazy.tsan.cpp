@@ -147,8 +147,10 @@ TEST(LazyConcurrency, ConcurrentThrowing) {
       failures.fetch_add(1);
     }
   });
-  EXPECT_EQ(failures.load(), 1);
-  EXPECT_EQ(fives.load(), kThreads - 1);
+  // The threads that waited for the failed run get its failure; the first force after it
+  // runs the computation again, once.
+  EXPECT_GE(failures.load(), 1);
+  EXPECT_EQ(failures.load() + fives.load(), kThreads);
   EXPECT_EQ(runs.load(), 2);
   EXPECT_EQ(flaky.force(), 5);
 }
@@ -166,6 +168,91 @@ TEST(LazyConcurrency, CopiesAndReleasesWhileForcing) {
   });
   EXPECT_GT(ok.load(), 0);
   EXPECT_EQ(shared.force(), 42);
+}
+
+}  // namespace
+
+namespace {
+
+// X depends on Y and Y on X, forced from both ends by two threads: each thread holds one
+// cell and waits for the other's. The second to wait finds the cycle and both get
+// LoopError (before the fix both blocked for ever).
+TEST(LazyConcurrency, CycleAcrossThreadsRaisesLoopError) {
+  for (int round = 0; round < 20; ++round) {
+    zelbase::Lazy<int> x = 0, y = 0;
+    std::latch bothStarted(2);
+    x = zelbase::Lazy<int>::defer([&] {
+      bothStarted.arrive_and_wait();
+      return y.force() + 1;
+    });
+    y = zelbase::Lazy<int>::defer([&] {
+      bothStarted.arrive_and_wait();
+      return x.force() + 1;
+    });
+    std::atomic<int> loops{0};
+    std::thread a([&] {
+      try {
+        (void)x.force();
+      } catch (const zelbase::LoopError&) {
+        loops.fetch_add(1);
+      }
+    });
+    std::thread b([&] {
+      try {
+        (void)y.force();
+      } catch (const zelbase::LoopError&) {
+        loops.fetch_add(1);
+      }
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(loops.load(), 2);
+    EXPECT_FALSE(x.isEvaluated());
+    EXPECT_FALSE(y.isEvaluated());
+    x = 0;
+    y = 0;
+  }
+}
+
+// Threads waiting for a run that fails get that failure; the computation is not run again
+// by each of them in turn.
+TEST(LazyConcurrency, WaitersOfAFailedRunGetItsFailure) {
+  std::atomic<int> runs{0};
+  std::latch running(1);
+  std::atomic<int> waiting{0};
+  auto bad = zelbase::Lazy<int>::defer([&]() -> int {
+    runs.fetch_add(1);
+    running.count_down();
+    // Give the other threads time to start waiting.
+    while (waiting.load() < kThreads - 1) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    zelbase::raise("failed run");
+  });
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    try {
+      (void)bad.force();
+    } catch (const zelbase::Error&) {
+      failures.fetch_add(1);
+    }
+  });
+  running.wait();
+  for (int i = 1; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      waiting.fetch_add(1);
+      try {
+        (void)bad.force();
+      } catch (const zelbase::Error& e) {
+        if (std::string(e.what()) == "failed run") failures.fetch_add(1);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), kThreads);
+  // The waiters were counted before they forced, so a few may have arrived after the
+  // failure and run it again; most shared the one failure.
+  EXPECT_LT(runs.load(), kThreads);
+  EXPECT_THROW((void)bad.force(), zelbase::Error);
 }
 
 }  // namespace

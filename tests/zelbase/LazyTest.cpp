@@ -207,3 +207,86 @@ TEST(Lazy, ApplyWithSeveralDependenciesForcesThemInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A followed computation that fails gives the held cells back from the top of the stack:
+// abandoning the lower cell drops its only count of the cell it followed, which must not
+// be touched afterwards (a use after free under AddressSanitizer before the fix).
+TEST(LazyFailure, FollowedCellThatThrowsIsReleasedTopDown) {
+  auto x = zelbase::Lazy<int>::defer([] {
+    return zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("inner fails"); });
+  });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      (void)x.force();
+      FAIL();
+    } catch (const zelbase::Error& e) {
+      EXPECT_STREQ(e.what(), "inner fails");
+    }
+    EXPECT_FALSE(x.isEvaluated());
+  }
+
+  // X follows F and F follows X: a loop, reported as such, with both cells released.
+  zelbase::Lazy<int> loopX = 0;
+  loopX = zelbase::Lazy<int>::defer([&loopX] {
+    return zelbase::Lazy<int>::defer([&loopX] { return loopX; });
+  });
+  EXPECT_THROW((void)loopX.force(), zelbase::LoopError);
+  EXPECT_THROW((void)loopX.force(), zelbase::LoopError);
+  loopX = 0;
+}
+
+// A computation that overwrites the very Lazy being forced (a memo slot refreshed from
+// inside) does not free the running cell; force() then reads what the slot holds.
+TEST(LazyFailure, ComputationOverwritingItsOwnSlot) {
+  zelbase::Lazy<std::string> slot;
+  slot = zelbase::Lazy<std::string>::defer([&slot] {
+    slot = std::string("replacement");
+    return std::string(64, 'c');  // a heap-allocated value in the freed cell would show
+  });
+  EXPECT_EQ(slot.force(), "replacement");
+
+  // The same with a deferred replacement.
+  slot = zelbase::Lazy<std::string>::defer([&slot] {
+    slot = zelbase::Lazy<std::string>::defer([] { return std::string("later"); });
+    return std::string(64, 'd');
+  });
+  EXPECT_EQ(slot.force(), "later");
+
+  // A copy taken before the force keeps the computed value.
+  slot = zelbase::Lazy<std::string>::defer([&slot] {
+    slot = std::string("other");
+    return std::string("computed");
+  });
+  const zelbase::Lazy<std::string> copy = slot;
+  EXPECT_EQ(slot.force(), "computed");  // still shared with the copy
+  EXPECT_EQ(copy.force(), "computed");
+  EXPECT_EQ(slot.force(), "other");
+}
+
+// force() on an rvalue returns the value itself, so a reference bound to it does not
+// dangle (stack-use-after-scope under AddressSanitizer before the fix), ready or deferred.
+TEST(LazyFailure, ForceOnATemporaryReturnsByValue) {
+  auto make = [](bool deferred) {
+    return deferred ? zelbase::Lazy<std::string>::defer([] { return std::string(40, 'v'); })
+                    : zelbase::Lazy<std::string>(std::string(40, 'v'));
+  };
+  for (bool deferred : {false, true}) {
+    const std::string& v = make(deferred).force();
+    EXPECT_EQ(v, std::string(40, 'v'));
+    const std::string& w = *make(deferred);
+    EXPECT_EQ(w, std::string(40, 'v'));
+  }
+  static_assert(std::is_same_v<decltype(std::declval<zelbase::Lazy<int>>().force()), int>);
+  static_assert(std::is_same_v<decltype(std::declval<const zelbase::Lazy<int>&>().force()), const int&>);
+}
+
+// A computed cell keeps two words and its value; its computation (the callable and what it
+// captured) is gone.
+TEST(LazyFailure, ComputedCellIsSmall) {
+  static_assert(sizeof(zelbase::detail::Cell<std::int64_t>) <= 24);
+  static_assert(sizeof(zelbase::Lazy<std::int64_t>) == 16);
+}
+
+}  // namespace

@@ -95,3 +95,24 @@ TEST(NonEmpty, Show) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moving from a NonEmpty leaves one that still has a head (a null read before the fix).
+TEST(NonEmpty, MovedFromStaysNonEmpty) {
+  NonEmpty<std::string> a{"x", "y"};
+  NonEmpty<std::string> b(std::move(a));
+  EXPECT_EQ(a.head(), "x");  // NOLINT(bugprone-use-after-move): a moved-from NonEmpty is valid
+  EXPECT_EQ(a.last(), "y");
+  EXPECT_EQ(b.size(), 2u);
+  NonEmpty<std::string> c{"z"};
+  c = std::move(b);
+  EXPECT_EQ(c.head(), "x");
+  EXPECT_GE(b.size(), 1u);  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(b.head().empty());
+  std::vector<std::string> list = std::move(c).toList();
+  EXPECT_EQ(list.size(), 2u);
+  EXPECT_EQ(c.head(), "x");  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace

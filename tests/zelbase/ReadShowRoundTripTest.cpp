@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Show.hpp"
 

@@ -1,4 +1,5 @@
 #include "zelbase/Read.hpp"
+#include "zelbase/BigNum.hpp"
 
 #include <gtest/gtest.h>
 
@@ -479,6 +480,70 @@ TEST(ReadStrings, ListAndLiteralFormsAgreeAndSurrogatesDoNotRead) {
   EXPECT_FALSE(zelbase::readMaybe<std::string>("\"\\xD800\"").has_value());
   EXPECT_FALSE(zelbase::readMaybe<std::string>("['\\55296']").has_value());
   EXPECT_EQ(zelbase::read<std::u32string>("\"\\xD800\""), std::u32string(1, char32_t{0xD800}));
+}
+
+}  // namespace
+
+namespace {
+
+// Reading from the destructor of a static object, after the function-local statics built
+// during the run are gone (the cached readers were destroyed before the fix). A failure
+// aborts the test program at exit.
+struct ReadsAtExit {
+  ~ReadsAtExit() {
+    if (zelbase::read<int>("42") != 42 || zelbase::read<std::vector<int>>("[1,2]").size() != 2) std::abort();
+  }
+} readsAtExit;
+
+std::string inParens(const std::string& core, std::size_t depth) {
+  return std::string(depth, '(') + core + std::string(depth, ')');
+}
+
+// Values inside many parentheses read in time linear in the text (polynomial before:
+// seconds to minutes for these).
+TEST(ReadCost, DeepParenthesesAroundValuesThatStartWithAParenthesis) {
+  EXPECT_EQ((zelbase::read<std::pair<int, int>>(inParens("(1,2)", 16000))), std::make_pair(1, 2));
+  using P2 = std::pair<std::pair<int, int>, int>;
+  EXPECT_EQ(zelbase::read<P2>(inParens("((1,2),3)", 1600)), P2({1, 2}, 3));
+  using P3 = std::pair<std::pair<std::pair<int, int>, int>, int>;
+  EXPECT_EQ(zelbase::read<P3>(inParens("(((1,2),3),4)", 400)), P3({{1, 2}, 3}, 4));
+  // Parentheses around every part, and a list of pairs inside parentheses.
+  EXPECT_EQ(zelbase::read<P2>("((" + inParens("(" + inParens("1", 300) + ",2)", 300) + ",3))"), P2({1, 2}, 3));
+  std::string list = "[";
+  for (int i = 0; i < 50; ++i) list += (i ? "," : "") + inParens("(" + std::to_string(i) + ",0)", 40);
+  list += "]";
+  const auto v = zelbase::read<std::vector<std::pair<int, int>>>(inParens(list, 200));
+  ASSERT_EQ(v.size(), 50u);
+  EXPECT_EQ(v[49], std::make_pair(49, 0));
+  // Unbalanced parentheses are still no parse.
+  using P = std::pair<int, int>;
+  EXPECT_FALSE(zelbase::readMaybe<P>(std::string(3000, '(') + "(1,2)" + std::string(2999, ')')));
+  EXPECT_FALSE(zelbase::readMaybe<P>(std::string(2999, '(') + "(1,2)" + std::string(3000, ')')));
+}
+
+// read, readMaybe and readEither need only "none, one, more than one": a long list of
+// ambiguous elements is reported as ambiguous without enumerating its 2^n readings;
+// reads still returns every reading.
+TEST(ReadCost, AmbiguousElementsStayLinear) {
+  std::string text = "[";
+  for (int i = 0; i < 200; ++i) text += i ? ",T 1" : "T 1";
+  text += "]";
+  EXPECT_FALSE(zelbase::readMaybe<std::vector<Twice>>(text));
+  try {
+    (void)zelbase::read<std::vector<Twice>>(text);
+    FAIL();
+  } catch (const zelbase::ReadError& e) {
+    EXPECT_EQ(e.kind(), zelbase::ReadError::Kind::Ambiguous);
+  }
+  EXPECT_EQ(zelbase::readEither<std::vector<Twice>>(text).fromLeft(), "read: ambiguous parse");
+  // The readings still tell failure from ambiguity further on.
+  EXPECT_EQ(zelbase::readEither<std::vector<Twice>>(text.substr(0, text.size() - 1)).fromLeft(), "read: no parse");
+  EXPECT_TRUE(zelbase::read<std::vector<Twice>>("[]").empty());
+
+  const auto all = zelbase::reads<std::vector<Twice>>(0, "[T 1,T 2,T 3]");
+  EXPECT_EQ(all.size(), 8u);
+  const auto pairs = zelbase::reads<std::pair<Twice, Twice>>(0, "((T 1),(T 2))");
+  EXPECT_EQ(pairs.size(), 4u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "zelbase/Show.hpp"
+#include "zelbase/BigNum.hpp"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,27 @@ TEST(ShowTest, LongValuesShowWithoutRecursion) {
   // Two quotes, "\\SO" for one character, "\\&" before the H.
   EXPECT_EQ(shown.size(), 1000000u + 2 + 2 + 2);
   EXPECT_EQ(shown.substr(500001, 8), "\\SO\\&Haa");
+}
+
+}  // namespace
+
+#include <sstream>
+
+#include "zelbase/Array.hpp"
+#include "zelbase/NonEmpty.hpp"
+
+namespace {
+
+// The types of this layer with a text form write it to a stream.
+TEST(ShowStream, TypesWithATextFormWriteItToStreams) {
+  std::ostringstream os;
+  os << zelbase::unit << ' ' << zelbase::LT << ' ' << zelbase::Either<int, std::string>::left(-3) << ' '
+     << zelbase::Either<int, std::string>::right("r") << ' ' << zelbase::NonEmpty<int>{1, 2} << ' '
+     << zelbase::listArray(1, 2, {'a', 'b'});
+  EXPECT_EQ(os.str(), R"(() LT Left (-3) Right "r" 1 :| [2] array (1,2) [(1,'a'),(2,'b')])");
+  std::ostringstream any;
+  zelbase::writeShown(any, std::vector<std::optional<int>>{std::nullopt, 4}) << '!';
+  EXPECT_EQ(any.str(), "[Nothing,Just 4]!");
 }
 
 }  // namespace

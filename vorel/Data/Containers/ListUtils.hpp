@@ -237,7 +237,7 @@ struct AsKey {
 
 template <class O = detail::DefaultOrd, class F, class K, class O2, std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubOrdOnExcluding(F f, Set::Internal::Set<K, O2> seen, R&& xs) {
+[[nodiscard]] auto nubOrdOnExcluding(F f, Set::Internal::Set<K, O2> seen, R&& xs) {
   static_assert(std::is_same_v<O, detail::DefaultOrd> || std::is_same_v<O, O2>,
                 "the ordering of the excluded set is the ordering of the scan");
   return detail::NubView<std::views::all_t<R>, F, detail::OrdSeen<K, O2>>(
@@ -246,7 +246,7 @@ auto nubOrdOnExcluding(F f, Set::Internal::Set<K, O2> seen, R&& xs) {
 
 template <class O = detail::DefaultOrd, class F, std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubOrdOn(F f, R&& xs) {
+[[nodiscard]] auto nubOrdOn(F f, R&& xs) {
   using K = detail::KeyResult<F, R>;
   using Ord = detail::OrdFor<O, K>;
   return nubOrdOnExcluding(std::move(f), Set::Internal::Set<K, Ord>(), std::forward<R>(xs));
@@ -254,7 +254,7 @@ auto nubOrdOn(F f, R&& xs) {
 
 template <class O = detail::DefaultOrd, std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubOrd(R&& xs) {
+[[nodiscard]] auto nubOrd(R&& xs) {
   using K = std::ranges::range_value_t<R>;
   using Ord = detail::OrdFor<O, K>;
   auto id = [](const K& x) -> const K& { return x; };
@@ -267,20 +267,20 @@ auto nubOrd(R&& xs) {
 
 template <class F, std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubIntOnExcluding(F f, IntSet::Internal::IntSet seen, R&& xs) {
+[[nodiscard]] auto nubIntOnExcluding(F f, IntSet::Internal::IntSet seen, R&& xs) {
   return detail::NubView<std::views::all_t<R>, detail::AsKey<F>, detail::IntSeen>(
       std::views::all(std::forward<R>(xs)), detail::AsKey<F>{std::move(f)}, std::move(seen));
 }
 
 template <class F, std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubIntOn(F f, R&& xs) {
+[[nodiscard]] auto nubIntOn(F f, R&& xs) {
   return nubIntOnExcluding(std::move(f), IntSet::Internal::IntSet(), std::forward<R>(xs));
 }
 
 template <std::ranges::viewable_range R>
   requires std::ranges::input_range<R>
-auto nubInt(R&& xs) {
+[[nodiscard]] auto nubInt(R&& xs) {
   return nubIntOnExcluding(detail::Self{}, IntSet::Internal::IntSet(), std::forward<R>(xs));
 }
 
@@ -291,7 +291,7 @@ auto nubInt(R&& xs) {
 // next(seen with the key added). A c that takes its second argument as a zelbase::Lazy
 // receives the rest deferred (computed at most once, when c forces it).
 template <class F, class C, class X, class Next, class K, class O>
-auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K, O>& seen) {
+[[nodiscard]] auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K, O>& seen) {
   using S = Set::Internal::Set<K, O>;
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
   const K k = std::invoke(f, x);
@@ -307,7 +307,7 @@ auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K,
 }
 
 template <class F, class C, class X, class Next>
-auto nubIntOnFB(F&& f, C&& c, const X& x, Next next, const IntSet::Internal::IntSet& seen) {
+[[nodiscard]] auto nubIntOnFB(F&& f, C&& c, const X& x, Next next, const IntSet::Internal::IntSet& seen) {
   using S = IntSet::Internal::IntSet;
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
   const IntSet::Internal::Key k = static_cast<IntSet::Internal::Key>(std::invoke(f, x));
@@ -324,7 +324,7 @@ auto nubIntOnFB(F&& f, C&& c, const X& x, Next next, const IntSet::Internal::Int
 
 // The end of the fold: n, whatever the seen-set.
 template <class N, class S>
-N constNubOn(N n, const S&) {
+[[nodiscard]] N constNubOn(N n, const S&) {
   return n;
 }
 

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
@@ -77,7 +79,7 @@ struct Node final : zelbase::RefCounted {
   Node(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
       : prefix(p), word(m), left(std::move(l)), right(std::move(r)) {}
 
-  bool isTip() const noexcept { return !left; }
+  [[nodiscard]] bool isTip() const noexcept { return !left; }
 
   std::uint64_t prefix;
   std::uint64_t word;  // the mask of a Bin, the bitmap of a Tip
@@ -106,30 +108,40 @@ public:
   explicit IntSet(NodeRef n) noexcept : n_(std::move(n)) {}
   // The set of the listed keys (fromList).
   IntSet(std::initializer_list<Key> keys);
+  // The set of the keys in [first, last) (fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+    requires std::convertible_to<std::iter_reference_t<I>, Key>
+  IntSet(I first, S last);
 
-  Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
-  bool isNil() const noexcept { return !n_; }
-  bool isTip() const noexcept { return n_ && n_->isTip(); }
-  bool isBin() const noexcept { return n_ && !n_->isTip(); }
+  [[nodiscard]] Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }
+  [[nodiscard]] bool isNil() const noexcept { return !n_; }
+  [[nodiscard]] bool isTip() const noexcept { return n_ && n_->isTip(); }
+  [[nodiscard]] bool isBin() const noexcept { return n_ && !n_->isTip(); }
 
   // The fields of the root (only for the variant that has them).
-  Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
-  Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
-  BitMap bitmap() const noexcept { return n_->word; }
-  IntSet left() const noexcept { return IntSet(n_->left); }
-  IntSet right() const noexcept { return IntSet(n_->right); }
+  [[nodiscard]] Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
+  [[nodiscard]] Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
+  [[nodiscard]] BitMap bitmap() const noexcept { return n_->word; }
+  [[nodiscard]] IntSet left() const noexcept { return IntSet(n_->left); }
+  [[nodiscard]] IntSet right() const noexcept { return IntSet(n_->right); }
 
-  const Node* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const& noexcept { return n_; }
+  [[nodiscard]] const Node* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const& noexcept { return n_; }
   NodeRef ref() && noexcept { return std::move(n_); }
   // The very same object (the same root node, or both empty).
-  bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending signed order.
-  const_iterator begin() const;
-  const_iterator end() const;
+  // Ascending signed order, with bidirectional iterators.
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const;
 
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // The number of members (counted: linear in the number of leaves).
+  [[nodiscard]] std::int64_t size() const noexcept;
+  // k is a member (as member).
+  [[nodiscard]] bool contains(Key k) const noexcept;
 
 private:
   NodeRef n_;
@@ -138,15 +150,15 @@ private:
 // The constructors of the variants. They store what they are given; the invariants above
 // are the caller's to keep, except that a Bin with an empty child is refused (raises
 // "Bin: empty subtree"), since every walk relies on both children being there.
-inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
+[[nodiscard]] inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
   if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
   return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
                                     std::move(l).ref(), std::move(r).ref()));
 }
-inline IntSet Tip(Prefix p, BitMap bm) {
+[[nodiscard]] inline IntSet Tip(Prefix p, BitMap bm) {
   return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
 }
-inline IntSet Nil() noexcept { return IntSet(); }
+[[nodiscard]] inline IntSet Nil() noexcept { return IntSet(); }
 
 // ---------------------------------------------------------------------------------------
 // Key arithmetic
@@ -180,19 +192,19 @@ constexpr int indexOfHighest(std::uint64_t w) noexcept { return 63 - std::countl
 
 }  // namespace detail
 
-constexpr Prefix prefixOf(Key k) noexcept { return detail::s(detail::prefixOfW(detail::u(k))); }
-constexpr BitMap bitmapOf(Key k) noexcept { return detail::bitmapOfW(detail::u(k)); }
-constexpr Prefix mask(Key k, Mask m) noexcept { return detail::s(detail::maskW(detail::u(k), detail::u(m))); }
-constexpr bool zero(Key k, Mask m) noexcept { return detail::zeroW(detail::u(k), detail::u(m)); }
-constexpr bool match(Key k, Prefix p, Mask m) noexcept { return mask(k, m) == p; }
-constexpr bool nomatch(Key k, Prefix p, Mask m) noexcept { return mask(k, m) != p; }
-constexpr bool shorter(Mask m1, Mask m2) noexcept { return detail::u(m1) > detail::u(m2); }
-constexpr Mask branchMask(Prefix p1, Prefix p2) noexcept {
+[[nodiscard]] constexpr Prefix prefixOf(Key k) noexcept { return detail::s(detail::prefixOfW(detail::u(k))); }
+[[nodiscard]] constexpr BitMap bitmapOf(Key k) noexcept { return detail::bitmapOfW(detail::u(k)); }
+[[nodiscard]] constexpr Prefix mask(Key k, Mask m) noexcept { return detail::s(detail::maskW(detail::u(k), detail::u(m))); }
+[[nodiscard]] constexpr bool zero(Key k, Mask m) noexcept { return detail::zeroW(detail::u(k), detail::u(m)); }
+[[nodiscard]] constexpr bool match(Key k, Prefix p, Mask m) noexcept { return mask(k, m) == p; }
+[[nodiscard]] constexpr bool nomatch(Key k, Prefix p, Mask m) noexcept { return mask(k, m) != p; }
+[[nodiscard]] constexpr bool shorter(Mask m1, Mask m2) noexcept { return detail::u(m1) > detail::u(m2); }
+[[nodiscard]] constexpr Mask branchMask(Prefix p1, Prefix p2) noexcept {
   return detail::s(detail::branchMaskW(detail::u(p1), detail::u(p2)));
 }
 
 // Moves bit i to bit 63 - i.
-constexpr std::uint64_t reverseBits(std::uint64_t w) noexcept {
+[[nodiscard]] constexpr std::uint64_t reverseBits(std::uint64_t w) noexcept {
   w = ((w & 0x5555555555555555ULL) << 1) | ((w >> 1) & 0x5555555555555555ULL);
   w = ((w & 0x3333333333333333ULL) << 2) | ((w >> 2) & 0x3333333333333333ULL);
   w = ((w & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL);
@@ -223,34 +235,34 @@ void foldrBits(Prefix p, BitMap bm, F&& f) {
 }
 
 // Joins two non-empty sets with different, non-nested prefixes under a new Bin.
-IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2);
+[[nodiscard]] IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2);
 // A Bin of the four fields, or the other child when one child is empty.
-IntSet bin(Prefix p, Mask m, IntSet l, IntSet r);
+[[nodiscard]] IntSet bin(Prefix p, Mask m, IntSet l, IntSet r);
 
 // ---------------------------------------------------------------------------------------
 // Point operations
 
-inline IntSet empty() noexcept { return IntSet(); }
-IntSet singleton(Key x);
-inline bool null(const IntSet& s) noexcept { return s.isNil(); }
-std::int64_t size(const IntSet& s) noexcept;
-bool member(Key x, const IntSet& s) noexcept;
-inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
-IntSet insert(Key x, const IntSet& s);
-IntSet delete_(Key x, const IntSet& s);
+[[nodiscard]] inline IntSet empty() noexcept { return IntSet(); }
+[[nodiscard]] IntSet singleton(Key x);
+[[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
+[[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
+[[nodiscard]] bool member(Key x, const IntSet& s) noexcept;
+[[nodiscard]] inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
+[[nodiscard]] IntSet insert(Key x, const IntSet& s);
+[[nodiscard]] IntSet delete_(Key x, const IntSet& s);
 // Adds the bits of bm at the leaf prefix kx (kx a multiple of 64, bm non-zero).
-IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
+[[nodiscard]] IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
 // Removes the bits of bm at the leaf prefix kx.
-IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
+[[nodiscard]] IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
 // The smallest / largest member in trie (unsigned) order: no sign test.
-std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
-std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
 
 // f(membership) in a context; mapped so that an answer equal to the current membership
 // gives `s` itself, otherwise the set with k inserted or deleted. f may take the flag as a
 // zelbase::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
 template <class F>
-auto alterF(F&& f, Key k, const IntSet& s) {
+[[nodiscard]] auto alterF(F&& f, Key k, const IntSet& s) {
   auto present = zelbase::Lazy<bool>::defer([k, s] { return member(k, s); });
   auto choose = [k, s, present](bool want) -> IntSet {
     const bool was = present.force();
@@ -267,23 +279,23 @@ auto alterF(F&& f, Key k, const IntSet& s) {
 // ---------------------------------------------------------------------------------------
 // Set algebra
 
-IntSet union_(const IntSet& t1, const IntSet& t2);
-IntSet difference(const IntSet& t1, const IntSet& t2);
-IntSet intersection(const IntSet& t1, const IntSet& t2);
-bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
-bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
-zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
-bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] IntSet union_(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet difference(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet intersection(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
 
 // The union of every set of a range, folded from the left starting at the empty set.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>
-IntSet unions(R&& sets) {
+[[nodiscard]] IntSet unions(R&& sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);
   return acc;
 }
-inline IntSet unions(std::initializer_list<IntSet> sets) {
+[[nodiscard]] inline IntSet unions(std::initializer_list<IntSet> sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);
   return acc;
@@ -371,36 +383,36 @@ private:
 // The set of the keys of a range, in any order, repeats allowed.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
-IntSet fromList(R&& keys) {
+[[nodiscard]] IntSet fromList(R&& keys) {
   detail::InsertBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));
   return b.finish();
 }
-IntSet fromList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromList(std::initializer_list<Key> keys);
 
 // The set of the keys of a sorted range (ascending or descending); the order is not
 // checked, and an input that breaks it still gives the set of its keys.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
-IntSet fromAscList(R&& keys) {
+[[nodiscard]] IntSet fromAscList(R&& keys) {
   detail::MonoBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));
   return b.finish();
 }
-IntSet fromAscList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromAscList(std::initializer_list<Key> keys);
 template <class R>
-IntSet fromDistinctAscList(R&& keys) {
+[[nodiscard]] IntSet fromDistinctAscList(R&& keys) {
   return fromAscList(std::forward<R>(keys));
 }
-IntSet fromDistinctAscList(std::initializer_list<Key> keys);
+[[nodiscard]] IntSet fromDistinctAscList(std::initializer_list<Key> keys);
 // fromListN ignores the count.
 template <class R>
-IntSet fromListN(std::int64_t, R&& keys) {
+[[nodiscard]] IntSet fromListN(std::int64_t, R&& keys) {
   return fromList(std::forward<R>(keys));
 }
 
 // Every key k with lx <= k <= rx; empty when lx > rx.
-IntSet fromRange(std::pair<Key, Key> range);
+[[nodiscard]] IntSet fromRange(std::pair<Key, Key> range);
 
 // ---------------------------------------------------------------------------------------
 // Folds and list conversion
@@ -450,34 +462,31 @@ void forEachDesc(const IntSet& set, F&& f) {
   }
 }
 
-// Ascending iteration: a stack of the subtrees still to visit (at most one per level)
-// and the remaining bits of the current leaf.
+// Iteration in signed order, both ways: the path from the root to the current leaf, with
+// the side taken at each inner node (first or second in signed order: below a root whose
+// mask is the sign bit the right child comes first), and the current bit of the leaf.
+// The finished iterator keeps the root, so stepping back from it reaches the greatest key.
 class Iterator {
 public:
-  using iterator_category = std::forward_iterator_tag;
-  using iterator_concept = std::forward_iterator_tag;
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
   using value_type = Key;
   using difference_type = std::ptrdiff_t;
   using reference = Key;
   using pointer = void;
 
   Iterator() noexcept = default;
-  explicit Iterator(const Node* root) {
-    if (!root) return;
-    if (!root->isTip() && s(root->word) < 0) {
-      push(root->left.get());
-      descend(root->right.get());
-    } else {
-      descend(root);
+  // At the least key of the trie under root (finished when root is null), or finished.
+  explicit Iterator(const Node* root, bool atEnd = false) : root_(root) {
+    if (root && !atEnd) {
+      push(root);
+      enter(true);
     }
   }
 
-  Key operator*() const noexcept {
-    return s(prefix_ + static_cast<std::uint64_t>(indexOfLowest(bits_)));
-  }
+  Key operator*() const noexcept { return s(path_[static_cast<std::size_t>(depth_ - 1)]->prefix + static_cast<std::uint64_t>(bit_)); }
   Iterator& operator++() {
-    bits_ &= bits_ - 1;
-    if (bits_ == 0 && depth_ > 0) descend(stack_[static_cast<std::size_t>(--depth_)]);
+    step(true);
     return *this;
   }
   Iterator operator++(int) {
@@ -485,38 +494,95 @@ public:
     ++*this;
     return old;
   }
+  Iterator& operator--() {
+    if (depth_ == 0) {
+      if (root_) {
+        push(root_);
+        enter(false);
+      }
+    } else {
+      step(false);
+    }
+    return *this;
+  }
+  Iterator operator--(int) {
+    Iterator old = *this;
+    --*this;
+    return old;
+  }
   friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
-    return a.bits_ == b.bits_ && (a.bits_ == 0 || a.leaf_ == b.leaf_);
+    if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
+    return a.depth_ == b.depth_ && a.bit_ == b.bit_ &&
+           a.path_[static_cast<std::size_t>(a.depth_ - 1)] == b.path_[static_cast<std::size_t>(b.depth_ - 1)];
   }
 
 private:
   // A trie built by the set's operations is at most 59 levels deep; one put together
-  // through the raw constructors is checked instead of overrunning the stack.
+  // through the raw constructors is checked instead of overrunning the path.
   void push(const Node* t) {
-    if (static_cast<std::size_t>(depth_) == stack_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
-    stack_[static_cast<std::size_t>(depth_++)] = t;
+    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
+    path_[static_cast<std::size_t>(depth_++)] = t;
   }
-  void descend(const Node* t) {
-    while (!t->isTip()) {
-      push(t->right.get());
-      t = t->left.get();
+  // The child of the inner node at level i that comes second (or first) in signed order.
+  const Node* child(int i, bool second) const noexcept {
+    const Node* n = path_[static_cast<std::size_t>(i)];
+    const bool right = (i == 0 && s(n->word) < 0) ? !second : second;
+    return right ? n->right.get() : n->left.get();
+  }
+  // The bits of the current leaf after (forwards) or before the current bit.
+  std::uint64_t rest(bool forwards) const noexcept {
+    const std::uint64_t w = path_[static_cast<std::size_t>(depth_ - 1)]->word;
+    if (forwards) return bit_ < 0 ? w : (bit_ >= 63 ? 0 : w & (~std::uint64_t{0} << (bit_ + 1)));
+    return bit_ >= 64 ? w : w & ((std::uint64_t{1} << bit_) - 1);
+  }
+  // From the node on top of the path down to its first (forwards) or last leaf, then to
+  // the first (last) key from there on.
+  void enter(bool forwards) {
+    while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
+      const int i = depth_ - 1;
+      second_[static_cast<std::size_t>(i)] = !forwards;
+      push(child(i, !forwards));
     }
-    leaf_ = t;
-    prefix_ = t->prefix;
-    bits_ = t->word;
+    bit_ = forwards ? -1 : 64;
+    settle(forwards);
   }
+  // To the next (previous) key at or after the current position in the leaf; on to the
+  // following leaf when this one has none left (a hand-built leaf may have none at all).
+  void settle(bool forwards) {
+    for (;;) {
+      if (const std::uint64_t w = rest(forwards)) {
+        bit_ = forwards ? indexOfLowest(w) : indexOfHighest(w);
+        return;
+      }
+      --depth_;  // leave the leaf, then climb past every node left from its last side
+      while (depth_ > 0 && second_[static_cast<std::size_t>(depth_ - 1)] == forwards) --depth_;
+      if (depth_ == 0) return;
+      const int i = depth_ - 1;
+      second_[static_cast<std::size_t>(i)] = forwards;
+      push(child(i, forwards));
+      while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
+        const int j = depth_ - 1;
+        second_[static_cast<std::size_t>(j)] = !forwards;
+        push(child(j, !forwards));
+      }
+      bit_ = forwards ? -1 : 64;
+    }
+  }
+  void step(bool forwards) { settle(forwards); }
 
-  std::array<const Node*, 66> stack_{};
+  const Node* root_ = nullptr;
+  std::array<const Node*, 66> path_{};
+  std::array<bool, 66> second_{};
   int depth_ = 0;
-  const Node* leaf_ = nullptr;
-  std::uint64_t prefix_ = 0;
-  std::uint64_t bits_ = 0;
+  int bit_ = 0;
 };
 
 }  // namespace detail
 
 inline IntSet::const_iterator IntSet::begin() const { return detail::Iterator(n_.get()); }
-inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
+inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(n_.get(), true); }
+inline std::reverse_iterator<IntSet::const_iterator> IntSet::rbegin() const { return std::reverse_iterator(end()); }
+inline std::reverse_iterator<IntSet::const_iterator> IntSet::rend() const { return std::reverse_iterator(begin()); }
 
 // foldr(f, z, s) = f(x1, f(x2, ... f(xn, z))) for x1 < ... < xn. With a step f(Key, B) the
 // calls run from the largest member down; with a step f(Key, zelbase::Lazy<B>) the fold is
@@ -525,7 +591,7 @@ inline IntSet::const_iterator IntSet::end() const { return detail::Iterator(); }
 // inside its own call nests one call per member: for long sets that consume everything,
 // use the plain step or foldr_.)
 template <class F, class B>
-B foldr(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldr(F&& f, B z, const IntSet& set) {
   if constexpr (std::is_invocable_v<F&, Key, zelbase::Lazy<B>>) {
     // Lazy form: one shared walk over the members, advanced by each deferred rest when it
     // is forced. The walk holds the set, so deferred rests stay valid after the caller's
@@ -556,7 +622,7 @@ B foldr(F&& f, B z, const IntSet& set) {
 
 // foldl(f, z, s) = f(... f(f(z, x1), x2) ..., xn); calls run from the smallest member up.
 template <class F, class A>
-A foldl(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldl(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
   detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
   return acc;
@@ -564,43 +630,43 @@ A foldl(F&& f, A z, const IntSet& set) {
 // The evaluated-accumulator folds: foldr_ calls the step for the largest member first,
 // foldl_ for the smallest first.
 template <class F, class B>
-B foldr_(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldr_(F&& f, B z, const IntSet& set) {
   B acc = std::move(z);
   detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
   return acc;
 }
 template <class F, class A>
-A foldl_(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldl_(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
   detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
   return acc;
 }
 template <class F, class B>
-B fold(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B fold(F&& f, B z, const IntSet& set) {
   return foldr(std::forward<F>(f), std::move(z), set);
 }
 template <class F, class B>
-B foldrFB(F&& f, B z, const IntSet& set) {
+[[nodiscard]] B foldrFB(F&& f, B z, const IntSet& set) {
   return foldr(std::forward<F>(f), std::move(z), set);
 }
 template <class F, class A>
-A foldlFB(F&& f, A z, const IntSet& set) {
+[[nodiscard]] A foldlFB(F&& f, A z, const IntSet& set) {
   return foldl(std::forward<F>(f), std::move(z), set);
 }
 
-std::vector<Key> toAscList(const IntSet& s);
-std::vector<Key> toDescList(const IntSet& s);
-inline std::vector<Key> toList(const IntSet& s) { return toAscList(s); }
-inline std::vector<Key> elems(const IntSet& s) { return toAscList(s); }
+[[nodiscard]] std::vector<Key> toAscList(const IntSet& s);
+[[nodiscard]] std::vector<Key> toDescList(const IntSet& s);
+[[nodiscard]] inline std::vector<Key> toList(const IntSet& s) { return toAscList(s); }
+[[nodiscard]] inline std::vector<Key> elems(const IntSet& s) { return toAscList(s); }
 // The top of the trie: [] for Nil, [s] for a Tip, the two children (smaller keys first).
-std::vector<IntSet> splitRoot(const IntSet& s);
+[[nodiscard]] std::vector<IntSet> splitRoot(const IntSet& s);
 
 // ---------------------------------------------------------------------------------------
 // Mapping
 
 // The set of f(x) for every member x, inserted in ascending signed order.
 template <class F>
-IntSet map(F&& f, const IntSet& set) {
+[[nodiscard]] IntSet map(F&& f, const IntSet& set) {
   detail::InsertBuilder b;
   detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
   return b.finish();
@@ -608,7 +674,7 @@ IntSet map(F&& f, const IntSet& set) {
 // As map, for an f that keeps or reverses the order of the members (not checked; any
 // other f still gives the right set).
 template <class F>
-IntSet mapMonotonic(F&& f, const IntSet& set) {
+[[nodiscard]] IntSet mapMonotonic(F&& f, const IntSet& set) {
   detail::MonoBuilder b;
   detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
   return b.finish();
@@ -617,20 +683,20 @@ IntSet mapMonotonic(F&& f, const IntSet& set) {
 // ---------------------------------------------------------------------------------------
 // Minimum, maximum, neighbours, splits
 
-Key findMin(const IntSet& s);
-Key findMax(const IntSet& s);
-std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
-std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
-std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
-std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
-IntSet deleteMin(const IntSet& s);
-IntSet deleteMax(const IntSet& s);
-std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
-std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
-std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
-std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
+[[nodiscard]] Key findMin(const IntSet& s);
+[[nodiscard]] Key findMax(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
+[[nodiscard]] IntSet deleteMin(const IntSet& s);
+[[nodiscard]] IntSet deleteMax(const IntSet& s);
+[[nodiscard]] std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
+[[nodiscard]] std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
 
 // ---------------------------------------------------------------------------------------
 // Filtering and antitone splits
@@ -748,18 +814,18 @@ std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
 // The members satisfying the predicate. The predicate meets the members of each inner
 // node's right subtree before those of its left subtree, ascending within a leaf.
 template <class P>
-IntSet filter(P&& pred, const IntSet& s) {
+[[nodiscard]] IntSet filter(P&& pred, const IntSet& s) {
   return detail::filterGo(pred, s);
 }
 template <class P>
-std::pair<IntSet, IntSet> partition(P&& pred, const IntSet& s) {
+[[nodiscard]] std::pair<IntSet, IntSet> partition(P&& pred, const IntSet& s) {
   return Utils::Containers::Internal::StrictPair::toPair(detail::partitionGo(pred, s));
 }
 
 // For a predicate that holds on a prefix of the ascending members and fails on the rest:
 // the members before the first failure, the rest, and both at once.
 template <class P>
-IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) return bin(t.prefix(), t.mask(), detail::takeGo(pred, t.left()), t.right());
     return detail::takeGo(pred, t.right());
@@ -767,7 +833,7 @@ IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
   return detail::takeGo(pred, t);
 }
 template <class P>
-IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) return detail::dropGo(pred, t.left());
     return bin(t.prefix(), t.mask(), t.left(), detail::dropGo(pred, t.right()));
@@ -775,7 +841,7 @@ IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
   return detail::dropGo(pred, t);
 }
 template <class P>
-std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
+[[nodiscard]] std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
     if (std::invoke(pred, Key{0})) {
       auto [l1, l2] = detail::spanGo(pred, t.left());
@@ -791,10 +857,10 @@ std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
 // Equality, ordering, text forms, tree printer
 
 // Node-for-node equality (which is set equality).
-bool equal(const IntSet& a, const IntSet& b) noexcept;
-inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
+[[nodiscard]] bool equal(const IntSet& a, const IntSet& b) noexcept;
+[[nodiscard]] inline bool nequal(const IntSet& a, const IntSet& b) noexcept { return !equal(a, b); }
 // Lexicographic comparison of the ascending member lists.
-zelbase::Ordering compare(const IntSet& a, const IntSet& b);
+[[nodiscard]] zelbase::Ordering compare(const IntSet& a, const IntSet& b);
 
 inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal(a, b); }
 inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
@@ -805,26 +871,33 @@ inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
 
 // "fromList [x1,x2,...]", in parentheses when d > 10.
 void showsPrec(int d, const IntSet& s, std::string& out);
-std::string show(const IntSet& s);
+[[nodiscard]] std::string show(const IntSet& s);
+// Writes the text form.
+std::ostream& operator<<(std::ostream& os, const IntSet& s);
 void showList(const std::vector<IntSet>& sets, std::string& out);
 
 // Every reading of a set at the start of `text` at precedence d, with the rest of the text
 // after it (zelbase::Read<IntSet>). Members are 64-bit integers; a literal outside that range
 // is no parse.
-std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
+[[nodiscard]] std::vector<std::pair<IntSet, std::string_view>> readsPrec(int d, std::string_view text);
 // The one complete reading of the whole text (white space around it allowed); raises
 // zelbase::ReadError otherwise.
-IntSet read(std::string_view text);
+[[nodiscard]] IntSet read(std::string_view text);
 
 // The debugging tree printer. A bars list holds the segments of a line's indentation,
 // oldest first ("|  " below a left child whose sibling is still to come, "   " otherwise).
 using Bars = std::vector<std::string>;
-std::string showTree(const IntSet& s);
-std::string showTreeWith(bool hang, bool wide, const IntSet& s);
+[[nodiscard]] std::string showTree(const IntSet& s);
+[[nodiscard]] std::string showTreeWith(bool hang, bool wide, const IntSet& s);
 void showsTreeHang(bool wide, const Bars& bars, const IntSet& s, std::string& out);
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s, std::string& out);
 
 inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) {}
+template <std::input_iterator I, std::sentinel_for<I> S>
+  requires std::convertible_to<std::iter_reference_t<I>, Key>
+IntSet::IntSet(I first, S last) : IntSet(fromList(std::ranges::subrange(std::move(first), std::move(last)))) {}
+inline std::int64_t IntSet::size() const noexcept { return Internal::size(*this); }
+inline bool IntSet::contains(Key k) const noexcept { return member(k, *this); }
 
 }  // namespace vorel::Data::IntSet::Internal
 
@@ -881,3 +954,15 @@ struct Monoid<vorel::Data::IntSet::Internal::IntSet> {
 };
 
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", s) gives the text form; the format spec is that of a string.
+template <>
+struct std::formatter<vorel::Data::IntSet::Internal::IntSet, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::IntSet::Internal::IntSet& s, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(vorel::Data::IntSet::Internal::show(s), ctx);
+  }
+};
+#endif

@@ -6,32 +6,32 @@
 
 namespace vorel::Data::IntSet::Internal::detail {
 
-inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) { return zelbase::makeRef<Node>(p, bm); }
-inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
+[[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) { return zelbase::makeRef<Node>(p, bm); }
+[[nodiscard]] inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
   return zelbase::makeRef<Node>(p, m, std::move(l), std::move(r));
 }
 // A leaf, or nothing when the bitmap is empty.
-inline NodeRef tipN(std::uint64_t p, std::uint64_t bm) { return bm == 0 ? NodeRef() : mkTip(p, bm); }
+[[nodiscard]] inline NodeRef tipN(std::uint64_t p, std::uint64_t bm) { return bm == 0 ? NodeRef() : mkTip(p, bm); }
 // A Bin, or the other child when one child is empty.
-inline NodeRef binN(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
+[[nodiscard]] inline NodeRef binN(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
   if (!r) return l;
   if (!l) return r;
   return mkBin(p, m, std::move(l), std::move(r));
 }
-inline NodeRef linkN(std::uint64_t p1, NodeRef t1, std::uint64_t p2, NodeRef t2) {
+[[nodiscard]] inline NodeRef linkN(std::uint64_t p1, NodeRef t1, std::uint64_t p2, NodeRef t2) {
   const std::uint64_t m = branchMaskW(p1, p2);
   const std::uint64_t p = maskW(p1, m);
   if (zeroW(p1, m)) return mkBin(p, m, std::move(t1), std::move(t2));
   return mkBin(p, m, std::move(t2), std::move(t1));
 }
-inline Key minOfTip(const Node* n) noexcept {
+[[nodiscard]] inline Key minOfTip(const Node* n) noexcept {
   return s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(n->word)));
 }
-inline Key maxOfTip(const Node* n) noexcept {
+[[nodiscard]] inline Key maxOfTip(const Node* n) noexcept {
   return s(n->prefix + static_cast<std::uint64_t>(indexOfHighest(n->word)));
 }
 
-NodeRef insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
-NodeRef deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
+[[nodiscard]] NodeRef insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
+[[nodiscard]] NodeRef deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
 
 }  // namespace vorel::Data::IntSet::Internal::detail

@@ -1,6 +1,7 @@
 // Integer sets: equality, ordering, the text form and its reader, the tree printer.
 
 #include <charconv>
+#include <ostream>
 
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/IntSet/Nodes.hpp"
@@ -87,6 +88,8 @@ std::string show(const IntSet& s) {
   showsPrec(0, s, out);
   return out;
 }
+
+std::ostream& operator<<(std::ostream& os, const IntSet& s) { return os << show(s); }
 
 void showList(const std::vector<IntSet>& sets, std::string& out) {
   out += '[';

@@ -14,7 +14,10 @@
 // values is handed the values (forced) unless its parameters are declared as zelbase::Lazy
 // cells (or optionals of cells), in which case it is handed the cells unforced. Deferred
 // applications declare the cells they read, so a long chain of them (for example a
-// million insertWith on one key) is forced without recursion.
+// million insertWith on one key) is forced without recursion. A function that takes cells
+// and forces them itself recurses once per chained value instead (a million insertWith on
+// one key with such a function overflows the stack when the value is forced); one that
+// returns a zelbase::Lazy built with zelbase::lazyApply over the cells does not.
 
 #include <concepts>
 #include <cstdint>
@@ -46,6 +49,7 @@ namespace vorel::Data::Map::Internal {
 // Representation
 
 template <class K, class V, class O = zelbase::Ord<K>>
+  requires zelbase::OrderingPolicy<O, K>
 class Map;
 
 // A tree node. Its fields never change after construction.
@@ -62,6 +66,7 @@ struct Node final : zelbase::RefCounted {
 };
 
 template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
 class Map {
 public:
   using key_type = K;
@@ -77,79 +82,144 @@ public:
   // The empty map (Tip).
   Map() noexcept = default;
   explicit Map(NodeRef n) noexcept : n_(std::move(n)) {}
+  // The map of the listed pairs (as fromList: for a repeated key the last pair wins).
+  Map(std::initializer_list<std::pair<K, V>> xs);
+  // The map of the pairs in [first, last) (as fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+  Map(I first, S last);
 
-  Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
-  bool isTip() const noexcept { return !n_; }
-  bool isBin() const noexcept { return static_cast<bool>(n_); }
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
+  [[nodiscard]] bool isTip() const noexcept { return !n_; }
+  [[nodiscard]] bool isBin() const noexcept { return static_cast<bool>(n_); }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // k is a key of the map (as member).
+  [[nodiscard]] bool contains(const K& k) const;
 
   // The root's fields; only for a Bin.
-  const K& key() const noexcept { return n_->key; }
-  const zelbase::Lazy<V>& value() const noexcept { return n_->value; }
-  const Map& left() const noexcept { return n_->left; }
-  const Map& right() const noexcept { return n_->right; }
+  [[nodiscard]] const K& key() const noexcept { return n_->key; }
+  [[nodiscard]] const zelbase::Lazy<V>& value() const noexcept { return n_->value; }
+  [[nodiscard]] const Map& left() const noexcept { return n_->left; }
+  [[nodiscard]] const Map& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
-  std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
+  [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
 
-  const NodeType* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const noexcept { return n_; }
+  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
 
   // The very same map object: the same root node (both empty counts as the same).
-  bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool same(const Map& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending iteration over the entries; each step yields the node holding the entry
-  // (fields key and value). The iterator keeps a stack as deep as the tree and does not
-  // keep the map alive.
+  // Ascending iteration over the entries with bidirectional iterators; each step yields
+  // an EntryRef (key and forced value, by reference); it.node() is the node holding the
+  // entry, with its value cell as stored. An iterator keeps a stack as deep as the tree and
+  // does not keep the map alive.
   class const_iterator;
   using iterator = const_iterator;
-  const_iterator begin() const;
-  const_iterator end() const noexcept;
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const noexcept;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator(end()); }
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator(begin()); }
 
 private:
   NodeRef n_;
 };
 
-template <class K, class V, class O>
-class Map<K, V, O>::const_iterator {
-public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = NodeType;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const NodeType*;
-  using reference = const NodeType&;
-
-  const_iterator() noexcept = default;
-
-  reference operator*() const noexcept { return *walk_.current(); }
-  pointer operator->() const noexcept { return walk_.current(); }
-  const_iterator& operator++() {
-    walk_.advance();
-    return *this;
-  }
-  const_iterator operator++(int) {
-    const_iterator old = *this;
-    ++*this;
-    return old;
-  }
-  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    return a.walk_ == b.walk_;
-  }
-
-private:
-  friend class Map;
-  explicit const_iterator(const NodeType* root) : walk_(root) {}
-  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
+// What iterating a map yields: the key and the forced value of one entry, as references
+// into the map's node (nothing is copied). It is a pair of references, so structured
+// bindings take it apart (`for (const auto& [k, v] : m)`), `std::views::keys` and
+// `std::views::values` select from it, and it converts to `std::pair<K, V>`.
+template <class K, class V>
+struct EntryRef : std::pair<const K&, const V&> {
+  EntryRef(const K& k, const V& v) noexcept : std::pair<const K&, const V&>(k, v) {}
+  [[nodiscard]] const K& key() const noexcept { return this->first; }
+  [[nodiscard]] const V& value() const noexcept { return this->second; }
 };
 
 template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
+class Map<K, V, O>::const_iterator
+    : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
+  using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
+
+public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
+  using value_type = std::pair<K, V>;
+  using difference_type = std::ptrdiff_t;
+  using reference = EntryRef<K, V>;
+
+  // What operator-> points into: the entry itself, held for the expression.
+  class pointer {
+  public:
+    const reference* operator->() const noexcept { return &e_; }
+
+  private:
+    friend class const_iterator;
+    explicit pointer(reference e) noexcept : e_(e) {}
+    reference e_;
+  };
+
+  const_iterator() noexcept = default;
+
+  // The entry under the iterator; its value is forced first.
+  reference operator*() const {
+    const NodeType* n = this->current();
+    return reference(n->key, n->value.force());
+  }
+  pointer operator->() const { return pointer(**this); }
+  // The node of the entry under the iterator (its value cell as stored, not forced).
+  [[nodiscard]] const NodeType& node() const noexcept { return *this->current(); }
+
+private:
+  friend class Map;
+  using typename Steps::Walk;
+  explicit const_iterator(Walk w) noexcept : Steps(std::move(w)) {}
+};
+
+template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
 typename Map<K, V, O>::const_iterator Map<K, V, O>::begin() const {
-  return const_iterator(n_.get());
+  return const_iterator(const_iterator::Walk::first(n_.get()));
 }
 template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
 typename Map<K, V, O>::const_iterator Map<K, V, O>::end() const noexcept {
-  return const_iterator();
+  return const_iterator(const_iterator::Walk::past(n_.get()));
 }
+
+namespace detail {
+
+// The nodes of a map in key order, for the walks that read the stored cells unforced.
+template <class K, class V, class O>
+class NodeRange {
+public:
+  explicit NodeRange(const Map<K, V, O>& m) noexcept : m_(m) {}
+  class iterator {
+  public:
+    explicit iterator(typename Map<K, V, O>::const_iterator i) noexcept : i_(std::move(i)) {}
+    const Node<K, V, O>& operator*() const noexcept { return i_.node(); }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.i_ == b.i_; }
+
+  private:
+    typename Map<K, V, O>::const_iterator i_;
+  };
+  iterator begin() const { return iterator(m_.begin()); }
+  iterator end() const noexcept { return iterator(m_.end()); }
+
+private:
+  const Map<K, V, O>& m_;
+};
+template <class K, class V, class O>
+NodeRange<K, V, O> nodes(const Map<K, V, O>& m) noexcept {
+  return NodeRange<K, V, O>(m);
+}
+
+}  // namespace detail
 
 // The balance parameters.
 inline constexpr std::int64_t delta = 3;
@@ -251,47 +321,47 @@ zelbase::Lazy<V> deferApply(F f, std::tuple<Pre...> pre, zelbase::Lazy<Ds>... ds
 // Size, emptiness and node builders
 
 template <class K, class V, class O>
-std::int64_t size(const Map<K, V, O>& m) noexcept {
+[[nodiscard]] std::int64_t size(const Map<K, V, O>& m) noexcept {
   return m.size();
 }
 template <class K, class V, class O>
-bool null(const Map<K, V, O>& m) noexcept {
+[[nodiscard]] bool null(const Map<K, V, O>& m) noexcept {
   return m.isTip();
 }
 
 // A node built from the given fields as they are; the caller supplies the size.
 template <class K, class V, class O>
-Map<K, V, O> makeBin(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> makeBin(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
   return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
 }
 
 // `Bin`: a node from its fields as given; the size is not checked.
 template <class K, class V, class O>
-Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                  const Map<K, V, O>& l, const Map<K, V, O>& r) {
   return makeBin(s, K(k), x, l, r);
 }
 
 // `Tip`: the empty map.
 template <class K, class V, class O = zelbase::Ord<K>>
-Map<K, V, O> Tip() noexcept {
+[[nodiscard]] Map<K, V, O> Tip() noexcept {
   return Map<K, V, O>();
 }
 
 template <class K, class V, class O = zelbase::Ord<K>>
-Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
+[[nodiscard]] Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
   return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
   requires(!zelbase::isLazy<V>)
-Map<K, V, O> singleton(K k, V x) {
+[[nodiscard]] Map<K, V, O> singleton(K k, V x) {
   return Map<K, V, O>(
       zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
 }
 
 // A node of size |l| + |r| + 1, with no balance test.
 template <class K, class V, class O>
-Map<K, V, O> bin(K k, zelbase::Lazy<V> x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
+[[nodiscard]] Map<K, V, O> bin(K k, zelbase::Lazy<V> x, const Map<K, V, O>& l, const Map<K, V, O>& r) {
   return makeBin(l.size() + r.size() + 1, std::move(k), std::move(x), l, r);
 }
 
@@ -306,7 +376,7 @@ Map<K, V, O> leaf(const K& k, const zelbase::Lazy<V>& x) {
 
 // Rebuilds a node whose left side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceL(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> balanceL(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (r.isTip()) {
@@ -343,7 +413,7 @@ Map<K, V, O> balanceL(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map
 
 // Rebuilds a node whose right side may have become too heavy.
 template <class K, class V, class O>
-Map<K, V, O> balanceR(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> balanceR(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -379,7 +449,7 @@ Map<K, V, O> balanceR(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map
 
 // Rebuilds a node where a single entry may have been added or removed on either side.
 template <class K, class V, class O>
-Map<K, V, O> balance(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> balance(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   using M = Map<K, V, O>;
   using detail::leaf;
   if (l.isTip()) {
@@ -437,13 +507,13 @@ Map<K, V, O> balance(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMin(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
+[[nodiscard]] Map<K, V, O> insertMin(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceL(t.key(), t.value(), insertMin(k, x, t.left()), t.right());
 }
 
 template <class K, class V, class O>
-Map<K, V, O> insertMax(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
+[[nodiscard]] Map<K, V, O> insertMax(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   return balanceR(t.key(), t.value(), t.left(), insertMax(k, x, t.right()));
 }
@@ -451,7 +521,7 @@ Map<K, V, O> insertMax(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> t) {
 // Joins l, the entry and r, where every key of l orders before k and k before every key
 // of r; l and r may have any sizes.
 template <class K, class V, class O>
-Map<K, V, O> link(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> link(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
   if (l.isTip()) return insertMin(k, x, std::move(r));
   if (r.isTip()) return insertMax(k, x, std::move(l));
   const std::int64_t ls = l.size(), rs = r.size();
@@ -475,7 +545,7 @@ struct MaxView {
 };
 
 template <class K, class V, class O>
-MinView<K, V, O> minViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
+[[nodiscard]] MinView<K, V, O> minViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
                              const Map<K, V, O>& r) {
   if (l.isTip()) return {k, x, r};
   MinView<K, V, O> v = minViewSure(l.key(), l.value(), l.left(), l.right());
@@ -484,7 +554,7 @@ MinView<K, V, O> minViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K,
 }
 
 template <class K, class V, class O>
-MaxView<K, V, O> maxViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
+[[nodiscard]] MaxView<K, V, O> maxViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
                              const Map<K, V, O>& r) {
   if (r.isTip()) return {k, x, l};
   MaxView<K, V, O> v = maxViewSure(r.key(), r.value(), r.left(), r.right());
@@ -494,7 +564,7 @@ MaxView<K, V, O> maxViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K,
 
 // Joins the two subtrees of one balanced node.
 template <class K, class V, class O>
-Map<K, V, O> glue(const Map<K, V, O>& l, const Map<K, V, O>& r) {
+[[nodiscard]] Map<K, V, O> glue(const Map<K, V, O>& l, const Map<K, V, O>& r) {
   if (l.isTip()) return r;
   if (r.isTip()) return l;
   if (l.size() > r.size()) {
@@ -507,7 +577,7 @@ Map<K, V, O> glue(const Map<K, V, O>& l, const Map<K, V, O>& r) {
 
 // Joins l and r, where every key of l orders before every key of r; any sizes.
 template <class K, class V, class O>
-Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
+[[nodiscard]] Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
   if (l.isTip()) return r;
   if (r.isTip()) return l;
   const std::int64_t ls = l.size(), rs = r.size();
@@ -519,13 +589,19 @@ Map<K, V, O> link2(Map<K, V, O> l, Map<K, V, O> r) {
 // ---------------------------------------------------------------------------------------
 // Lookups and neighbours
 
+// The stored value cell at k, held with a count on its node (the value is not copied),
+// or nothing.
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<V>> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
+using Found = zelbase::Held<zelbase::Lazy<V>, const Node<K, V, O>>;
+
+template <class K, class V, class O>
+[[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  for (const Map<K, V, O>* t = &m; t->node();) {
+    const Node<K, V, O>* n = t->node();
     switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value;
+      case zelbase::Ordering::LT: t = &n->left; break;
+      case zelbase::Ordering::GT: t = &n->right; break;
+      case zelbase::Ordering::EQ: return Found<K, V, O>(t->ref(), n->value);
     }
   }
   return std::nullopt;
@@ -533,12 +609,12 @@ std::optional<zelbase::Lazy<V>> lookup(const std::type_identity_t<K>& k, const M
 
 // `!?`: lookup with the arguments swapped.
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<V>> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+[[nodiscard]] Found<K, V, O> lookupQ(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
   return lookup(k, m);
 }
 
 template <class K, class V, class O>
-bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
@@ -550,13 +626,13 @@ bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
 }
 
 template <class K, class V, class O>
-bool notMember(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] bool notMember(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return !member(k, m);
 }
 
 // The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
 template <class K, class V, class O>
-V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
@@ -569,13 +645,13 @@ V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
 
 // `!`: find with the arguments swapped.
 template <class K, class V, class O>
-V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
+[[nodiscard]] V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
   return find(k, m);
 }
 
 // The stored value at k, evaluated, or the default (evaluated only when k is absent).
 template <class K, class V, class O>
-V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
+[[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
                   const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
@@ -591,7 +667,7 @@ template <class K, class V>
 using Entry = std::pair<K, zelbase::Lazy<V>>;
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     if (O::le(k, n->key)) {
@@ -606,7 +682,7 @@ std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<
 }
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     if (O::lt(k, n->key)) {
@@ -621,7 +697,7 @@ std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<
 }
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
@@ -638,7 +714,7 @@ std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<
 }
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
@@ -655,7 +731,7 @@ std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<
 }
 
 template <class K, class V, class O>
-Entry<K, V> lookupMinSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
+[[nodiscard]] Entry<K, V> lookupMinSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
   const zelbase::Lazy<V>* bx = &x;
   for (const Node<K, V, O>* n = m.node(); n; n = n->left.node()) {
@@ -666,7 +742,7 @@ Entry<K, V> lookupMinSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 }
 
 template <class K, class V, class O>
-Entry<K, V> lookupMaxSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
+[[nodiscard]] Entry<K, V> lookupMaxSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& m) {
   const K* bk = &k;
   const zelbase::Lazy<V>* bx = &x;
   for (const Node<K, V, O>* n = m.node(); n; n = n->right.node()) {
@@ -677,25 +753,25 @@ Entry<K, V> lookupMaxSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 }
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupMin(const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupMin(const Map<K, V, O>& m) {
   if (m.isTip()) return std::nullopt;
   return lookupMinSure(m.key(), m.value(), m.left());
 }
 
 template <class K, class V, class O>
-std::optional<Entry<K, V>> lookupMax(const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<Entry<K, V>> lookupMax(const Map<K, V, O>& m) {
   if (m.isTip()) return std::nullopt;
   return lookupMaxSure(m.key(), m.value(), m.right());
 }
 
 template <class K, class V, class O>
-Entry<K, V> findMin(const Map<K, V, O>& m) {
+[[nodiscard]] Entry<K, V> findMin(const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raise("Map.findMin: empty map has no minimal element");
   return lookupMinSure(m.key(), m.value(), m.left());
 }
 
 template <class K, class V, class O>
-Entry<K, V> findMax(const Map<K, V, O>& m) {
+[[nodiscard]] Entry<K, V> findMax(const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raise("Map.findMax: empty map has no maximal element");
   return lookupMaxSure(m.key(), m.value(), m.right());
 }
@@ -703,7 +779,7 @@ Entry<K, V> findMax(const Map<K, V, O>& m) {
 // The root's left subtree, a one-entry map of the root's entry, and its right subtree;
 // the empty list for the empty map.
 template <class K, class V, class O>
-std::vector<Map<K, V, O>> splitRoot(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<Map<K, V, O>> splitRoot(const Map<K, V, O>& m) {
   if (m.isTip()) return {};
   return {m.left(), detail::leaf<K, V, O>(m.key(), m.value()), m.right()};
 }
@@ -776,21 +852,21 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 // The map with k bound to x. Returns the input itself when k and x are the very same
 // objects as the stored key and value.
 template <class K, class V, class O>
-Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                     const Map<K, V, O>& m) {
   return detail::insertGo(k, x, m);
 }
 
 // The map with k bound to x unless k is already present (then the input itself).
 template <class K, class V, class O>
-Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                      const Map<K, V, O>& m) {
   return detail::insertRGo(k, x, m);
 }
 
 // On a present key, the given key with the deferred f(x, y) (new value first).
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
@@ -800,7 +876,7 @@ Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
 
 // On a present key, the stored key with the deferred f(y, x) (old value first).
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
                          const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
@@ -810,7 +886,7 @@ Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
 
 // On a present key, the given key with the deferred f(k, x, y).
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
                            const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
@@ -820,7 +896,7 @@ Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
 
 // On a present key, the stored key ky with the deferred f(ky, y, x).
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
                             const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
@@ -830,7 +906,7 @@ Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
 
 // (the old value as stored, or none; the map as by insertWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
+[[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(
     F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
     const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> old;
@@ -900,20 +976,20 @@ Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
 
 // `delete`: the map without k; the input itself when k is absent.
 template <class K, class V, class O>
-Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::deleteGo(k, m);
 }
 
 // The value at k replaced by the deferred f(y).
 template <class K, class V, class O, class F>
-Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return detail::deferApply<V>(f, std::tuple<>(), n.value); };
   return detail::adjustGo(k, m, present);
 }
 
 // The value at k replaced by the deferred f(ky, y).
 template <class K, class V, class O, class F>
-Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return detail::deferApply<V>(f, std::tuple<K>(n.key), n.value);
   };
@@ -922,7 +998,7 @@ Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V
 
 // f(ky, y) is called now: no value removes the entry, a value replaces it.
 template <class K, class V, class O, class F>
-Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return detail::toOptCell<V>(f(n.key, detail::arg<F>(n.value)));
   };
@@ -930,7 +1006,7 @@ Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value))); };
   return detail::updateGo(k, m, present);
 }
@@ -938,7 +1014,7 @@ Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m
 // (the new value when f kept the entry, the old one when it removed it, none when absent;
 // the map as by updateWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
+[[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(
     F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> seen;
   auto present = [&](const Node<K, V, O>& n) {
@@ -976,21 +1052,21 @@ Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
 
 // f, given the optional value at k, gives the optional new value; called now.
 template <class K, class V, class O, class F>
-Map<K, V, O> alter(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> alter(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::alterGo(f, k, m);
 }
 
 // --- the two ends ------------------------------------------------------------------------
 
 template <class K, class V, class O>
-Map<K, V, O> deleteMin(const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> deleteMin(const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.left().isTip()) return t.right();
   return balanceR(t.key(), t.value(), deleteMin(t.left()), t.right());
 }
 
 template <class K, class V, class O>
-Map<K, V, O> deleteMax(const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> deleteMax(const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.right().isTip()) return t.left();
   return balanceL(t.key(), t.value(), t.left(), deleteMax(t.right()));
@@ -999,7 +1075,7 @@ Map<K, V, O> deleteMax(const Map<K, V, O>& t) {
 // ((least key, its value), rest). On the empty map the entry is a deferred error: only
 // using it raises; the rest is the empty map.
 template <class K, class V, class O>
-std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
+[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
   if (t.isTip())
     return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
               zelbase::raise("Map.deleteFindMin: can not return the minimal element of an empty map");
@@ -1010,7 +1086,7 @@ std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V
 }
 
 template <class K, class V, class O>
-std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
+[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
   if (t.isTip())
     return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
               zelbase::raise("Map.deleteFindMax: can not return the maximal element of an empty map");
@@ -1022,7 +1098,7 @@ std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V
 
 // No value for the empty map; otherwise ((least key, value), rest), computed on first use.
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKey(const Map<K, V, O>& t) {
+[[nodiscard]] std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKey(const Map<K, V, O>& t) {
   using R = std::pair<Entry<K, V>, Map<K, V, O>>;
   if (t.isTip()) return std::nullopt;
   return zelbase::Lazy<R>::defer([t] {
@@ -1032,7 +1108,7 @@ std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> minViewWithKe
 }
 
 template <class K, class V, class O>
-std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(const Map<K, V, O>& t) {
+[[nodiscard]] std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKey(const Map<K, V, O>& t) {
   using R = std::pair<Entry<K, V>, Map<K, V, O>>;
   if (t.isTip()) return std::nullopt;
   return zelbase::Lazy<R>::defer([t] {
@@ -1044,7 +1120,7 @@ std::optional<zelbase::Lazy<std::pair<Entry<K, V>, Map<K, V, O>>>> maxViewWithKe
 // No value for the empty map; otherwise (least key's value, rest), both deferred and
 // sharing one run of the removal.
 template <class K, class V, class O>
-std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> minView(const Map<K, V, O>& t) {
+[[nodiscard]] std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> minView(const Map<K, V, O>& t) {
   if (t.isTip()) return std::nullopt;
   auto view = zelbase::Lazy<MinView<K, V, O>>::defer(
       [t] { return minViewSure(t.key(), t.value(), t.left(), t.right()); });
@@ -1054,7 +1130,7 @@ std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> minView(
 }
 
 template <class K, class V, class O>
-std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> maxView(const Map<K, V, O>& t) {
+[[nodiscard]] std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> maxView(const Map<K, V, O>& t) {
   if (t.isTip()) return std::nullopt;
   auto view = zelbase::Lazy<MaxView<K, V, O>>::defer(
       [t] { return maxViewSure(t.key(), t.value(), t.left(), t.right()); });
@@ -1064,7 +1140,7 @@ std::optional<std::pair<zelbase::Lazy<V>, zelbase::Lazy<Map<K, V, O>>>> maxView(
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.left().isTip()) {
     std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
@@ -1075,7 +1151,7 @@ Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& t) {
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.right().isTip()) {
     std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(t.key(), detail::arg<F>(t.value())));
@@ -1086,7 +1162,7 @@ Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& t) {
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMin(F f, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> updateMin(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.left().isTip()) {
     std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
@@ -1097,7 +1173,7 @@ Map<K, V, O> updateMin(F f, const Map<K, V, O>& t) {
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMax(F f, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> updateMax(F f, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   if (t.right().isTip()) {
     std::optional<zelbase::Lazy<V>> r = detail::toOptCell<V>(f(detail::arg<F>(t.value())));
@@ -1154,14 +1230,14 @@ inline constexpr int maxTraceSteps = 126;
 }  // namespace detail
 
 template <class K, class V, class O>
-TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] TraceResult<V> lookupTrace(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   int steps = 0;
   return detail::lookupTraceGo<K, V, O>(k, m, steps);
 }
 
 // The entry inserted at the end of the recorded path.
 template <class K, class V, class O>
-Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& k,
+[[nodiscard]] Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& k,
                          const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   auto step = BitQueueNS::unconsQ(q);
@@ -1172,7 +1248,7 @@ Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& 
 
 // The value of the node at the end of the recorded path replaced; no rebalancing.
 template <class K, class V, class O>
-Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<zelbase::Lazy<V>>& x,
                           const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   auto step = BitQueueNS::unconsQ(q);
@@ -1183,7 +1259,7 @@ Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<zel
 
 // The node at the end of the recorded path removed.
 template <class K, class V, class O>
-Map<K, V, O> deleteAlong(BitQueueNS::BitQueue q, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, V, O> deleteAlong(BitQueueNS::BitQueue q, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   auto step = BitQueueNS::unconsQ(q);
   if (!step) return glue(t.left(), t.right());
@@ -1194,7 +1270,7 @@ Map<K, V, O> deleteAlong(BitQueueNS::BitQueue q, const Map<K, V, O>& t) {
 // alterF with the strictness of new values given by the flag. One search records the path;
 // the context's fmap (called once) replays it for the optional new value.
 template <class K, class V, class O, class F>
-auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
   using M = Map<K, V, O>;
   int steps = 0;
   TraceResult<V> tr = detail::lookupTraceGo<K, V, O>(k, m, steps);
@@ -1227,7 +1303,7 @@ auto atKeyImpl(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const 
 // f, given the optional value at k, gives in its context the optional new value; the new
 // map comes back in that context. f is applied once and the context's fmap called once.
 template <class K, class V, class O, class F>
-auto alterF(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] auto alterF(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return atKeyImpl(AreWeStrict::Lazy, k, std::move(f), m);
 }
 
@@ -1287,14 +1363,14 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
 
 // The alteration in one recursive descent, f returning the optional new value directly.
 template <class K, class V, class O, class F>
-Map<K, V, O> atKeyPlain(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> atKeyPlain(AreWeStrict strict, const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
   Altered<K, V, O> a = detail::atKeyPlainGo<K, V, O>(strict, k, f, m);
   if (a.kind == AltKind::AltSame) return m;
   return a.map;
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
   return atKeyPlain(AreWeStrict::Lazy, k, std::move(f), m);
 }
 
@@ -1302,7 +1378,7 @@ Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V
 // Positions
 
 template <class K, class V, class O>
-std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
@@ -1318,7 +1394,7 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const 
 }
 
 template <class K, class V, class O>
-std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (O::compare(k, n->key)) {
@@ -1334,7 +1410,7 @@ std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) 
 }
 
 template <class K, class V, class O>
-Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
+[[nodiscard]] Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
   for (const Node<K, V, O>* n = m.node(); n;) {
     const std::int64_t sl = n->left.size();
     if (i < sl) {
@@ -1411,31 +1487,31 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitAtGo(std::int64_t n, const Map<K, V, 
 
 // f(key, value) at position i gives the optional new value; called now.
 template <class K, class V, class O, class F>
-Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
   return detail::updateAtGo(f, i, m);
 }
 
 template <class K, class V, class O>
-Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m) {
   return detail::deleteAtGo(i, m);
 }
 
 template <class K, class V, class O>
-Map<K, V, O> take(std::int64_t n, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> take(std::int64_t n, const Map<K, V, O>& m) {
   if (m.isTip()) return m;
   if (n >= m.size()) return m;
   return detail::takeGo(n, m);
 }
 
 template <class K, class V, class O>
-Map<K, V, O> drop(std::int64_t n, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> drop(std::int64_t n, const Map<K, V, O>& m) {
   if (m.isTip()) return m;
   if (n >= m.size()) return Map<K, V, O>();
   return detail::dropGo(n, m);
 }
 
 template <class K, class V, class O>
-std::pair<Map<K, V, O>, Map<K, V, O>> splitAt(std::int64_t n, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<Map<K, V, O>, Map<K, V, O>> splitAt(std::int64_t n, const Map<K, V, O>& m) {
   if (m.isTip()) return {m, m};
   if (n >= m.size()) return {m, Map<K, V, O>()};
   return detail::splitAtGo(n, m);
@@ -1524,20 +1600,20 @@ SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
 
 // (entries below k, entries above k); an entry at k is in neither.
 template <class K, class V, class O>
-std::pair<Map<K, V, O>, Map<K, V, O>> split(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<Map<K, V, O>, Map<K, V, O>> split(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::splitGo<K, V, O>(k, m);
 }
 
 // (entries below k, the value stored at k as it is, entries above k).
 template <class K, class V, class O>
-std::tuple<Map<K, V, O>, std::optional<zelbase::Lazy<V>>, Map<K, V, O>> splitLookup(
+[[nodiscard]] std::tuple<Map<K, V, O>, std::optional<zelbase::Lazy<V>>, Map<K, V, O>> splitLookup(
     const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto s = detail::splitLookupGo<K, V, O>(k, m);
   return {std::move(s.lower), std::move(s.found), std::move(s.upper)};
 }
 
 template <class K, class V, class O>
-std::tuple<Map<K, V, O>, bool, Map<K, V, O>> splitMember(const std::type_identity_t<K>& k,
+[[nodiscard]] std::tuple<Map<K, V, O>, bool, Map<K, V, O>> splitMember(const std::type_identity_t<K>& k,
                                                          const Map<K, V, O>& m) {
   auto s = detail::splitMemberGo<K, V, O>(k, m);
   return {std::move(s.lower), s.found, std::move(s.upper)};
@@ -1548,7 +1624,7 @@ std::tuple<Map<K, V, O>, bool, Map<K, V, O>> splitMember(const std::type_identit
 
 // All keys of both; on equal keys the first map's key and value.
 template <class K, class V, class O>
-Map<K, V, O> union_(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> union_(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   if (t2.isTip()) return t1;
   if (detail::isSingle(t2)) return detail::insertRGo(t2.key(), t2.value(), t1);
   if (t1.isTip()) return t2;
@@ -1562,14 +1638,14 @@ Map<K, V, O> union_(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 
 // The union of all maps of a range, earlier maps winning.
 template <class R>
-auto unions(const R& maps) {
+[[nodiscard]] auto unions(const R& maps) {
   using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   M acc;
   for (const M& m : maps) acc = union_(acc, m);
   return acc;
 }
 template <class K, class V, class O>
-Map<K, V, O> unions(std::initializer_list<Map<K, V, O>> maps) {
+[[nodiscard]] Map<K, V, O> unions(std::initializer_list<Map<K, V, O>> maps) {
   Map<K, V, O> acc;
   for (const Map<K, V, O>& m : maps) acc = union_(acc, m);
   return acc;
@@ -1605,7 +1681,7 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 
 // All keys of both; on equal keys the first map's key and the deferred f(x1, x2).
 template <class K, class V, class O, class F>
-Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return detail::deferApply<V>(f, std::tuple<>(), a, b);
   };
@@ -1613,7 +1689,7 @@ Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return detail::deferApply<V>(f, std::tuple<K>(k), a, b);
   };
@@ -1622,14 +1698,14 @@ Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 
 // The maps of a range combined from left to right with unionWith f.
 template <class F, class R>
-auto unionsWith(F f, const R& maps) {
+[[nodiscard]] auto unionsWith(F f, const R& maps) {
   using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   M acc;
   for (const M& m : maps) acc = unionWith(f, acc, m);
   return acc;
 }
 template <class F, class K, class V, class O>
-Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
+[[nodiscard]] Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
   Map<K, V, O> acc;
   for (const Map<K, V, O>& m : maps) acc = unionWith(f, acc, m);
   return acc;
@@ -1637,7 +1713,7 @@ Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
 
 // `\\` and difference: the entries of t1 whose keys are not in t2.
 template <class K, class V, class W, class O>
-Map<K, V, O> difference(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> difference(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return t1;
   if (t2.isTip()) return t1;
   auto [l1, r1] = detail::splitGo(t2.key(), t1);
@@ -1667,7 +1743,7 @@ Map<K, V, O> differenceWithGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& 
 
 // For keys in both, f(x1, x2) called now: no value drops the key, a value replaces x1.
 template <class K, class V, class W, class O, class F>
-Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::toOptCell<V>(f(detail::arg<F>(a), detail::arg<F>(b)));
   };
@@ -1675,7 +1751,7 @@ Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2)
 }
 
 template <class K, class V, class W, class O, class F>
-Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::toOptCell<V>(f(k, detail::arg<F>(a), detail::arg<F>(b)));
   };
@@ -1684,7 +1760,7 @@ Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& 
 
 // The entries of t1 whose keys are in t2.
 template <class K, class V, class W, class O>
-Map<K, V, O> intersection(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> intersection(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return t1;
   if (t2.isTip()) return Map<K, V, O>();
   detail::SplitMember<K, W, O> s = detail::splitMemberGo(t1.key(), t2);
@@ -1720,7 +1796,7 @@ using CellOrValue = std::conditional_t<takesCells<F>, const zelbase::Lazy<V>&, c
 // Keys of both, each with the deferred f(x1, x2) and the first map's key.
 template <class K, class V, class W, class O, class F,
           class X = detail::ResultValue<F, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
-Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::deferApply<X>(f, std::tuple<>(), a, b);
   };
@@ -1729,7 +1805,7 @@ Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t
 
 template <class K, class V, class W, class O, class F,
           class X = detail::ResultValue<F, const K&, detail::CellOrValue<F, V>, detail::CellOrValue<F, W>>>
-Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return detail::deferApply<X>(f, std::tuple<K>(k), a, b);
   };
@@ -1738,7 +1814,7 @@ Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>
 
 // True when no key is in both.
 template <class K, class V, class W, class O>
-bool disjoint(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] bool disjoint(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip() || t2.isTip()) return true;
   if (detail::isSingle(t1)) return !member(t1.key(), t2);
   detail::SplitMember<K, W, O> s = detail::splitMemberGo(t1.key(), t2);
@@ -1751,7 +1827,7 @@ bool disjoint(const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
 
 // The entries whose keys are not in the set: the map is split at the set's elements.
 template <class K, class V, class O>
-Map<K, V, O> withoutKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
+[[nodiscard]] Map<K, V, O> withoutKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
   if (m.isTip()) return m;
   if (s.isTip()) return m;
   detail::SplitMember<K, V, O> sm = detail::splitMemberGo(s.element(), m);
@@ -1763,7 +1839,7 @@ Map<K, V, O> withoutKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal
 
 // The entries whose keys are in the set: the set is split at the map's keys.
 template <class K, class V, class O>
-Map<K, V, O> restrictKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
+[[nodiscard]] Map<K, V, O> restrictKeys(const Map<K, V, O>& m, const vorel::Data::Set::Internal::Set<K, O>& s) {
   if (m.isTip()) return m;
   if (s.isTip()) return Map<K, V, O>();
   auto [ls, found, rs] = vorel::Data::Set::Internal::splitMember(m.key(), s);
@@ -1786,7 +1862,7 @@ bool submapGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return false;
   if (isSingle(t1)) {
-    std::optional<zelbase::Lazy<W>> y = lookup(t1.key(), t2);
+    auto y = lookup(t1.key(), t2);
     if (!y) return false;
     return static_cast<bool>(f(arg<F>(t1.value()), arg<F>(*y)));
   }
@@ -1801,12 +1877,12 @@ bool submapGo(F& f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
 
 // `submap'`: the submap walk alone, without the size test.
 template <class K, class V, class W, class O, class F>
-bool submap_(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] bool submap_(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   return detail::submapGo(f, t1, t2);
 }
 
 template <class K, class V, class W, class O, class F>
-bool isSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] bool isSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return false;
   if (t2.size() >= t1.size()) return detail::submapGo(f, t1, t2);
@@ -1814,7 +1890,7 @@ bool isSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
 }
 
 template <class K, class V, class W, class O, class F>
-bool isProperSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] bool isProperSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return !t2.isTip();
   if (t2.isTip()) return false;
   if (t1.size() < t2.size()) return detail::submapGo(f, t1, t2);
@@ -1822,12 +1898,12 @@ bool isProperSubmapOfBy(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
 }
 
 template <class K, class V, class O, class E = zelbase::Eq<V>>
-bool isSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] bool isSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   return isSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
 }
 
 template <class K, class V, class O, class E = zelbase::Eq<V>>
-bool isProperSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] bool isProperSubmapOf(const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   return isProperSubmapOfBy([](const V& a, const V& b) { return E::eq(a, b); }, t1, t2);
 }
 
@@ -1871,7 +1947,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
 // found in one map only. only1 of a one-entry map must give at most one entry.
 template <class K, class V, class W, class O, class F, class G1, class G2,
           class X = typename std::invoke_result_t<G1&, const Map<K, V, O>&>::mapped_type>
-Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   return detail::mergeWithKeyGo<K, V, W, X, O>(f, only1, only2, t1, t2);
 }
 
@@ -1881,7 +1957,7 @@ Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const
 // Every value replaced by the deferred f(value); same shape, no comparison.
 template <class K, class V, class O, class F,
           class W = detail::ResultValue<F, detail::CellOrValue<F, V>>>
-Map<K, W, O> map(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> map(F f, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
   Map<K, W, O> l = map<K, V, O, F, W>(f, m.left());
   Map<K, W, O> r = map<K, V, O, F, W>(f, m.right());
@@ -1891,7 +1967,7 @@ Map<K, W, O> map(F f, const Map<K, V, O>& m) {
 // Every value replaced by the deferred f(key, value).
 template <class K, class V, class O, class F,
           class W = detail::ResultValue<F, const K&, detail::CellOrValue<F, V>>>
-Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
   Map<K, W, O> l = mapWithKey<K, V, O, F, W>(f, m.left());
   Map<K, W, O> r = mapWithKey<K, V, O, F, W>(f, m.right());
@@ -1900,7 +1976,7 @@ Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
 
 // `<$`: every value replaced by the one given object.
 template <class K, class V, class O, class W>
-Map<K, W, O> replaceValues(const zelbase::Lazy<W>& v, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> replaceValues(const zelbase::Lazy<W>& v, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
   Map<K, W, O> l = replaceValues(v, m.left());
   Map<K, W, O> r = replaceValues(v, m.right());
@@ -1911,7 +1987,7 @@ Map<K, W, O> replaceValues(const zelbase::Lazy<W>& v, const Map<K, V, O>& m) {
 // optional result decides whether the entry stays, with the returned value.
 template <class K, class V, class O, class F,
           class W = detail::UnlazyT<typename detail::ResultValue<F, const K&, detail::CellOrValue<F, V>>::value_type>>
-Map<K, W, O> mapMaybeWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> mapMaybeWithKey(F f, const Map<K, V, O>& m) {
   if (m.isTip()) return Map<K, W, O>();
   std::optional<zelbase::Lazy<W>> y = detail::toOptCell<W>(f(m.key(), detail::arg<F>(m.value())));
   Map<K, W, O> r = mapMaybeWithKey<K, V, O, F, W>(f, m.right());
@@ -1923,7 +1999,7 @@ Map<K, W, O> mapMaybeWithKey(F f, const Map<K, V, O>& m) {
 // The entries that satisfy p(key, value): right subtree, left subtree, then the node; a
 // map all of whose entries satisfy p is returned itself.
 template <class K, class V, class O, class P>
-Map<K, V, O> filterWithKey(P p, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> filterWithKey(P p, const Map<K, V, O>& m) {
   if (m.isTip()) return m;
   Map<K, V, O> r = filterWithKey(p, m.right());
   Map<K, V, O> l = filterWithKey(p, m.left());
@@ -2020,7 +2096,7 @@ using TraverseResult = std::remove_cvref_t<std::invoke_result_t<F&, const K&, Ce
 // The entries accepted by p(key, value), which gives a Boolean in a context; the effects are
 // combined node first, then the left subtree, then the right subtree.
 template <class K, class V, class O, class P, class C = zelbase::ContextTag<detail::TraverseResult<P, K, V>>>
-auto filterWithKeyA(P p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V, O>> {
+[[nodiscard]] auto filterWithKeyA(P p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V, O>> {
   return detail::filterWithKeyAGo<C>(p, m);
 }
 
@@ -2028,7 +2104,7 @@ auto filterWithKeyA(P p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V, O
 // order and the new map (same shape) comes back in the context.
 template <class K, class V, class O, class F, class C = zelbase::ContextTag<detail::TraverseResult<F, K, V>>,
           class W = detail::UnlazyT<zelbase::ContextValue<detail::TraverseResult<F, K, V>>>>
-auto traverseWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
+[[nodiscard]] auto traverseWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
   auto empty = zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, W, O>()); });
   return detail::traverseWithKeyGo<C, K, V, W, O>(f, empty, m);
 }
@@ -2037,7 +2113,7 @@ auto traverseWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, 
 // the context, the effects combined in ascending key order.
 template <class K, class V, class O, class F, class C = zelbase::ContextTag<detail::TraverseResult<F, K, V>>,
           class W = detail::UnlazyT<typename zelbase::ContextValue<detail::TraverseResult<F, K, V>>::value_type>>
-auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
+[[nodiscard]] auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, W, O>> {
   auto empty = zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, W, O>()); });
   return detail::traverseMaybeWithKeyGo<C, K, V, W, O>(f, empty, m);
 }
@@ -2089,7 +2165,7 @@ const typename WhenMissing<C, K, X, Y, O>::KeyFn& missingKey(const WhenMissing<C
   return t.missingKey;
 }
 template <class C, class K, class X, class Y, class O>
-zelbase::Apply<C, OptCell<Y>> runWhenMissing(const WhenMissing<C, K, X, Y, O>& t, const std::type_identity_t<K>& k,
+[[nodiscard]] zelbase::Apply<C, OptCell<Y>> runWhenMissing(const WhenMissing<C, K, X, Y, O>& t, const std::type_identity_t<K>& k,
                                           const std::type_identity_t<zelbase::Lazy<X>>& x) {
   return t.missingKey(k, x);
 }
@@ -2098,7 +2174,7 @@ const typename WhenMatched<C, K, X, Y, Z, O>::Fn& matchedKey(const WhenMatched<C
   return t.matchedKey;
 }
 template <class C, class K, class X, class Y, class Z, class O>
-zelbase::Apply<C, OptCell<Z>> runWhenMatched(const WhenMatched<C, K, X, Y, Z, O>& t, const std::type_identity_t<K>& k,
+[[nodiscard]] zelbase::Apply<C, OptCell<Z>> runWhenMatched(const WhenMatched<C, K, X, Y, Z, O>& t, const std::type_identity_t<K>& k,
                                           const std::type_identity_t<zelbase::Lazy<X>>& x,
                                           const std::type_identity_t<zelbase::Lazy<Y>>& y) {
   return t.matchedKey(k, x, y);
@@ -2164,7 +2240,7 @@ struct PreserveMissingRecipe {
 };
 
 // Keeps the entries, values as they are.
-inline PreserveMissingRecipe preserveMissing() { return {}; }
+[[nodiscard]] inline PreserveMissingRecipe preserveMissing() { return {}; }
 
 struct PreserveMissingStrictRecipe {
   template <class C, class K, class X, class O = zelbase::Ord<K>>
@@ -2183,7 +2259,7 @@ struct PreserveMissingStrictRecipe {
 };
 
 // `preserveMissing'`: keeps the entries, evaluating every value first.
-inline PreserveMissingStrictRecipe preserveMissing_() { return {}; }
+[[nodiscard]] inline PreserveMissingStrictRecipe preserveMissing_() { return {}; }
 
 struct DropMissingRecipe {
   template <class C, class K, class X, class O = zelbase::Ord<K>>
@@ -2197,7 +2273,7 @@ struct DropMissingRecipe {
 };
 
 // Drops the entries without visiting them.
-inline DropMissingRecipe dropMissing() { return {}; }
+[[nodiscard]] inline DropMissingRecipe dropMissing() { return {}; }
 
 template <class G>
 struct MapMissingRecipe {
@@ -2215,7 +2291,7 @@ struct MapMissingRecipe {
 
 // Keeps the entries, each value the deferred g(key, value).
 template <class G>
-MapMissingRecipe<G> mapMissing(G g) {
+[[nodiscard]] MapMissingRecipe<G> mapMissing(G g) {
   return {std::move(g)};
 }
 
@@ -2238,7 +2314,7 @@ struct MapMaybeMissingRecipe {
 
 // g(key, value), called at once, keeps the entry with its result or drops it.
 template <class G>
-MapMaybeMissingRecipe<G> mapMaybeMissing(G g) {
+[[nodiscard]] MapMaybeMissingRecipe<G> mapMaybeMissing(G g) {
   return {std::move(g)};
 }
 
@@ -2260,7 +2336,7 @@ struct FilterMissingRecipe {
 
 // Keeps the entries that satisfy p(key, value).
 template <class P>
-FilterMissingRecipe<P> filterMissing(P p) {
+[[nodiscard]] FilterMissingRecipe<P> filterMissing(P p) {
   return {std::move(p)};
 }
 
@@ -2281,7 +2357,7 @@ struct FilterAMissingRecipe {
 
 // Keeps the entries for which p(key, value) yields true in the context.
 template <class P>
-FilterAMissingRecipe<P> filterAMissing(P p) {
+[[nodiscard]] FilterAMissingRecipe<P> filterAMissing(P p) {
   return {std::move(p)};
 }
 
@@ -2302,7 +2378,7 @@ struct TraverseMissingRecipe {
 
 // Every entry's new value is g(key, value) in the context.
 template <class G>
-TraverseMissingRecipe<G> traverseMissing(G g) {
+[[nodiscard]] TraverseMissingRecipe<G> traverseMissing(G g) {
   return {std::move(g)};
 }
 
@@ -2323,7 +2399,7 @@ struct TraverseMaybeMissingRecipe {
 
 // g(key, value) yields in the context an optional new value; no value drops the key.
 template <class G>
-TraverseMaybeMissingRecipe<G> traverseMaybeMissing(G g) {
+[[nodiscard]] TraverseMaybeMissingRecipe<G> traverseMaybeMissing(G g) {
   return {std::move(g)};
 }
 
@@ -2343,7 +2419,7 @@ struct ZipWithMatchedRecipe {
 
 // The deferred g(key, x, y) for a key in both maps.
 template <class G>
-ZipWithMatchedRecipe<G> zipWithMatched(G g) {
+[[nodiscard]] ZipWithMatchedRecipe<G> zipWithMatched(G g) {
   return {std::move(g)};
 }
 
@@ -2365,7 +2441,7 @@ struct ZipWithAMatchedRecipe {
 
 // g(key, x, y) yields the new value in the context.
 template <class G>
-ZipWithAMatchedRecipe<G> zipWithAMatched(G g) {
+[[nodiscard]] ZipWithAMatchedRecipe<G> zipWithAMatched(G g) {
   return {std::move(g)};
 }
 
@@ -2386,7 +2462,7 @@ struct ZipWithMaybeMatchedRecipe {
 
 // g(key, x, y) gives an optional new value; no value drops the key.
 template <class G>
-ZipWithMaybeMatchedRecipe<G> zipWithMaybeMatched(G g) {
+[[nodiscard]] ZipWithMaybeMatchedRecipe<G> zipWithMaybeMatched(G g) {
   return {std::move(g)};
 }
 
@@ -2407,7 +2483,7 @@ struct ZipWithMaybeAMatchedRecipe {
 
 // g(key, x, y) yields in the context an optional new value: the tactic is g itself.
 template <class G>
-ZipWithMaybeAMatchedRecipe<G> zipWithMaybeAMatched(G g) {
+[[nodiscard]] ZipWithMaybeAMatchedRecipe<G> zipWithMaybeAMatched(G g) {
   return {std::move(g)};
 }
 
@@ -2498,7 +2574,7 @@ struct MergeId {
 // m2 (only its missingSubtree is used), f for keys in both. The effects run in ascending
 // key order. C is taken from the tactics when one of them fixes it, or given explicitly.
 template <class C0 = void, class G1, class G2, class F, class K, class X, class Y, class O>
-auto mergeA(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
+[[nodiscard]] auto mergeA(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
   using C = std::conditional_t<
       std::is_void_v<C0>,
       typename detail::FirstCtx<typename detail::MissingCtx<G1, K, X>::type, typename detail::MissingCtx<G2, K, Y>::type,
@@ -2514,7 +2590,7 @@ auto mergeA(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, cons
 
 // The merge with tactics whose actions are plain values (the identity context).
 template <class G1, class G2, class F, class K, class X, class Y, class O>
-auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
+[[nodiscard]] auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
   using C = zelbase::Identity;
   auto t1 = detail::asMissing<C, K, X, O>(g1);
   using Z = typename decltype(t1)::output_type;
@@ -2528,20 +2604,20 @@ auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const
 // The results mapped by the deferred g.
 template <class G, class C, class K, class X, class Y, class Z, class O,
           class Z2 = detail::ResultValue<G, detail::CellOrValue<G, Z>>>
-WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
+[[nodiscard]] WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
   return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
     return zelbase::Functor<C>::fmap([g](const OptCell<Z>& o) { return detail::mapOpt<Z2>(g, o); }, t.matchedKey(k, x, y));
   }};
 }
 
 template <class G, class C, class K, class X, class Y, class Z, class O>
-auto mapGentlyWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
+[[nodiscard]] auto mapGentlyWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
   return mapWhenMatched(std::move(g), t);
 }
 
 // The first map's value passed through the deferred g first.
 template <class X2, class G, class C, class K, class X, class Y, class Z, class O>
-WhenMatched<C, K, X2, Y, Z, O> contramapFirstWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
+[[nodiscard]] WhenMatched<C, K, X2, Y, Z, O> contramapFirstWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
   return {[g, t](const K& k, const zelbase::Lazy<X2>& x, const zelbase::Lazy<Y>& y) {
     return t.matchedKey(k, detail::deferApply<X>(g, std::tuple<>(), x), y);
   }};
@@ -2549,7 +2625,7 @@ WhenMatched<C, K, X2, Y, Z, O> contramapFirstWhenMatched(G g, const WhenMatched<
 
 // The second map's value passed through the deferred g first.
 template <class Y2, class G, class C, class K, class X, class Y, class Z, class O>
-WhenMatched<C, K, X, Y2, Z, O> contramapSecondWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
+[[nodiscard]] WhenMatched<C, K, X, Y2, Z, O> contramapSecondWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
   return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y2>& y) {
     return t.matchedKey(k, x, detail::deferApply<Y>(g, std::tuple<>(), y));
   }};
@@ -2557,14 +2633,14 @@ WhenMatched<C, K, X, Y2, Z, O> contramapSecondWhenMatched(G g, const WhenMatched
 
 // The input values passed through the deferred g first.
 template <class X2, class G, class C, class K, class X, class Y, class O>
-WhenMissing<C, K, X2, Y, O> lmapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
+[[nodiscard]] WhenMissing<C, K, X2, Y, O> lmapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X2, O>& m) { return t.missingSubtree(map<K, X2, O, G, X>(g, m)); },
           [g, t](const K& k, const zelbase::Lazy<X2>& x) { return t.missingKey(k, detail::deferApply<X>(g, std::tuple<>(), x)); }};
 }
 
 // The results mapped by the deferred g, through the context's fmap.
 template <class G, class C, class K, class X, class Y, class O, class Y2 = detail::ResultValue<G, detail::CellOrValue<G, Y>>>
-WhenMissing<C, K, X, Y2, O> mapGentlyWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
+[[nodiscard]] WhenMissing<C, K, X, Y2, O> mapGentlyWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X, O>& m) {
             return zelbase::Functor<C>::fmap([g](const Map<K, Y, O>& r) { return map<K, Y, O, G, Y2>(g, r); },
                                           t.missingSubtree(m));
@@ -2578,7 +2654,7 @@ WhenMissing<C, K, X, Y2, O> mapGentlyWhenMissing(G g, const WhenMissing<C, K, X,
 // The results mapped by the deferred g, through the context's bind; the mapped map is
 // built completely before it is handed on.
 template <class G, class C, class K, class X, class Y, class O, class Y2 = detail::ResultValue<G, detail::CellOrValue<G, Y>>>
-WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
+[[nodiscard]] WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   return {[g, t](const Map<K, X, O>& m) {
             return zelbase::Monad<C>::bind(t.missingSubtree(m), [g](const Map<K, Y, O>& r) {
               return zelbase::Applicative<C>::pure(map<K, Y, O, G, Y2>(g, r));
@@ -2596,10 +2672,13 @@ WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>
 // The map from each key of ab to bc's value at ab's value; keys whose value is not a key
 // of bc are dropped.
 template <class A, class B, class Cv, class Oa, class Ob>
-Map<A, Cv, Oa> compose(const Map<B, Cv, Ob>& bc, const Map<A, B, Oa>& ab) {
+[[nodiscard]] Map<A, Cv, Oa> compose(const Map<B, Cv, Ob>& bc, const Map<A, B, Oa>& ab) {
   if (bc.isTip()) return Map<A, Cv, Oa>();
   return mapMaybeWithKey<A, B, Oa>(
-      [bc](const A&, const zelbase::Lazy<B>& b) { return lookup(b.force(), bc); }, ab);
+      [bc](const A&, const zelbase::Lazy<B>& b) -> std::optional<zelbase::Lazy<Cv>> {
+        return lookup(b.force(), bc);
+      },
+      ab);
 }
 
 }  // namespace vorel::Data::Map::Internal
@@ -2934,20 +3013,20 @@ namespace vorel::Data::Map::Internal {
 
 // `id` of the composition interface: the second map's value.
 template <class C, class K, class X, class Y, class O = zelbase::Ord<K>>
-WhenMatched<C, K, X, Y, Y, O> idWhenMatched() {
+[[nodiscard]] WhenMatched<C, K, X, Y, Y, O> idWhenMatched() {
   return {[](const K&, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>& y) { return zelbase::Applicative<C>::pure(OptCell<Y>(y)); }};
 }
 
 // `id` of the composition interface: preserveMissing.
 template <class C, class K, class X, class O = zelbase::Ord<K>>
-WhenMissing<C, K, X, X, O> idWhenMissing() {
+[[nodiscard]] WhenMissing<C, K, X, X, O> idWhenMissing() {
   return PreserveMissingRecipe{}.make<C, K, X, O>();
 }
 
 // `.`: tg's action, then (given a value v) tf at the same key with v in place of the
 // second value; no value gives no value.
 template <class C, class K, class X, class Y, class Y2, class Z, class O>
-WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, const WhenMatched<C, K, X, Y, Y2, O>& tg) {
+[[nodiscard]] WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, const WhenMatched<C, K, X, Y, Y2, O>& tg) {
   return {[tf, tg](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
     auto none = detail::noValueAction<C, Z>();
     return zelbase::Monad<C>::bind(tg.matchedKey(k, x, y), [=](const OptCell<Y2>& o) {
@@ -2959,7 +3038,7 @@ WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, cons
 
 // `.`: tg's action, then (given a value v) tf's at the same key with v.
 template <class C, class K, class X, class Y, class Z, class O>
-WhenMissing<C, K, X, Z, O> dot(const WhenMissing<C, K, Y, Z, O>& tf, const WhenMissing<C, K, X, Y, O>& tg) {
+[[nodiscard]] WhenMissing<C, K, X, Z, O> dot(const WhenMissing<C, K, Y, Z, O>& tf, const WhenMissing<C, K, X, Y, O>& tg) {
   auto none = detail::noValueAction<C, Z>();
   return zelbase::detail_map_tactics::byKey<C, K, X, Z, O>([tf, tg, none](const K& k, const zelbase::Lazy<X>& x) {
     return zelbase::Monad<C>::bind(tg.missingKey(k, x), [=](const OptCell<Y>& o) {
@@ -3011,6 +3090,29 @@ struct Monoid<vorel::Data::Map::Internal::Map<K, V, O>> {
 };
 
 }  // namespace zelbase
+
+// An iteration entry is a pair-like value of two references.
+template <class K, class V>
+struct std::tuple_size<vorel::Data::Map::Internal::EntryRef<K, V>> : std::integral_constant<std::size_t, 2> {};
+template <class K, class V>
+struct std::tuple_element<0, vorel::Data::Map::Internal::EntryRef<K, V>> {
+  using type = const K&;
+};
+template <class K, class V>
+struct std::tuple_element<1, vorel::Data::Map::Internal::EntryRef<K, V>> {
+  using type = const V&;
+};
+
+// Its common reference with the pair it reads as is that pair, so a map iterator is a
+// standard bidirectional iterator whose value type is std::pair<K, V>.
+template <class K, class V, template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<vorel::Data::Map::Internal::EntryRef<K, V>, std::pair<K, V>, TQual, UQual> {
+  using type = std::pair<K, V>;
+};
+template <class K, class V, template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<std::pair<K, V>, vorel::Data::Map::Internal::EntryRef<K, V>, TQual, UQual> {
+  using type = std::pair<K, V>;
+};
 
 // The rest of the module, in headers of its own.
 #include "vorel/Data/Map/Internal/Construction.hpp"

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
@@ -67,6 +69,7 @@ namespace vorel::Data::Set::Internal {
 using vorel::Utils::Containers::Internal::StrictPair::StrictPair;
 
 template <class T, class O = zelbase::Ord<T>>
+  requires zelbase::OrderingPolicy<O, T>
 class Set;
 
 // ---------------------------------------------------------------------------------------
@@ -85,6 +88,7 @@ struct Node final : zelbase::RefCounted {
 };
 
 template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
 class Set {
  public:
   using value_type = T;
@@ -105,29 +109,38 @@ class Set {
   explicit Set(NodeRef n) noexcept : n_(std::move(n)) {}
   // The set of the listed elements (as fromList).
   Set(std::initializer_list<T> xs);
+  // The set of the elements in [first, last) (as fromList).
+  template <std::input_iterator I, std::sentinel_for<I> S>
+    requires std::convertible_to<std::iter_reference_t<I>, T>
+  Set(I first, S last);
 
-  Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
-  bool isTip() const noexcept { return !n_; }
-  bool isBin() const noexcept { return static_cast<bool>(n_); }
+  [[nodiscard]] Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
+  [[nodiscard]] bool isTip() const noexcept { return !n_; }
+  [[nodiscard]] bool isBin() const noexcept { return static_cast<bool>(n_); }
 
   // The root's fields; only for a Bin.
-  const T& element() const noexcept { return n_->element; }
-  const Set& left() const noexcept { return n_->left; }
-  const Set& right() const noexcept { return n_->right; }
+  [[nodiscard]] const T& element() const noexcept { return n_->element; }
+  [[nodiscard]] const Set& left() const noexcept { return n_->left; }
+  [[nodiscard]] const Set& right() const noexcept { return n_->right; }
 
   // The stored size; 0 for Tip.
-  std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
-  bool empty() const noexcept { return !n_; }
+  [[nodiscard]] std::int64_t size() const noexcept { return n_ ? n_->size : 0; }
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  // x is an element (as member).
+  [[nodiscard]] bool contains(const T& x) const;
 
-  const NodeType* node() const noexcept { return n_.get(); }
-  const NodeRef& ref() const noexcept { return n_; }
+  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
 
   // The very same set object: the same root node (both empty counts as the same).
-  bool same(const Set& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool same(const Set& o) const noexcept { return n_.get() == o.n_.get(); }
 
-  // Ascending iteration; the iterator keeps a stack as deep as the tree.
-  const_iterator begin() const;
-  const_iterator end() const noexcept { return const_iterator(); }
+  // Ascending iteration with bidirectional iterators; an iterator keeps a stack as deep
+  // as the tree and does not keep the set alive.
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const noexcept;
+  [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator(end()); }
+  [[nodiscard]] std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator(begin()); }
 
  private:
   NodeRef n_;
@@ -140,9 +153,14 @@ inline constexpr std::int64_t delta = 3;
 inline constexpr std::int64_t ratio = 2;
 
 template <class T, class O>
-class Set<T, O>::const_iterator {
+  requires zelbase::OrderingPolicy<O, T>
+class Set<T, O>::const_iterator
+    : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
+  using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
+
  public:
-  using iterator_category = std::forward_iterator_tag;
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
   using value_type = T;
   using difference_type = std::ptrdiff_t;
   using pointer = const T*;
@@ -150,30 +168,24 @@ class Set<T, O>::const_iterator {
 
   const_iterator() noexcept = default;
 
-  reference operator*() const noexcept { return walk_.current()->element; }
-  pointer operator->() const noexcept { return &walk_.current()->element; }
-  const_iterator& operator++() {
-    walk_.advance();
-    return *this;
-  }
-  const_iterator operator++(int) {
-    const_iterator old = *this;
-    ++*this;
-    return old;
-  }
-  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
-    return a.walk_ == b.walk_;
-  }
+  reference operator*() const noexcept { return this->current()->element; }
+  pointer operator->() const noexcept { return &this->current()->element; }
 
  private:
   friend class Set;
-  explicit const_iterator(const NodeType* root) : walk_(root) {}
-  ::vorel::Utils::Containers::Internal::InorderWalk::InorderWalk<NodeType> walk_;
+  using typename Steps::Walk;
+  explicit const_iterator(Walk w) noexcept : Steps(std::move(w)) {}
 };
 
 template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
 typename Set<T, O>::const_iterator Set<T, O>::begin() const {
-  return const_iterator(n_.get());
+  return const_iterator(const_iterator::Walk::first(n_.get()));
+}
+template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
+typename Set<T, O>::const_iterator Set<T, O>::end() const noexcept {
+  return const_iterator(const_iterator::Walk::past(n_.get()));
 }
 
 namespace detail {
@@ -223,34 +235,34 @@ constexpr std::int64_t times(std::int64_t k, std::int64_t a) noexcept {
 
 // The empty set.
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> Tip() noexcept {
+[[nodiscard]] Set<T, O> Tip() noexcept {
   return Set<T, O>();
 }
 
 // A node from its four fields as given; the size is not checked.
 template <class T, class O>
-Set<T, O> Bin(std::int64_t size, const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
+[[nodiscard]] Set<T, O> Bin(std::int64_t size, const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   return Set<T, O>(zelbase::makeRef<Node<T, O>>(size, x, std::move(l), std::move(r)));
 }
 
 template <class T, class O>
-std::int64_t size(const Set<T, O>& s) noexcept {
+[[nodiscard]] std::int64_t size(const Set<T, O>& s) noexcept {
   return s.size();
 }
 
 template <class T, class O>
-bool null(const Set<T, O>& s) noexcept {
+[[nodiscard]] bool null(const Set<T, O>& s) noexcept {
   return s.isTip();
 }
 
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> singleton(const T& x) {
+[[nodiscard]] Set<T, O> singleton(const T& x) {
   return Bin<T, O>(1, x, Set<T, O>(), Set<T, O>());
 }
 
 // A node of size size(l) + size(r) + 1, without rebalancing.
 template <class T, class O>
-Set<T, O> bin(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
+[[nodiscard]] Set<T, O> bin(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T, O>& r) {
   return Bin<T, O>(detail::plus(l.size(), r.size(), 1), x, l, r);
 }
 
@@ -260,7 +272,7 @@ Set<T, O> bin(const std::type_identity_t<T>& x, const Set<T, O>& l, const Set<T,
 // x between l and r, where l may have grown (or r shrunk) by at most one element. The
 // subtrees are taken by value so that a caller's temporaries move into the new node.
 template <class T, class O>
-Set<T, O> balanceL(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
+[[nodiscard]] Set<T, O> balanceL(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   using S = Set<T, O>;
   if (r.isTip()) {
     if (l.isTip()) return Bin<T, O>(1, x, S(), S());
@@ -297,7 +309,7 @@ Set<T, O> balanceL(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
 
 // The mirror of balanceL: r may have grown (or l shrunk) by at most one element.
 template <class T, class O>
-Set<T, O> balanceR(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
+[[nodiscard]] Set<T, O> balanceR(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   using S = Set<T, O>;
   if (l.isTip()) {
     if (r.isTip()) return Bin<T, O>(1, x, S(), S());
@@ -334,14 +346,14 @@ Set<T, O> balanceR(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
 
 // x as the new greatest element (x must be greater than every element of t).
 template <class T, class O>
-Set<T, O> insertMax(const std::type_identity_t<T>& x, const Set<T, O>& t) {
+[[nodiscard]] Set<T, O> insertMax(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   return balanceR<T, O>(t.element(), t.left(), insertMax<T, O>(x, t.right()));
 }
 
 // x as the new least element (x must be less than every element of t).
 template <class T, class O>
-Set<T, O> insertMin(const std::type_identity_t<T>& x, const Set<T, O>& t) {
+[[nodiscard]] Set<T, O> insertMin(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   return balanceL<T, O>(t.element(), insertMin<T, O>(x, t.left()), t.right());
 }
@@ -350,7 +362,7 @@ Set<T, O> insertMin(const std::type_identity_t<T>& x, const Set<T, O>& t) {
 // are taken by value: where l and r end up whole in the new node, a caller's temporaries
 // move there.
 template <class T, class O>
-Set<T, O> link(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
+[[nodiscard]] Set<T, O> link(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
   if (l.isTip()) return insertMin<T, O>(x, r);
   if (r.isTip()) return insertMax<T, O>(x, l);
   const std::int64_t sl = l.size();
@@ -363,7 +375,7 @@ Set<T, O> link(const std::type_identity_t<T>& x, Set<T, O> l, Set<T, O> r) {
 }
 
 template <class T, class O>
-StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
+[[nodiscard]] StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
                                      const Set<T, O>& r) {
   if (l.isTip()) return {x, r};
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(l.element(), l.left(), l.right());
@@ -371,7 +383,7 @@ StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set
 }
 
 template <class T, class O>
-StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
+[[nodiscard]] StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
                                      const Set<T, O>& r) {
   if (r.isTip()) return {x, l};
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(r.element(), r.left(), r.right());
@@ -381,7 +393,7 @@ StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set
 // The two subtrees of one balanced node joined (its element removed). On equal sizes the
 // new root is the least element of r.
 template <class T, class O>
-Set<T, O> glue(const Set<T, O>& l, const Set<T, O>& r) {
+[[nodiscard]] Set<T, O> glue(const Set<T, O>& l, const Set<T, O>& r) {
   if (l.isTip()) return r;
   if (r.isTip()) return l;
   if (l.size() > r.size()) {
@@ -394,7 +406,7 @@ Set<T, O> glue(const Set<T, O>& l, const Set<T, O>& r) {
 
 // Every element of l, then every element of r (l < r); any sizes.
 template <class T, class O>
-Set<T, O> merge(const Set<T, O>& l, const Set<T, O>& r) {
+[[nodiscard]] Set<T, O> merge(const Set<T, O>& l, const Set<T, O>& r) {
   if (l.isTip()) return r;
   if (r.isTip()) return l;
   const std::int64_t sl = l.size();
@@ -409,7 +421,7 @@ Set<T, O> merge(const Set<T, O>& l, const Set<T, O>& r) {
 
 // (elements below x, elements above x); an element equal to x is in neither.
 template <class T, class O>
-StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const Set<T, O>& t) {
+[[nodiscard]] StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), Set<T, O>()};
   switch (O::compare(x, t.element())) {
     case zelbase::Ordering::LT: {
@@ -426,14 +438,14 @@ StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const 
 }
 
 template <class T, class O>
-std::pair<Set<T, O>, Set<T, O>> split(const std::type_identity_t<T>& x, const Set<T, O>& t) {
+[[nodiscard]] std::pair<Set<T, O>, Set<T, O>> split(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t);
   return {std::move(p.first), std::move(p.second)};
 }
 
 // (elements below x, whether an element equal to x is present, elements above x).
 template <class T, class O>
-std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>& x, const Set<T, O>& t) {
+[[nodiscard]] std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), false, Set<T, O>()};
   switch (O::compare(x, t.element())) {
     case zelbase::Ordering::LT: {
@@ -451,7 +463,7 @@ std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>
 
 // Empty for Tip; otherwise [left subtree, the root element alone, right subtree].
 template <class T, class O>
-std::vector<Set<T, O>> splitRoot(const Set<T, O>& t) {
+[[nodiscard]] std::vector<Set<T, O>> splitRoot(const Set<T, O>& t) {
   if (t.isTip()) return {};
   return {t.left(), singleton<T, O>(t.element()), t.right()};
 }
@@ -460,7 +472,7 @@ std::vector<Set<T, O>> splitRoot(const Set<T, O>& t) {
 // Membership and neighbours
 
 template <class T, class O>
-bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const Set<T, O>* t = &s;
   while (t->isBin()) {
     switch (O::compare(x, t->element())) {
@@ -478,13 +490,13 @@ bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
 }
 
 template <class T, class O>
-bool notMember(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] bool notMember(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return !member<T, O>(x, s);
 }
 
 // The greatest element less than x.
 template <class T, class O>
-std::optional<T> lookupLT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupLT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     if (O::le(x, t->element())) {
@@ -499,7 +511,7 @@ std::optional<T> lookupLT(const std::type_identity_t<T>& x, const Set<T, O>& s) 
 
 // The least element greater than x.
 template <class T, class O>
-std::optional<T> lookupGT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupGT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     if (O::lt(x, t->element())) {
@@ -514,7 +526,7 @@ std::optional<T> lookupGT(const std::type_identity_t<T>& x, const Set<T, O>& s) 
 
 // The greatest element less than or equal to x (an equal element as stored).
 template <class T, class O>
-std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
@@ -534,7 +546,7 @@ std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) 
 
 // The least element greater than or equal to x (an equal element as stored).
 template <class T, class O>
-std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   const T* best = nullptr;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
@@ -571,25 +583,25 @@ const T& lookupMaxSure(const T& y, const Set<T, O>& t) {
 }
 
 template <class T, class O>
-std::optional<T> lookupMin(const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupMin(const Set<T, O>& s) {
   if (s.isTip()) return std::nullopt;
   return lookupMinSure(s.element(), s.left());
 }
 
 template <class T, class O>
-std::optional<T> lookupMax(const Set<T, O>& s) {
+[[nodiscard]] std::optional<T> lookupMax(const Set<T, O>& s) {
   if (s.isTip()) return std::nullopt;
   return lookupMaxSure(s.element(), s.right());
 }
 
 template <class T, class O>
-T findMin(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T findMin(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip()) zelbase::raise("Set.findMin: empty set has no minimal element", where);
   return lookupMinSure(s.element(), s.left());
 }
 
 template <class T, class O>
-T findMax(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T findMax(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip()) zelbase::raise("Set.findMax: empty set has no maximal element", where);
   return lookupMaxSure(s.element(), s.right());
 }
@@ -665,31 +677,31 @@ Set<T, O> deleteGo(const T& x, const Set<T, O>& t) {
 // The set with x; an equal stored element is replaced by x unless it is the very same
 // object, in which case (as when nothing changes) the input itself is returned.
 template <class T, class O>
-Set<T, O> insert(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> insert(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::insertGo<T, O>(x, s);
 }
 
 // The set with x, keeping an equal element that is already stored (then the input itself).
 template <class T, class O>
-Set<T, O> insertR(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> insertR(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::insertRGo<T, O>(x, s);
 }
 
 // The set without the element equal to x; the input itself when there is none.
 template <class T, class O>
-Set<T, O> delete_(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::deleteGo<T, O>(x, s);
 }
 
 template <class T, class O>
-Set<T, O> deleteMin(const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> deleteMin(const Set<T, O>& s) {
   if (s.isTip()) return s;
   if (s.left().isTip()) return s.right();
   return balanceR<T, O>(s.element(), deleteMin(s.left()), s.right());
 }
 
 template <class T, class O>
-Set<T, O> deleteMax(const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> deleteMax(const Set<T, O>& s) {
   if (s.isTip()) return s;
   if (s.right().isTip()) return s.left();
   return balanceL<T, O>(s.element(), s.left(), deleteMax(s.right()));
@@ -697,7 +709,7 @@ Set<T, O> deleteMax(const Set<T, O>& s) {
 
 // (least element, the rest). For the empty set the element is a deferred error.
 template <class T, class O>
-std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMin(
+[[nodiscard]] std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMin(
     const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip())
     return {zelbase::Lazy<T>::defer([where]() -> T {
@@ -709,7 +721,7 @@ std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMin(
 }
 
 template <class T, class O>
-std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMax(
+[[nodiscard]] std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMax(
     const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (s.isTip())
     return {zelbase::Lazy<T>::defer([where]() -> T {
@@ -721,14 +733,14 @@ std::pair<zelbase::Lazy<T>, Set<T, O>> deleteFindMax(
 }
 
 template <class T, class O>
-std::optional<std::pair<T, Set<T, O>>> minView(const Set<T, O>& s) {
+[[nodiscard]] std::optional<std::pair<T, Set<T, O>>> minView(const Set<T, O>& s) {
   if (s.isTip()) return std::nullopt;
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(s.element(), s.left(), s.right());
   return std::pair<T, Set<T, O>>(std::move(m.first), std::move(m.second));
 }
 
 template <class T, class O>
-std::optional<std::pair<T, Set<T, O>>> maxView(const Set<T, O>& s) {
+[[nodiscard]] std::optional<std::pair<T, Set<T, O>>> maxView(const Set<T, O>& s) {
   if (s.isTip()) return std::nullopt;
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(s.element(), s.left(), s.right());
   return std::pair<T, Set<T, O>>(std::move(m.first), std::move(m.second));
@@ -865,7 +877,7 @@ Set<T, O> fromDistinctRange(R&& xs) {
 // Drops adjacent duplicates, keeping the first of each run; every element is compared
 // with the first element of its run (that element on the left).
 template <class O, std::ranges::input_range R>
-std::vector<detail::RangeElem<R>> combineEq(R&& xs) {
+[[nodiscard]] std::vector<detail::RangeElem<R>> combineEq(R&& xs) {
   using T = detail::RangeElem<R>;
   std::vector<T> out;
   if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
@@ -878,107 +890,120 @@ std::vector<detail::RangeElem<R>> combineEq(R&& xs) {
 
 // Any list; of equal elements the last one in the list is kept.
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromList(R&& xs) {
+[[nodiscard]] Set<T, O> fromList(R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-Set<detail::RangeElem<R>> fromList(R&& xs) {
+[[nodiscard]] Set<detail::RangeElem<R>> fromList(R&& xs) {
   return detail::fromListRange<detail::RangeElem<R>, zelbase::Ord<detail::RangeElem<R>>>(std::forward<R>(xs));
 }
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> fromList(std::initializer_list<T> xs) {
+[[nodiscard]] Set<T, O> fromList(std::initializer_list<T> xs) {
   return detail::fromListRange<T, O>(xs);
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromListN(std::int64_t, R&& xs) {
+[[nodiscard]] Set<T, O> fromListN(std::int64_t, R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
 
 // A strictly ascending list; nothing is compared (an unsorted list gives an invalid tree).
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromDistinctAscList(R&& xs) {
+[[nodiscard]] Set<T, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-Set<detail::RangeElem<R>> fromDistinctAscList(R&& xs) {
+[[nodiscard]] Set<detail::RangeElem<R>> fromDistinctAscList(R&& xs) {
   using T = detail::RangeElem<R>;
   return detail::fromDistinctRange<T, zelbase::Ord<T>, true>(std::forward<R>(xs));
 }
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> fromDistinctAscList(std::initializer_list<T> xs) {
+[[nodiscard]] Set<T, O> fromDistinctAscList(std::initializer_list<T> xs) {
   return detail::fromDistinctRange<T, O, true>(xs);
 }
 
 // A strictly descending list; nothing is compared.
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromDistinctDescList(R&& xs) {
+[[nodiscard]] Set<T, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-Set<detail::RangeElem<R>> fromDistinctDescList(R&& xs) {
+[[nodiscard]] Set<detail::RangeElem<R>> fromDistinctDescList(R&& xs) {
   using T = detail::RangeElem<R>;
   return detail::fromDistinctRange<T, zelbase::Ord<T>, false>(std::forward<R>(xs));
 }
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> fromDistinctDescList(std::initializer_list<T> xs) {
+[[nodiscard]] Set<T, O> fromDistinctDescList(std::initializer_list<T> xs) {
   return detail::fromDistinctRange<T, O, false>(xs);
 }
 
 // A non-decreasing list; of each run of equal elements the first is kept.
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromAscList(R&& xs) {
+[[nodiscard]] Set<T, O> fromAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(combineEq<O>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
-Set<detail::RangeElem<R>> fromAscList(R&& xs) {
+[[nodiscard]] Set<detail::RangeElem<R>> fromAscList(R&& xs) {
   using T = detail::RangeElem<R>;
   return fromAscList<T, zelbase::Ord<T>>(std::forward<R>(xs));
 }
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> fromAscList(std::initializer_list<T> xs) {
+[[nodiscard]] Set<T, O> fromAscList(std::initializer_list<T> xs) {
   return fromAscList<T, O>(std::vector<T>(xs));
 }
 
 // A non-increasing list; of each run of equal elements the first is kept.
 template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
-Set<T, O> fromDescList(R&& xs) {
+[[nodiscard]] Set<T, O> fromDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(combineEq<O>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
-Set<detail::RangeElem<R>> fromDescList(R&& xs) {
+[[nodiscard]] Set<detail::RangeElem<R>> fromDescList(R&& xs) {
   using T = detail::RangeElem<R>;
   return fromDescList<T, zelbase::Ord<T>>(std::forward<R>(xs));
 }
 template <class T, class O = zelbase::Ord<T>>
-Set<T, O> fromDescList(std::initializer_list<T> xs) {
+[[nodiscard]] Set<T, O> fromDescList(std::initializer_list<T> xs) {
   return fromDescList<T, O>(std::vector<T>(xs));
 }
 
 template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
 Set<T, O>::Set(std::initializer_list<T> xs) : Set(detail::fromListRange<T, O>(xs)) {}
+
+template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
+template <std::input_iterator I, std::sentinel_for<I> S>
+  requires std::convertible_to<std::iter_reference_t<I>, T>
+Set<T, O>::Set(I first, S last) : Set(detail::fromListRange<T, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+
+template <class T, class O>
+  requires zelbase::OrderingPolicy<O, T>
+bool Set<T, O>::contains(const T& x) const {
+  return member<T, O>(x, *this);
+}
 
 // ---------------------------------------------------------------------------------------
 // List conversion
 
 template <class T, class O>
-std::vector<T> toAscList(const Set<T, O>& s) {
+[[nodiscard]] std::vector<T> toAscList(const Set<T, O>& s) {
   std::vector<T> out;
   out.reserve(static_cast<std::size_t>(s.size()));
   for (const T& x : s) out.push_back(x);
   return out;
 }
 template <class T, class O>
-std::vector<T> toList(const Set<T, O>& s) {
+[[nodiscard]] std::vector<T> toList(const Set<T, O>& s) {
   return toAscList(s);
 }
 template <class T, class O>
-std::vector<T> elems(const Set<T, O>& s) {
+[[nodiscard]] std::vector<T> elems(const Set<T, O>& s) {
   return toAscList(s);
 }
 template <class T, class O>
-std::vector<T> toDescList(const Set<T, O>& s) {
+[[nodiscard]] std::vector<T> toDescList(const Set<T, O>& s) {
   std::vector<T> out = toAscList(s);
   std::reverse(out.begin(), out.end());
   return out;
@@ -1009,17 +1034,17 @@ class AlteredSet {
 };
 
 template <class T, class O>
-AlteredSet<T, O> Deleted(Set<T, O> s) {
+[[nodiscard]] AlteredSet<T, O> Deleted(Set<T, O> s) {
   return AlteredSet<T, O>::deleted(std::move(s));
 }
 template <class T, class O>
-AlteredSet<T, O> Inserted(Set<T, O> s) {
+[[nodiscard]] AlteredSet<T, O> Inserted(Set<T, O> s) {
   return AlteredSet<T, O>::inserted(std::move(s));
 }
 
 // Removes x when present, adds it when absent, in one descent; the path is rebuilt.
 template <class T, class O>
-AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   if (s.isTip()) return Inserted(singleton<T, O>(x));
   const T& y = s.element();
   switch (O::compare(x, y)) {
@@ -1067,7 +1092,7 @@ struct TakesLazyArg<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
 // Positional operations
 
 template <class T, class O>
-std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   std::int64_t offset = 0;
   for (const Set<T, O>* t = &s; t->isBin();) {
     switch (O::compare(x, t->element())) {
@@ -1086,7 +1111,7 @@ std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const 
 }
 
 template <class T, class O>
-std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
+[[nodiscard]] std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
                        zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
   if (!i) zelbase::raise("Set.findIndex: element is not in the set", where);
@@ -1094,7 +1119,7 @@ std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
 }
 
 template <class T, class O>
-T elemAt(std::int64_t i, const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T elemAt(std::int64_t i, const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {
@@ -1157,14 +1182,14 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 
 // The set without the element at position i (0 is the least).
 template <class T, class O>
-Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
+[[nodiscard]] Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return detail::deleteAtGo(i, s, where);
 }
 
 // The i least elements; the input itself when i >= size.
 template <class T, class O>
-Set<T, O> take(std::int64_t i, const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> take(std::int64_t i, const Set<T, O>& s) {
   if (s.isTip()) return s;
   if (i >= s.size()) return s;
   return detail::takeGo(i, s);
@@ -1172,14 +1197,14 @@ Set<T, O> take(std::int64_t i, const Set<T, O>& s) {
 
 // All but the i least elements.
 template <class T, class O>
-Set<T, O> drop(std::int64_t i, const Set<T, O>& s) {
+[[nodiscard]] Set<T, O> drop(std::int64_t i, const Set<T, O>& s) {
   if (s.isTip()) return s;
   if (i >= s.size()) return Set<T, O>();
   return detail::dropGo(i, s);
 }
 
 template <class T, class O>
-std::pair<Set<T, O>, Set<T, O>> splitAt(std::int64_t i, const Set<T, O>& s) {
+[[nodiscard]] std::pair<Set<T, O>, Set<T, O>> splitAt(std::int64_t i, const Set<T, O>& s) {
   if (s.isTip()) return {Set<T, O>(), Set<T, O>()};
   if (i >= s.size()) return {s, Set<T, O>()};
   return detail::splitAtGo(i, s);
@@ -1190,7 +1215,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAt(std::int64_t i, const Set<T, O>& s) {
 
 // Every element of both; of two equal elements the one of t1.
 template <class T, class O>
-Set<T, O> union_(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] Set<T, O> union_(const Set<T, O>& t1, const Set<T, O>& t2) {
   if (t2.isTip()) return t1;
   if (t2.size() == 1) return insertR<T, O>(t2.element(), t1);
   if (t1.isTip()) return t2;
@@ -1204,14 +1229,14 @@ Set<T, O> union_(const Set<T, O>& t1, const Set<T, O>& t2) {
 
 // The union of every set of the range, from the left; of equal elements the earliest.
 template <std::ranges::input_range R>
-auto unions(R&& sets) {
+[[nodiscard]] auto unions(R&& sets) {
   using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   S acc;
   for (auto&& s : sets) acc = union_(acc, static_cast<const S&>(s));
   return acc;
 }
 template <class T, class O>
-Set<T, O> unions(std::initializer_list<Set<T, O>> sets) {
+[[nodiscard]] Set<T, O> unions(std::initializer_list<Set<T, O>> sets) {
   Set<T, O> acc;
   for (const Set<T, O>& s : sets) acc = union_(acc, s);
   return acc;
@@ -1219,7 +1244,7 @@ Set<T, O> unions(std::initializer_list<Set<T, O>> sets) {
 
 // The elements of t1 without an equal element in t2.
 template <class T, class O>
-Set<T, O> difference(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] Set<T, O> difference(const Set<T, O>& t1, const Set<T, O>& t2) {
   if (t1.isTip()) return t1;
   if (t2.isTip()) return t1;
   StrictPair<Set<T, O>, Set<T, O>> halves = splitS<T, O>(t2.element(), t1);
@@ -1231,7 +1256,7 @@ Set<T, O> difference(const Set<T, O>& t1, const Set<T, O>& t2) {
 
 // The elements of t1 that have an equal element in t2 (t1's elements are kept).
 template <class T, class O>
-Set<T, O> intersection(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] Set<T, O> intersection(const Set<T, O>& t1, const Set<T, O>& t2) {
   if (t1.isTip()) return t1;
   if (t2.isTip()) return t2;
   auto [l2, found, r2] = splitMember<T, O>(t1.element(), t2);
@@ -1255,7 +1280,7 @@ bool search(const T& x, const Set<T, O>& t) {
 }  // namespace detail
 
 template <class T, class O>
-bool disjoint(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] bool disjoint(const Set<T, O>& t1, const Set<T, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return true;
   if (t1.size() == 1) return !detail::search(t1.element(), t2);
@@ -1266,7 +1291,7 @@ bool disjoint(const Set<T, O>& t1, const Set<T, O>& t2) {
 
 // The subset test without the initial size test.
 template <class T, class O>
-bool isSubsetOfX(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] bool isSubsetOfX(const Set<T, O>& t1, const Set<T, O>& t2) {
   if (t1.isTip()) return true;
   if (t2.isTip()) return false;
   if (t1.size() == 1) return detail::search(t1.element(), t2);
@@ -1278,18 +1303,18 @@ bool isSubsetOfX(const Set<T, O>& t1, const Set<T, O>& t2) {
 }
 
 template <class T, class O>
-bool isSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] bool isSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
   return t1.size() <= t2.size() && isSubsetOfX(t1, t2);
 }
 
 template <class T, class O>
-bool isProperSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
+[[nodiscard]] bool isProperSubsetOf(const Set<T, O>& t1, const Set<T, O>& t2) {
   return t1.size() < t2.size() && isSubsetOfX(t1, t2);
 }
 
 // A non-empty range of sets intersected from the left; stops at the first empty result.
 template <std::ranges::input_range R>
-auto intersectionsRange(R&& sets) {
+[[nodiscard]] auto intersectionsRange(R&& sets) {
   using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   auto it = std::ranges::begin(sets);
   auto last = std::ranges::end(sets);
@@ -1301,7 +1326,7 @@ auto intersectionsRange(R&& sets) {
   return acc;
 }
 template <class T, class O>
-Set<T, O> intersections(const zelbase::NonEmpty<Set<T, O>>& sets) {
+[[nodiscard]] Set<T, O> intersections(const zelbase::NonEmpty<Set<T, O>>& sets) {
   return intersectionsRange(sets);
 }
 
@@ -1309,7 +1334,7 @@ Set<T, O> intersections(const zelbase::NonEmpty<Set<T, O>>& sets) {
 // Filtering, partitioning and mapping
 
 template <class P, class T, class O>
-Set<T, O> filter(P&& p, const Set<T, O>& t) {
+[[nodiscard]] Set<T, O> filter(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return t;
   Set<T, O> fr = filter(p, t.right());
   Set<T, O> fl = filter(p, t.left());
@@ -1321,7 +1346,7 @@ Set<T, O> filter(P&& p, const Set<T, O>& t) {
 }
 
 template <class P, class T, class O>
-std::pair<Set<T, O>, Set<T, O>> partition(P&& p, const Set<T, O>& t) {
+[[nodiscard]] std::pair<Set<T, O>, Set<T, O>> partition(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return {t, t};
   auto [l1, l2] = partition(p, t.left());
   auto [r1, r2] = partition(p, t.right());
@@ -1337,7 +1362,7 @@ std::pair<Set<T, O>, Set<T, O>> partition(P&& p, const Set<T, O>& t) {
 
 // For a predicate that holds on a prefix of the ascending order: (that prefix, the rest).
 template <class P, class T, class O>
-std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
+[[nodiscard]] std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return {t, t};
   if (std::invoke(p, t.element())) {
     auto [u, v] = spanAntitone(p, t.right());
@@ -1348,14 +1373,14 @@ std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
 }
 
 template <class P, class T, class O>
-Set<T, O> takeWhileAntitone(P&& p, const Set<T, O>& t) {
+[[nodiscard]] Set<T, O> takeWhileAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return t;
   if (std::invoke(p, t.element())) return link<T, O>(t.element(), t.left(), takeWhileAntitone(p, t.right()));
   return takeWhileAntitone(p, t.left());
 }
 
 template <class P, class T, class O>
-Set<T, O> dropWhileAntitone(P&& p, const Set<T, O>& t) {
+[[nodiscard]] Set<T, O> dropWhileAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return t;
   if (std::invoke(p, t.element())) return dropWhileAntitone(p, t.right());
   return link<T, O>(t.element(), dropWhileAntitone(p, t.left()), t.right());
@@ -1380,7 +1405,7 @@ Set<U, O2> mapMonotonicGo(F& f, const Set<T, O>& t) {
 // The set of f's results, ordered by O2 (default zelbase::Ord of the result type); of
 // elements mapped to equal results, the result for the larger element is kept.
 template <class O2 = void, class F, class T, class O>
-auto map(F&& f, const Set<T, O>& s) {
+[[nodiscard]] auto map(F&& f, const Set<T, O>& s) {
   using U = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   using OU = detail::OrdOr<O2, U>;
   std::vector<U> ys;
@@ -1392,7 +1417,7 @@ auto map(F&& f, const Set<T, O>& s) {
 // The same shape with every element replaced by f's result; f must keep the strict order
 // (not checked: otherwise the result is an invalid, but still balanced, tree).
 template <class O2 = void, class F, class T, class O>
-auto mapMonotonic(F&& f, const Set<T, O>& s) {
+[[nodiscard]] auto mapMonotonic(F&& f, const Set<T, O>& s) {
   using U = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   using OU = detail::OrdOr<O2, U>;
   return detail::mapMonotonicGo<U, OU>(f, s);
@@ -1432,7 +1457,7 @@ using EitherOrdOf = std::conditional_t<std::is_same_v<OA, zelbase::Ord<A>> && st
 
 // Every element of t1 tagged Left, then every element of t2 tagged Right; no comparisons.
 template <class A, class OA, class B, class OB>
-Set<zelbase::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
+[[nodiscard]] Set<zelbase::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
                                                                          const Set<B, OB>& t2) {
   using E = zelbase::Either<A, B>;
   using OE = detail::EitherOrdOf<A, B, OA, OB>;
@@ -1458,7 +1483,7 @@ Set<P, OP> productGo(const Set<A, OA>& t1, const Set<B, OB>& t2) {
 
 // Every pair (a, b), ordered by a and then by b; no comparisons.
 template <class A, class OA, class B, class OB>
-Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1,
+[[nodiscard]] Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1,
                                                                        const Set<B, OB>& t2) {
   using P = std::pair<A, B>;
   using OP = detail::PairOrdOf<A, B, OA, OB>;
@@ -1490,7 +1515,7 @@ void descendingInto(const Set<T, O>& t, std::vector<const T*>& out) {
 
 // The set of all subsets, the empty set first; no comparisons of elements.
 template <class T, class O>
-Set<Set<T, O>> powerSet(const Set<T, O>& s) {
+[[nodiscard]] Set<Set<T, O>> powerSet(const Set<T, O>& s) {
   using S = Set<T, O>;
   using PS = Set<S>;
   std::vector<const T*> desc;
@@ -1514,7 +1539,7 @@ Set<Set<T, O>> powerSet(const Set<T, O>& s) {
 // its parameter is declared as one, the plain bool otherwise. An answer equal to the
 // current membership gives back the input set itself.
 template <class F, class T, class O>
-auto alterF(F&& f, const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] auto alterF(F&& f, const std::type_identity_t<T>& x, const Set<T, O>& s) {
   struct Choice {
     bool present;
     Set<T, O> ifTrue;
@@ -1617,7 +1642,7 @@ struct LazyRightFold {
 // itself, not its forced value, to pass on); any other step is applied strictly from the
 // greatest element down.
 template <class F, class B, class T, class O>
-B foldr(F&& f, B z, const Set<T, O>& s) {
+[[nodiscard]] B foldr(F&& f, B z, const Set<T, O>& s) {
   if constexpr (detail::TakesLazyRest<F>::value) {
     using G = std::decay_t<F>;
     detail::LazyRightFold<G, B, T, O> fold{std::make_shared<G>(std::forward<F>(f)),
@@ -1629,20 +1654,20 @@ B foldr(F&& f, B z, const Set<T, O>& s) {
 }
 // f(... f(f(z, x1), x2) ..., xn), computed from the least element up.
 template <class F, class B, class T, class O>
-B foldl(F&& f, B z, const Set<T, O>& s) {
+[[nodiscard]] B foldl(F&& f, B z, const Set<T, O>& s) {
   return detail::foldlGo(f, std::move(z), s);
 }
 template <class F, class B, class T, class O>
-B foldr_(F&& f, B z, const Set<T, O>& s) {
+[[nodiscard]] B foldr_(F&& f, B z, const Set<T, O>& s) {
   return detail::foldrGo(f, std::move(z), s);
 }
 template <class F, class B, class T, class O>
-B foldl_(F&& f, B z, const Set<T, O>& s) {
+[[nodiscard]] B foldl_(F&& f, B z, const Set<T, O>& s) {
   return detail::foldlGo(f, std::move(z), s);
 }
 // The module's fold: foldr.
 template <class F, class B, class T, class O>
-B fold(F&& f, B z, const Set<T, O>& s) {
+[[nodiscard]] B fold(F&& f, B z, const Set<T, O>& s) {
   return foldr(std::forward<F>(f), std::move(z), s);
 }
 
@@ -1663,18 +1688,18 @@ M foldMapGo(F& f, const Set<T, O>& t) {
 // The monoid fold: Tip gives mempty, a one-element node its element, any other node
 // fold(left) <> (element <> fold(right)).
 template <class T, class O>
-T fold(const Set<T, O>& s) {
+[[nodiscard]] T fold(const Set<T, O>& s) {
   std::identity id;
   return detail::foldMapGo<T>(id, s);
 }
 template <class F, class T, class O>
-auto foldMap(F&& f, const Set<T, O>& s) {
+[[nodiscard]] auto foldMap(F&& f, const Set<T, O>& s) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   return detail::foldMapGo<M>(f, s);
 }
 // Strict left monoid fold: acc <> f(x) for each element in ascending order.
 template <class F, class T, class O>
-auto foldMap_(F&& f, const Set<T, O>& s) {
+[[nodiscard]] auto foldMap_(F&& f, const Set<T, O>& s) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   M acc = zelbase::Monoid<M>::mempty();
   for (const T& x : s) acc = zelbase::Semigroup<M>::append(acc, std::invoke(f, x));
@@ -1683,7 +1708,7 @@ auto foldMap_(F&& f, const Set<T, O>& s) {
 
 // f(x1, f(x2, ... f(x(n-1), xn))); the empty set raises "foldr1: empty structure".
 template <class F, class T, class O>
-T foldr1(F&& f, const Set<T, O>& s) {
+[[nodiscard]] T foldr1(F&& f, const Set<T, O>& s) {
   if (s.isTip()) zelbase::raiseMessage("foldr1: empty structure");
   std::vector<const T*> desc;
   desc.reserve(static_cast<std::size_t>(s.size()));
@@ -1695,7 +1720,7 @@ T foldr1(F&& f, const Set<T, O>& s) {
 
 // f(... f(f(x1, x2), x3) ..., xn); the empty set raises "foldl1: empty structure".
 template <class F, class T, class O>
-T foldl1(F&& f, const Set<T, O>& s) {
+[[nodiscard]] T foldl1(F&& f, const Set<T, O>& s) {
   if (s.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   auto it = s.begin();
   T acc = *it;
@@ -1704,7 +1729,7 @@ T foldl1(F&& f, const Set<T, O>& s) {
 }
 
 template <class T, class O>
-std::int64_t length(const Set<T, O>& s) noexcept {
+[[nodiscard]] std::int64_t length(const Set<T, O>& s) noexcept {
   return s.size();
 }
 
@@ -1721,28 +1746,28 @@ bool elemGo(const T& x, const Set<T, O>& t) {
 
 // Linear search with element equality (not the ordering): node, left subtree, right.
 template <class T, class O>
-bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
+[[nodiscard]] bool elem(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::elemGo<T, O>(x, s);
 }
 
 // The folding interface's maximum and minimum: findMax and findMin.
 template <class T, class O>
-T maximum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T maximum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return findMax(s, where);
 }
 template <class T, class O>
-T minimum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] T minimum(const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return findMin(s, where);
 }
 
 template <class T, class O>
-T sum(const Set<T, O>& s) {
+[[nodiscard]] T sum(const Set<T, O>& s) {
   T acc = T(0);
   for (const T& x : s) acc = acc + x;
   return acc;
 }
 template <class T, class O>
-T product(const Set<T, O>& s) {
+[[nodiscard]] T product(const Set<T, O>& s) {
   T acc = T(1);
   for (const T& x : s) acc = acc * x;
   return acc;
@@ -1753,7 +1778,7 @@ T product(const Set<T, O>& s) {
 
 // Sizes first; the elements only when the sizes agree (a's element on the left).
 template <class E, class T, class O>
-bool liftEq(E&& eq, const Set<T, O>& a, const Set<T, O>& b) {
+[[nodiscard]] bool liftEq(E&& eq, const Set<T, O>& a, const Set<T, O>& b) {
   if (a.size() != b.size()) return false;
   auto j = b.begin();
   for (auto i = a.begin(); i != a.end(); ++i, ++j)
@@ -1764,7 +1789,7 @@ bool liftEq(E&& eq, const Set<T, O>& a, const Set<T, O>& b) {
 // Lexicographic comparison of the ascending element lists (a's element on the left); a
 // proper prefix is smaller.
 template <class C, class T, class O>
-zelbase::Ordering liftCompare(C&& cmp, const Set<T, O>& a, const Set<T, O>& b) {
+[[nodiscard]] zelbase::Ordering liftCompare(C&& cmp, const Set<T, O>& a, const Set<T, O>& b) {
   auto i = a.begin();
   auto j = b.begin();
   for (;; ++i, ++j) {
@@ -1812,6 +1837,15 @@ bool operator>(const Set<T, O>& a, const Set<T, O>& b) {
 template <class T, class O>
 bool operator>=(const Set<T, O>& a, const Set<T, O>& b) {
   return b <= a;
+}
+// The ordering interface's max and min: on equal sets max gives the second, min the first.
+template <class T, class O>
+[[nodiscard]] Set<T, O> max(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) == zelbase::GT ? a : b;
+}
+template <class T, class O>
+[[nodiscard]] Set<T, O> min(const Set<T, O>& a, const Set<T, O>& b) {
+  return detail::compareSets(a, b) == zelbase::GT ? b : a;
 }
 
 // The lifted text form: "fromList " and the ascending elements rendered by the given list
@@ -1935,7 +1969,7 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Set<T, O>&
 // The drawing of the tree: hanging (node, then left subtree, then right subtree) or not
 // (right subtree above the node, left below), optionally with wide connector lines.
 template <class T, class O>
-std::string showTreeWith(bool hang, bool wide, const Set<T, O>& s) {
+[[nodiscard]] std::string showTreeWith(bool hang, bool wide, const Set<T, O>& s) {
   std::string out;
   if (hang) {
     detail::showsTreeHang(wide, detail::Bars{}, s, out);
@@ -1946,7 +1980,7 @@ std::string showTreeWith(bool hang, bool wide, const Set<T, O>& s) {
 }
 
 template <class T, class O>
-std::string showTree(const Set<T, O>& s) {
+[[nodiscard]] std::string showTree(const Set<T, O>& s) {
   return showTreeWith(true, false, s);
 }
 
@@ -1954,7 +1988,7 @@ std::string showTree(const Set<T, O>& s) {
 // Invariant checks
 
 template <class T, class O>
-bool balanced(const Set<T, O>& t) {
+[[nodiscard]] bool balanced(const Set<T, O>& t) {
   if (t.isTip()) return true;
   const std::int64_t sl = t.left().size();
   const std::int64_t sr = t.right().size();
@@ -1990,19 +2024,19 @@ std::optional<std::int64_t> realSize(const Set<T, O>& t) {
 
 // The search order, tested with the policy's lt and gt (the tested element on the left).
 template <class T, class O>
-bool ordered(const Set<T, O>& t) {
+[[nodiscard]] bool ordered(const Set<T, O>& t) {
   return detail::bounded<T, O>(nullptr, nullptr, t);
 }
 
 template <class T, class O>
-bool validsize(const Set<T, O>& t) {
+[[nodiscard]] bool validsize(const Set<T, O>& t) {
   std::optional<std::int64_t> n = detail::realSize(t);
   return n && *n == t.size();
 }
 
 // balanced, then ordered, then validsize.
 template <class T, class O>
-bool valid(const Set<T, O>& t) {
+[[nodiscard]] bool valid(const Set<T, O>& t) {
   return balanced(t) && ordered(t) && validsize(t);
 }
 
@@ -2147,3 +2181,25 @@ struct Read<vorel::Data::Set::Internal::Set<T, O>> {
 };
 
 }  // namespace zelbase
+
+namespace vorel::Data::Set::Internal {
+
+// Writes the text form ("fromList [1,2,3]").
+template <class Tr, class T, class O>
+std::basic_ostream<char, Tr>& operator<<(std::basic_ostream<char, Tr>& os, const Set<T, O>& s) {
+  return os << zelbase::show(s);
+}
+
+}  // namespace vorel::Data::Set::Internal
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", s) gives the text form; the format spec is that of a string.
+template <class T, class O>
+struct std::formatter<vorel::Data::Set::Internal::Set<T, O>, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::Set::Internal::Set<T, O>& s, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(zelbase::show(s), ctx);
+  }
+};
+#endif

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <string>
 #include <vector>
+#include <version>
 
 #include "zelbase/Read.hpp"
 #include "zelbase/Show.hpp"
@@ -121,9 +122,9 @@ inline constexpr Arch ArchUnknown = Arch::fieldless<Arch::Kind::ArchUnknown>();
 inline constexpr Arch ArchX86 = Arch::fieldless<Arch::Kind::ArchX86>();
 inline constexpr Arch ArchX86_64 = Arch::fieldless<Arch::Kind::ArchX86_64>();
 inline constexpr Arch ArchPPC = Arch::fieldless<Arch::Kind::ArchPPC>();
-inline Arch ArchPPC_64(PPC_64ABI abi) { return Arch::ppc64(abi); }
+[[nodiscard]] inline Arch ArchPPC_64(PPC_64ABI abi) { return Arch::ppc64(abi); }
 inline constexpr Arch ArchS390X = Arch::fieldless<Arch::Kind::ArchS390X>();
-inline Arch ArchARM(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
+[[nodiscard]] inline Arch ArchARM(ArmISA isa, std::vector<ArmISAExt> extensions, ArmABI abi) {
   return Arch::arm(isa, std::move(extensions), abi);
 }
 inline constexpr Arch ArchAArch64 = Arch::fieldless<Arch::Kind::ArchAArch64>();
@@ -146,32 +147,32 @@ struct ArchOS {
 };
 
 // The two field selectors.
-inline const Arch& archOS_arch(const ArchOS& x) noexcept { return x.archOS_arch; }
-inline OS archOS_OS(const ArchOS& x) noexcept { return x.archOS_OS; }
+[[nodiscard]] inline const Arch& archOS_arch(const ArchOS& x) noexcept { return x.archOS_arch; }
+[[nodiscard]] inline OS archOS_OS(const ArchOS& x) noexcept { return x.archOS_OS; }
 
 // The name string of an architecture ("x86_64", "powerpc64le", "armv7", ...). For
 // ArchARM only the instruction-set version counts.
-std::string stringEncodeArch(const Arch& arch);
+[[nodiscard]] std::string stringEncodeArch(const Arch& arch);
 // The name string of an operating system ("linux", "darwin", "nto-qnx", ...).
-std::string stringEncodeOS(OS os);
+[[nodiscard]] std::string stringEncodeOS(OS os);
 
 // Whether the system uses ELF object files.
-bool osElfTarget(OS os) noexcept;
+[[nodiscard]] bool osElfTarget(OS os) noexcept;
 // Whether the system uses Mach-O object files (OSDarwin only).
-bool osMachOTarget(OS os) noexcept;
+[[nodiscard]] bool osMachOTarget(OS os) noexcept;
 // Whether the architecture is an ARM one (ArchARM, whatever it carries, and ArchAArch64).
-bool isARM(const Arch& arch) noexcept;
+[[nodiscard]] bool isARM(const Arch& arch) noexcept;
 
 // The text forms (zelbase::Show specialisations below use these).
 void showsPrecArch(int d, const Arch& x, std::string& out);
 void showsPrecArchOS(int d, const ArchOS& x, std::string& out);
 // The constructor name of a field-less value.
-const char* constructorName(ArmISA x) noexcept;
-const char* constructorName(ArmISAExt x) noexcept;
-const char* constructorName(ArmABI x) noexcept;
-const char* constructorName(PPC_64ABI x) noexcept;
-const char* constructorName(OS x) noexcept;
-const char* constructorName(Arch::Kind x) noexcept;
+[[nodiscard]] const char* constructorName(ArmISA x) noexcept;
+[[nodiscard]] const char* constructorName(ArmISAExt x) noexcept;
+[[nodiscard]] const char* constructorName(ArmABI x) noexcept;
+[[nodiscard]] const char* constructorName(PPC_64ABI x) noexcept;
+[[nodiscard]] const char* constructorName(OS x) noexcept;
+[[nodiscard]] const char* constructorName(Arch::Kind x) noexcept;
 
 std::ostream& operator<<(std::ostream& os, ArmISA x);
 std::ostream& operator<<(std::ostream& os, ArmISAExt x);
@@ -262,3 +263,22 @@ struct Read<zel::Platform::ArchOS::ArchOS> {
 };
 
 }  // namespace zelbase
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", x) gives the text form of every platform type; the format spec is
+// that of a string.
+namespace zel::Platform::ArchOS::detail {
+template <class T>
+concept Formatted = std::same_as<T, ArmISA> || std::same_as<T, ArmISAExt> || std::same_as<T, ArmABI> ||
+                    std::same_as<T, PPC_64ABI> || std::same_as<T, OS> || std::same_as<T, Arch> ||
+                    std::same_as<T, ArchOS>;
+}  // namespace zel::Platform::ArchOS::detail
+template <zel::Platform::ArchOS::detail::Formatted T>
+struct std::formatter<T, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const T& x, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(zelbase::show(x), ctx);
+  }
+};
+#endif

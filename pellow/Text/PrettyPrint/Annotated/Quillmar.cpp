@@ -9,6 +9,7 @@
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar.hpp"
 
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Show.hpp"
 
 #include <charconv>

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/BigNum.hpp"
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Show.hpp"

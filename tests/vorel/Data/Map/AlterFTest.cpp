@@ -108,7 +108,7 @@ TEST(MapAlterF, ClientFunctionAndValuesStayLazy) {
   auto keep = [&](std::optional<zelbase::Lazy<int>> o) { ++calls; return counted(o); };
   M r = MI::alterF(keep, 5, m).value;
   EXPECT_EQ(calls, 1);
-  EXPECT_THROW(MI::find(5, r), std::runtime_error);
+  EXPECT_THROW((void)MI::find(5, r), std::runtime_error);
   // With alterF (lazy) a failing new value is stored; with the strict flag it fails now.
   auto bad = [](Opt) { return counted(std::optional<zelbase::Lazy<int>>(boom())); };
   M stored = MI::alterF(bad, 3, m).value;

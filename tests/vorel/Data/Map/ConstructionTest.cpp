@@ -167,8 +167,8 @@ TEST(MapConstruction, LazyBuildersStoreValuesStrictOnesEvaluate) {
   EXPECT_EQ(MI::find(1, lw) + MI::find(1, la), 12);
   EXPECT_EQ(calls, 4);
   calls = 0;
-  MS::fromListWith<int, int, IntOrd>(f, dup);
-  MS::fromAscListWith<int, int, IntOrd>(f, dup);
+  (void)MS::fromListWith<int, int, IntOrd>(f, dup);
+  (void)MS::fromAscListWith<int, int, IntOrd>(f, dup);
   EXPECT_EQ(calls, 4);
   // A throwing combination: raised by the strict builder, stored by the lazy one.
   auto bad = [](int, int) -> int { throw std::runtime_error("f"); };
@@ -258,7 +258,7 @@ TEST(MapConstruction, SetConversionsKeepTheShape) {
   M back = MI::fromArgSet(as);
   EXPECT_EQ(shape(back), shape(m));
   EXPECT_EQ(MI::find(8, back), 80);
-  EXPECT_THROW(MI::find(2, back), std::runtime_error);
+  EXPECT_THROW((void)MI::find(2, back), std::runtime_error);
   EXPECT_THROW(MS::fromArgSet(as), std::runtime_error);
   EXPECT_EQ(MS::fromArgSet(MI::argSet(m)), m);
 }

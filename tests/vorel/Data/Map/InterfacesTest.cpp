@@ -59,10 +59,10 @@ TEST(MapFolds, OrderAndArguments) {
   EXPECT_EQ(MI::foldlFB(lk, std::string("z"), MI::take(1, m)), "(z 1:10)");
   // The strict folds visit the entries in the order their names say.
   std::vector<int> seen;
-  MI::foldr_([&](int v, int acc) { seen.push_back(v); return acc; }, 0, m);
+  (void)MI::foldr_([&](int v, int acc) { seen.push_back(v); return acc; }, 0, m);
   EXPECT_EQ(seen, (std::vector<int>{70, 60, 50, 40, 30, 20, 10}));
   seen.clear();
-  MI::foldl_([&](int acc, int v) { seen.push_back(v); return acc; }, 0, m);
+  (void)MI::foldl_([&](int acc, int v) { seen.push_back(v); return acc; }, 0, m);
   EXPECT_EQ(seen, (std::vector<int>{10, 20, 30, 40, 50, 60, 70}));
   EXPECT_EQ(MI::bifoldr([](int k, std::string a) { return std::to_string(k) + a; },
                         [](int v, std::string a) { return "=" + std::to_string(v) + ";" + a; }, std::string(), MI::take(2, m)),
@@ -83,7 +83,7 @@ TEST(MapFolds, LazyRightFoldStopsEarly) {
   int found = MI::foldrWithKey(
       [](int k, const zelbase::Lazy<int>& v, zelbase::Lazy<int> rest) { return k == 3 ? zelbase::Lazy<int>(v.force()) : rest; }, -1, m);
   EXPECT_EQ(found, 30);
-  EXPECT_THROW(MI::foldr([](int v, zelbase::Lazy<int> rest) { return zelbase::Lazy<int>(v + rest.force()); }, 0, m),
+  EXPECT_THROW((void)MI::foldr([](int v, zelbase::Lazy<int> rest) { return zelbase::Lazy<int>(v + rest.force()); }, 0, m),
                std::runtime_error);
   // A long map folds without a deep recursion when the step passes the rest on.
   M big;
@@ -165,10 +165,10 @@ TEST(MapFolds, FoldingInterfaceAndErrors) {
     bool located;
   };
   const Case cases[] = {
-      {[] { MI::minimum(M()); }, "Data.Foldable.minimum (for Data.Map): empty map", true},
-      {[] { MI::maximum(M()); }, "Data.Foldable.maximum (for Data.Map): empty map", true},
-      {[] { MI::foldr1([](int a, int) { return a; }, M()); }, "foldr1: empty structure", false},
-      {[] { MI::foldl1([](int a, int) { return a; }, M()); }, "foldl1: empty structure", false},
+      {[] { (void)MI::minimum(M()); }, "Data.Foldable.minimum (for Data.Map): empty map", true},
+      {[] { (void)MI::maximum(M()); }, "Data.Foldable.maximum (for Data.Map): empty map", true},
+      {[] { (void)MI::foldr1([](int a, int) { return a; }, M()); }, "foldr1: empty structure", false},
+      {[] { (void)MI::foldl1([](int a, int) { return a; }, M()); }, "foldl1: empty structure", false},
   };
   for (const Case& c : cases) {
     try {

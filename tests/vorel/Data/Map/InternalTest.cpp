@@ -90,11 +90,11 @@ TEST(MapTree, BalanceFailureMessages) {
   M chain = MI::makeBin(4, 4, zelbase::Lazy<int>(0), MI::makeBin(3, 3, zelbase::Lazy<int>(0),
                                                                MI::makeBin(2, 2, zelbase::Lazy<int>(0), leaf(1), M()), M()),
                         M());
-  EXPECT_EQ(msgOf([&] { MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
-  EXPECT_EQ(msgOf([&] { MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
+  EXPECT_EQ(msgOf([&] { (void)MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
+  EXPECT_EQ(msgOf([&] { (void)MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
   M rchain = MI::makeBin(4, 14, zelbase::Lazy<int>(0), M(),
                          MI::makeBin(3, 15, zelbase::Lazy<int>(0), M(), MI::makeBin(2, 16, zelbase::Lazy<int>(0), M(), leaf(17))));
-  EXPECT_EQ(msgOf([&] { MI::balanceR(9, zelbase::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
+  EXPECT_EQ(msgOf([&] { (void)MI::balanceR(9, zelbase::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
 }
 
 TEST(MapTree, LinkGlueLink2) {
@@ -127,8 +127,8 @@ TEST(MapLookup, EmptyMap) {
   EXPECT_FALSE(MI::lookup(1, e));
   EXPECT_FALSE(MI::member(1, e));
   EXPECT_TRUE(MI::notMember(1, e));
-  EXPECT_EQ(msgOf([&] { MI::find(1, e); }), "Map.!: given key is not an element in the map");
-  EXPECT_EQ(msgOf([&] { MI::index(e, 1); }), "Map.!: given key is not an element in the map");
+  EXPECT_EQ(msgOf([&] { (void)MI::find(1, e); }), "Map.!: given key is not an element in the map");
+  EXPECT_EQ(msgOf([&] { (void)MI::index(e, 1); }), "Map.!: given key is not an element in the map");
   EXPECT_EQ(MI::findWithDefault(7, 1, e), 7);
   EXPECT_FALSE(MI::lookupLT(1, e));
   EXPECT_FALSE(MI::lookupGT(1, e));
@@ -136,8 +136,8 @@ TEST(MapLookup, EmptyMap) {
   EXPECT_FALSE(MI::lookupGE(1, e));
   EXPECT_FALSE(MI::lookupMin(e));
   EXPECT_FALSE(MI::lookupMax(e));
-  EXPECT_EQ(msgOf([&] { MI::findMin(e); }), "Map.findMin: empty map has no minimal element");
-  EXPECT_EQ(msgOf([&] { MI::findMax(e); }), "Map.findMax: empty map has no maximal element");
+  EXPECT_EQ(msgOf([&] { (void)MI::findMin(e); }), "Map.findMin: empty map has no minimal element");
+  EXPECT_EQ(msgOf([&] { (void)MI::findMax(e); }), "Map.findMax: empty map has no maximal element");
   EXPECT_TRUE(MI::splitRoot(e).empty());
 }
 
@@ -175,14 +175,14 @@ TEST(MapLookup, NeighbourQueriesCallTheNamedComparison) {
   using LM = MI::Map<int, int, maptest::LogOrd>;
   LM m = maptest::fromList<int, int, maptest::LogOrd>({{1, 1}, {3, 3}, {5, 5}});
   maptest::LogOrd::log().clear();
-  MI::lookupLT(3, m);
+  (void)MI::lookupLT(3, m);
   for (const std::string& s : maptest::LogOrd::log()) EXPECT_EQ(s.rfind("le 3 ", 0), 0u) << s;
   EXPECT_EQ(maptest::LogOrd::log().size(), 2u);  // walks to a Tip: never stops early
   maptest::LogOrd::log().clear();
-  MI::lookupGT(3, m);
+  (void)MI::lookupGT(3, m);
   for (const std::string& s : maptest::LogOrd::log()) EXPECT_EQ(s.rfind("lt 3 ", 0), 0u) << s;
   maptest::LogOrd::log().clear();
-  MI::lookupGE(3, m);
+  (void)MI::lookupGE(3, m);
   EXPECT_EQ(maptest::LogOrd::log(), (std::vector<std::string>{"compare 3 3"}));
 }
 
@@ -202,11 +202,11 @@ TEST(MapLookup, LookupDoesNotForceFindDoes) {
   // A failing stored value: lookup succeeds, find and findWithDefault fail.
   M f = MI::insert(3, boom(), m);
   EXPECT_TRUE(MI::lookup(3, f));
-  EXPECT_THROW(MI::find(3, f), std::runtime_error);
-  EXPECT_THROW(MI::findWithDefault(0, 3, f), std::runtime_error);
+  EXPECT_THROW((void)MI::find(3, f), std::runtime_error);
+  EXPECT_THROW((void)MI::findWithDefault(0, 3, f), std::runtime_error);
   // A failing default is not used when the key is present.
   EXPECT_EQ(MI::findWithDefault(boom(), 1, f), 7);
-  EXPECT_THROW(MI::findWithDefault(boom(), 99, f), std::runtime_error);
+  EXPECT_THROW((void)MI::findWithDefault(boom(), 99, f), std::runtime_error);
   // The ends and neighbours hand values on unevaluated.
   M g = MI::insert(-5, boom(), f);
   EXPECT_EQ(MI::findMin(g).first, -5);
@@ -306,8 +306,8 @@ TEST(MapInsert, InsertWithDefersItsFunction) {
   // A throwing function fails only when the value is used.
   M bad = MI::insertWith([](int, int) -> int { throw std::runtime_error("f"); }, 3, 1, m);
   EXPECT_TRUE(MI::lookup(3, bad));
-  EXPECT_THROW(MI::find(3, bad), std::runtime_error);
-  EXPECT_THROW(MI::find(3, bad), std::runtime_error);  // and again
+  EXPECT_THROW((void)MI::find(3, bad), std::runtime_error);
+  EXPECT_THROW((void)MI::find(3, bad), std::runtime_error);  // and again
   // A function taking cells receives them unforced.
   M withBoom = MI::insert(7, boom(), m);
   M kept = MI::insertWith([](const zelbase::Lazy<int>& x, const zelbase::Lazy<int>&) { return x.force(); }, 7, 3, withBoom);
@@ -352,7 +352,7 @@ TEST(MapUpdate, UpdateAlterAndLookups) {
   // update stores the value inside f's result as it is.
   M a5 = MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 4, m);
   EXPECT_TRUE(MI::lookup(4, a5));
-  EXPECT_THROW(MI::find(4, a5), std::runtime_error);
+  EXPECT_THROW((void)MI::find(4, a5), std::runtime_error);
   // adjust on an absent key rebuilds the path with the same entries.
   M adj = MI::adjust([](int v) { return v; }, 1000, m);
   EXPECT_EQ(entries(adj), entries(m));
@@ -402,14 +402,14 @@ TEST(MapPositions, IndexesAndErrors) {
     EXPECT_EQ(MI::lookupIndex(i * 3, m), i);
   }
   EXPECT_FALSE(MI::lookupIndex(1, m));
-  EXPECT_EQ(msgOf([&] { MI::findIndex(1, m); }), "Map.findIndex: element is not in the map");
+  EXPECT_EQ(msgOf([&] { (void)MI::findIndex(1, m); }), "Map.findIndex: element is not in the map");
   for (std::int64_t bad : {std::int64_t{-1}, std::int64_t{10}, INT64_MIN, INT64_MAX}) {
-    EXPECT_EQ(msgOf([&] { MI::elemAt(bad, m); }), "Map.elemAt: index out of range");
-    EXPECT_EQ(msgOf([&] { MI::deleteAt(bad, m); }), "Map.deleteAt: index out of range");
-    EXPECT_EQ(msgOf([&] { MI::updateAt([](int, int) { return std::optional<int>(1); }, bad, m); }),
+    EXPECT_EQ(msgOf([&] { (void)MI::elemAt(bad, m); }), "Map.elemAt: index out of range");
+    EXPECT_EQ(msgOf([&] { (void)MI::deleteAt(bad, m); }), "Map.deleteAt: index out of range");
+    EXPECT_EQ(msgOf([&] { (void)MI::updateAt([](int, int) { return std::optional<int>(1); }, bad, m); }),
               "Map.updateAt: index out of range");
   }
-  EXPECT_EQ(msgOf([&] { MI::elemAt(0, M()); }), "Map.elemAt: index out of range");
+  EXPECT_EQ(msgOf([&] { (void)MI::elemAt(0, M()); }), "Map.elemAt: index out of range");
   M u = MI::updateAt([](int k, int) { return std::optional<int>(k + 1); }, 2, m);
   EXPECT_EQ(MI::find(6, u), 7);
   EXPECT_EQ(u.size(), 10);

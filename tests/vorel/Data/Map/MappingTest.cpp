@@ -121,7 +121,7 @@ TEST(MapMapping, EdgeCasesOfTheFamilies) {
   EXPECT_EQ(MI::takeWhileAntitone([](int) { return true; }, m), m);
   // One descent: the predicate is called once per visited node.
   int calls = 0;
-  MI::takeWhileAntitone([&calls](int k) { ++calls; return k < 3; }, m);
+  (void)MI::takeWhileAntitone([&calls](int k) { ++calls; return k < 3; }, m);
   EXPECT_EQ(calls, 3);
   // mapKeys sending every key to one value keeps the greatest old key's value; mapKeysWith
   // combines from the greatest old key down: c x3 (c x2 x1).
@@ -153,11 +153,11 @@ TEST(MapMapping, ClientCallOrder) {
   const M m = seven();
   std::vector<int> seen;
   // partition: node, then left subtree, then right subtree.
-  MI::partitionWithKey([&](int k, int) { seen.push_back(k); return k % 2 == 0; }, m);
+  (void)MI::partitionWithKey([&](int k, int) { seen.push_back(k); return k % 2 == 0; }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 2, 1, 3, 6, 5, 7}));
   // mapKeysMonotonic: node, left, right.
   seen.clear();
-  MI::mapKeysMonotonic([&](int k) { seen.push_back(k); return k; }, m);
+  (void)MI::mapKeysMonotonic([&](int k) { seen.push_back(k); return k; }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 2, 1, 3, 6, 5, 7}));
   // The first failing client call decides which error surfaces.
   auto failAt = [](int bad) {
@@ -178,9 +178,9 @@ TEST(MapMapping, ClientCallOrder) {
     if (k == 1 || k == 7) throw std::runtime_error(std::to_string(k));
     return true;
   };
-  EXPECT_EQ(which([&] { MI::filterWithKey(twoBad, m); }), "7");     // right subtree first
-  EXPECT_EQ(which([&] { MI::partitionWithKey(twoBad, m); }), "1");  // left subtree first
-  EXPECT_EQ(which([&] { MI::filterWithKey(failAt(4), m); }), "4");
+  EXPECT_EQ(which([&] { (void)MI::filterWithKey(twoBad, m); }), "7");     // right subtree first
+  EXPECT_EQ(which([&] { (void)MI::partitionWithKey(twoBad, m); }), "1");  // left subtree first
+  EXPECT_EQ(which([&] { (void)MI::filterWithKey(failAt(4), m); }), "4");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(MapMerge, ValuesStayDeferred) {
   M r = MI::merge(MI::preserveMissing(), MI::mapMissing([](int, int v) { return v + 1; }),
                   MI::zipWithMatched([](int, int x, int y) { return x + y; }), a, b);
   EXPECT_EQ(keys(r), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_THROW(MI::find(2, r), std::runtime_error);
+  EXPECT_THROW((void)MI::find(2, r), std::runtime_error);
   EXPECT_EQ(MI::find(4, r), 41);
   // preserveMissing' evaluates the one-sided values: node, then left, then right.
   std::vector<int> order;

@@ -131,7 +131,7 @@ TEST(MapUnion, WithFormsDeferAndPassFirstMapFirst) {
   M a = fromKeys({1, 2, 3}), b = fromKeys({2});
   M u = MI::unionWithKey([](int, int, int) -> int { throw std::runtime_error("f"); }, a, b);
   EXPECT_EQ(MI::find(1, u), 10);
-  EXPECT_THROW(MI::find(2, u), std::runtime_error);
+  EXPECT_THROW((void)MI::find(2, u), std::runtime_error);
   // Values of different types, and the key passed to the WithKey form.
   MI::Map<int, std::string, maptest::IntOrd> names;
   names = MI::insert(2, std::string("two"), names);
@@ -151,7 +151,7 @@ TEST(MapUnion, UnionsAndMonoid) {
   EXPECT_TRUE(zelbase::mempty<M>().isTip());
   EXPECT_TRUE(zelbase::stimes(3, ms[0]).same(ms[0]));
   EXPECT_TRUE(zelbase::stimes(0, ms[0]).isTip());
-  EXPECT_EQ(msgOf([&] { zelbase::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
+  EXPECT_EQ(msgOf([&] { (void)zelbase::stimes(-1, ms[0]); }), "stimesIdempotentMonoid: negative multiplier");
   // unionsWith: f(f(a, b), c), the accumulated value first.
   std::vector<MI::Map<int, std::string, maptest::IntOrd>> ss;
   for (const char* s : {"a", "b", "c"}) ss.push_back(MI::insert(1, std::string(s), MI::Map<int, std::string, maptest::IntOrd>()));
@@ -219,7 +219,7 @@ TEST(MapMergeWithKey, CasesAndMessage) {
             (Entries{{1, 1}, {2, 7}, {3, 3}}));
   // only1 that turns one entry into two.
   auto grow = [](const M& m) { return m.size() == 1 ? MI::insert(m.key() + 1000, 0, m) : m; };
-  EXPECT_EQ(msgOf([&] { MI::mergeWithKey(f, grow, keep, fromKeys({2}), fromKeys({1, 3})); }),
+  EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, grow, keep, fromKeys({2}), fromKeys({1, 3})); }),
             "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
 }
 
@@ -244,10 +244,10 @@ TEST(MapRestrict, WithoutAndRestrictKeys) {
     return -1L;
   };
   maptest::LogOrd::log().clear();
-  MI::withoutKeys(lm, ls);
+  (void)MI::withoutKeys(lm, ls);
   EXPECT_LT(firstWith(6), firstWith(2));
   maptest::LogOrd::log().clear();
-  MI::restrictKeys(lm, ls);
+  (void)MI::restrictKeys(lm, ls);
   EXPECT_LT(firstWith(2), firstWith(6));
 }
 
@@ -264,26 +264,26 @@ TEST(MapOrder, RightHalvesFirstInUnionAndDifference) {
     return -1L;
   };
   maptest::LogOrd::log().clear();
-  MI::union_(a, b);
+  (void)MI::union_(a, b);
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));  // right subtree's split first
   maptest::LogOrd::log().clear();
-  MI::intersection(a, b);
+  (void)MI::intersection(a, b);
   EXPECT_LT(firstCompareWithKey(2), firstCompareWithKey(6));  // left first
   maptest::LogOrd::log().clear();
-  MI::unionWith([](int x, int) { return x; }, a, b);
+  (void)MI::unionWith([](int x, int) { return x; }, a, b);
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));
   maptest::LogOrd::log().clear();
-  MI::intersectionWith([](int x, int) { return x; }, a, b);
+  (void)MI::intersectionWith([](int x, int) { return x; }, a, b);
   EXPECT_LT(firstCompareWithKey(2), firstCompareWithKey(6));
   maptest::LogOrd::log().clear();
-  MI::disjoint(a, b);
+  (void)MI::disjoint(a, b);
   EXPECT_LT(firstCompareWithKey(2), firstCompareWithKey(6));
   // difference splits the first map at the second map's keys: right side of map2 first.
   maptest::LogOrd::log().clear();
-  MI::difference(b, a);
+  (void)MI::difference(b, a);
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));
   maptest::LogOrd::log().clear();
-  MI::mergeWithKey([](int, int x, int) { return std::optional<int>(x); }, [](const LM& m) { return m; },
+  (void)MI::mergeWithKey([](int, int x, int) { return std::optional<int>(x); }, [](const LM& m) { return m; },
                    [](const LM& m) { return m; }, a, b);
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));
 }
@@ -292,14 +292,14 @@ TEST(MapOrder, FailureOrderFollowsTheHalves) {
   // differenceWith calls f on the right halves first: the greatest shared key fails first.
   M a = fromKeys({1, 2, 3, 4, 5, 6, 7}), b = fromKeys({1, 7});
   std::vector<int> seen;
-  MI::differenceWith([&](int x, int) { seen.push_back(x / 10); return std::optional<int>(x); }, a, b);
+  (void)MI::differenceWith([&](int x, int) { seen.push_back(x / 10); return std::optional<int>(x); }, a, b);
   EXPECT_EQ(seen, (std::vector<int>{7, 1}));
   seen.clear();
-  MI::mergeWithKey([&](int k, int x, int) { seen.push_back(k); return std::optional<int>(x); },
+  (void)MI::mergeWithKey([&](int k, int x, int) { seen.push_back(k); return std::optional<int>(x); },
                    [](const M& m) { return m; }, [](const M& m) { return m; }, a, b);
   EXPECT_EQ(seen, (std::vector<int>{7, 1}));
   seen.clear();
-  MI::isSubmapOfBy([&](int x, int) { seen.push_back(x / 10); return true; }, b, a);
+  (void)MI::isSubmapOfBy([&](int x, int) { seen.push_back(x / 10); return true; }, b, a);
   EXPECT_EQ(seen.front(), 1);  // left first
 }
 

@@ -158,7 +158,7 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   // updateAt out of range.
   for (std::int64_t i : {std::int64_t{-1}, std::int64_t{7}}) {
     try {
-      MS::updateAt([](int, int v) { return OI(v); }, i, m);
+      (void)MS::updateAt([](int, int v) { return OI(v); }, i, m);
       ADD_FAILURE();
     } catch (const zelbase::Error& e) {
       EXPECT_STREQ(e.what(), "Map.updateAt: index out of range");
@@ -182,7 +182,7 @@ TEST(MapStrictness, OrderOfClientCalls) {
   const M m = seven();
   std::vector<int> seen;
   // The strict map applies f node first, then the left subtree, then the right.
-  MS::mapWithKey([&](int k, int v) { seen.push_back(k); return v; }, m);
+  (void)MS::mapWithKey([&](int k, int v) { seen.push_back(k); return v; }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 2, 1, 3, 6, 5, 7}));
   // The lazy map calls nothing until the values are used.
   seen.clear();
@@ -202,15 +202,15 @@ TEST(MapStrictness, OrderOfClientCalls) {
   EXPECT_TRUE(D::valid(r2));
   // mapMaybe: node, right subtree, left subtree in both.
   seen.clear();
-  MS::mapMaybeWithKey([&](int k, int v) { seen.push_back(k); return OI(v); }, m);
+  (void)MS::mapMaybeWithKey([&](int k, int v) { seen.push_back(k); return OI(v); }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 6, 7, 5, 2, 3, 1}));
   // intersectionWith: f at a node after both halves, so the root comes last.
   seen.clear();
-  MS::intersectionWithKey([&](int k, int a, int) { seen.push_back(k); return a; }, m, m);
+  (void)MS::intersectionWithKey([&](int k, int a, int) { seen.push_back(k); return a; }, m, m);
   EXPECT_EQ(seen.back(), 4);
   // unionWith: the root first, then the right halves before the left ones.
   seen.clear();
-  MS::unionWithKey([&](int k, int a, int) { seen.push_back(k); return a; }, m, m);
+  (void)MS::unionWithKey([&](int k, int a, int) { seen.push_back(k); return a; }, m, m);
   EXPECT_EQ(seen.front(), 4);
   EXPECT_EQ(seen[1], 6);
   // mapAccumWithKey ascending, mapAccumRWithKey descending; the results agree.
@@ -237,12 +237,12 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   auto id = [](const M& x) { return x; };
   M r = MS::mergeWithKey(f, id, id, m, other);
   EXPECT_EQ(keys(r), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
-  EXPECT_THROW(MI::find(2, r), std::runtime_error);
+  EXPECT_THROW((void)MI::find(2, r), std::runtime_error);
   // The same function in differenceWithKey raises while the map is built.
   EXPECT_THROW(MS::differenceWithKey(f, m, other), std::runtime_error);
   // only1 must give at most one entry for a one-entry map.
   try {
-    MS::mergeWithKey(f, [](const M&) { return MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}}); }, id, m, other);
+    (void)MS::mergeWithKey(f, [](const M&) { return MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}}); }, id, m, other);
     ADD_FAILURE();
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
@@ -250,7 +250,7 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   // differenceWith keeps the stored value object of a key absent from the second map.
   M lz = MI::insert(1, boom(), m);
   M d = MS::differenceWith([](int a, int) { return OI(a); }, lz, other);
-  EXPECT_THROW(MI::find(1, d), std::runtime_error);
+  EXPECT_THROW((void)MI::find(1, d), std::runtime_error);
   EXPECT_EQ(MI::find(2, d), 20);
   EXPECT_TRUE(MI::lookup(2, d)->isReady());
   // unionWith with an empty side returns the other map itself.
@@ -277,7 +277,7 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
   auto good = MMS::merge(MMS::mapMissing([](int k, int v) { return k * 100 + v; }), MMS::mapMaybeMissing([](int, int v) { return OI(v); }),
                          MMS::zipWithMatched([](int, int a, int b) { return a + b; }), m1, m2);
   EXPECT_EQ(entries(good), (Pairs{{1, 101}, {2, 22}, {3, 33}, {4, 40}}));
-  for (const auto& n : good) EXPECT_TRUE(n.value.isReady());
+  for (auto it = good.begin(); it != good.end(); ++it) EXPECT_TRUE(it.node().value.isReady());
   // Effectful strict tactics: the delivered value is evaluated in the context.
   auto rec = MMS::mergeA(MMS::traverseMissing([](int k, int v) { return zelbase::record("m" + std::to_string(k), v); }),
                          MMS::traverseMaybeMissing([](int k, int v) { return zelbase::record("n" + std::to_string(k), OI(v)); }),
@@ -379,7 +379,7 @@ TEST(MapStrictness, RandomOperationsAgreeWithStdMap) {
     ASSERT_TRUE(D::valid(sm));
     ASSERT_EQ(entries(sm), maptest::entries(model));
     ASSERT_EQ(sm, lm);
-    for (const auto& n : sm) ASSERT_TRUE(n.value.isReady());
+    for (auto it = sm.begin(); it != sm.end(); ++it) ASSERT_TRUE(it.node().value.isReady());
   }
 }
 

@@ -45,7 +45,7 @@ std::vector<std::pair<K, V>> entries(const MI::Map<K, V, O>& m) {
   // The iterator visits the same entries in the same order.
   std::size_t i = 0;
   for (const auto& e : m) {
-    if (i >= out.size() || !(e.key == out[i].first)) throw std::logic_error("map iteration disagrees with the tree");
+    if (i >= out.size() || !(e.first == out[i].first)) throw std::logic_error("map iteration disagrees with the tree");
     ++i;
   }
   if (i != out.size()) throw std::logic_error("map iteration is short");

@@ -38,7 +38,7 @@ TEST(MapTraversal, MapDefersAndKeepsShape) {
   EXPECT_EQ(MI::find(7, s), "70");
   auto bad = MI::map([](int) -> int { throw std::runtime_error("f"); }, m);
   EXPECT_EQ(bad.size(), 7);
-  EXPECT_THROW(MI::find(1, bad), std::runtime_error);
+  EXPECT_THROW((void)MI::find(1, bad), std::runtime_error);
   auto same = MI::replaceValues(zelbase::Lazy<int>(5), m);
   EXPECT_EQ(entries(same), (Entries{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}}));
 }
@@ -46,7 +46,7 @@ TEST(MapTraversal, MapDefersAndKeepsShape) {
 TEST(MapTraversal, CallOrderOfTheSelectingWalks) {
   M m = seven();
   std::vector<int> seen;
-  MI::mapMaybeWithKey([&](int k, int v) { seen.push_back(k); return std::optional<int>(v); }, m);
+  (void)MI::mapMaybeWithKey([&](int k, int v) { seen.push_back(k); return std::optional<int>(v); }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 6, 7, 5, 2, 3, 1}));  // node, right, left
   seen.clear();
   M f = MI::filterWithKey([&](int k, int) { seen.push_back(k); return true; }, m);

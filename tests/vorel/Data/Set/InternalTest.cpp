@@ -135,14 +135,14 @@ TEST(SetTree, RotationOnBrokenSizesRaises) {
   // A node claiming ten elements without children: the rotation has nothing to rotate.
   IS liar = S::Bin(10, 5, IS(), IS());
   try {
-    S::balanceL(9, liar, leaf(20));
+    (void)S::balanceL(9, liar, leaf(20));
     FAIL() << "no error";
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "Failure in Data.Set.balanceL");
     EXPECT_TRUE(e.location().has_value());
   }
   try {
-    S::balanceR(0, leaf(-5), liar);
+    (void)S::balanceR(0, leaf(-5), liar);
     FAIL() << "no error";
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "Failure in Data.Set.balanceR");
@@ -510,24 +510,24 @@ TEST(SetErrors, ExactMessages) {
     bool located;
   };
   const std::vector<Case> cases = {
-      {[] { S::findMin(IS()); }, "Set.findMin: empty set has no minimal element", true},
-      {[] { S::findMax(IS()); }, "Set.findMax: empty set has no maximal element", true},
-      {[] { S::minimum(IS()); }, "Set.findMin: empty set has no minimal element", true},
-      {[] { S::maximum(IS()); }, "Set.findMax: empty set has no maximal element", true},
-      {[&] { S::elemAt(-1, t); }, "Set.elemAt: index out of range", true},
-      {[&] { S::elemAt(5, t); }, "Set.elemAt: index out of range", true},
-      {[&] { S::deleteAt(5, t); }, "Set.deleteAt: index out of range", true},
-      {[&] { S::deleteAt(-1, t); }, "Set.deleteAt: index out of range", true},
-      {[&] { S::findIndex(9, t); }, "Set.findIndex: element is not in the set", true},
+      {[] { (void)S::findMin(IS()); }, "Set.findMin: empty set has no minimal element", true},
+      {[] { (void)S::findMax(IS()); }, "Set.findMax: empty set has no maximal element", true},
+      {[] { (void)S::minimum(IS()); }, "Set.findMin: empty set has no minimal element", true},
+      {[] { (void)S::maximum(IS()); }, "Set.findMax: empty set has no maximal element", true},
+      {[&] { (void)S::elemAt(-1, t); }, "Set.elemAt: index out of range", true},
+      {[&] { (void)S::elemAt(5, t); }, "Set.elemAt: index out of range", true},
+      {[&] { (void)S::deleteAt(5, t); }, "Set.deleteAt: index out of range", true},
+      {[&] { (void)S::deleteAt(-1, t); }, "Set.deleteAt: index out of range", true},
+      {[&] { (void)S::findIndex(9, t); }, "Set.findIndex: element is not in the set", true},
       {[] { S::deleteFindMin(IS()).first.force(); },
        "Set.deleteFindMin: can not return the minimal element of an empty set", true},
       {[] { S::deleteFindMax(IS()).first.force(); },
        "Set.deleteFindMax: can not return the maximal element of an empty set", true},
-      {[] { S::foldr1(std::plus<>{}, IS()); }, "foldr1: empty structure", false},
-      {[] { S::foldl1(std::plus<>{}, IS()); }, "foldl1: empty structure", false},
-      {[] { zelbase::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { (void)S::foldr1(std::plus<>{}, IS()); }, "foldr1: empty structure", false},
+      {[] { (void)S::foldl1(std::plus<>{}, IS()); }, "foldl1: empty structure", false},
+      {[] { (void)zelbase::stimes(0, S::MergeSet<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
-      {[] { zelbase::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
+      {[] { (void)zelbase::stimes(0, S::Intersection<int, Lt<int>>{IS()}); }, "stimes: positive multiplier expected",
        false},
   };
   for (const Case& c : cases) {

@@ -249,35 +249,51 @@ Map<K, V, O> fromOrderedWith(Strictness strict, std::vector<Entry<K, V>> xs, J j
 
 // Any list; for a repeated key the last pair wins (its key and its value).
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromList(R&& xs) {
   return detail::fromListEntries<K, V, O>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
-auto fromList(R&& xs) {
+[[nodiscard]] auto fromList(R&& xs) {
   using K = detail::RangeKey<R>;
   using V = detail::RangeValue<R>;
   return fromList<K, V, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
-Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
+[[nodiscard]] Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
   return fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
+}
+
+template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
+Map<K, V, O>::Map(std::initializer_list<std::pair<K, V>> xs) : Map(fromList<K, V, O>(xs)) {}
+
+template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
+template <std::input_iterator I, std::sentinel_for<I> S>
+Map<K, V, O>::Map(I first, S last)
+    : Map(fromList<K, V, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+
+template <class K, class V, class O>
+  requires zelbase::OrderingPolicy<O, K>
+bool Map<K, V, O>::contains(const K& k) const {
+  return member<K, V, O>(k, *this);
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromListN(std::int64_t, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListN(std::int64_t, R&& xs) {
   return fromList<K, V, O>(std::forward<R>(xs));
 }
 
 // A repeated key stores the deferred f(key, later value, accumulated value), with the
 // later pair's key.
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListWithKey(F f, R&& xs) {
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, f, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 // A repeated key stores the deferred f(later value, accumulated value).
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, g, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
@@ -286,35 +302,35 @@ Map<K, V, O> fromListWith(F f, R&& xs) {
 
 // A non-decreasing list; a run of equal keys keeps its last pair.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromAscList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                 [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDescList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                  [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 // A run of equal keys becomes the deferred f(k, later, accumulated) with the last key.
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromAscListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromAscListWithKey<K, V, O>(g, std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromDescListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromDescListWithKey<K, V, O>(g, std::forward<R>(xs));
 }
@@ -322,42 +338,42 @@ Map<K, V, O> fromDescListWith(F f, R&& xs) {
 // A strictly ascending (descending) list; nothing is compared, so a list out of order
 // gives a map that is not valid.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDistinctAscList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDistinctDescList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).
 template <class F, std::ranges::input_range R>
-auto fromListWith(F f, R&& xs) {
+[[nodiscard]] auto fromListWith(F f, R&& xs) {
   using K = detail::RangeKey<R>;
   return fromListWith<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <class F, std::ranges::input_range R>
-auto fromListWithKey(F f, R&& xs) {
+[[nodiscard]] auto fromListWithKey(F f, R&& xs) {
   using K = detail::RangeKey<R>;
   return fromListWithKey<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromAscList(R&& xs) {
+[[nodiscard]] auto fromAscList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDescList(R&& xs) {
+[[nodiscard]] auto fromDescList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDistinctAscList(R&& xs) {
+[[nodiscard]] auto fromDistinctAscList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDistinctAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDistinctDescList(R&& xs) {
+[[nodiscard]] auto fromDistinctDescList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDistinctDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
@@ -366,46 +382,46 @@ auto fromDistinctDescList(R&& xs) {
 
 // The entries in ascending key order, values as stored.
 template <class K, class V, class O>
-std::vector<Entry<K, V>> toAscList(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<Entry<K, V>> toAscList(const Map<K, V, O>& m) {
   std::vector<Entry<K, V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.emplace_back(n.key, n.value);
+  for (const auto& n : detail::nodes(m)) out.emplace_back(n.key, n.value);
   return out;
 }
 template <class K, class V, class O>
-std::vector<Entry<K, V>> toList(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<Entry<K, V>> toList(const Map<K, V, O>& m) {
   return toAscList(m);
 }
 template <class K, class V, class O>
-std::vector<Entry<K, V>> assocs(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<Entry<K, V>> assocs(const Map<K, V, O>& m) {
   return toAscList(m);
 }
 template <class K, class V, class O>
-std::vector<Entry<K, V>> toDescList(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<Entry<K, V>> toDescList(const Map<K, V, O>& m) {
   std::vector<Entry<K, V>> out = toAscList(m);
   std::reverse(out.begin(), out.end());
   return out;
 }
 template <class K, class V, class O>
-std::vector<K> keys(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<K> keys(const Map<K, V, O>& m) {
   std::vector<K> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.push_back(n.key);
+  for (const auto& n : detail::nodes(m)) out.push_back(n.key);
   return out;
 }
 // The stored cells in ascending key order.
 template <class K, class V, class O>
-std::vector<zelbase::Lazy<V>> elems(const Map<K, V, O>& m) {
+[[nodiscard]] std::vector<zelbase::Lazy<V>> elems(const Map<K, V, O>& m) {
   std::vector<zelbase::Lazy<V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.push_back(n.value);
+  for (const auto& n : detail::nodes(m)) out.push_back(n.value);
   return out;
 }
 
 // --- to and from sets (same shape, nothing compared) -----------------------------------
 
 template <class K, class V, class O>
-vorel::Data::Set::Internal::Set<K, O> keysSet(const Map<K, V, O>& m) {
+[[nodiscard]] vorel::Data::Set::Internal::Set<K, O> keysSet(const Map<K, V, O>& m) {
   if (m.isTip()) return {};
   auto l = keysSet(m.left());
   auto r = keysSet(m.right());
@@ -414,7 +430,7 @@ vorel::Data::Set::Internal::Set<K, O> keysSet(const Map<K, V, O>& m) {
 
 // The set of Arg(key, stored cell); no value is evaluated.
 template <class K, class V, class O>
-ArgSet<K, V, O> argSet(const Map<K, V, O>& m) {
+[[nodiscard]] ArgSet<K, V, O> argSet(const Map<K, V, O>& m) {
   using A = Arg<K, zelbase::Lazy<V>>;
   if (m.isTip()) return {};
   auto l = argSet(m.left());
@@ -450,17 +466,17 @@ Map<K, V, O> fromArgSetGo(Strictness strict, const vorel::Data::Set::Internal::S
 
 // The map of the set's shape, each element bound to the deferred f(element).
 template <class F, class K, class O, class W = detail::UnlazyT<std::invoke_result_t<F&, const K&>>>
-Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
+[[nodiscard]] Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
   return detail::fromSetGo<K, W, O>(Strictness::Lazy, f, s);
 }
 
 // The map of the set's shape: each Arg's first field as key, its second as value.
 template <class K, class B, class OA, class O = zelbase::Ord<K>>
-Map<K, detail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
+[[nodiscard]] Map<K, detail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
   return detail::fromArgSetGo<K, detail::UnlazyT<B>, O>(Strictness::Lazy, s);
 }
 template <class K, class V, class O>
-Map<K, V, O> fromArgSet(const ArgSet<K, V, O>& s) {
+[[nodiscard]] Map<K, V, O> fromArgSet(const ArgSet<K, V, O>& s) {
   return detail::fromArgSetGo<K, V, O>(Strictness::Lazy, s);
 }
 

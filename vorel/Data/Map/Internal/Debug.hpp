@@ -24,9 +24,9 @@ namespace vorel::Data::Map::Internal::Debug {
 using Bars = std::vector<std::string>;
 
 // The node marker.
-inline std::string node() { return "+--"; }
+[[nodiscard]] inline std::string node() { return "+--"; }
 
-inline Bars withBar(const Bars& bars) {
+[[nodiscard]] inline Bars withBar(const Bars& bars) {
   Bars r;
   r.reserve(bars.size() + 1);
   r.push_back("|  ");
@@ -34,7 +34,7 @@ inline Bars withBar(const Bars& bars) {
   return r;
 }
 
-inline Bars withEmpty(const Bars& bars) {
+[[nodiscard]] inline Bars withEmpty(const Bars& bars) {
   Bars r;
   r.reserve(bars.size() + 1);
   r.push_back("   ");
@@ -115,7 +115,7 @@ void showsTree(F&& showelem, bool wide, const Bars& lbars, const Bars& rbars, co
 
 // The whole drawing with the node line showelem(key, value).
 template <class F, class K, class V, class O>
-std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m) {
+[[nodiscard]] std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m) {
   std::string out;
   if (hang) showsTreeHang(showelem, wide, Bars{}, m, out);
   else showsTree(showelem, wide, Bars{}, Bars{}, m, out);
@@ -124,7 +124,7 @@ std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m
 
 // The node line of showTree: the key's text, ":=", the value's text.
 template <class K, class V>
-std::string showElem(const K& k, const zelbase::Lazy<V>& x) {
+[[nodiscard]] std::string showElem(const K& k, const zelbase::Lazy<V>& x) {
   std::string s = zelbase::show(k);
   s += ":=";
   s += zelbase::show(x.force());
@@ -133,14 +133,14 @@ std::string showElem(const K& k, const zelbase::Lazy<V>& x) {
 
 // The hanging drawing with the node line key ":=" value, in their text forms.
 template <class K, class V, class O>
-std::string showTree(const Map<K, V, O>& m) {
+[[nodiscard]] std::string showTree(const Map<K, V, O>& m) {
   return showTreeWith(&showElem<K, V>, true, false, m);
 }
 
 // --- validity --------------------------------------------------------------------------
 
 template <class K, class V, class O>
-bool balanced(const Map<K, V, O>& m) {
+[[nodiscard]] bool balanced(const Map<K, V, O>& m) {
   if (m.isTip()) return true;
   const std::int64_t sl = m.left().size(), sr = m.right().size();
   if (!(sl + sr <= 1 || (!(sl > delta * sr) && !(sr > delta * sl)))) return false;
@@ -173,18 +173,18 @@ std::optional<std::int64_t> realSize(const Map<K, V, O>& m) {
 }  // namespace detail
 
 template <class K, class V, class O>
-bool ordered(const Map<K, V, O>& m) {
+[[nodiscard]] bool ordered(const Map<K, V, O>& m) {
   return detail::bounded<K, V, O>(nullptr, nullptr, m);
 }
 
 template <class K, class V, class O>
-bool validsize(const Map<K, V, O>& m) {
+[[nodiscard]] bool validsize(const Map<K, V, O>& m) {
   std::optional<std::int64_t> s = detail::realSize(m);
   return s && *s == m.size();
 }
 
 template <class K, class V, class O>
-bool valid(const Map<K, V, O>& m) {
+[[nodiscard]] bool valid(const Map<K, V, O>& m) {
   return balanced(m) && ordered(m) && validsize(m);
 }
 

@@ -74,7 +74,7 @@ struct LazyRightFold {
     return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
-      return (*self.step)(*it, self.from(next));
+      return (*self.step)(it.node(), self.from(next));
     });
   }
 };
@@ -116,7 +116,7 @@ B foldlGo(F& f, B acc, const Map<K, V, O>& t) {
 // zelbase::Lazy<B> receives the rest deferred (it may stop early, and should return the rest
 // cell itself to pass it on); any other step is applied from the greatest key down.
 template <class F, class B, class K, class V, class O>
-B foldrWithKey(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldrWithKey(F f, B z, const Map<K, V, O>& m) {
   if constexpr (detail::paramIsLazy<F, 2>()) {
     auto step = [f](const Node<K, V, O>& n, zelbase::Lazy<B> rest) mutable {
       return f(n.key, detail::argAt<F, 1>(n.value), std::move(rest));
@@ -130,7 +130,7 @@ B foldrWithKey(F f, B z, const Map<K, V, O>& m) {
 }
 // f(v1, f(v2, ... f(vn, z))); a last parameter zelbase::Lazy<B> receives the rest deferred.
 template <class F, class B, class K, class V, class O>
-B foldr(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldr(F f, B z, const Map<K, V, O>& m) {
   if constexpr (detail::paramIsLazy<F, 1>()) {
     auto step = [f](const Node<K, V, O>& n, zelbase::Lazy<B> rest) mutable {
       return f(detail::argAt<F, 0>(n.value), std::move(rest));
@@ -144,38 +144,38 @@ B foldr(F f, B z, const Map<K, V, O>& m) {
 }
 // f(... f(f(z, k1, v1), k2, v2) ..., kn, vn), keys ascending.
 template <class F, class B, class K, class V, class O>
-B foldlWithKey(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldlWithKey(F f, B z, const Map<K, V, O>& m) {
   return detail::foldlWithKeyGo(f, std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
-B foldl(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldl(F f, B z, const Map<K, V, O>& m) {
   return detail::foldlGo(f, std::move(z), m);
 }
 // `foldrWithKey'`, `foldr'`: strict, from the greatest key down.
 template <class F, class B, class K, class V, class O>
-B foldrWithKey_(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldrWithKey_(F f, B z, const Map<K, V, O>& m) {
   return detail::foldrWithKeyGo(f, std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
-B foldr_(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldr_(F f, B z, const Map<K, V, O>& m) {
   return detail::foldrGo(f, std::move(z), m);
 }
 // `foldlWithKey'`, `foldl'`: strict, from the least key up.
 template <class F, class B, class K, class V, class O>
-B foldlWithKey_(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldlWithKey_(F f, B z, const Map<K, V, O>& m) {
   return detail::foldlWithKeyGo(f, std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
-B foldl_(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldl_(F f, B z, const Map<K, V, O>& m) {
   return detail::foldlGo(f, std::move(z), m);
 }
 // Other names of foldrWithKey and foldlWithKey.
 template <class F, class B, class K, class V, class O>
-B foldrFB(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldrFB(F f, B z, const Map<K, V, O>& m) {
   return foldrWithKey(std::move(f), std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
-B foldlFB(F f, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B foldlFB(F f, B z, const Map<K, V, O>& m) {
   return foldlWithKey(std::move(f), std::move(z), m);
 }
 
@@ -202,14 +202,14 @@ M foldMapTree(P& part, std::optional<M>& empty, const Map<K, V, O>& t) {
 
 // The monoid combination of f(key, value) over the tree's shape.
 template <class F, class K, class V, class O>
-auto foldMapWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto foldMapWithKey(F f, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const K&, detail::CellOrValue<F, V>>>;
   auto part = [&](const Node<K, V, O>& n) -> R { return f(n.key, detail::arg<F>(n.value)); };
   std::optional<R> empty;
   return detail::foldMapTree<R>(part, empty, m);
 }
 template <class F, class K, class V, class O>
-auto foldMap(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto foldMap(F f, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, detail::CellOrValue<F, V>>>;
   auto part = [&](const Node<K, V, O>& n) -> R { return f(detail::arg<F>(n.value)); };
   std::optional<R> empty;
@@ -217,24 +217,24 @@ auto foldMap(F f, const Map<K, V, O>& m) {
 }
 // The values themselves combined over the tree's shape.
 template <class K, class V, class O>
-V fold(const Map<K, V, O>& m) {
+[[nodiscard]] V fold(const Map<K, V, O>& m) {
   auto part = [](const Node<K, V, O>& n) -> V { return n.value.force(); };
   std::optional<V> empty;
   return detail::foldMapTree<V>(part, empty, m);
 }
 // `foldMap'`: mempty first, then acc <> f(value) in ascending key order.
 template <class F, class K, class V, class O>
-auto foldMap_(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto foldMap_(F f, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, detail::CellOrValue<F, V>>>;
   R acc = zelbase::Monoid<R>::mempty();
-  for (const auto& n : m) acc = zelbase::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
+  for (const auto& n : detail::nodes(m)) acc = zelbase::Semigroup<R>::append(acc, f(detail::arg<F>(n.value)));
   return acc;
 }
 
 // Keys and values: a leaf gives f(k) <> g(v); any other node
 // left <> (f(k) <> (g(v) <> right)).
 template <class F, class G, class K, class V, class O>
-auto bifoldMap(F f, G g, const Map<K, V, O>& m) {
+[[nodiscard]] auto bifoldMap(F f, G g, const Map<K, V, O>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
   std::optional<R> empty;
   auto go = [&](auto& self, const Map<K, V, O>& t) -> R {
@@ -255,18 +255,18 @@ auto bifoldMap(F f, G g, const Map<K, V, O>& m) {
   return go(go, m);
 }
 template <class K, class O>
-K bifold(const Map<K, K, O>& m) {
+[[nodiscard]] K bifold(const Map<K, K, O>& m) {
   return bifoldMap([](const K& k) { return k; }, [](const K& v) { return v; }, m);
 }
 // f(k1, g(v1, f(k2, g(v2, ... z)))), computed from the greatest key down.
 template <class F, class G, class B, class K, class V, class O>
-B bifoldr(F f, G g, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B bifoldr(F f, G g, B z, const Map<K, V, O>& m) {
   auto step = [&](const K& k, const V& v, B acc) { return f(k, g(v, std::move(acc))); };
   return detail::foldrWithKeyGo(step, std::move(z), m);
 }
 // g(f(... g(f(z, k1), v1) ..., kn), vn), from the least key up.
 template <class F, class G, class B, class K, class V, class O>
-B bifoldl(F f, G g, B z, const Map<K, V, O>& m) {
+[[nodiscard]] B bifoldl(F f, G g, B z, const Map<K, V, O>& m) {
   auto step = [&](B acc, const K& k, const V& v) { return g(f(std::move(acc), k), v); };
   return detail::foldlWithKeyGo(step, std::move(z), m);
 }
@@ -275,7 +275,7 @@ B bifoldl(F f, G g, B z, const Map<K, V, O>& m) {
 
 // f(v1, f(v2, ... f(v(n-1), vn))); the empty map raises "foldr1: empty structure".
 template <class F, class K, class V, class O>
-V foldr1(F f, const Map<K, V, O>& m) {
+[[nodiscard]] V foldr1(F f, const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raiseMessage("foldr1: empty structure");
   std::optional<V> acc;
   auto go = [&](auto& self, const Map<K, V, O>& t) -> void {
@@ -290,10 +290,10 @@ V foldr1(F f, const Map<K, V, O>& m) {
 }
 // f(... f(f(v1, v2), v3) ..., vn); the empty map raises "foldl1: empty structure".
 template <class F, class K, class V, class O>
-V foldl1(F f, const Map<K, V, O>& m) {
+[[nodiscard]] V foldl1(F f, const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   std::optional<V> acc;
-  for (const auto& n : m) {
+  for (const auto& n : detail::nodes(m)) {
     if (!acc) acc.emplace(n.value.force());
     else acc.emplace(f(std::move(*acc), n.value.force()));
   }
@@ -301,7 +301,7 @@ V foldl1(F f, const Map<K, V, O>& m) {
 }
 
 template <class K, class V, class O>
-std::int64_t length(const Map<K, V, O>& m) noexcept {
+[[nodiscard]] std::int64_t length(const Map<K, V, O>& m) noexcept {
   return m.size();
 }
 
@@ -332,35 +332,35 @@ V extremumGo(Pick& pick, const Map<K, V, O>& root) {
 
 // Whether some value equals x (x on the left); the nodes are searched in pre-order.
 template <class K, class V, class O, class E = zelbase::Eq<V>>
-bool elem(const std::type_identity_t<V>& x, const Map<K, V, O>& m) {
+[[nodiscard]] bool elem(const std::type_identity_t<V>& x, const Map<K, V, O>& m) {
   return detail::elemGo<E>(x, m);
 }
 
 // The least value under the value ordering's min (accumulator first), the nodes in
 // pre-order from the root.
 template <class K, class V, class O, class OV = zelbase::Ord<V>>
-V minimum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] V minimum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (m.isTip()) throw zelbase::Error("Data.Foldable.minimum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::min(a, b); };
   return detail::extremumGo(pick, m);
 }
 template <class K, class V, class O, class OV = zelbase::Ord<V>>
-V maximum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+[[nodiscard]] V maximum(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (m.isTip()) throw zelbase::Error("Data.Foldable.maximum (for Data.Map): empty map", where);
   auto pick = [](const V& a, const V& b) -> V { return OV::max(a, b); };
   return detail::extremumGo(pick, m);
 }
 
 template <class K, class V, class O>
-V sum(const Map<K, V, O>& m) {
+[[nodiscard]] V sum(const Map<K, V, O>& m) {
   V acc = V(0);
-  for (const auto& n : m) acc = acc + n.value.force();
+  for (const auto& n : detail::nodes(m)) acc = acc + n.value.force();
   return acc;
 }
 template <class K, class V, class O>
-V product(const Map<K, V, O>& m) {
+[[nodiscard]] V product(const Map<K, V, O>& m) {
   V acc = V(1);
-  for (const auto& n : m) acc = acc * n.value.force();
+  for (const auto& n : detail::nodes(m)) acc = acc * n.value.force();
   return acc;
 }
 
@@ -369,18 +369,18 @@ V product(const Map<K, V, O>& m) {
 // Sizes first; the entries (first map's on the left, key before value) only when the
 // sizes agree.
 template <class EK, class EV, class K, class V, class W, class O>
-bool liftEq2(EK eqKey, EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+[[nodiscard]] bool liftEq2(EK eqKey, EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   if (a.size() != b.size()) return false;
   auto j = b.begin();
   for (auto i = a.begin(); i != a.end(); ++i, ++j) {
-    if (!static_cast<bool>(eqKey(i->key, j->key))) return false;
-    if (!static_cast<bool>(eqValue(i->value.force(), j->value.force()))) return false;
+    if (!static_cast<bool>(eqKey(i.node().key, j.node().key))) return false;
+    if (!static_cast<bool>(eqValue(i.node().value.force(), j.node().value.force()))) return false;
   }
   return true;
 }
 // The keys compared by the ordering policy's equality (O::eq, or the key type's ==).
 template <class EV, class K, class V, class W, class O>
-bool liftEq(EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+[[nodiscard]] bool liftEq(EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   return liftEq2([](const K& x, const K& y) { return vorel::Data::Set::Internal::detail::eqElem<O>(x, y); },
                  std::move(eqValue), a, b);
 }
@@ -388,7 +388,7 @@ bool liftEq(EV eqValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
 // Lexicographic comparison of the ascending entry lists, key first, then value; a proper
 // prefix is smaller. No size test.
 template <class CK, class CV, class K, class V, class W, class O>
-zelbase::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+[[nodiscard]] zelbase::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   auto j = b.begin();
   auto i = a.begin();
   for (;; ++i, ++j) {
@@ -396,14 +396,14 @@ zelbase::Ordering liftCompare2(CK cmpKey, CV cmpValue, const Map<K, V, O>& a, co
     const bool bj = j == b.end();
     if (ai) return bj ? zelbase::EQ : zelbase::LT;
     if (bj) return zelbase::GT;
-    zelbase::Ordering o = cmpKey(i->key, j->key);
+    zelbase::Ordering o = cmpKey(i.node().key, j.node().key);
     if (o != zelbase::EQ) return o;
-    o = cmpValue(i->value.force(), j->value.force());
+    o = cmpValue(i.node().value.force(), j.node().value.force());
     if (o != zelbase::EQ) return o;
   }
 }
 template <class CV, class K, class V, class W, class O>
-zelbase::Ordering liftCompare(CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
+[[nodiscard]] zelbase::Ordering liftCompare(CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
   return liftCompare2([](const K& x, const K& y) { return O::compare(x, y); }, std::move(cmpValue), a, b);
 }
 
@@ -445,11 +445,11 @@ bool operator>=(const Map<K, V, O>& a, const Map<K, V, O>& b) {
 }
 // The ordering interface's max and min: on equal maps max gives the second, min the first.
 template <class K, class V, class O>
-Map<K, V, O> max(const Map<K, V, O>& a, const Map<K, V, O>& b) {
+[[nodiscard]] Map<K, V, O> max(const Map<K, V, O>& a, const Map<K, V, O>& b) {
   return detail::compareMaps(a, b) == zelbase::GT ? a : b;
 }
 template <class K, class V, class O>
-Map<K, V, O> min(const Map<K, V, O>& a, const Map<K, V, O>& b) {
+[[nodiscard]] Map<K, V, O> min(const Map<K, V, O>& a, const Map<K, V, O>& b) {
   return detail::compareMaps(a, b) == zelbase::GT ? b : a;
 }
 
@@ -463,7 +463,7 @@ void liftShowsPrec2(SK showKey, SLK&&, SV showValue, SLV&&, int d, const Map<K, 
   zelbase::showParen(d > 10, out, [&] {
     out += "fromList [";
     bool first = true;
-    for (const auto& n : m) {
+    for (const auto& n : detail::nodes(m)) {
       if (!first) out += ',';
       first = false;
       out += '(';
@@ -501,7 +501,7 @@ void liftShowList(SV showValue, SLV&& slv, const std::vector<Map<K, V, O>>& ms, 
 // The reader of "fromList [(k,v),...]" with values read by readValue (precedence 0): after
 // optional parentheses, at precedence 10 or less; the map is fromList of the pairs.
 template <class K, class V, class O = zelbase::Ord<K>>
-zelbase::ReadPrec<Map<K, V, O>> liftReadPrec(zelbase::ReadPrec<V> readValue) {
+[[nodiscard]] zelbase::ReadPrec<Map<K, V, O>> liftReadPrec(zelbase::ReadPrec<V> readValue) {
   auto pair = zelbase::parens(zelbase::expectPunc("(")
                                .then(zelbase::sequenceP(zelbase::reset(zelbase::readPrecOf<K>()),
                                                      zelbase::expectPunc(",").then(zelbase::reset(std::move(readValue)))))
@@ -556,3 +556,25 @@ struct NFData<vorel::Data::Map::Internal::Map<K, V, O>> {
 };
 
 }  // namespace zelbase
+
+namespace vorel::Data::Map::Internal {
+
+// Writes the text form ("fromList [(1,\"a\"),(2,\"b\")]"), forcing every value.
+template <class Tr, class K, class V, class O>
+std::basic_ostream<char, Tr>& operator<<(std::basic_ostream<char, Tr>& os, const Map<K, V, O>& m) {
+  return os << zelbase::show(m);
+}
+
+}  // namespace vorel::Data::Map::Internal
+
+#if defined(__cpp_lib_format)
+#include <format>
+// std::format("{}", m) gives the text form; the format spec is that of a string.
+template <class K, class V, class O>
+struct std::formatter<vorel::Data::Map::Internal::Map<K, V, O>, char> : std::formatter<std::string_view, char> {
+  template <class Ctx>
+  auto format(const vorel::Data::Map::Internal::Map<K, V, O>& m, Ctx& ctx) const {
+    return std::formatter<std::string_view, char>::format(zelbase::show(m), ctx);
+  }
+};
+#endif

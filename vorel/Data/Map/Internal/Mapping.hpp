@@ -65,20 +65,20 @@ struct AccumDropKey {
 // the keys visited in ascending order. The new values are stored as f returns them.
 template <class F, class A, class K, class V, class O,
           class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
-std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
   Map<K, W, O> r = detail::mapAccumGo<false, W>(Strictness::Lazy, f, a, m);
   return {std::move(a), std::move(r)};
 }
 // As mapAccumWithKey, the keys visited from the greatest down.
 template <class F, class A, class K, class V, class O,
           class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
-std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
   Map<K, W, O> r = detail::mapAccumGo<true, W>(Strictness::Lazy, f, a, m);
   return {std::move(a), std::move(r)};
 }
 // f(acc, value) gives (acc, new value), keys ascending.
 template <class F, class A, class K, class V, class O>
-auto mapAccum(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapAccum(F f, A a, const Map<K, V, O>& m) {
   detail::AccumDropKey<F, A, K, V> g{std::move(f)};
   using R = std::remove_cvref_t<std::invoke_result_t<F&, A, detail::CellOrValue<F, V>>>;
   using W = detail::UnlazyT<typename R::second_type>;
@@ -98,7 +98,7 @@ template <class K2, class F, class K, class V, class O>
 std::vector<Entry<K2, V>> rekeyed(F& f, const Map<K, V, O>& m) {
   std::vector<Entry<K2, V>> out;
   out.reserve(static_cast<std::size_t>(m.size()));
-  for (const auto& n : m) out.emplace_back(K2(f(n.key)), n.value);
+  for (const auto& n : detail::nodes(m)) out.emplace_back(K2(f(n.key)), n.value);
   return out;
 }
 
@@ -116,7 +116,7 @@ Map<K2, V, O2> mapKeysMonotonicGo(F& f, const Map<K, V, O>& t) {
 // The map on the new keys f(k) (ordered by O2, default zelbase::Ord); where keys collide the
 // entry of the greatest old key wins.
 template <class O2 = void, class F, class K, class V, class O>
-auto mapKeys(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapKeys(F f, const Map<K, V, O>& m) {
   using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
   using OO = detail::OrdOr<O2, K2>;
   return detail::fromListEntries<K2, V, OO>(Strictness::Lazy, detail::rekeyed<K2>(f, m));
@@ -124,7 +124,7 @@ auto mapKeys(F f, const Map<K, V, O>& m) {
 // Colliding keys combine their values with the deferred c(new, old): the value of the
 // greater old key first.
 template <class O2 = void, class C, class F, class K, class V, class O>
-auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
   using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
   using OO = detail::OrdOr<O2, K2>;
   detail::DropKey2<C, K2, V> g{std::move(c)};
@@ -133,7 +133,7 @@ auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
 // The same shape with each key replaced by f(key) (node, left, right); f must be strictly
 // increasing: nothing is compared.
 template <class O2 = void, class F, class K, class V, class O>
-auto mapKeysMonotonic(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapKeysMonotonic(F f, const Map<K, V, O>& m) {
   using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
   return detail::mapKeysMonotonicGo<K2, detail::OrdOr<O2, K2>, V>(f, m);
 }
@@ -141,7 +141,7 @@ auto mapKeysMonotonic(F f, const Map<K, V, O>& m) {
 // --- the Maybe and Either families ----------------------------------------------------------
 
 template <class F, class K, class V, class O>
-auto mapMaybe(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapMaybe(F f, const Map<K, V, O>& m) {
   detail::DropKey1<F, K, V> g{std::move(f)};
   return mapMaybeWithKey(std::move(g), m);
 }
@@ -188,12 +188,12 @@ using EitherOfResult = EitherSides<std::remove_cvref_t<std::invoke_result_t<F&, 
 // f(key, value) gives Left or Right: (map of the Left payloads, map of the Right payloads).
 // f is applied to a node after both of its subtrees.
 template <class F, class K, class V, class O>
-auto mapEitherWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapEitherWithKey(F f, const Map<K, V, O>& m) {
   using S = detail::EitherOfResult<F, K, V>;
   return detail::mapEitherGo<typename S::left, typename S::right>(Strictness::Lazy, f, m);
 }
 template <class F, class K, class V, class O>
-auto mapEither(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapEither(F f, const Map<K, V, O>& m) {
   detail::DropKey1<F, K, V> g{std::move(f)};
   return mapEitherWithKey(std::move(g), m);
 }
@@ -201,7 +201,7 @@ auto mapEither(F f, const Map<K, V, O>& m) {
 // --- selection ----------------------------------------------------------------------------
 
 template <class P, class K, class V, class O>
-Map<K, V, O> filter(P p, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> filter(P p, const Map<K, V, O>& m) {
   detail::DropKey1<P, K, V> g{std::move(p)};
   return filterWithKey(std::move(g), m);
 }
@@ -229,11 +229,11 @@ std::pair<Map<K, V, O>, Map<K, V, O>> partitionGo(P& p, const Map<K, V, O>& t) {
 // (entries satisfying p(key, value), the others); p is applied to a node before its
 // subtrees. A side that keeps a whole subtree keeps it itself.
 template <class P, class K, class V, class O>
-std::pair<Map<K, V, O>, Map<K, V, O>> partitionWithKey(P p, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<Map<K, V, O>, Map<K, V, O>> partitionWithKey(P p, const Map<K, V, O>& m) {
   return detail::partitionGo(p, m);
 }
 template <class P, class K, class V, class O>
-std::pair<Map<K, V, O>, Map<K, V, O>> partition(P p, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<Map<K, V, O>, Map<K, V, O>> partition(P p, const Map<K, V, O>& m) {
   detail::DropKey1<P, K, V> g{std::move(p)};
   return detail::partitionGo(g, m);
 }
@@ -241,7 +241,7 @@ std::pair<Map<K, V, O>, Map<K, V, O>> partition(P p, const Map<K, V, O>& m) {
 // --- the antitone cuts: p true on an initial run of keys, false after it -----------------
 
 template <class P, class K, class V, class O>
-std::pair<Map<K, V, O>, Map<K, V, O>> spanAntitone(P p, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<Map<K, V, O>, Map<K, V, O>> spanAntitone(P p, const Map<K, V, O>& m) {
   auto go = [&](auto& self, const Map<K, V, O>& t) -> std::pair<Map<K, V, O>, Map<K, V, O>> {
     if (t.isTip()) return {t, t};
     if (p(t.key())) {
@@ -254,7 +254,7 @@ std::pair<Map<K, V, O>, Map<K, V, O>> spanAntitone(P p, const Map<K, V, O>& m) {
   return go(go, m);
 }
 template <class P, class K, class V, class O>
-Map<K, V, O> takeWhileAntitone(P p, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> takeWhileAntitone(P p, const Map<K, V, O>& m) {
   auto go = [&](auto& self, const Map<K, V, O>& t) -> Map<K, V, O> {
     if (t.isTip()) return t;
     if (p(t.key())) return link(t.key(), t.value(), t.left(), self(self, t.right()));
@@ -263,7 +263,7 @@ Map<K, V, O> takeWhileAntitone(P p, const Map<K, V, O>& m) {
   return go(go, m);
 }
 template <class P, class K, class V, class O>
-Map<K, V, O> dropWhileAntitone(P p, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> dropWhileAntitone(P p, const Map<K, V, O>& m) {
   auto go = [&](auto& self, const Map<K, V, O>& t) -> Map<K, V, O> {
     if (t.isTip()) return t;
     if (p(t.key())) return self(self, t.right());
@@ -276,21 +276,21 @@ Map<K, V, O> dropWhileAntitone(P p, const Map<K, V, O>& m) {
 
 // f(value) in a context for every entry, the effects in ascending key order.
 template <class F, class K, class V, class O>
-auto traverse(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto traverse(F f, const Map<K, V, O>& m) {
   detail::DropKey1<F, K, V> g{std::move(f)};
   return traverseWithKey(std::move(g), m);
 }
 // The map of context values turned into the context of a map, effects in key order.
 template <class K, class V, class O>
-auto sequenceA(const Map<K, V, O>& m) {
+[[nodiscard]] auto sequenceA(const Map<K, V, O>& m) {
   return traverseWithKey([](const K&, const V& v) { return v; }, m);
 }
 template <class F, class K, class V, class O>
-auto mapM(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapM(F f, const Map<K, V, O>& m) {
   return traverse(std::move(f), m);
 }
 template <class K, class V, class O>
-auto sequence(const Map<K, V, O>& m) {
+[[nodiscard]] auto sequence(const Map<K, V, O>& m) {
   return sequenceA(m);
 }
 

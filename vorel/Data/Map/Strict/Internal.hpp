@@ -46,18 +46,18 @@ using MI::detail::UnlazyT;
 
 // A cell as this module stores it: evaluated (a ready cell).
 template <class V>
-zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
+[[nodiscard]] zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
   if (c.isReady()) return c;
   return zelbase::Lazy<V>(c.force());
 }
 // A function result as an evaluated cell.
 template <class W, class X>
-zelbase::Lazy<W> strictOf(X&& x) {
+[[nodiscard]] zelbase::Lazy<W> strictOf(X&& x) {
   return strictCell(toCell<W>(std::forward<X>(x)));
 }
 // An optional function result with its content evaluated.
 template <class R>
-auto strictOpt(R&& r) {
+[[nodiscard]] auto strictOpt(R&& r) {
   using W = UnlazyT<typename std::remove_cvref_t<R>::value_type>;
   std::optional<zelbase::Lazy<W>> o;
   if (r) o = strictOf<W>(*std::forward<R>(r));
@@ -86,7 +86,7 @@ struct StrictAlter {
 // The combining insertion: at an empty subtree the given value, evaluated; at an equal key
 // `present(node)` gives the key and the evaluated cell.
 template <class K, class V, class O, class P>
-Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
+[[nodiscard]] Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return MI::detail::leaf<K, V, O>(k, strictCell(x));
   const Node<K, V, O>* n = t.node();
   switch (O::compare(k, n->key)) {
@@ -105,26 +105,26 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 
 // The value evaluated, then the node of size 1.
 template <class K, class V, class O = zelbase::Ord<K>>
-Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
+[[nodiscard]] Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
   zelbase::Lazy<V> c = sdetail::strictCell(x);
   return MI::singleton<K, V, O>(std::move(k), std::move(c));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
   requires(!zelbase::isLazy<V>)
-Map<K, V, O> singleton(K k, V x) {
+[[nodiscard]] Map<K, V, O> singleton(K k, V x) {
   return MI::singleton<K, V, O>(std::move(k), zelbase::Lazy<V>(std::move(x)));
 }
 
 // The value evaluated before the descent; no identity short-cut.
 template <class K, class V, class O>
-Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                     const Map<K, V, O>& m) {
   return MI::detail::insertPlainGo(k, sdetail::strictCell(x), m);
 }
 
 // On a present key, the given key with f(x, y) applied at once and evaluated.
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                         const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
@@ -133,7 +133,7 @@ Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_i
 }
 // On a present key, the stored key with f(y, x), evaluated.
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                          const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
@@ -141,7 +141,7 @@ Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_
   return sdetail::insertWithGo(k, x, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                            const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
@@ -149,7 +149,7 @@ Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::typ
   return sdetail::insertWithGo(k, x, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+[[nodiscard]] Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                             const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(n.key, sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
@@ -158,7 +158,7 @@ Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::ty
 }
 // (the old value as stored, not evaluated, or none; the map as by insertWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f, const std::type_identity_t<K>& k,
                                                                           const std::type_identity_t<zelbase::Lazy<V>>& x,
                                                                           const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> old;
@@ -171,29 +171,29 @@ std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f
 }
 
 template <class K, class V, class O, class F>
-Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> adjust(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return sdetail::strictOf<V>(f(sdetail::arg<F>(n.value))); };
   return MI::detail::adjustGo(k, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> adjustWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return sdetail::strictOf<V>(f(n.key, sdetail::arg<F>(n.value))); };
   return MI::detail::adjustGo(k, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateWithKey(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return sdetail::strictOpt(f(n.key, sdetail::arg<F>(n.value))); };
   return MI::detail::updateGo(k, m, present);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> update(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) { return sdetail::strictOpt(f(sdetail::arg<F>(n.value))); };
   return MI::detail::updateGo(k, m, present);
 }
 // (f's value, now evaluated, when f kept the entry; the old value when it removed it; none
 // when the key is absent; the map as by updateWithKey).
 template <class K, class V, class O, class F>
-std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f, const std::type_identity_t<K>& k,
+[[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f, const std::type_identity_t<K>& k,
                                                                           const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> seen;
   auto present = [&](const Node<K, V, O>& n) {
@@ -205,38 +205,38 @@ std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f
   return {std::move(seen), std::move(r)};
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> alter(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> alter(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   sdetail::StrictAlter<F, V> g{std::move(f)};
   return MI::detail::alterGo(g, k, m);
 }
 // alterF with every new value evaluated before the path is rebuilt.
 template <class K, class V, class O, class F>
-auto alterF(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] auto alterF(F f, const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return MI::atKeyImpl(AreWeStrict::Strict, k, std::move(f), m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> atKeyIdentity(const std::type_identity_t<K>& k, F f, const Map<K, V, O>& m) {
   return MI::atKeyPlain(AreWeStrict::Strict, k, std::move(f), m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
   sdetail::StrictOpt2<F, K, V> g{std::move(f)};
   return MI::detail::updateAtGo(g, i, m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& m) {
   return MI::updateMinWithKey(sdetail::StrictOpt2<F, K, V>{std::move(f)}, m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateMaxWithKey(F f, const Map<K, V, O>& m) {
   return MI::updateMaxWithKey(sdetail::StrictOpt2<F, K, V>{std::move(f)}, m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMin(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateMin(F f, const Map<K, V, O>& m) {
   return MI::updateMin(sdetail::StrictOpt1<F, V>{std::move(f)}, m);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> updateMax(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, V, O> updateMax(F f, const Map<K, V, O>& m) {
   return MI::updateMax(sdetail::StrictOpt1<F, V>{std::move(f)}, m);
 }
 
@@ -244,119 +244,119 @@ Map<K, V, O> updateMax(F f, const Map<K, V, O>& m) {
 
 // Every value evaluated, also one that a later pair with the same key replaces.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromList(R&& xs) {
   return MI::detail::fromListEntries<K, V, O>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 template <std::ranges::input_range R>
-auto fromList(R&& xs) {
+[[nodiscard]] auto fromList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   using V = MI::detail::RangeValue<R>;
   return Strict::Internal::fromList<K, V, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
-Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
+[[nodiscard]] Map<K, V, O> fromList(std::initializer_list<std::pair<K, V>> xs) {
   return Strict::Internal::fromList<K, V, O>(std::vector<std::pair<K, V>>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromListN(std::int64_t, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListN(std::int64_t, R&& xs) {
   return Strict::Internal::fromList<K, V, O>(std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListWithKey(F f, R&& xs) {
   return MI::detail::fromListWithKeyEntries<K, V, O>(Strictness::Strict, f, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return MI::detail::fromListWithKeyEntries<K, V, O>(Strictness::Strict, g, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
 // A run of equal keys keeps its last pair; the earlier values of the run are not evaluated.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromAscList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscList(R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                     [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDescList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescList(R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                      [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 // f applied at once while a run is collapsed, its result evaluated.
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, true>(
       Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return MI::detail::combineWithKey<K, V>(Strictness::Strict, f, later, acc); });
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromAscListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromAscListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return Strict::Internal::fromAscListWithKey<K, V, O>(std::move(g), std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
   return MI::detail::fromOrderedWith<K, V, O, false>(
       Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return MI::detail::combineWithKey<K, V>(Strictness::Strict, f, later, acc); });
 }
 template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
-Map<K, V, O> fromDescListWith(F f, R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDescListWith(F f, R&& xs) {
   MI::detail::DropKey2<F, K, V> g{std::move(f)};
   return Strict::Internal::fromDescListWithKey<K, V, O>(std::move(g), std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDistinctAscList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
   return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
-Map<K, V, O> fromDistinctDescList(R&& xs) {
+[[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
   return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).
 template <class F, std::ranges::input_range R>
-auto fromListWith(F f, R&& xs) {
+[[nodiscard]] auto fromListWith(F f, R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromListWith<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <class F, std::ranges::input_range R>
-auto fromListWithKey(F f, R&& xs) {
+[[nodiscard]] auto fromListWithKey(F f, R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromListWithKey<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromAscList(R&& xs) {
+[[nodiscard]] auto fromAscList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromAscList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDescList(R&& xs) {
+[[nodiscard]] auto fromDescList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromDescList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDistinctAscList(R&& xs) {
+[[nodiscard]] auto fromDistinctAscList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromDistinctAscList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
-auto fromDistinctDescList(R&& xs) {
+[[nodiscard]] auto fromDistinctDescList(R&& xs) {
   using K = MI::detail::RangeKey<R>;
   return Strict::Internal::fromDistinctDescList<K, MI::detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
 
 // f applied to each element (node before its subtrees) and evaluated.
 template <class F, class K, class O, class W = sdetail::UnlazyT<std::invoke_result_t<F&, const K&>>>
-Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
+[[nodiscard]] Map<K, W, O> fromSet(F f, const vorel::Data::Set::Internal::Set<K, O>& s) {
   return MI::detail::fromSetGo<K, W, O>(Strictness::Strict, f, s);
 }
 template <class K, class B, class OA, class O = zelbase::Ord<K>>
-Map<K, sdetail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
+[[nodiscard]] Map<K, sdetail::UnlazyT<B>, O> fromArgSet(const vorel::Data::Set::Internal::Set<Arg<K, B>, OA>& s) {
   return MI::detail::fromArgSetGo<K, sdetail::UnlazyT<B>, O>(Strictness::Strict, s);
 }
 template <class K, class V, class O>
-Map<K, V, O> fromArgSet(const ArgSet<K, V, O>& s) {
+[[nodiscard]] Map<K, V, O> fromArgSet(const ArgSet<K, V, O>& s) {
   return MI::detail::fromArgSetGo<K, V, O>(Strictness::Strict, s);
 }
 
@@ -366,7 +366,7 @@ namespace sdetail {
 
 // g(key1, value1 cell, value2 cell) gives the evaluated combined cell.
 template <class K, class V, class O, class G>
-Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   if (t2.isTip()) return t1;
   if (MI::detail::isSingle(t2)) {
     const zelbase::Lazy<V>& x = t2.value();
@@ -388,7 +388,7 @@ Map<K, V, O> unionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
 }
 
 template <class K, class V, class W, class X, class O, class G>
-Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip() || t2.isTip()) return Map<K, X, O>();
   MI::detail::SplitLookup<K, W, O> s = MI::detail::splitLookupGo(t1.key(), t2);
   Map<K, X, O> l = intersectionWithGo<K, V, W, X, O>(g, t1.left(), s.lower);
@@ -401,28 +401,28 @@ Map<K, X, O> intersectionWithGo(G& g, const Map<K, V, O>& t1, const Map<K, W, O>
 
 // All keys of both; on equal keys the first map's key and f(x1, x2) evaluated.
 template <class K, class V, class O, class F>
-Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> unionWith(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return sdetail::strictOf<V>(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::unionWithGo(g, t1, t2);
 }
 template <class K, class V, class O, class F>
-Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
+[[nodiscard]] Map<K, V, O> unionWithKey(F f, const Map<K, V, O>& t1, const Map<K, V, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<V>& b) {
     return sdetail::strictOf<V>(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return sdetail::unionWithGo(g, t1, t2);
 }
 template <class F, class R>
-auto unionsWith(F f, const R& maps) {
+[[nodiscard]] auto unionsWith(F f, const R& maps) {
   using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   M acc;
   for (const M& m : maps) acc = Strict::Internal::unionWith(f, acc, m);
   return acc;
 }
 template <class F, class K, class V, class O>
-Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
+[[nodiscard]] Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
   Map<K, V, O> acc;
   for (const Map<K, V, O>& m : maps) acc = Strict::Internal::unionWith(f, acc, m);
   return acc;
@@ -431,7 +431,7 @@ Map<K, V, O> unionsWith(F f, std::initializer_list<Map<K, V, O>> maps) {
 // Keys of both, each with f(x1, x2) applied after both halves and evaluated.
 template <class K, class V, class W, class O, class F,
           class X = MI::detail::ResultValue<F, MI::detail::CellOrValue<F, V>, MI::detail::CellOrValue<F, W>>>
-Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOf<X>(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
@@ -439,7 +439,7 @@ Map<K, X, O> intersectionWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t
 }
 template <class K, class V, class W, class O, class F,
           class X = MI::detail::ResultValue<F, const K&, MI::detail::CellOrValue<F, V>, MI::detail::CellOrValue<F, W>>>
-Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOf<X>(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
@@ -449,14 +449,14 @@ Map<K, X, O> intersectionWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>
 // For keys in both, f(x1, x2) after both halves: no value drops the key, a value (evaluated)
 // replaces x1; an entry of t1 alone keeps its stored value object.
 template <class K, class V, class W, class O, class F>
-Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> differenceWith(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K&, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOpt(f(sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
   return MI::detail::differenceWithGo(g, t1, t2);
 }
 template <class K, class V, class W, class O, class F>
-Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   auto g = [&](const K& k, const zelbase::Lazy<V>& a, const zelbase::Lazy<W>& b) {
     return sdetail::strictOpt(f(k, sdetail::arg<F>(a), sdetail::arg<F>(b)));
   };
@@ -466,7 +466,7 @@ Map<K, V, O> differenceWithKey(F f, const Map<K, V, O>& t1, const Map<K, W, O>& 
 namespace sdetail {
 
 template <class K, class V, class W, class X, class O, class F, class G1, class G2>
-Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   if (t1.isTip()) return g2(t2);
   if (t2.isTip()) return g1(t1);
   const K& k = t1.key();
@@ -498,7 +498,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
 
 template <class K, class V, class W, class O, class F, class G1, class G2,
           class X = typename std::invoke_result_t<G1&, const Map<K, V, O>&>::mapped_type>
-Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
+[[nodiscard]] Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
   return sdetail::mergeWithKeyGo<K, V, W, X, O>(f, only1, only2, t1, t2);
 }
 
@@ -507,7 +507,7 @@ Map<K, X, O> mergeWithKey(F f, G1 only1, G2 only2, const Map<K, V, O>& t1, const
 namespace sdetail {
 
 template <class W, class K, class V, class O, class F>
-Map<K, W, O> mapWithKeyGo(F& f, const Map<K, V, O>& t) {
+[[nodiscard]] Map<K, W, O> mapWithKeyGo(F& f, const Map<K, V, O>& t) {
   if (t.isTip()) return Map<K, W, O>();
   zelbase::Lazy<W> y = strictOf<W>(f(t.key(), arg<F>(t.value())));
   Map<K, W, O> l = mapWithKeyGo<W>(f, t.left());
@@ -541,60 +541,60 @@ struct StrictTraverseMaybe {
 // f(key, value) applied at every node (node, left subtree, right subtree), evaluated.
 template <class K, class V, class O, class F,
           class W = MI::detail::ResultValue<F, const K&, MI::detail::CellOrValue<F, V>>>
-Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> mapWithKey(F f, const Map<K, V, O>& m) {
   return sdetail::mapWithKeyGo<W>(f, m);
 }
 template <class K, class V, class O, class F, class W = MI::detail::ResultValue<F, MI::detail::CellOrValue<F, V>>>
-Map<K, W, O> map(F f, const Map<K, V, O>& m) {
+[[nodiscard]] Map<K, W, O> map(F f, const Map<K, V, O>& m) {
   MI::detail::DropKey1<F, K, V> g{std::move(f)};
   return sdetail::mapWithKeyGo<W>(g, m);
 }
 // f(key, value) at each node (node, right, left); a value it gives is evaluated at once.
 template <class F, class K, class V, class O>
-auto mapMaybeWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapMaybeWithKey(F f, const Map<K, V, O>& m) {
   return MI::mapMaybeWithKey(sdetail::StrictOpt2<F, K, V>{std::move(f)}, m);
 }
 template <class F, class K, class V, class O>
-auto mapMaybe(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapMaybe(F f, const Map<K, V, O>& m) {
   MI::detail::DropKey1<F, K, V> g{std::move(f)};
   return MI::mapMaybeWithKey(sdetail::StrictOpt2<decltype(g), K, V>{std::move(g)}, m);
 }
 // f applied to a node, its payload evaluated, before the node's subtrees.
 template <class F, class K, class V, class O>
-auto mapEitherWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapEitherWithKey(F f, const Map<K, V, O>& m) {
   using S = MI::detail::EitherOfResult<F, K, V>;
   return MI::detail::mapEitherGo<typename S::left, typename S::right>(Strictness::Strict, f, m);
 }
 template <class F, class K, class V, class O>
-auto mapEither(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapEither(F f, const Map<K, V, O>& m) {
   MI::detail::DropKey1<F, K, V> g{std::move(f)};
   return Strict::Internal::mapEitherWithKey(std::move(g), m);
 }
 // Effects in ascending key order; each delivered value evaluated in the context.
 template <class F, class K, class V, class O>
-auto traverseWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto traverseWithKey(F f, const Map<K, V, O>& m) {
   return MI::traverseWithKey(sdetail::StrictTraverse<F, K, V>{std::move(f)}, m);
 }
 template <class F, class K, class V, class O>
-auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto traverseMaybeWithKey(F f, const Map<K, V, O>& m) {
   return MI::traverseMaybeWithKey(sdetail::StrictTraverseMaybe<F, K, V>{std::move(f)}, m);
 }
 // The accumulating maps: f applied at each node as the pass reaches it, its new value
 // evaluated.
 template <class F, class A, class K, class V, class O,
           class W = sdetail::UnlazyT<typename MI::detail::AccumResult<F, A, K, V>::second_type>>
-std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
   Map<K, W, O> r = MI::detail::mapAccumGo<false, W>(Strictness::Strict, f, a, m);
   return {std::move(a), std::move(r)};
 }
 template <class F, class A, class K, class V, class O,
           class W = sdetail::UnlazyT<typename MI::detail::AccumResult<F, A, K, V>::second_type>>
-std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
   Map<K, W, O> r = MI::detail::mapAccumGo<true, W>(Strictness::Strict, f, a, m);
   return {std::move(a), std::move(r)};
 }
 template <class F, class A, class K, class V, class O>
-auto mapAccum(F f, A a, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapAccum(F f, A a, const Map<K, V, O>& m) {
   MI::detail::AccumDropKey<F, A, K, V> g{std::move(f)};
   using R = std::remove_cvref_t<std::invoke_result_t<F&, A, MI::detail::CellOrValue<F, V>>>;
   using W = sdetail::UnlazyT<typename R::second_type>;
@@ -603,7 +603,7 @@ auto mapAccum(F f, A a, const Map<K, V, O>& m) {
 }
 // Colliding keys combine with c(new, old) applied at once; every stored value evaluated.
 template <class O2 = void, class C, class F, class K, class V, class O>
-auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
+[[nodiscard]] auto mapKeysWith(C c, F f, const Map<K, V, O>& m) {
   using K2 = std::remove_cvref_t<std::invoke_result_t<F&, const K&>>;
   using OO = MI::detail::OrdOr<O2, K2>;
   MI::detail::DropKey2<C, K2, V> g{std::move(c)};
@@ -626,11 +626,11 @@ const std::optional<T>& forceMaybe(const std::optional<T>& o) {
 namespace sdetail {
 
 template <class C, class Z, class A>
-auto deliverStrict(A&& action) {
+[[nodiscard]] auto deliverStrict(A&& action) {
   return zelbase::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(strictOf<Z>(z)); }, std::forward<A>(action));
 }
 template <class C, class Z, class A>
-auto deliverStrictMaybe(A&& action) {
+[[nodiscard]] auto deliverStrictMaybe(A&& action) {
   return zelbase::Functor<C>::fmap([](const auto& o) { return OptCell<Z>(strictOpt(o)); }, std::forward<A>(action));
 }
 
@@ -648,7 +648,7 @@ struct ZipWithMatchedStrictRecipe : MI::ZipWithMatchedRecipe<G> {
 };
 // g(key, x, y) applied when the tactic runs for the key, its result evaluated.
 template <class G>
-ZipWithMatchedStrictRecipe<G> zipWithMatched(G g) {
+[[nodiscard]] ZipWithMatchedStrictRecipe<G> zipWithMatched(G g) {
   return {{std::move(g)}};
 }
 
@@ -664,7 +664,7 @@ struct ZipWithAMatchedStrictRecipe : MI::ZipWithAMatchedRecipe<G> {
 };
 // g(key, x, y) gives the new value in the context; the value is evaluated when delivered.
 template <class G>
-ZipWithAMatchedStrictRecipe<G> zipWithAMatched(G g) {
+[[nodiscard]] ZipWithAMatchedStrictRecipe<G> zipWithAMatched(G g) {
   return {{std::move(g)}};
 }
 
@@ -679,7 +679,7 @@ struct ZipWithMaybeMatchedStrictRecipe : MI::ZipWithMaybeMatchedRecipe<G> {
   }
 };
 template <class G>
-ZipWithMaybeMatchedStrictRecipe<G> zipWithMaybeMatched(G g) {
+[[nodiscard]] ZipWithMaybeMatchedStrictRecipe<G> zipWithMaybeMatched(G g) {
   return {{std::move(g)}};
 }
 
@@ -694,7 +694,7 @@ struct ZipWithMaybeAMatchedStrictRecipe : MI::ZipWithMaybeAMatchedRecipe<G> {
   }
 };
 template <class G>
-ZipWithMaybeAMatchedStrictRecipe<G> zipWithMaybeAMatched(G g) {
+[[nodiscard]] ZipWithMaybeAMatchedStrictRecipe<G> zipWithMaybeAMatched(G g) {
   return {{std::move(g)}};
 }
 
@@ -710,7 +710,7 @@ struct MapMissingStrictRecipe : MI::MapMissingRecipe<G> {
 };
 // g(key, value) applied when the tactic runs and evaluated; a subtree mapped completely.
 template <class G>
-MapMissingStrictRecipe<G> mapMissing(G g) {
+[[nodiscard]] MapMissingStrictRecipe<G> mapMissing(G g) {
   return {{std::move(g)}};
 }
 
@@ -729,7 +729,7 @@ struct MapMaybeMissingStrictRecipe : MI::MapMaybeMissingRecipe<G> {
   }
 };
 template <class G>
-MapMaybeMissingStrictRecipe<G> mapMaybeMissing(G g) {
+[[nodiscard]] MapMaybeMissingStrictRecipe<G> mapMaybeMissing(G g) {
   return {{std::move(g)}};
 }
 
@@ -745,7 +745,7 @@ struct TraverseMissingStrictRecipe : MI::TraverseMissingRecipe<G> {
   }
 };
 template <class G>
-TraverseMissingStrictRecipe<G> traverseMissing(G g) {
+[[nodiscard]] TraverseMissingStrictRecipe<G> traverseMissing(G g) {
   return {{std::move(g)}};
 }
 
@@ -761,14 +761,14 @@ struct TraverseMaybeMissingStrictRecipe : MI::TraverseMaybeMissingRecipe<G> {
   }
 };
 template <class G>
-TraverseMaybeMissingStrictRecipe<G> traverseMaybeMissing(G g) {
+[[nodiscard]] TraverseMaybeMissingStrictRecipe<G> traverseMaybeMissing(G g) {
   return {{std::move(g)}};
 }
 
 // The results mapped by g, applied to each delivered value and evaluated, through fmap.
 template <class G, class C, class K, class X, class Y, class Z, class O,
           class Z2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Z>>>
-WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
+[[nodiscard]] WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
   return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
     return zelbase::Functor<C>::fmap(
         [g](const OptCell<Z>& o) mutable {
@@ -781,7 +781,7 @@ WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y,
 // Needs only the context's fmap: a subtree through this module's map, a key's value by g.
 template <class G, class C, class K, class X, class Y, class O,
           class Y2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Y>>>
-WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
+[[nodiscard]] WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
   auto sub = zelbase::Lazy<std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>>::defer([g] {
     return std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>(
         [g](const Map<K, Y, O>& r) { return Strict::Internal::map<K, Y, O, G, Y2>(g, r); });

@@ -15,7 +15,8 @@
 //
 // Capacity is not checked: a caller appends at most 126 bits to one builder. Beyond that
 // the results are meaningless bits, but every operation stays defined (no shift by 64 or
-// more, no count of the zeros of 0 reaches an undefined form).
+// more, no count of the zeros of 0 reaches an undefined form) and ends: a queue whose
+// words are both zero (no end marker left) reads as the empty queue.
 
 #include <bit>
 #include <cstddef>
@@ -77,7 +78,7 @@ inline constexpr BitQueueB emptyQB{std::uint64_t{1} << 63, 0};
 // The first bit and the rest of the queue; no value at the end.
 [[nodiscard]] constexpr std::optional<std::pair<bool, BitQueue>> unconsQ(BitQueue q) noexcept {
   const BitQueueB w = q.words;
-  if (w.high == 0 && w.low == 1) return std::nullopt;
+  if (w.high == 0 && w.low <= 1) return std::nullopt;
   return std::pair<bool, BitQueue>{(w.low & 1) != 0,
                                    BitQueue{{w.high >> 1, (w.low >> 1) | (w.high << 63)}}};
 }
@@ -96,7 +97,9 @@ public:
     using pointer = void;
 
     constexpr iterator() noexcept = default;
-    constexpr explicit iterator(BitQueue q) noexcept : q_(q) {}
+    // A queue without an end marker (both words zero) is the empty queue.
+    constexpr explicit iterator(BitQueue q) noexcept
+        : q_(q.words.high == 0 && q.words.low == 0 ? BitQueue{{0, 1}} : q) {}
 
     constexpr bool operator*() const noexcept { return (q_.words.low & 1) != 0; }
     constexpr iterator& operator++() noexcept {

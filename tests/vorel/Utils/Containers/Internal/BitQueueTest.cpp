@@ -201,3 +201,30 @@ TEST(BitQueue, TextForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past its capacity a builder's bits are meaningless, but reading the queue ends: 128
+// zero bits leave no end marker (words 0 and 0), which reads as the empty queue (reading
+// never ended before the fix).
+TEST(BitQueue, PastCapacityReadingEnds) {
+  for (int n : {127, 128, 129, 200}) {
+    for (bool bit : {false, true}) {
+      BitQueueB b = emptyQB;
+      for (int i = 0; i < n; ++i) b = snocQB(b, bit);
+      const BitQueue q = buildQ(b);
+      std::size_t count = 0;
+      for (bool x : toListQ(q)) {
+        (void)x;
+        ASSERT_LE(++count, 128u) << n << " bits of " << bit;
+      }
+      std::size_t steps = 0;
+      for (std::optional<std::pair<bool, BitQueue>> u = unconsQ(q); u; u = unconsQ(u->second))
+        ASSERT_LE(++steps, 128u) << n << " bits of " << bit;
+    }
+  }
+  EXPECT_FALSE(unconsQ(BQ(BQB(0, 0))));
+  EXPECT_TRUE(toListQ(BQ(BQB(0, 0))).empty());
+}
+
+}  // namespace

@@ -1,0 +1,573 @@
+#pragma once
+// The run loop shared by every register-based layer (state, environment, output, errors,
+// optional result, accumulation, identity).
+//
+// A layered computation is an immutable graph of nodes:
+//     Pure   a value
+//     Step   a native operation on the layer's registers (get, put, tell, ask, throw, ...)
+//     Embed  a computation of the inner context that yields the layer's next registers
+//            (lift, and every operation that runs a sub-computation: local, listen,
+//            pass, catch, callCC)
+//     Map, Bind, Then   composition
+// The machine walks the graph with an explicit stack of pending Map/Bind/Then nodes, so
+// neither a left- nor a right-nested chain of binds grows the C++ stack. A layer's
+// registers are its environment (read-only), its state, its output and, for failing
+// layers, the error that stopped it. Embed is the only place where the inner context's
+// own bind is used: over `Identity` the machine reads the inner value and goes on in the
+// same loop; over any other context it hands the rest of the run to the inner bind as a
+// continuation. Over a context whose bind only builds a description (every layer of this
+// library) that continuation returns as soon as it reaches the next Embed, so a stack of
+// layers runs in constant C++ stack too. Over a context whose bind calls its
+// continuation at once (`Maybe`, `EitherOf`, `List`, ...), each Embed nests one level.
+//
+// Values travel between nodes as `zelbase::Lazy<A>` in a shared box: `Bind` forces the
+// value (its continuation takes a plain value), `Then` and `Map` do not, so a result that
+// nothing uses is never computed.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Unit.hpp"
+
+namespace modrun::Control::Monad::Trans::Internal {
+
+using zelbase::Apply;
+using zelbase::Lazy;
+using zelbase::Ref;
+using zelbase::Unit;
+using zelbase::unit;
+
+// ---------------------------------------------------------------------------------------
+// Boxed values
+
+struct BoxBase {
+  virtual ~BoxBase() = default;
+};
+template <class A>
+struct BoxOf final : BoxBase {
+  explicit BoxOf(Lazy<A> a) : value(std::move(a)) {}
+  Lazy<A> value;
+};
+using Val = std::shared_ptr<const BoxBase>;
+
+template <class A>
+[[nodiscard]] Val box(Lazy<A> a) {
+  if constexpr (std::is_same_v<A, Unit>) {
+    if (a.isReady()) return Val();  // the unit value (see unbox)
+  }
+  return std::make_shared<const BoxOf<A>>(std::move(a));
+}
+// The unit value needs no box: an empty Val stands for it (and copying it costs nothing).
+template <class A>
+[[nodiscard]] const Lazy<A>& unbox(const Val& v) noexcept {
+  if constexpr (std::is_same_v<A, Unit>) {
+    static const Lazy<Unit> theUnit(unit);
+    if (!v) return theUnit;
+  }
+  return static_cast<const BoxOf<A>&>(*v).value;
+}
+
+[[nodiscard]] inline Val unitVal() noexcept { return Val(); }
+
+// ---------------------------------------------------------------------------------------
+// Kinds: what a layer keeps in its registers.
+
+// How a layer collects output.
+enum class Output {
+  None,    // no output
+  Lazy,    // appends deferred until the output is demanded
+  Strict,  // appends evaluated at each step
+  Passed,  // the output so far is passed in and every total is evaluated at each step
+};
+
+template <class Env_ = Unit, class St_ = Unit, class Wr_ = Unit, class Err_ = Unit>
+struct KindBase {
+  using Env = Env_;
+  using St = St_;
+  using Wr = Wr_;
+  using Err = Err_;
+  static constexpr bool hasEnv = false;
+  static constexpr bool hasState = false;
+  static constexpr bool strictState = false;
+  static constexpr bool fails = false;
+  static constexpr bool accum = false;
+  static constexpr Output output = Output::None;
+};
+
+template <class K>
+struct Regs {
+  std::shared_ptr<const typename K::Env> env;
+  Lazy<typename K::St> st;
+  Lazy<typename K::Wr> wr;
+  std::optional<Lazy<typename K::Err>> err;  // set when the layer has failed
+};
+
+// What a run (or an embedded inner computation) yields: the value, unless the layer
+// failed, and the registers that follow.
+template <class K>
+struct Outcome {
+  Val value;
+  Lazy<typename K::St> st;
+  Lazy<typename K::Wr> wr;
+  std::optional<Lazy<typename K::Err>> err;
+};
+
+template <class K>
+[[nodiscard]] Outcome<K> outcomeOf(Val v, const Regs<K>& r) {
+  return Outcome<K>{std::move(v), r.st, r.wr, std::nullopt};
+}
+
+// Registers to start a run from.
+template <class K>
+[[nodiscard]] Regs<K> startRegs(typename K::Env env, Lazy<typename K::St> st, Lazy<typename K::Wr> wr) {
+  return Regs<K>{std::make_shared<const typename K::Env>(std::move(env)), std::move(st), std::move(wr), std::nullopt};
+}
+
+// ---------------------------------------------------------------------------------------
+// Nodes
+
+template <class M>
+inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
+
+enum class NodeKind : unsigned char { Pure, Step, Embed, Lift, Map, Bind, Then };
+
+template <class K, class M>
+struct Node;
+template <class K, class M>
+struct Machine;
+
+// A pending Map, Bind or Then node. `own` holds it when nothing else does (a node made by
+// a continuation, or the root); a node reached as the child of a pending node is kept
+// alive by that node and is held without a count.
+template <class K, class M>
+struct Frame {
+  const Node<K, M>* node;
+  Ref<Node<K, M>> own;
+};
+template <class K, class M>
+using Stack = std::vector<Frame<K, M>>;
+
+// The pending frames of a run handed to an inner bind: `frames` on top of the first
+// `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
+// resumed any number of times, and handing it on again copies nothing.
+template <class K, class M>
+struct Segment {
+  Segment(Stack<K, M> f, std::shared_ptr<const Segment> b, std::size_t n)
+      : frames(std::move(f)), below(std::move(b)), belowSize(n) {}
+  Segment(const Segment&) = delete;
+  Segment& operator=(const Segment&) = delete;
+  // Frees a chain of segments that only this one holds in a loop, not by recursion.
+  ~Segment() {
+    std::shared_ptr<const Segment> next = std::move(below);
+    while (next && next.use_count() == 1) {
+      std::shared_ptr<const Segment> after = std::move(const_cast<Segment&>(*next).below);
+      next = std::move(after);
+    }
+  }
+
+  Stack<K, M> frames;
+  std::shared_ptr<const Segment> below;
+  std::size_t belowSize;
+};
+template <class K, class M>
+using Rest = std::shared_ptr<const Segment<K, M>>;
+
+// A node; the operations a kind does not use are never called. Each kind's callable lives
+// in the node itself (one allocation per node).
+template <class K, class M>
+struct Node : zelbase::RefCounted {
+  explicit Node(NodeKind k) : kind(k) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  virtual ~Node() = default;
+
+  virtual Val step(Regs<K>&) const { return nullptr; }
+  virtual Apply<M, Outcome<K>> embed(const Regs<K>&) const = 0;
+  // Lift over Identity: the inner value.
+  virtual Val liftNow() const { return nullptr; }
+  // Lift over any other context: the inner computation bound to the rest of the run.
+  virtual Apply<M, Outcome<K>> liftThen(Rest<K, M>, const Regs<K>&) const {
+    return zelbase::Applicative<M>::pure(Outcome<K>{});
+  }
+  virtual Val map(const Val& v) const { return v; }
+  virtual Ref<Node> bind(const Val&) const { return nullptr; }
+
+  NodeKind kind;
+  Ref<Node> first;   // Map, Bind, Then: what runs first
+  Ref<Node> second;  // Then: what runs next
+  Val value;         // Pure
+};
+
+template <class K, class M>
+struct PlainNode final : Node<K, M> {
+  using Node<K, M>::Node;
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+};
+template <class K, class M, class F>
+struct StepNode final : Node<K, M> {
+  explicit StepNode(F f) : Node<K, M>(NodeKind::Step), fn(std::move(f)) {}
+  Val step(Regs<K>& r) const override { return fn(r); }
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  F fn;
+};
+template <class K, class M, class F>
+struct EmbedNode final : Node<K, M> {
+  explicit EmbedNode(F f) : Node<K, M>(NodeKind::Embed), fn(std::move(f)) {}
+  Apply<M, Outcome<K>> embed(const Regs<K>& r) const override { return fn(r); }
+  F fn;
+};
+// x of the inner context; its result passed on, the registers unchanged.
+template <class K, class M, class X>
+struct LiftNode final : Node<K, M> {
+  using A = zelbase::ContextValue<X>;
+  explicit LiftNode(X v) : Node<K, M>(NodeKind::Lift), x(std::move(v)) {}
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  Val liftNow() const override {
+    if constexpr (isIdentity<M>) {
+      return box<A>(Lazy<A>(x.value));
+    } else {
+      return nullptr;
+    }
+  }
+  Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
+    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
+      return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
+    });
+  }
+  X x;
+};
+
+template <class K, class M, class F>
+struct MapNode final : Node<K, M> {
+  MapNode(Ref<Node<K, M>> m, F f) : Node<K, M>(NodeKind::Map), fn(std::move(f)) { this->first = std::move(m); }
+  Val map(const Val& v) const override { return fn(v); }
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  F fn;
+};
+template <class K, class M, class F>
+struct BindNode final : Node<K, M> {
+  BindNode(Ref<Node<K, M>> m, F f) : Node<K, M>(NodeKind::Bind), fn(std::move(f)) { this->first = std::move(m); }
+  Ref<Node<K, M>> bind(const Val& v) const override { return fn(v); }
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  F fn;
+};
+
+template <class K, class M, class F>
+[[nodiscard]] Ref<Node<K, M>> makeMap(Ref<Node<K, M>> m, F f) {
+  return Ref<Node<K, M>>(new MapNode<K, M, F>(std::move(m), std::move(f)));
+}
+template <class K, class M, class F>
+[[nodiscard]] Ref<Node<K, M>> makeBind(Ref<Node<K, M>> m, F f) {
+  return Ref<Node<K, M>>(new BindNode<K, M, F>(std::move(m), std::move(f)));
+}
+template <class K, class M>
+[[nodiscard]] Ref<Node<K, M>> makeThen(Ref<Node<K, M>> a, Ref<Node<K, M>> b) {
+  Ref<Node<K, M>> n(new PlainNode<K, M>(NodeKind::Then));
+  n->first = std::move(a);
+  n->second = std::move(b);
+  return n;
+}
+
+template <class K, class M, class A>
+class Layered;
+
+struct Access {
+  template <class K, class M, class A>
+  static const Ref<Node<K, M>>& node(const Layered<K, M, A>& m) noexcept {
+    return m.node_;
+  }
+  template <class K, class M, class A>
+  static Ref<Node<K, M>> take(Layered<K, M, A>&& m) noexcept {
+    return std::move(m.node_);
+  }
+  template <class A, class K, class M>
+  static Layered<K, M, A> make(Ref<Node<K, M>> n) {
+    return Layered<K, M, A>(std::move(n));
+  }
+};
+
+// A computation of the layer of kind K over the inner context M, with result A.
+// Copying shares the description; a value may be run any number of times, on any thread.
+template <class K, class M, class A>
+class Layered {
+public:
+  using value_type = A;
+
+private:
+  friend struct Access;
+  explicit Layered(Ref<Node<K, M>> n) : node_(std::move(n)) {}
+  Ref<Node<K, M>> node_;
+};
+
+template <class K, class M>
+struct Layer {
+  template <class A>
+  using apply = Layered<K, M, A>;
+};
+
+// ---------------------------------------------------------------------------------------
+// The run loop
+
+template <class K, class M>
+struct Machine {
+  using N = Node<K, M>;
+  using Out = Apply<M, Outcome<K>>;
+  using Frame = Internal::Frame<K, M>;
+  using Stack = Internal::Stack<K, M>;
+
+  static Out finish(Val v, Regs<K>& r) {
+    return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
+  }
+
+  static Out run(Ref<N> root, Regs<K> regs) { return loop(std::move(root), nullptr, std::move(regs), nullptr); }
+  static Out resume(const Rest<K, M>& rest, Val v, Regs<K> regs) {
+    return loop(nullptr, std::move(v), std::move(regs), rest);
+  }
+
+  // Runs `root`, or (when it is null) goes on with the value v into the pending frames of
+  // `seg`. Frames pushed by this loop sit on top of the first `segTop` frames of `seg`.
+  static Out loop(Ref<N> root, Val v, Regs<K> regs, Rest<K, M> seg) {
+    Stack stack;
+    std::size_t segTop = seg ? seg->frames.size() : 0;
+    // Drops the segments whose frames have all been taken.
+    auto skipSpent = [&] {
+      while (seg && segTop == 0) {
+        segTop = seg->belowSize;
+        Rest<K, M> below = seg->below;
+        seg = std::move(below);
+      }
+    };
+    // The rest of the run, for an inner bind: this loop's frames on top of what remains of
+    // the segment.
+    auto handOff = [&]() -> Rest<K, M> {
+      skipSpent();
+      if (stack.empty()) return std::make_shared<Segment<K, M>>(Stack(), seg, segTop);
+      return std::make_shared<Segment<K, M>>(std::move(stack), seg, segTop);
+    };
+    // The next pending frame of the segment, or false when none is left. The frame taken
+    // holds its node, so nothing running points into a spent segment, which can go.
+    auto popSegment = [&](Frame& out) {
+      skipSpent();
+      if (!seg) return false;
+      const N* node = seg->frames[--segTop].node;
+      out = Frame{node, Ref<N>(const_cast<N*>(node))};
+      return true;
+    };
+    Ref<N> owned = std::move(root);
+    const N* cur = owned.get();
+    for (;;) {
+      if (cur) {
+        while (cur->kind >= NodeKind::Map) {
+          stack.push_back(Frame{cur, std::move(owned)});
+          cur = cur->first.get();
+        }
+        switch (cur->kind) {
+          case NodeKind::Pure:
+            v = cur->value;
+            break;
+          case NodeKind::Step:
+            v = cur->step(regs);
+            if constexpr (K::fails) {
+              if (regs.err) return finish(nullptr, regs);
+            }
+            break;
+          case NodeKind::Lift:
+            if constexpr (isIdentity<M>) {
+              v = cur->liftNow();
+              break;
+            } else {
+              return cur->liftThen(handOff(), regs);
+            }
+          case NodeKind::Embed: {
+            Out mo = cur->embed(regs);
+            if constexpr (isIdentity<M>) {
+              Outcome<K>& o = mo.value;
+              regs.st = std::move(o.st);
+              regs.wr = std::move(o.wr);
+              if constexpr (K::fails) {
+                if (o.err) {
+                  regs.err = std::move(o.err);
+                  return finish(nullptr, regs);
+                }
+              }
+              v = std::move(o.value);
+            } else {
+              return zelbase::Monad<M>::bind(std::move(mo), [rest = handOff(), env = regs.env](const Outcome<K>& o) -> Out {
+                if constexpr (K::fails) {
+                  if (o.err) return zelbase::Applicative<M>::pure(o);
+                }
+                return resume(rest, o.value, Regs<K>{env, o.st, o.wr, std::nullopt});
+              });
+            }
+            break;
+          }
+          default:
+            break;
+        }
+        cur = nullptr;
+        owned.reset();
+      }
+      while (!cur) {
+        Frame f{nullptr, nullptr};
+        if (!stack.empty()) {
+          f = std::move(stack.back());
+          stack.pop_back();
+        } else if (!popSegment(f)) {
+          break;
+        }
+        switch (f.node->kind) {
+          case NodeKind::Map:
+            v = f.node->map(v);
+            break;
+          case NodeKind::Bind:
+            owned = f.node->bind(v);
+            cur = owned.get();
+            break;
+          case NodeKind::Then:
+            if (f.own) owned = f.node->second;
+            cur = f.node->second.get();
+            break;
+          default:
+            break;
+        }
+      }
+      if (!cur) return finish(std::move(v), regs);
+    }
+  }
+};
+
+// The inner computation of m run from the registers r.
+template <class K, class M, class A>
+[[nodiscard]] Apply<M, Outcome<K>> runWith(const Layered<K, M, A>& m, Regs<K> r) {
+  r.err.reset();
+  return Machine<K, M>::run(Access::node(m), std::move(r));
+}
+
+// ---------------------------------------------------------------------------------------
+// Building computations
+
+template <class K, class M, class A>
+[[nodiscard]] Layered<K, M, A> pureLayered(Lazy<A> a) {
+  Ref<Node<K, M>> n(new PlainNode<K, M>(NodeKind::Pure));
+  n->value = box<A>(std::move(a));
+  return Access::make<A>(std::move(n));
+}
+
+// A native step: f(regs) gives the boxed value (Lazy<A>) and may change the registers.
+template <class A, class K, class M, class F>
+[[nodiscard]] Layered<K, M, A> stepLayered(F f) {
+  return Access::make<A>(Ref<Node<K, M>>(new StepNode<K, M, F>(std::move(f))));
+}
+
+// An inner computation: f(regs) gives Apply<M, Outcome<K>>.
+template <class A, class K, class M, class F>
+[[nodiscard]] Layered<K, M, A> embedLayered(F f) {
+  return Access::make<A>(Ref<Node<K, M>>(new EmbedNode<K, M, F>(std::move(f))));
+}
+
+// x of the inner context, its result passed on with the registers unchanged.
+template <class K, class M, class X>
+[[nodiscard]] auto liftLayered(X x) {
+  using A = zelbase::ContextValue<X>;
+  return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x))));
+}
+
+// The value of a boxed result, forced.
+template <class A>
+[[nodiscard]] const A& valueOf(const Val& v) {
+  return unbox<A>(v).force();
+}
+
+}  // namespace modrun::Control::Monad::Trans::Internal
+
+// ---------------------------------------------------------------------------------------
+// The mapping, applicative and monad of every register-based layer
+
+namespace zelbase {
+
+template <class K, class M, class A>
+struct ContextOf<modrun::Control::Monad::Trans::Internal::Layered<K, M, A>> {
+  using type = modrun::Control::Monad::Trans::Internal::Layer<K, M>;
+  using value = A;
+};
+
+template <class K, class M>
+struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>;
+
+template <class K, class M>
+struct Functor<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
+    : FunctorDefaults<Functor<modrun::Control::Monad::Trans::Internal::Layer<K, M>>> {
+  // f over the result, applied when the result is first needed.
+  template <class F, class FA>
+  [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
+    namespace I = modrun::Control::Monad::Trans::Internal;
+    using A = ContextValue<FA>;
+    using B = detail::CallResult<F, const A&>;
+    return I::Access::make<B>(I::makeMap(I::Access::node(fa), [f = std::forward<F>(f)](const I::Val& v) {
+      return I::box(Lazy<B>::apply(f, I::unbox<A>(v)));
+    }));
+  }
+};
+
+template <class K, class M>
+struct Applicative<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
+    : ApplicativeDefaults<Applicative<modrun::Control::Monad::Trans::Internal::Layer<K, M>>> {
+  template <class A>
+  [[nodiscard]] static auto pure(A&& a) {
+    using T = std::remove_cvref_t<A>;
+    return modrun::Control::Monad::Trans::Internal::pureLayered<K, M, T>(Lazy<T>(std::forward<A>(a)));
+  }
+  // fa's effects, then fb's; f of both results, applied when first needed.
+  template <class F, class FA, class FB>
+  [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+    namespace I = modrun::Control::Monad::Trans::Internal;
+    using A = ContextValue<FA>;
+    using B = ContextValue<FB>;
+    using C = detail::CallResult<F, const A&, const B&>;
+    auto n = I::makeBind(I::Access::node(fa), [f = std::forward<F>(f), nb = I::Access::node(fb)](const I::Val& va) {
+      return I::makeMap(nb, [f, la = I::unbox<A>(va)](const I::Val& vb) {
+        return I::box(Lazy<C>::apply(f, la, I::unbox<B>(vb)));
+      });
+    });
+    return I::Access::make<C>(std::move(n));
+  }
+  template <class FA, class FB>
+  [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
+    return Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>::then(std::forward<FA>(fa),
+                                                                             std::forward<FB>(fb));
+  }
+};
+
+template <class K, class M>
+struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
+    : MonadDefaults<Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>> {
+  // ma's effects, then k(a)'s; the result of ma is computed here.
+  template <class MA, class Kf>
+  [[nodiscard]] static auto bind(MA&& ma, Kf&& k) {
+    namespace I = modrun::Control::Monad::Trans::Internal;
+    using A = ContextValue<MA>;
+    using R = detail::CallResult<Kf, const A&>;
+    static_assert(std::is_same_v<ContextTag<R>, I::Layer<K, M>>,
+                  "bind: the continuation must give a computation of the same context");
+    return I::Access::make<ContextValue<R>>(I::makeBind(I::Access::node(ma), [k = std::forward<Kf>(k)](const I::Val& v) {
+      return I::Access::take(R(std::invoke(k, I::valueOf<A>(v))));
+    }));
+  }
+  // ma's effects, then mb's; ma's result is never computed.
+  template <class MA, class MB>
+  [[nodiscard]] static auto then(MA&& ma, MB&& mb) {
+    namespace I = modrun::Control::Monad::Trans::Internal;
+    return I::Access::make<ContextValue<MB>>(I::makeThen(I::Access::node(ma), I::Access::node(mb)));
+  }
+};
+
+}  // namespace zelbase

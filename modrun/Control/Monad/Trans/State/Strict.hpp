@@ -1,0 +1,62 @@
+#pragma once
+// StateT s m: state -> m (result, state), the variant whose transitions are computed when their step
+// runs (the new state itself may still be a deferred value, as modify stores it).
+
+#include "modrun/Control/Monad/Trans/Class.hpp"
+
+namespace modrun::Control::Monad::Trans::State::Strict {
+
+// The context (tag) and the type of its computations.
+template <class S, class M>
+using StateT = Internal::Layer<Internal::StateK<S, true>, M>;
+template <class S, class M, class A>
+using StateTV = Internal::Layered<Internal::StateK<S, true>, M, A>;
+// Over the identity context.
+template <class S>
+using State = StateT<S, zelbase::Identity>;
+template <class S, class A>
+using StateV = StateTV<S, zelbase::Identity, A>;
+
+using Internal::evalStateT;
+using Internal::execStateT;
+using Internal::runStateT;
+
+// The computation of f: state -> m (result, new state).
+template <class S, class M, class F>
+[[nodiscard]] auto stateT(F f) {
+  return Internal::stateTOf<S, true, M>(std::move(f));
+}
+// f applied to the inner computation of (result, final state); N is f's context.
+template <class N, class F, class S, class M, class A>
+[[nodiscard]] auto mapStateT(F f, const StateTV<S, M, A>& m) {
+  return Internal::mapStateT<N>(std::move(f), m);
+}
+
+// The state transition f: state -> (result, new state).
+template <class S, class M, class F>
+[[nodiscard]] auto state(F f) {
+  return Internal::stateOp<Internal::StateK<S, true>, M>(std::move(f));
+}
+template <class S, class M>
+[[nodiscard]] auto get() {
+  return Internal::getOp<Internal::StateK<S, true>, M>();
+}
+template <class M, class S>
+[[nodiscard]] auto put(S s) {
+  return Internal::putOp<Internal::StateK<S, true>, M>(zelbase::Lazy<S>(std::move(s)));
+}
+
+template <class S, class A>
+[[nodiscard]] std::pair<A, S> runState(const StateV<S, A>& m, S s) {
+  return runStateT(m, std::move(s)).value;
+}
+template <class S, class A>
+[[nodiscard]] A evalState(const StateV<S, A>& m, S s) {
+  return evalStateT(m, std::move(s)).value;
+}
+template <class S, class A>
+[[nodiscard]] S execState(const StateV<S, A>& m, S s) {
+  return execStateT(m, std::move(s)).value;
+}
+
+}  // namespace modrun::Control::Monad::Trans::State::Strict

@@ -1,0 +1,28 @@
+// A client built by another compiler than the installed libraries: it catches an error
+// raised inside the compiled integer set code and prints the error's message and the
+// location recorded where it was raised.
+#include <cstdio>
+#include <cstring>
+
+#include <vorel/Data/IntSet.hpp>
+#include <zelbase/Error.hpp>
+
+int main() {
+  namespace IntSet = vorel::Data::IntSet;
+  try {
+    const auto least = IntSet::findMin(IntSet::IntSet());
+    std::printf("no error: %lld\n", static_cast<long long>(least));
+    return 1;
+  } catch (const zelbase::Error& e) {
+    if (!e.location()) {
+      std::printf("caught \"%s\" without a location\n", e.what());
+      return 1;
+    }
+    const char* file = e.location()->file_name();
+    const unsigned line = e.location()->line();
+    std::printf("caught \"%s\" raised at %s:%u\n", e.what(), file, line);
+    const std::size_t n = std::strlen(file);
+    const bool inLibrary = n > 4 && std::strcmp(file + n - 4, ".cpp") == 0;
+    return std::strcmp(e.what(), "findMin: empty set has no minimal element") == 0 && inLibrary && line > 0 ? 0 : 1;
+  }
+}

@@ -1,0 +1,45 @@
+// One immutable description run on several threads at once: nodes, boxed values and
+// deferred results are shared between the runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Stacks.hpp"
+#include "Support.hpp"
+#include "modrun/Control/Monad/Reader/Class.hpp"
+#include "modrun/Control/Monad/State/Class.hpp"
+#include "modrun/Control/Monad/Writer/Class.hpp"
+
+namespace {
+
+using namespace modrun_test;
+namespace SCl = modrun::Control::Monad::State::Class;
+namespace RCl = modrun::Control::Monad::Reader::Class;
+namespace WCl = modrun::Control::Monad::Writer::Class;
+
+TEST(Sharing, OneComputationRunOnManyThreads) {
+  using M = WL::WriterT<std::string, Rd::ReaderT<int, SL::StateT<long, Identity>>>;
+  using zelbase::Monad;
+  auto step = Monad<M>::bind(RCl::ask<M>(), [](int e) {
+    return Monad<M>::then(SCl::modify<M>([e](long s) { return s + e; }), WCl::tell<M>(std::string("x")));
+  });
+  auto shared = zelbase::Applicative<M>::pure(std::string(100, 'p'));
+  auto m = Monad<M>::then(repeatM<M>(2000, step), shared);
+  std::vector<std::thread> threads;
+  std::vector<std::pair<std::pair<std::string, std::string>, long>> results(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] { results[t] = SL::runStateT(Rd::runReaderT(WL::runWriterT(m), t + 1), 0L).value; });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(results[t].first.first, std::string(100, 'p'));
+    EXPECT_EQ(results[t].first.second, std::string(2000, 'x'));
+    EXPECT_EQ(results[t].second, 2000L * (t + 1));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// One integer map shared by several threads: every thread derives its own maps from it
+// (sharing its nodes), combines them with the shared map, and forces the shared deferred
+// values, which are computed once; the shared value never changes.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "vorel/Data/IntMap.hpp"
+#include "vorel/Data/IntMap/Strict.hpp"
+
+namespace {
+
+namespace I = vorel::Data::IntMap::Internal;
+namespace S = vorel::Data::IntMap::Strict;
+
+TEST(IntMapSharing, ThreadsDeriveFromOneMap) {
+  std::atomic<int> computed{0};
+  I::IntMap<std::int64_t> shared;
+  for (std::int64_t k = -2000; k <= 2000; ++k) shared = S::insert(k, k, shared);
+  // Deferred values that every thread forces.
+  const I::IntMap<std::int64_t> lazy = I::map([&computed](std::int64_t x) {
+    computed.fetch_add(1, std::memory_order_relaxed);
+    return x * 2;
+  }, shared);
+  const auto before = I::toAscList(shared);
+  std::vector<std::int64_t> sums(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      I::IntMap<std::int64_t> mine = shared;
+      for (std::int64_t k = 0; k < 500; ++k) {
+        mine = I::delete_(k * 4 + t, mine);
+        mine = S::insert(100000 * (t + 1) + k, 1, mine);
+      }
+      auto merged = S::unionWith([](std::int64_t a, std::int64_t b) { return a + b; }, mine, shared);
+      std::int64_t sum = 0;
+      for (auto [k, v] : lazy) sum += v;
+      sums[static_cast<std::size_t>(t)] = sum + I::size(merged) - I::size(shared);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::int64_t s : sums) EXPECT_EQ(s, 500);  // the doubled values sum to 0; 500 keys added
+  EXPECT_EQ(computed.load(), 4001);
+  EXPECT_EQ(I::toAscList(shared).size(), before.size());
+  EXPECT_EQ(I::keys(shared), I::keys(I::fromList(before)));
+}
+
+}  // namespace
