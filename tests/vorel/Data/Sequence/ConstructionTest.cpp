@@ -306,6 +306,17 @@ TEST(SequenceConstruction, UnfoldShapes) {
   EXPECT_TRUE(u.tree().middle().force().middle().isEvaluated());
   EXPECT_EQ(S::index(u, 500), 500);
   EXPECT_THROW((void)S::index(u, 501), std::runtime_error);
+  // The strict insertion keeps a deferred middle as it is when the end digit has room, and
+  // completes the push at once when the digit is full.
+  Sq pushed;
+  for (int i = 1; i <= 6; ++i) pushed = S::snoc(pushed, i);
+  ASSERT_FALSE(pushed.tree().middle().isEvaluated());
+  S::ElemTree<int> kept = S::snocTreeStrict<int, L>(pushed.tree(), L(7));
+  EXPECT_FALSE(kept.middle().isEvaluated());
+  EXPECT_TRUE(kept.middle().sameCell(pushed.tree().middle()));
+  S::ElemTree<int> full = S::snocTreeStrict<int, L>(S::snocTreeStrict<int, L>(kept, L(8)), L(9));
+  EXPECT_TRUE(full.middle().isEvaluated());
+  EXPECT_EQ(S::showTree(Sq(full)), "Deep 9 (One 1) (Deep 6 (One (Node3 3 2 3 4)) (EmptyT) (One (Node3 3 5 6 7))) (Two 8 9)");
   for (int n : {0, 1, 2, 100, 1000}) {
     Sq r = S::unfoldr(upToN(n), 1);
     Sq l = S::unfoldl([n](const int& i) -> std::optional<std::pair<int, int>> {
