@@ -4,13 +4,19 @@
 //   bench_pellow_render                    Google Benchmark runs
 //   bench_pellow_render --rss <case>       one build and render of <case>, then the peak
 //                                          resident size (getrusage) in KiB
+//   bench_pellow_render --mem <case>       the heap the rendering of <case> needs at its
+//                                          peak, beside the size of its output (the document
+//                                          is built first and not counted)
 // Cases: fsep, sep, vcat, pretty.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -18,6 +24,29 @@
 
 #include "pellow/Text/PrettyPrint.hpp"
 #include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
+
+// The heap in use and its peak, counted by the replaced global allocation functions.
+namespace heap {
+std::size_t current = 0;
+std::size_t peak = 0;
+}  // namespace heap
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  heap::current += malloc_usable_size(p);
+  if (heap::current > heap::peak) heap::peak = heap::current;
+  return p;
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  heap::current -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace PP = pellow::Text::PrettyPrint;
 namespace PC = pellow::Text::PrettyPrint::QuillmarClass;
@@ -107,6 +136,23 @@ void runFloor(benchmark::State& state, Build build) {
     std::string out = floorText(ps);
     benchmark::DoNotOptimize(out.data());
   }
+}
+
+// Building alone, for the share of the total that rendering takes.
+template <class Build>
+void runBuild(benchmark::State& state, Build build) {
+  for (auto _ : state) {
+    Doc d = build();
+    benchmark::DoNotOptimize(&d);
+  }
+}
+
+void BM_fsep_build(benchmark::State& s) { runBuild(s, fsepDoc); }
+void BM_sep_tree_build(benchmark::State& s) { runBuild(s, sepDoc); }
+void BM_vcat_build(benchmark::State& s) { runBuild(s, vcatDoc); }
+void BM_pretty_build(benchmark::State& s) {
+  auto xs = structure();
+  runBuild(s, [&] { return prettyDoc(xs); });
 }
 
 void BM_fsep_pellow(benchmark::State& s) { runDoc(s, fsepDoc); }
@@ -225,6 +271,10 @@ BENCHMARK(BM_lazy_apply_force);
 BENCHMARK(BM_lazy_follow_force);
 BENCHMARK(BM_lazy_chain_force)->Arg(1000);
 
+BENCHMARK(BM_fsep_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sep_tree_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcat_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pretty_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fsep_pellow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fsep_floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sep_tree_pellow)->Unit(benchmark::kMillisecond);
@@ -254,6 +304,36 @@ int main(int argc, char** argv) {
     else if (which == "fsep-floor") n = floorText(pieces(fsepDoc())).size();
     else return 2;
     std::printf("%s: output %zu bytes, peak RSS %ld KiB (at start %ld KiB)\n", which.c_str(), n, peakKiB(), before);
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--mem") == 0) {
+    // with a third argument "stepwise": the layout through the document's own deferred
+    // parts, which the renderer used before it had cells of its own
+    const std::string which = argv[2];
+    const bool stepwise = argc == 4 && std::strcmp(argv[3], "stepwise") == 0;
+    std::vector<Entry> xs = structure();
+    Doc d = which == "fsep" ? fsepDoc() : which == "sep" ? sepDoc() : which == "vcat" ? vcatDoc() : prettyDoc(xs);
+    const std::size_t base = heap::current;
+    heap::peak = base;
+    std::string out;
+    if (stepwise) {
+      namespace core = pellow::Text::PrettyPrint::Annotated::Quillmar::core;
+      struct Append final : core::DetailSink {
+        explicit Append(std::string& o) : s(o) {}
+        bool put(const core::Details& x) override {
+          if (x.kind == core::Details::Kind::NoAnnot) x.text.appendTo(s);
+          return true;
+        }
+        std::string& s;
+      } sink(out);
+      core::renderDetailsStepwise(PP::PageMode, 100, 1.5f, d.unDoc().rep(), sink);
+    } else {
+      out = PP::render(d);
+    }
+    const std::size_t used = heap::peak - base;
+    std::printf("%s: output %zu bytes, rendering peak heap %zu bytes (%.2f x output; output string capacity %zu)\n",
+                which.c_str(), out.size(), used, static_cast<double>(used) / static_cast<double>(out.size()),
+                out.capacity());
     return 0;
   }
   benchmark::Initialize(&argc, argv);

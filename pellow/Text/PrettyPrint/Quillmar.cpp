@@ -6,23 +6,17 @@ namespace A = Annotated::Quillmar;
 namespace core = Annotated::Quillmar::core;
 
 namespace {
-Doc wrap(core::DocRef r) { return Doc(Doc::Inner(std::move(r))); }
+using detail::wrap;
 const core::DocRef& rep(const Doc& d) { return d.unDoc().rep(); }
-std::vector<core::DocRef> reps(const std::vector<Doc>& ds) {
-  std::vector<core::DocRef> r;
-  r.reserve(ds.size());
-  for (const Doc& d : ds) r.push_back(rep(d));
-  return r;
-}
 }  // namespace
 
 bool operator==(const Doc& a, const Doc& b) { return render(a) == render(b); }
 
 Doc char_(char32_t c) { return wrap(core::chr(c)); }
-Doc text(std::string s) { return wrap(core::text(std::move(s))); }
-Doc ptext(std::string s) { return wrap(core::ptext(std::move(s))); }
-Doc sizedText(std::int64_t n, std::string s) { return wrap(core::sizedText(n, std::move(s))); }
-Doc zeroWidthText(std::string s) { return wrap(core::zeroWidthText(std::move(s))); }
+Doc text(std::string_view s) { return wrap(core::text(std::string(s))); }
+Doc ptext(std::string_view s) { return wrap(core::ptext(std::string(s))); }
+Doc sizedText(std::int64_t n, std::string_view s) { return wrap(core::sizedText(n, std::string(s))); }
+Doc zeroWidthText(std::string_view s) { return wrap(core::zeroWidthText(std::string(s))); }
 Doc int_(std::int64_t n) { return wrap(A::int_(n).rep()); }
 Doc integer(const mpz_class& n) { return wrap(A::integer(n).rep()); }
 Doc float_(float x) { return wrap(A::float_(x).rep()); }
@@ -53,19 +47,6 @@ Doc above(const Doc& p, const Doc& q) { return wrap(core::aboveOp(rep(p), false,
 Doc aboveNoOverlap(const Doc& p, const Doc& q) { return wrap(core::aboveOp(rep(p), true, rep(q))); }
 Doc first(const Doc& p, const Doc& q) { return wrap(core::first(rep(p), rep(q))); }
 
-Doc hcat(const std::vector<Doc>& ds) { return wrap(core::hcat(reps(ds))); }
-Doc hsep(const std::vector<Doc>& ds) { return wrap(core::hsep(reps(ds))); }
-Doc vcat(const std::vector<Doc>& ds) { return wrap(core::vcat(reps(ds))); }
-Doc sep(const std::vector<Doc>& ds) { return wrap(core::sep(reps(ds))); }
-Doc cat(const std::vector<Doc>& ds) { return wrap(core::cat(reps(ds))); }
-Doc fsep(const std::vector<Doc>& ds) { return wrap(core::fsep(reps(ds))); }
-Doc fcat(const std::vector<Doc>& ds) { return wrap(core::fcat(reps(ds))); }
-std::vector<Doc> punctuate(const Doc& p, const std::vector<Doc>& ds) {
-  std::vector<Doc> out;
-  for (core::DocRef& r : core::punctuate(rep(p), reps(ds))) out.push_back(wrap(std::move(r)));
-  return out;
-}
-
 Doc parens(const Doc& d) { return wrap(core::bracket(core::charDoc('('), rep(d), core::charDoc(')'))); }
 Doc brackets(const Doc& d) { return wrap(core::bracket(core::charDoc('['), rep(d), core::charDoc(']'))); }
 Doc braces(const Doc& d) { return wrap(core::bracket(core::charDoc('{'), rep(d), core::charDoc('}'))); }
@@ -78,12 +59,7 @@ Doc maybeQuotes(bool b, const Doc& d) { return b ? quotes(d) : d; }
 Doc maybeDoubleQuotes(bool b, const Doc& d) { return b ? doubleQuotes(d) : d; }
 
 Doc mappend(const Doc& p, const Doc& q) { return beside(p, q); }
-Doc mconcat(const std::vector<Doc>& ds) {
-  Doc acc;
-  for (auto it = ds.rbegin(); it != ds.rend(); ++it) acc = beside(*it, acc);
-  return acc;
-}
-Doc fromString(std::string s) { return text(std::move(s)); }
+Doc fromString(std::string_view s) { return text(s); }
 
 std::string renderStyle(const Style& st, const Doc& d) {
   return core::renderStyle(st.mode, st.lineLength, st.ribbonsPerLine, rep(d));

@@ -8,7 +8,13 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <ranges>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "zelbase/NFData.hpp"
@@ -36,7 +42,7 @@ public:
   explicit Doc(Inner d) : d_(std::move(d)) {}
 
   // The annotated document inside.
-  const Inner& unDoc() const noexcept { return d_; }
+  [[nodiscard]] const Inner& unDoc() const noexcept { return d_; }
 
   friend bool operator==(const Doc& a, const Doc& b);
 
@@ -44,72 +50,116 @@ private:
   Inner d_;
 };
 
-Doc char_(char32_t c);
-Doc text(std::string s);
-Doc ptext(std::string s);
-Doc sizedText(std::int64_t n, std::string s);
-Doc zeroWidthText(std::string s);
-Doc int_(std::int64_t n);
-Doc integer(const mpz_class& n);
-Doc float_(float x);
-Doc double_(double x);
-Doc rational(const mpq_class& x);
+[[nodiscard]] Doc char_(char32_t c);
+[[nodiscard]] Doc text(std::string_view s);
+[[nodiscard]] Doc ptext(std::string_view s);
+[[nodiscard]] Doc sizedText(std::int64_t n, std::string_view s);
+[[nodiscard]] Doc zeroWidthText(std::string_view s);
+[[nodiscard]] Doc int_(std::int64_t n);
+[[nodiscard]] Doc integer(const mpz_class& n);
+[[nodiscard]] Doc float_(float x);
+[[nodiscard]] Doc double_(double x);
+[[nodiscard]] Doc rational(const mpq_class& x);
 
-Doc empty();
-Doc semi();
-Doc comma();
-Doc colon();
-Doc space();
-Doc equals();
-Doc lparen();
-Doc rparen();
-Doc lbrack();
-Doc rbrack();
-Doc lbrace();
-Doc rbrace();
+[[nodiscard]] Doc empty();
+[[nodiscard]] Doc semi();
+[[nodiscard]] Doc comma();
+[[nodiscard]] Doc colon();
+[[nodiscard]] Doc space();
+[[nodiscard]] Doc equals();
+[[nodiscard]] Doc lparen();
+[[nodiscard]] Doc rparen();
+[[nodiscard]] Doc lbrack();
+[[nodiscard]] Doc rbrack();
+[[nodiscard]] Doc lbrace();
+[[nodiscard]] Doc rbrace();
 
-bool isEmpty(const Doc& d);
-Doc reduceDoc(const Doc& d);
-Doc nest(std::int64_t k, const Doc& d);
-Doc hang(const Doc& d1, std::int64_t n, const Doc& d2);
+[[nodiscard]] bool isEmpty(const Doc& d);
+[[nodiscard]] Doc reduceDoc(const Doc& d);
+[[nodiscard]] Doc nest(std::int64_t k, const Doc& d);
+[[nodiscard]] Doc hang(const Doc& d1, std::int64_t n, const Doc& d2);
 
-Doc beside(const Doc& p, const Doc& q);          // <>
-Doc besideSpace(const Doc& p, const Doc& q);     // <+>
-Doc above(const Doc& p, const Doc& q);           // $$
-Doc aboveNoOverlap(const Doc& p, const Doc& q);  // $+$
-Doc first(const Doc& p, const Doc& q);
+[[nodiscard]] Doc beside(const Doc& p, const Doc& q);          // <>
+[[nodiscard]] Doc besideSpace(const Doc& p, const Doc& q);     // <+>
+[[nodiscard]] Doc above(const Doc& p, const Doc& q);           // $$
+[[nodiscard]] Doc aboveNoOverlap(const Doc& p, const Doc& q);  // $+$
+[[nodiscard]] Doc first(const Doc& p, const Doc& q);
 
-Doc hcat(const std::vector<Doc>& ds);
-Doc hsep(const std::vector<Doc>& ds);
-Doc vcat(const std::vector<Doc>& ds);
-Doc sep(const std::vector<Doc>& ds);
-Doc cat(const std::vector<Doc>& ds);
-Doc fsep(const std::vector<Doc>& ds);
-Doc fcat(const std::vector<Doc>& ds);
-std::vector<Doc> punctuate(const Doc& p, const std::vector<Doc>& ds);
+namespace detail {
+// An input range of plain documents.
+template <class R>
+concept DocRange =
+    std::ranges::input_range<R> && std::is_same_v<std::remove_cvref_t<std::ranges::range_reference_t<R>>, Doc>;
+template <class R>
+std::vector<Annotated::Quillmar::core::DocRef> reps(R&& ds) {
+  std::vector<Annotated::Quillmar::core::DocRef> r;
+  if constexpr (std::ranges::sized_range<R>) r.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
+  for (auto&& d : ds) r.push_back(d.unDoc().rep());
+  return r;
+}
+inline Doc wrap(Annotated::Quillmar::core::DocRef r) { return Doc(Doc::Inner(std::move(r))); }
+}  // namespace detail
 
-Doc parens(const Doc& d);
-Doc brackets(const Doc& d);
-Doc braces(const Doc& d);
-Doc quotes(const Doc& d);
-Doc doubleQuotes(const Doc& d);
-Doc maybeParens(bool b, const Doc& d);
-Doc maybeBrackets(bool b, const Doc& d);
-Doc maybeBraces(bool b, const Doc& d);
-Doc maybeQuotes(bool b, const Doc& d);
-Doc maybeDoubleQuotes(bool b, const Doc& d);
+// The list compositions take any input range of documents, or a braced list.
+#define PELLOW_PLAIN_LIST_COMBINATOR(name)                                                      \
+  template <detail::DocRange R>                                                                \
+  [[nodiscard]] Doc name(R&& ds) {                                                             \
+    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(std::forward<R>(ds))));   \
+  }                                                                                            \
+  [[nodiscard]] inline Doc name(std::initializer_list<Doc> ds) {                               \
+    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(ds)));                    \
+  }
+PELLOW_PLAIN_LIST_COMBINATOR(hcat)
+PELLOW_PLAIN_LIST_COMBINATOR(hsep)
+PELLOW_PLAIN_LIST_COMBINATOR(vcat)
+PELLOW_PLAIN_LIST_COMBINATOR(sep)
+PELLOW_PLAIN_LIST_COMBINATOR(cat)
+PELLOW_PLAIN_LIST_COMBINATOR(fsep)
+PELLOW_PLAIN_LIST_COMBINATOR(fcat)
+#undef PELLOW_PLAIN_LIST_COMBINATOR
+
+template <detail::DocRange R>
+[[nodiscard]] std::vector<Doc> punctuate(const Doc& p, R&& ds) {
+  std::vector<Annotated::Quillmar::core::DocRef> rs =
+      Annotated::Quillmar::core::punctuate(p.unDoc().rep(), detail::reps(std::forward<R>(ds)));
+  std::vector<Doc> out;
+  out.reserve(rs.size());
+  for (auto& r : rs) out.push_back(detail::wrap(std::move(r)));
+  return out;
+}
+[[nodiscard]] inline std::vector<Doc> punctuate(const Doc& p, std::initializer_list<Doc> ds) {
+  return punctuate(p, std::vector<Doc>(ds));
+}
+
+[[nodiscard]] Doc parens(const Doc& d);
+[[nodiscard]] Doc brackets(const Doc& d);
+[[nodiscard]] Doc braces(const Doc& d);
+[[nodiscard]] Doc quotes(const Doc& d);
+[[nodiscard]] Doc doubleQuotes(const Doc& d);
+[[nodiscard]] Doc maybeParens(bool b, const Doc& d);
+[[nodiscard]] Doc maybeBrackets(bool b, const Doc& d);
+[[nodiscard]] Doc maybeBraces(bool b, const Doc& d);
+[[nodiscard]] Doc maybeQuotes(bool b, const Doc& d);
+[[nodiscard]] Doc maybeDoubleQuotes(bool b, const Doc& d);
 
 // Semigroup / Monoid / IsString forms.
-Doc mappend(const Doc& p, const Doc& q);
-Doc mconcat(const std::vector<Doc>& ds);
-Doc fromString(std::string s);
+[[nodiscard]] Doc mappend(const Doc& p, const Doc& q);
+template <detail::DocRange R>
+[[nodiscard]] Doc mconcat(R&& ds) {
+  std::vector<Annotated::Quillmar::core::DocRef> rs = detail::reps(std::forward<R>(ds));
+  Annotated::Quillmar::core::DocRef acc;
+  for (auto it = rs.rbegin(); it != rs.rend(); ++it) acc = Annotated::Quillmar::core::besideOp(*it, false, acc);
+  return detail::wrap(std::move(acc));
+}
+[[nodiscard]] inline Doc mconcat(std::initializer_list<Doc> ds) { return mconcat(std::vector<Doc>(ds)); }
+[[nodiscard]] Doc fromString(std::string_view s);
 
-std::string renderStyle(const Style& st, const Doc& d);
-std::string render(const Doc& d);
+[[nodiscard]] std::string renderStyle(const Style& st, const Doc& d);
+[[nodiscard]] std::string render(const Doc& d);
 
 // The callback over text pieces folded from the right, as in the annotated module.
 template <class R, class F>
-R fullRender(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F txt, R end, const Doc& d) {
+[[nodiscard]] R fullRender(Mode mode, std::int64_t lineLength, float ribbonsPerLine, F txt, R end, const Doc& d) {
   return Annotated::Quillmar::fullRender(mode, lineLength, ribbonsPerLine, std::move(txt), std::move(end), d.unDoc());
 }
 
@@ -145,3 +195,19 @@ struct zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
                            pellow::Text::PrettyPrint::Quillmar::Doc> {
   static pellow::Text::PrettyPrint::Quillmar::Doc mempty() { return {}; }
 };
+
+namespace pellow::Text::PrettyPrint::Quillmar {
+// A document writes its rendering in the default style.
+inline std::ostream& operator<<(std::ostream& os, const Doc& d) { return os << d.unDoc(); }
+}  // namespace pellow::Text::PrettyPrint::Quillmar
+
+#if defined(__cpp_lib_format)
+template <>
+struct std::formatter<pellow::Text::PrettyPrint::Quillmar::Doc, char>
+    : std::formatter<pellow::Text::PrettyPrint::Quillmar::Doc::Inner, char> {
+  template <class Context>
+  auto format(const pellow::Text::PrettyPrint::Quillmar::Doc& d, Context& ctx) const {
+    return std::formatter<pellow::Text::PrettyPrint::Quillmar::Doc::Inner, char>::format(d.unDoc(), ctx);
+  }
+};
+#endif

@@ -45,9 +45,9 @@ struct Pretty;
 
 template <class Self, class T>
 struct PrettyBase {
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
-  static Doc pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
-  static Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
+  [[nodiscard]] static Doc pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
     std::vector<Doc> ds;
     ds.reserve(xs.size());
     for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x));
@@ -56,42 +56,42 @@ struct PrettyBase {
 };
 
 template <class T>
-Doc pPrintPrec(PrettyLevel l, const Rational& p, const T& x) {
+[[nodiscard]] Doc pPrintPrec(PrettyLevel l, const Rational& p, const T& x) {
   return Pretty<T>::pPrintPrec(l, p, x);
 }
 template <class T>
-Doc pPrint(const T& x) {
+[[nodiscard]] Doc pPrint(const T& x) {
   return Pretty<T>::pPrint(x);
 }
 template <class T>
-Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
+[[nodiscard]] Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
   return Pretty<T>::pPrintList(l, xs);
 }
 // The value's document rendered in page mode, 100 columns, 1.5 ribbons per line.
 template <class T>
-std::string prettyShow(const T& x) {
+[[nodiscard]] std::string prettyShow(const T& x) {
   return Quillmar::render(Pretty<T>::pPrint(x));
 }
-inline Doc prettyParen(bool b, const Doc& d) {
+[[nodiscard]] inline Doc prettyParen(bool b, const Doc& d) {
   return Quillmar::maybeParens(b, d);
 }
 
 namespace detail {
 
 // Shared constant documents.
-const Doc& constantText(int which);  // 0 "()", 1 "True", 2 "False", 3 "Nothing", 4 "Just", 5 "Left", 6 "Right", 7 "LT", 8 "EQ", 9 "GT"
-const Rational& precedence11();
+[[nodiscard]] const Doc& constantText(int which);  // 0 "()", 1 "True", 2 "False", 3 "Nothing", 4 "Just", 5 "Left", 6 "Right", 7 "LT", 8 "EQ", 9 "GT"
+[[nodiscard]] const Rational& precedence11();
 
 // Name, a blank and the argument at precedence 11; in parentheses above precedence 10.
 template <class T>
-Doc constructorWithArgument(int name, PrettyLevel l, const Rational& p, const T& y) {
+[[nodiscard]] Doc constructorWithArgument(int name, PrettyLevel l, const Rational& p, const T& y) {
   Doc arg = Pretty<T>::pPrintPrec(l, precedence11(), y);
   Doc r = Quillmar::besideSpace(constantText(name), arg);
   return p > 10 ? Quillmar::parens(r) : r;
 }
 
 template <class Tuple, std::size_t... I>
-Doc tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
+[[nodiscard]] Doc tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
   std::vector<Doc> ds{Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>::pPrintPrec(
       l, Rational(0), std::get<I>(t))...};
   return Quillmar::parens(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
@@ -107,31 +107,31 @@ inline constexpr bool isPrettyInteger =
 
 template <>
 struct Pretty<zelbase::Unit> : PrettyBase<Pretty<zelbase::Unit>, zelbase::Unit> {
-  static Doc pPrint(const zelbase::Unit&) { return detail::constantText(0); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(const zelbase::Unit&) { return detail::constantText(0); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
 };
 
 template <>
 struct Pretty<bool> : PrettyBase<Pretty<bool>, bool> {
-  static Doc pPrint(bool b) { return detail::constantText(b ? 1 : 2); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, bool b) { return pPrint(b); }
+  [[nodiscard]] static Doc pPrint(bool b) { return detail::constantText(b ? 1 : 2); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, bool b) { return pPrint(b); }
 };
 
 template <>
 struct Pretty<zelbase::Ordering> : PrettyBase<Pretty<zelbase::Ordering>, zelbase::Ordering> {
-  static Doc pPrint(zelbase::Ordering o) {
+  [[nodiscard]] static Doc pPrint(zelbase::Ordering o) {
     return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
   }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
 
 // A character alone prints as itself; a list of characters as a string literal. A char is
 // read as a code point below 256.
 template <>
 struct Pretty<char> : PrettyBase<Pretty<char>, char> {
-  static Doc pPrint(char c) { return Quillmar::char_(static_cast<unsigned char>(c)); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
-  static Doc pPrintList(PrettyLevel, const std::vector<char>& cs) {
+  [[nodiscard]] static Doc pPrint(char c) { return Quillmar::char_(static_cast<unsigned char>(c)); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
+  [[nodiscard]] static Doc pPrintList(PrettyLevel, const std::vector<char>& cs) {
     std::string lit;
     zelbase::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
     return Quillmar::text(std::move(lit));
@@ -140,9 +140,9 @@ struct Pretty<char> : PrettyBase<Pretty<char>, char> {
 
 template <>
 struct Pretty<char32_t> : PrettyBase<Pretty<char32_t>, char32_t> {
-  static Doc pPrint(char32_t c) { return Quillmar::char_(c); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
-  static Doc pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
+  [[nodiscard]] static Doc pPrint(char32_t c) { return Quillmar::char_(c); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
+  [[nodiscard]] static Doc pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
     std::string lit;
     zelbase::text::showLitString32(cs.begin(), cs.end(), lit);
     return Quillmar::text(std::move(lit));
@@ -152,85 +152,85 @@ struct Pretty<char32_t> : PrettyBase<Pretty<char32_t>, char32_t> {
 // A string is a list of characters: it prints as a string literal of its UTF-8 text.
 template <>
 struct Pretty<std::string> : PrettyBase<Pretty<std::string>, std::string> {
-  static Doc pPrint(const std::string& s) {
+  [[nodiscard]] static Doc pPrint(const std::string& s) {
     std::string lit;
     zelbase::text::showLitString(s, lit);
     return Quillmar::text(std::move(lit));
   }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
 };
 
 template <class T>
 struct Pretty<T, std::enable_if_t<detail::isPrettyInteger<T>>> : PrettyBase<Pretty<T>, T> {
-  static Doc pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
 };
 
 template <>
 struct Pretty<mpz_class> : PrettyBase<Pretty<mpz_class>, mpz_class> {
-  static Doc pPrint(const mpz_class& x) { return Quillmar::integer(x); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const mpz_class& x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(const mpz_class& x) { return Quillmar::integer(x); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const mpz_class& x) { return pPrint(x); }
 };
 
 template <>
 struct Pretty<float> : PrettyBase<Pretty<float>, float> {
-  static Doc pPrint(float x) { return Quillmar::float_(x); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, float x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(float x) { return Quillmar::float_(x); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, float x) { return pPrint(x); }
 };
 
 template <>
 struct Pretty<double> : PrettyBase<Pretty<double>, double> {
-  static Doc pPrint(double x) { return Quillmar::double_(x); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, double x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(double x) { return Quillmar::double_(x); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, double x) { return pPrint(x); }
 };
 
 template <>
 struct Pretty<mpq_class> : PrettyBase<Pretty<mpq_class>, mpq_class> {
-  static Doc pPrint(const mpq_class& x) { return Quillmar::rational(x); }
-  static Doc pPrintPrec(PrettyLevel, const Rational&, const mpq_class& x) { return pPrint(x); }
+  [[nodiscard]] static Doc pPrint(const mpq_class& x) { return Quillmar::rational(x); }
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const mpq_class& x) { return pPrint(x); }
 };
 
 template <class T>
 struct Pretty<std::vector<T>> : PrettyBase<Pretty<std::vector<T>>, std::vector<T>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::vector<T>& xs) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::vector<T>& xs) {
     return Pretty<T>::pPrintList(l, xs);
   }
-  static Doc pPrint(const std::vector<T>& xs) { return Pretty<T>::pPrintList(prettyNormal, xs); }
+  [[nodiscard]] static Doc pPrint(const std::vector<T>& xs) { return Pretty<T>::pPrintList(prettyNormal, xs); }
 };
 
 template <class T>
 struct Pretty<std::optional<T>> : PrettyBase<Pretty<std::optional<T>>, std::optional<T>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational& p, const std::optional<T>& x) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational& p, const std::optional<T>& x) {
     if (!x) return detail::constantText(3);
     return detail::constructorWithArgument(4, l, p, *x);
   }
-  static Doc pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
 };
 
 template <class L, class R>
 struct Pretty<zelbase::Either<L, R>> : PrettyBase<Pretty<zelbase::Either<L, R>>, zelbase::Either<L, R>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument(5, l, p, *x);
     return detail::constructorWithArgument(6, l, p, *e.rightPtr());
   }
-  static Doc pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  [[nodiscard]] static Doc pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
 };
 
 template <class X, class Y>
 struct Pretty<std::pair<X, Y>> : PrettyBase<Pretty<std::pair<X, Y>>, std::pair<X, Y>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
     return detail::tupleDoc(l, t, std::make_index_sequence<2>{});
   }
-  static Doc pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
 };
 
 template <class... Ts>
 struct Pretty<std::tuple<Ts...>, std::enable_if_t<(sizeof...(Ts) >= 2 && sizeof...(Ts) <= 8)>>
     : PrettyBase<Pretty<std::tuple<Ts...>>, std::tuple<Ts...>> {
-  static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
+  [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
     return detail::tupleDoc(l, t, std::index_sequence_for<Ts...>{});
   }
-  static Doc pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
 };
 
 }  // namespace pellow::Text::PrettyPrint::QuillmarClass

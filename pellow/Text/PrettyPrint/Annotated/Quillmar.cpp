@@ -13,6 +13,7 @@
 #include "zelbase/Show.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -28,18 +29,20 @@ TextDetails TextDetails::Chr(char32_t c) {
   t.chr_ = c;
   return t;
 }
-TextDetails TextDetails::Str(std::string s) {
+TextDetails TextDetails::makeString(Kind k, std::string&& s) {
   TextDetails t;
-  t.kind_ = Kind::Str;
-  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
+  t.kind_ = k;
+  if (s.size() <= kInPlace) {
+    t.inPlace_ = true;
+    t.length_ = static_cast<std::uint8_t>(s.size());
+    std::memcpy(t.text_, s.data(), s.size());
+  } else {
+    t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
+  }
   return t;
 }
-TextDetails TextDetails::PStr(std::string s) {
-  TextDetails t;
-  t.kind_ = Kind::PStr;
-  t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
-  return t;
-}
+TextDetails TextDetails::Str(std::string s) { return makeString(Kind::Str, std::move(s)); }
+TextDetails TextDetails::PStr(std::string s) { return makeString(Kind::PStr, std::move(s)); }
 TextDetails TextDetails::StrRun(std::int64_t n, char c) {
   TextDetails t;
   t.kind_ = Kind::Str;
@@ -63,8 +66,8 @@ std::int64_t codePoints(const std::string& s) noexcept {
 void TextDetails::appendTo(std::string& out) const {
   if (kind_ == Kind::Chr) {
     appendUtf8(chr_, out);
-  } else if (str_) {
-    out += str_->s;
+  } else if (isString()) {
+    out += view();
   } else {
     out.append(static_cast<std::size_t>(run_), static_cast<char>(chr_));
   }
@@ -79,8 +82,8 @@ std::string TextDetails::string() const {
 bool operator==(const TextDetails& a, const TextDetails& b) {
   if (a.kind_ != b.kind_) return false;
   if (a.kind_ == TextDetails::Kind::Chr) return a.chr_ == b.chr_;
-  if (a.str_ && b.str_) return a.str_->s == b.str_->s;
-  if (!a.str_ && !b.str_ && a.chr_ == b.chr_) return a.run_ == b.run_;
+  if (a.isString() && b.isString()) return a.view() == b.view();
+  if (!a.isString() && !b.isString() && a.chr_ == b.chr_) return a.run_ == b.run_;
   return a.string() == b.string();
 }
 
@@ -106,7 +109,7 @@ I64 ssub(I64 a, I64 b) noexcept {
 
 // ---- the trampoline
 
-thread_local int tDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local int tDepth = 0;
 constexpr int kDirectDepth = 48;
 
 struct DepthGuard {
@@ -172,6 +175,28 @@ Details noAnnot(TextDetails t, I64 w) {
 }
 
 [[noreturn]] void bad(const char* msg) { zelbase::raise(msg); }
+
+// Whether the reduced document d has a layout: walks down text items and nests. kind(d)
+// reads the top of d, down(d) gives its child with its top computed.
+template <class D, class KindOf, class Down>
+bool nonEmptyWalk(D d, KindOf kind, Down down) {
+  for (;;) {
+    switch (kind(d)) {
+      case DocKind::NoDoc: return false;
+      case DocKind::Union:
+      case DocKind::Empty:
+      case DocKind::NilAbove: return true;
+      case DocKind::TextBeside:
+      case DocKind::Nest: {
+        D next = down(d);
+        d = std::move(next);
+        break;
+      }
+      case DocKind::Above: bad("nonEmptySet Above");
+      case DocKind::Beside: bad("nonEmptySet Beside");
+    }
+  }
+}
 
 }  // namespace
 
@@ -412,10 +437,6 @@ LDoc mkUnionL(const LDoc& p, const LDoc& q) {
 // ---- lists
 
 // The items from position `from` of a shared list.
-struct ItemsBox : zelbase::RefCounted {
-  explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
-  std::vector<DocRef> items;
-};
 struct Items {
   zelbase::Ref<const ItemsBox> box;
   std::size_t from = 0;
@@ -693,19 +714,70 @@ DocRef aboveOp(const DocRef& p, bool g, const DocRef& q) {
   return Above(LDoc(p), g, LDoc(q));
 }
 
-DocRef hcat(std::vector<DocRef> ds) { return chainFrom(false, false, makeItems(std::move(ds))); }
-DocRef hsep(std::vector<DocRef> ds) { return chainFrom(false, true, makeItems(std::move(ds))); }
-DocRef vcat(std::vector<DocRef> ds) { return chainFrom(true, false, makeItems(std::move(ds))); }
-DocRef sep(std::vector<DocRef> ds) { return sepItems(true, makeItems(std::move(ds))).force(); }
-DocRef cat(std::vector<DocRef> ds) { return sepItems(false, makeItems(std::move(ds))).force(); }
-DocRef fsep(std::vector<DocRef> ds) { return fillItems(true, makeItems(std::move(ds))).force(); }
-DocRef fcat(std::vector<DocRef> ds) { return fillItems(false, makeItems(std::move(ds))).force(); }
+namespace {
 
-DocRef nest(std::int64_t k, const DocRef& p) { return mkNestL(k, reduceL(LDoc(p))).force(); }
+// The head node with the recipe of the combinator that made it; the empty document stays
+// the null reference.
+DocRef withRecipe(const DocRef& head, Recipe* r) {
+  zelbase::Ref<const Recipe> recipe(r);
+  if (!head) return head;
+  auto* n = new Node;
+  n->kind = head->kind;
+  n->gap = head->gap;
+  n->k = head->k;
+  n->s = head->s;
+  n->p = head->p;
+  n->q = head->q;
+  n->recipe = std::move(recipe);
+  return DocRef(n);
+}
+
+Recipe* recipe(Recipe::Kind kind) {
+  auto* r = new Recipe;
+  r->kind = kind;
+  return r;
+}
+
+DocRef chainDoc(bool vertical, bool g, std::vector<DocRef> ds) {
+  Items xs = makeItems(std::move(ds));
+  Recipe* r = recipe(Recipe::Kind::Chain);
+  r->vertical = vertical;
+  r->g = g;
+  r->items = xs.box;
+  return withRecipe(chainFrom(vertical, g, xs), r);
+}
+
+DocRef listDoc(Recipe::Kind kind, bool g, std::vector<DocRef> ds) {
+  Items xs = makeItems(std::move(ds));
+  Recipe* r = recipe(kind);
+  r->g = g;
+  r->items = xs.box;
+  return withRecipe((kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)).force(), r);
+}
+
+}  // namespace
+
+DocRef hcat(std::vector<DocRef> ds) { return chainDoc(false, false, std::move(ds)); }
+DocRef hsep(std::vector<DocRef> ds) { return chainDoc(false, true, std::move(ds)); }
+DocRef vcat(std::vector<DocRef> ds) { return chainDoc(true, false, std::move(ds)); }
+DocRef sep(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Sep, true, std::move(ds)); }
+DocRef cat(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Sep, false, std::move(ds)); }
+DocRef fsep(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, true, std::move(ds)); }
+DocRef fcat(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, false, std::move(ds)); }
+
+DocRef nest(std::int64_t k, const DocRef& p) {
+  Recipe* r = recipe(Recipe::Kind::Nest);
+  r->k = k;
+  r->a = p;
+  return withRecipe(mkNestL(k, reduceL(LDoc(p))).force(), r);
+}
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
   Items ys = makeItems({nest(n, d2)});
-  return onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force();
+  Recipe* r = recipe(Recipe::Kind::Hang);
+  r->a = d1;
+  r->items = ys.box;
+  return withRecipe(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force(), r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {
@@ -717,10 +789,14 @@ DocRef annotate(LAnnot a, const DocRef& d) {
   Details end;
   end.kind = Details::Kind::AnnotEnd;
   end.annot = std::move(a);
+  Recipe* r = recipe(Recipe::Kind::Annotate);
+  r->a = d;
+  r->end = end;
   LDoc tail(TextBeside(std::move(end), LDoc()));
-  return TextBeside(Details{}, later(LDoc(d), [tail](const DocRef& x) {
-                      return besideL(reduceNode(x), false, tail);
-                    }));
+  return withRecipe(TextBeside(Details{}, later(LDoc(d), [tail](const DocRef& x) {
+                                 return besideL(reduceNode(x), false, tail);
+                               })),
+                    r);
 }
 
 std::vector<DocRef> punctuate(const DocRef& p, const std::vector<DocRef>& ds) {
@@ -736,24 +812,8 @@ DocRef mkNest(std::int64_t k, const DocRef& p) { return mkNestL(k, LDoc(p)).forc
 DocRef mkUnion(const DocRef& p, const DocRef& q) { return p ? Union(LDoc(p), LDoc(q)) : p; }
 DocRef oneLiner(const DocRef& p) { return oneLinerL(LDoc(p)).force(); }
 
-bool nonEmptySet(const DocRef& p0) {
-  DocRef p = p0;
-  for (;;) {
-    switch (kindOf(p)) {
-      case DocKind::NoDoc: return false;
-      case DocKind::Union:
-      case DocKind::Empty:
-      case DocKind::NilAbove: return true;
-      case DocKind::TextBeside:
-      case DocKind::Nest: {
-        DocRef next = p->p.force();
-        p = std::move(next);
-        break;
-      }
-      case DocKind::Above: bad("nonEmptySet Above");
-      case DocKind::Beside: bad("nonEmptySet Beside");
-    }
-  }
+bool nonEmptySet(const DocRef& p) {
+  return nonEmptyWalk(p, [](const DocRef& d) { return kindOf(d); }, [](const DocRef& d) { return d->p.force(); });
 }
 
 DocRef first(const DocRef& p, const DocRef& q) { return nonEmptySet(p) ? p : q; }
@@ -803,16 +863,35 @@ std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept
 
 namespace {
 
+// The zig-zag markers: a line that starts with text at or beyond the gap between line
+// length and ribbon moves left by the shift after a line of '/'; one that starts below 0
+// moves right after a line of '\'.
+struct ZigZag {
+  ZigZag(Mode mode, I64 lineLength, I64 ribbon)
+      : gap(ssub(lineLength, ribbon)), shift(gap / 2), on(mode == Mode::ZigZagMode && shift > 0) {
+    if (on) {
+      slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
+      backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
+    }
+  }
+  // Writes the markers a line starting at k needs and moves k; false when the sink stops.
+  template <class Sink>
+  bool mark(I64& k, Sink& sink) const {
+    if (!on || (k < gap && k >= 0)) return true;
+    const Details& nl = newlineText();
+    if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return false;
+    k = k >= gap ? ssub(k, shift) : sadd(k, shift);
+    return true;
+  }
+  I64 gap;
+  I64 shift;
+  bool on;
+  Details slashes, backslashes;
+};
+
 // Prints a union-free layout in page or zig-zag mode.
 void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) {
-  const I64 gap = ssub(lineLength, ribbon);
-  const I64 shift = gap / 2;
-  const bool zigzag = mode == Mode::ZigZagMode && shift > 0;
-  Details slashes, backslashes;
-  if (zigzag) {
-    slashes = noAnnot(TextDetails::StrRun(shift, '/'), shift);
-    backslashes = noAnnot(TextDetails::StrRun(shift, '\\'), shift);
-  }
+  const ZigZag zz(mode, lineLength, ribbon);
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
@@ -830,10 +909,7 @@ void display(Mode mode, I64 lineLength, I64 ribbon, LDoc cur, DetailSink& sink) 
           if (!sink.put(nl)) return;
           break;
         case DocKind::TextBeside:
-          if (zigzag && (k >= gap || k < 0)) {
-            if (!sink.put(nl) || !sink.put(k >= gap ? slashes : backslashes) || !sink.put(nl)) return;
-            k = k >= gap ? ssub(k, shift) : sadd(k, shift);
-          }
+          if (!zz.mark(k, sink)) return;
           if (!sink.put(noAnnot(TextDetails::StrRun(k, ' '), k))) return;
           if (!sink.put(x->s)) return;
           k = sadd(k, detailWidth(x->s));
@@ -900,8 +976,1057 @@ void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) 
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+// The renderer
+//
+// Rendering reads the shared document and never writes into it. The reduction and the
+// separators and fill run on cells owned by the rendering thread: a cell is either a node
+// of the reduced document or a deferred step described by data (an operation and its
+// arguments) that is replaced by its result when forced. Cells are counted without atomic
+// operations, recycled through a per-thread free list, and released by a loop, so the
+// printed part of a layout is freed while printing goes on. A combinator's result is read
+// from its recipe; a deferred part of the shared document that was built in some other way
+// is forced as usual and then read.
+//
+// The steps mirror the stepwise forms above one for one, so both give the same layouts;
+// forcing is one loop over an explicit stack, and a step calls another directly only to a
+// bounded depth. The layout selection builds no layout of its own: the printer resolves each
+// union where it meets it, testing the first line of the first alternative on the reduced
+// cells (an explicit stack for the unions met on that line), and a union cell remembers
+// its choice.
+
+namespace {
+namespace eng {
+
+struct Cell;
+
+// A reduced or unreduced document seen by the renderer: null is Empty; otherwise a node of
+// the shared document (borrowed: the caller keeps the document alive), or a cell.
+class H {
+public:
+  H() noexcept = default;
+  static H doc(const Node* n) noexcept {
+    H h;
+    h.b_ = reinterpret_cast<std::uintptr_t>(n);
+    return h;
+  }
+  static H adopt(Cell* c) noexcept {
+    H h;
+    h.b_ = reinterpret_cast<std::uintptr_t>(c) | 1u;
+    return h;
+  }
+  // The deferred rest after the text item of node cell c (takes a count on c).
+  static inline H restOf(Cell* c) noexcept;
+  H(const H& o) noexcept : b_(o.b_) { inc(); }
+  H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
+  H& operator=(const H& o) noexcept {
+    H t(o);
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  H& operator=(H&& o) noexcept {
+    H t(std::move(o));
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  ~H() { dec(); }
+
+  bool empty() const noexcept { return b_ == 0; }
+  bool isCell() const noexcept { return (b_ & 1u) != 0; }
+  bool isRest() const noexcept { return (b_ & 2u) != 0; }
+  Cell* cell() const noexcept { return reinterpret_cast<Cell*>(b_ & ~std::uintptr_t(3)); }
+  const Node* node() const noexcept { return reinterpret_cast<const Node*>(b_); }
+
+private:
+  inline void inc() const noexcept;
+  inline void dec() noexcept;
+  std::uintptr_t b_ = 0;
+};
+
+enum class Op : std::uint8_t {
+  Follow,         // the value of the dependency
+  Slow,           // a deferred part of the shared document
+  Recipe,         // the result of a combinator, from its recipe
+  Reduce,
+  Beside,         // beside(x, g, q)
+  BesideRest,     // after a text item: beside(x, g, q), or nilBeside(g, q) when x is empty
+  NilBeside,      // nilBeside(g, x)
+  Above,          // above(x, g, q)
+  AboveNest,      // aboveNest(x, g, k, q)
+  AboveNestRest,  // after a text item: aboveNest(x, g, k, q), or nilAboveNest(g, k, q)
+  NilAboveNest,   // nilAboveNest(g, k, x)
+  MkNest,         // mkNest(k, x)
+  OneLiner,
+  MkUnion,        // mkUnion(x, q)
+  Chain,          // the list chain from an item on
+  ReducedChain,   // reduce of that chain, without the chain's own nodes
+  Sep1,
+  SepNB,
+  SepVertical,    // nilAboveNest(false, k, reduce(vcat items))
+  VcatReduced,    // reduce(vcat items)
+  FillItems,
+  Fill1,
+  FillNB,
+  FillVertical,   // nilAboveNest(false, k, fill items)
+  StripNest,      // the child of a Nest, anything else as it is
+  AnnotRest,      // beside(reduce x, false, the end marker)
+};
+
+// The arguments of a step.
+struct Args {
+  bool g = false;
+  bool v = false;
+  I64 k = 0;
+  I64 k2 = 0;
+  I64 k3 = 0;
+  I64 n = 0;
+  const ItemsBox* items = nullptr;
+  std::size_t from = 0;
+  const void* ptr = nullptr;
+  H q;
+};
+
+// A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
+// of a Nest, `a.g` the gap, `a.q` the second child. A text item keeps its details in `s`
+// (or, without details, its blanks in `blanks`); the deferred rest after it lives in the
+// same cell while `restPending`: the step `op` on the dependency `p` with arguments `a`,
+// replaced by its value in `p` when forced (a handle made by `H::restOf` refers to it).
+struct Cell {
+  std::uint32_t rc = 1;
+  bool thunk = false;
+  bool done = false;
+  DocKind kind = DocKind::Empty;  // a node
+  Op op = Op::Follow;             // a step
+  // A union whose choice is known for the selection state in `a.v`, `a.k`, `a.k2`: the
+  // first alternative when `a.n` is not 0.
+  bool fitKnown = false;
+  bool restPending = false;
+  const Details* s = nullptr;
+  I64 blanks = 0;
+  H p;       // a node's first child; a step's dependency, then its value
+  Args a;
+  Cell* link = nullptr;  // the queue of cells being released
+
+  Cell(DocKind k, H&& first, H&& second) noexcept : kind(k), p(std::move(first)) { a.q = std::move(second); }
+  Cell(Op o, H&& dep, Args&& args) noexcept : thunk(true), op(o), p(std::move(dep)), a(std::move(args)) {}
+};
+
+
+// Free cells of this thread (linked through their first word) and the cells whose count
+// just went to zero. Constant-initialised and trivially destructible, so reaching it costs
+// no guard; the cells it keeps are returned by a separate owner when the thread ends.
+struct FreeCell {
+  FreeCell* next;
+};
+struct Pool {
+  FreeCell* free;
+  std::size_t freeCount;
+  Cell* dead;
+  bool draining;
+  bool owned;
+};
+static_assert(std::is_trivially_destructible_v<Pool>);
+[[gnu::tls_model("initial-exec")]] constinit thread_local Pool tPool{};
+constexpr std::size_t kPoolKeep = 1 << 13;
+
+void freeAll(Pool& pool) noexcept {
+  while (pool.free) {
+    FreeCell* f = pool.free;
+    pool.free = f->next;
+    ::operator delete(f);
+  }
+  pool.freeCount = 0;
+}
+struct PoolOwner {
+  ~PoolOwner() { freeAll(tPool); }
+};
+
+void* cellMemory() {
+  Pool& pool = tPool;
+  void* m;
+  if (pool.free) {
+    m = pool.free;
+    pool.free = pool.free->next;
+    --pool.freeCount;
+  } else {
+    if (!pool.owned) {
+      thread_local PoolOwner owner;
+      (void)owner;
+      pool.owned = true;
+    }
+    m = ::operator new(sizeof(Cell));
+  }
+  return m;
+}
+
+void release(Pool& pool, Cell* c) noexcept {
+  auto* f = reinterpret_cast<FreeCell*>(c);
+  if (pool.freeCount < kPoolKeep) {
+    f->next = pool.free;
+    pool.free = f;
+    ++pool.freeCount;
+  } else {
+    ::operator delete(f);
+  }
+}
+
+void retire(Cell* c) noexcept {
+  Pool& pool = tPool;
+  if (pool.draining) {
+    c->link = pool.dead;
+    pool.dead = c;
+    return;
+  }
+  pool.draining = true;
+  for (;;) {
+    c->~Cell();  // releases its members; cells whose count goes to zero are queued
+    release(pool, c);
+    if (!pool.dead) break;
+    c = pool.dead;
+    pool.dead = c->link;
+  }
+  pool.draining = false;
+}
+
+[[gnu::always_inline]] inline void H::inc() const noexcept {
+  if (isCell()) ++cell()->rc;
+}
+[[gnu::always_inline]] inline void H::dec() noexcept {
+  if (isCell() && --cell()->rc == 0) retire(cell());
+}
+inline H H::restOf(Cell* c) noexcept {
+  H h;
+  h.b_ = reinterpret_cast<std::uintptr_t>(c) | 3u;
+  h.inc();
+  return h;
+}
+
+// ---- views of heads (a head is null, a node of the document, or a node cell)
+
+// Whether the step of cell c (a step, or the rest after a text item) is still to compute.
+inline bool jobPending(const Cell* c) noexcept { return c->thunk ? !c->done : c->restPending; }
+inline bool pending(const H& h) noexcept {
+  if (!h.isCell()) return false;
+  const Cell* c = h.cell();
+  return h.isRest() ? c->restPending : c->thunk && !c->done;
+}
+// The head of h when h is a head or a forced step.
+inline const H& headOf(const H& h) noexcept {
+  return h.isCell() && (h.isRest() || h.cell()->thunk) ? h.cell()->p : h;
+}
+
+inline DocKind kindOf(const H& h) noexcept {
+  if (h.empty()) return DocKind::Empty;
+  return h.isCell() ? h.cell()->kind : h.node()->kind;
+}
+
+H fromDoc(const Node* n);
+H fromLazy(const LDoc& l);
+
+inline H childP(const H& h) {
+  if (!h.isCell()) return fromLazy(h.node()->p);
+  Cell* c = h.cell();
+  return c->restPending ? H::restOf(c) : c->p;
+}
+inline H childQ(const H& h) { return h.isCell() ? h.cell()->a.q : fromLazy(h.node()->q); }
+inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.k : h.node()->k; }
+inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.g : h.node()->gap; }
+inline I64 widthOf(const H& h) noexcept {
+  if (!h.isCell()) return detailWidth(h.node()->s);
+  const Cell* c = h.cell();
+  return c->s ? detailWidth(*c->s) : c->blanks;
+}
+// A text item whose rest is known to be empty.
+inline bool lastItem(const H& h) noexcept {
+  if (h.isCell()) return !h.cell()->restPending && h.cell()->p.empty();
+  return h.node()->p.isReady() && !h.node()->p.force();
+}
+
+// ---- building cells
+
+H node(DocKind kind, H p = H(), H q = H()) {
+  return H::adopt(new (cellMemory()) Cell(kind, std::move(p), std::move(q)));
+}
+H nestNode(I64 k, H p) {
+  H h = node(DocKind::Nest, std::move(p));
+  h.cell()->a.k = k;
+  return h;
+}
+H textItem(const Details* s, H rest) {
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->s = s;
+  return h;
+}
+H blanks(I64 k, H rest) {
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->blanks = k;
+  return h;
+}
+// A text item with the item of x.
+H textLike(const H& x, H rest) {
+  if (!x.isCell()) return textItem(&x.node()->s, std::move(rest));
+  H h = node(DocKind::TextBeside, std::move(rest));
+  h.cell()->s = x.cell()->s;
+  h.cell()->blanks = x.cell()->blanks;
+  return h;
+}
+H noDoc() { return H::doc(noDocNode().get()); }
+
+H step(Op op, H dep, Args a) {
+  return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
+}
+
+const Details& annotStartText() {
+  static const Details& d = *new Details();
+  return d;
+}
+
+H fromDoc(const Node* n) {
+  if (n && n->recipe) {
+    Args a;
+    a.ptr = n;
+    return step(Op::Recipe, H(), std::move(a));
+  }
+  return H::doc(n);
+}
+H fromLazy(const LDoc& l) {
+  if (l.isEvaluated()) return fromDoc(l.force().get());
+  Args a;
+  a.ptr = &l;
+  return step(Op::Slow, H(), std::move(a));
+}
+
+H run(Op op, const H& x, const Args& a);
+
+// op on the head of x: at once when x is a head and the direct depth allows, else a step.
+H on(Op op, const H& x, Args a) {
+  if (!pending(x) && tDepth < kDirectDepth) {
+    DepthGuard g;
+    return run(op, headOf(x), a);
+  }
+  return step(op, x, std::move(a));
+}
+// op on the head of x, always deferred.
+H later(Op op, const H& x, Args a) { return step(op, x, std::move(a)); }
+
+// The text item of x, then op on dep deferred in the same cell. With `emptyAtOnce`, a
+// rest known to be empty is computed at once (only steps whose work on the empty document
+// is a few cells, with no client code and no error, ask for this).
+H textThen(const H& x, Op op, const H& dep, Args a, bool emptyAtOnce) {
+  if (emptyAtOnce && dep.empty() && tDepth < kDirectDepth) {
+    DepthGuard g;
+    return textLike(x, run(op, dep, a));
+  }
+  H h = textLike(x, dep);
+  Cell* c = h.cell();
+  c->restPending = true;
+  c->op = op;
+  c->a = std::move(a);
+  return h;
+}
+
+Args argsG(bool g, H q = H()) {
+  Args a;
+  a.g = g;
+  a.q = std::move(q);
+  return a;
+}
+Args argsGK(bool g, I64 k, H q = H()) {
+  Args a = argsG(g, std::move(q));
+  a.k = k;
+  return a;
+}
+Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
+  Args a = argsGK(g, k);
+  a.items = items;
+  a.from = from;
+  return a;
+}
+
+// ---- the composition algebra
+
+H reduce(const H& d) { return on(Op::Reduce, d, Args()); }
+
+H reduceNode(const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Beside:
+    case DocKind::Above: {
+      H q = childQ(x);
+      H rq;
+      if (!pending(q) && !isBesideOrAbove(kindOf(headOf(q)))) rq = headOf(q);
+      else if (pending(q) && q.cell()->op == Op::Chain) rq = step(Op::ReducedChain, H(), q.cell()->a);
+      else rq = later(Op::Reduce, q, Args());
+      return on(kindOf(x) == DocKind::Beside ? Op::Beside : Op::Above, childP(x), argsG(gapOf(x), std::move(rq)));
+    }
+    default: return x;
+  }
+}
+
+H besideNode(const H& x, bool g, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union:
+      return node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q)));
+    case DocKind::Empty: return q;
+    case DocKind::Nest: return nestNode(nestOf(x), on(Op::Beside, childP(x), argsG(g, q)));
+    case DocKind::Beside:
+      if (gapOf(x) == g) return on(Op::Beside, childP(x), argsG(g, on(Op::Beside, childQ(x), argsG(g, q))));
+      return on(Op::Beside, reduceNode(x), argsG(g, q));
+    case DocKind::Above: return on(Op::Beside, reduceNode(x), argsG(g, q));
+    case DocKind::NilAbove: return node(DocKind::NilAbove, on(Op::Beside, childP(x), argsG(g, q)));
+    case DocKind::TextBeside: return textThen(x, Op::BesideRest, childP(x), argsG(g, q), true);
+  }
+  return x;
+}
+
+H nilBesideNode(bool g, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty: return x;
+    case DocKind::Nest: return on(Op::NilBeside, childP(x), argsG(g));
+    default: return g ? textItem(&spaceText(), x) : x;
+  }
+}
+
+H aboveNestNode(const H& x, bool g, I64 k, const H& q);
+
+H aboveNode(const H& x, bool g, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::Above: {
+      H rest = later(Op::Above, childQ(x), argsG(g, q));
+      return on(Op::Above, childP(x), argsG(gapOf(x), std::move(rest)));
+    }
+    case DocKind::Beside: return on(Op::AboveNest, reduceNode(x), argsGK(g, 0, q));
+    default: return aboveNestNode(x, g, 0, q);
+  }
+}
+
+H aboveNestNode(const H& x, bool g, I64 k, const H& q) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union:
+      return node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
+                  later(Op::AboveNest, childQ(x), argsGK(g, k, q)));
+    case DocKind::Empty: return on(Op::MkNest, q, argsGK(false, k));
+    case DocKind::Nest: {
+      I64 k1 = ssub(k, nestOf(x));
+      return nestNode(nestOf(x), later(Op::AboveNest, childP(x), argsGK(g, k1, q)));
+    }
+    case DocKind::NilAbove: return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(g, k, q)));
+    case DocKind::TextBeside: {
+      I64 k1 = ssub(k, widthOf(x));
+      return textThen(x, Op::AboveNestRest, childP(x), argsGK(g, k1, q), true);
+    }
+    case DocKind::Above: bad("aboveNest Above");
+    case DocKind::Beside: bad("aboveNest Beside");
+  }
+  return x;
+}
+
+H mkNestNow(I64 k, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc:
+    case DocKind::Empty: return x;
+    default: return k == 0 ? x : nestNode(k, x);
+  }
+}
+
+H nilAboveNestNode(bool g, I64 k, const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::Empty: return x;
+    case DocKind::Nest: return on(Op::NilAboveNest, childP(x), argsGK(g, sadd(k, nestOf(x))));
+    default:
+      if (!g && k > 0) return blanks(k, x);
+      return node(DocKind::NilAbove, mkNestNow(k, x));
+  }
+}
+
+H mkNestNode(I64 k, const H& x) {
+  if (kindOf(x) == DocKind::Nest) return on(Op::MkNest, childP(x), argsGK(false, sadd(k, nestOf(x))));
+  return mkNestNow(k, x);
+}
+
+H oneLinerNode(const H& x) {
+  switch (kindOf(x)) {
+    case DocKind::NoDoc:
+    case DocKind::Empty: return x;
+    case DocKind::NilAbove: return noDoc();
+    case DocKind::TextBeside:
+      if (lastItem(x)) return x;
+      return textThen(x, Op::OneLiner, childP(x), Args(), true);
+    case DocKind::Nest: return nestNode(nestOf(x), later(Op::OneLiner, childP(x), Args()));
+    case DocKind::Union: return on(Op::OneLiner, childP(x), Args());
+    case DocKind::Above: bad("oneLiner Above");
+    case DocKind::Beside: bad("oneLiner Beside");
+  }
+  return x;
+}
+
+// ---- lists
+
+const DocRef& item(const ItemsBox* xs, std::size_t i) { return xs->items[i]; }
+
+// The first two non-empty items of a list from `from` (the list's size where there is none)
+// and the arguments of the chain's step from the second.
+struct ChainStart {
+  std::size_t first;
+  std::size_t second;
+  Args rest;
+};
+ChainStart chainStart(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  const auto& v = xs->items;
+  std::size_t i = from;
+  while (i < v.size() && !v[i]) ++i;
+  std::size_t j = i < v.size() ? i + 1 : i;
+  while (j < v.size() && !v[j]) ++j;
+  ChainStart c{i, j, Args()};
+  c.rest.g = g;
+  c.rest.v = vertical;
+  c.rest.items = xs;
+  c.rest.from = j;
+  return c;
+}
+
+H chainFrom(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  ChainStart c = chainStart(vertical, g, xs, from);
+  if (c.first >= xs->items.size()) return H();
+  if (c.second >= xs->items.size()) return fromDoc(item(xs, c.first).get());
+  H rest = step(Op::Chain, H(), std::move(c.rest));
+  H h = node(vertical ? DocKind::Above : DocKind::Beside, fromDoc(item(xs, c.first).get()), std::move(rest));
+  h.cell()->a.g = vertical ? false : g;
+  return h;
+}
+
+// reduce(chainFrom(...)), made without the chain's nodes: the reduction of the first item
+// beside or above the deferred reduction of the rest, as reducing the chain's node does.
+H reducedChain(bool vertical, bool g, const ItemsBox* xs, std::size_t from) {
+  ChainStart c = chainStart(vertical, g, xs, from);
+  if (c.first >= xs->items.size()) return H();
+  if (c.second >= xs->items.size()) return reduce(fromDoc(item(xs, c.first).get()));
+  H rest = step(Op::ReducedChain, H(), std::move(c.rest));
+  return on(vertical ? Op::Above : Op::Beside, fromDoc(item(xs, c.first).get()),
+            argsG(vertical ? false : g, std::move(rest)));
+}
+
+H sepItems(bool g, const ItemsBox* xs, std::size_t from) {
+  if (from >= xs->items.size()) return H();
+  return on(Op::Sep1, reduce(fromDoc(item(xs, from).get())), argsItems(g, 0, xs, from + 1));
+}
+
+H vcatReduced(const ItemsBox* xs, std::size_t from) {
+  return step(Op::VcatReduced, H(), argsItems(false, 0, xs, from));
+}
+
+H fillItems(bool g, const ItemsBox* xs, std::size_t from);
+H fillDeferred(bool g, const ItemsBox* xs, std::size_t from);
+
+// sep1 (fill false) and fill1 (fill true): they differ in the steps they continue with and
+// in the vertical layout of the remaining items.
+H sepOrFill1Node(bool fill, bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  const Op again = fill ? Op::Fill1 : Op::Sep1;
+  auto vertical = [&] { return fill ? fillDeferred(g, xs, from) : vcatReduced(xs, from); };
+  switch (kindOf(x)) {
+    case DocKind::NoDoc: return x;
+    case DocKind::Union: {
+      H v = vertical();
+      return node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
+                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v))));
+    }
+    case DocKind::Empty:
+      return on(Op::MkNest, fill ? fillItems(g, xs, from) : sepItems(g, xs, from), argsGK(false, k));
+    case DocKind::Nest: {
+      I64 k1 = ssub(k, nestOf(x));
+      return nestNode(nestOf(x), later(again, childP(x), argsItems(g, k1, xs, from)));
+    }
+    case DocKind::NilAbove: {
+      H v = vertical();
+      return node(DocKind::NilAbove, later(Op::AboveNest, childP(x), argsGK(false, k, std::move(v))));
+    }
+    case DocKind::TextBeside: {
+      I64 k1 = ssub(k, widthOf(x));
+      return textThen(x, fill ? Op::FillNB : Op::SepNB, childP(x), argsItems(g, k1, xs, from), false);
+    }
+    case DocKind::Above: bad(fill ? "fill1 Above" : "sep1 Above");
+    case DocKind::Beside: bad(fill ? "fill1 Beside" : "sep1 Beside");
+  }
+  return x;
+}
+H sep1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  return sepOrFill1Node(false, g, x, k, xs, from);
+}
+H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  return sepOrFill1Node(true, g, x, k, xs, from);
+}
+
+H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
+    case DocKind::Empty: {
+      H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
+      H v = step(Op::SepVertical, H(), argsItems(false, k, xs, from));
+      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+    }
+    default: return sep1Node(g, x, k, xs, from);
+  }
+}
+
+H fillItems(bool g, const ItemsBox* xs, std::size_t from) {
+  if (from >= xs->items.size()) return H();
+  return on(Op::Fill1, reduce(fromDoc(item(xs, from).get())), argsItems(g, 0, xs, from + 1));
+}
+
+H fillDeferred(bool g, const ItemsBox* xs, std::size_t from) {
+  return step(Op::FillItems, H(), argsItems(g, 0, xs, from));
+}
+
+H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
+  switch (kindOf(x)) {
+    case DocKind::Nest: return on(Op::FillNB, childP(x), argsItems(g, k, xs, from));
+    case DocKind::Empty: {
+      std::size_t i = from;
+      while (i < xs->items.size() && !item(xs, i)) ++i;  // empty items are skipped
+      if (i >= xs->items.size()) return H();
+      I64 k1 = g ? ssub(k, 1) : k;
+      H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
+      H y1s = on(Op::StripNest, y1, Args());
+      H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
+      H v = step(Op::FillVertical, H(), argsItems(g, k, xs, i));
+      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+    }
+    default: return fill1Node(g, x, k, xs, from);
+  }
+}
+
+// ---- recipes
+
+H runRecipe(const Node* n) {
+  const Recipe& r = *n->recipe;
+  switch (r.kind) {
+    case Recipe::Kind::Chain: return chainFrom(r.vertical, r.g, r.items.get(), 0);
+    case Recipe::Kind::Sep: return sepItems(r.g, r.items.get(), 0);
+    case Recipe::Kind::Fill: return fillItems(r.g, r.items.get(), 0);
+    case Recipe::Kind::Hang: return on(Op::Sep1, reduce(fromDoc(r.a.get())), argsItems(true, 0, r.items.get(), 0));
+    case Recipe::Kind::Nest: return on(Op::MkNest, reduce(fromDoc(r.a.get())), argsGK(false, r.k));
+    case Recipe::Kind::Annotate: {
+      Args a;
+      a.ptr = &r.end;
+      return textItem(&annotStartText(), later(Op::AnnotRest, fromDoc(r.a.get()), std::move(a)));
+    }
+  }
+  return H();
+}
+
+// The body of op on the head x (steps without a dependency ignore x).
+H run(Op op, const H& x, const Args& a) {
+  switch (op) {
+    case Op::Follow: return x;
+    case Op::Slow: return fromDoc(static_cast<const LDoc*>(a.ptr)->force().get());
+    case Op::Recipe: return runRecipe(static_cast<const Node*>(a.ptr));
+    case Op::Reduce: return reduceNode(x);
+    case Op::Beside: return besideNode(x, a.g, a.q);
+    case Op::BesideRest: return x.empty() ? on(Op::NilBeside, a.q, argsG(a.g)) : besideNode(x, a.g, a.q);
+    case Op::NilBeside: return nilBesideNode(a.g, x);
+    case Op::Above: return aboveNode(x, a.g, a.q);
+    case Op::AboveNest: return aboveNestNode(x, a.g, a.k, a.q);
+    case Op::AboveNestRest:
+      return x.empty() ? on(Op::NilAboveNest, a.q, argsGK(a.g, a.k)) : aboveNestNode(x, a.g, a.k, a.q);
+    case Op::NilAboveNest: return nilAboveNestNode(a.g, a.k, x);
+    case Op::MkNest: return mkNestNode(a.k, x);
+    case Op::OneLiner: return oneLinerNode(x);
+    case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
+    case Op::Chain: return chainFrom(a.v, a.g, a.items, a.from);
+    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
+    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::SepVertical:
+      return on(Op::NilAboveNest, reducedChain(true, false, a.items, a.from), argsGK(false, a.k));
+    case Op::VcatReduced: return reducedChain(true, false, a.items, a.from);
+    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items, a.from);
+    case Op::FillItems: return fillItems(a.g, a.items, a.from);
+    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items, a.from);
+    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items, a.from), argsGK(false, a.k));
+    case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
+    case Op::AnnotRest: {
+      H tail = textItem(static_cast<const Details*>(a.ptr), H());
+      return on(Op::Beside, reduceNode(x), argsG(false, std::move(tail)));
+    }
+  }
+  return x;
+}
+
+bool hasDependency(Op op) noexcept {
+  switch (op) {
+    case Op::Slow:
+    case Op::Recipe:
+    case Op::Chain:
+    case Op::ReducedChain:
+    case Op::SepVertical:
+    case Op::VcatReduced:
+    case Op::FillItems:
+    case Op::FillVertical: return false;
+    default: return true;
+  }
+}
+
+// A stack whose first entries live in place.
+class CellStack {
+public:
+  bool empty() const noexcept { return size_ == 0; }
+  Cell* back() const noexcept { return size_ <= kIn ? in_[size_ - 1] : spill_.back(); }
+  void push(Cell* c) {
+    if (size_ < kIn) in_[size_] = c;
+    else spill_.push_back(c);
+    ++size_;
+  }
+  void pop() noexcept {
+    if (size_ > kIn) spill_.pop_back();
+    --size_;
+  }
+
+private:
+  static constexpr std::size_t kIn = 32;
+  Cell* in_[kIn];
+  std::size_t size_ = 0;
+  std::vector<Cell*> spill_;
+};
+
+// Stores the result of step t: a head, or a pending step that t then follows. Returns the
+// cell to force first, or null when t is done.
+Cell* settle(Cell* t, H res) {
+  if (pending(res)) {
+    t->op = Op::Follow;
+    t->a.q = H();
+    t->p = std::move(res);
+    return t->p.cell();
+  }
+  H value = headOf(res);
+  t->a.q = H();
+  t->p = std::move(value);
+  if (t->thunk) t->done = true;
+  else t->restPending = false;
+  return nullptr;
+}
+
+// The head of h: forces the steps it needs with an explicit stack.
+H force(const H& h) {
+  if (!pending(h)) return headOf(h);
+  CellStack stack;
+  stack.push(h.cell());
+  while (!stack.empty()) {
+    Cell* t = stack.back();
+    if (!jobPending(t)) {
+      stack.pop();
+      continue;
+    }
+    Cell* next;
+    if (!hasDependency(t->op)) {
+      next = settle(t, run(t->op, H(), t->a));
+    } else if (pending(t->p)) {
+      next = t->p.cell();
+    } else {
+      H x = headOf(t->p);
+      next = settle(t, run(t->op, x, t->a));
+    }
+    if (next) stack.push(next);
+  }
+  return headOf(h);
+}
+
+bool nonEmptySetH(const H& p) {
+  return nonEmptyWalk(force(p), [](const H& d) { return kindOf(d); }, [](const H& d) { return force(childP(d)); });
+}
+
+// ---- printing
+
+template <class Sink>
+bool putItem(Sink& sink, const H& x) {
+  if (!x.isCell()) return sink.put(x.node()->s);
+  const Cell* c = x.cell();
+  if (c->s) return sink.put(*c->s);
+  return sink.put(noAnnot(TextDetails::StrRun(c->blanks, ' '), c->blanks));
+}
+
+// ---- layout selection while printing
+//
+// The printer walks the reduced document and resolves every union where it meets it, as the
+// selection would: the first alternative when the first line of its layout fits, else the
+// second. `Sel` is the selection's state: at the start of a line the width w left after the
+// indentation, within a line also the width sl of the text placed after the indentation.
+
+struct Sel {
+  bool inLine = false;
+  I64 w = 0;
+  I64 sl = 0;
+};
+
+inline I64 budget(const Sel& s, I64 r) noexcept { return s.inLine ? ssub(std::min(s.w, r), s.sl) : std::min(s.w, r); }
+inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.inLine && a.w == b.w && a.sl == b.sl; }
+
+// A union cell remembers its choice for one selection state (in its unused fields).
+bool recalled(const H& u, const Sel& s, bool& first) noexcept {
+  if (!u.isCell() || !u.cell()->fitKnown) return false;
+  const Cell* c = u.cell();
+  if (!sameSel(Sel{c->a.v, c->a.k, c->a.k2}, s)) return false;
+  first = c->a.n != 0;
+  return true;
+}
+void remember(const H& u, const Sel& s, bool first) noexcept {
+  if (!u.isCell()) return;
+  Cell* c = u.cell();
+  c->fitKnown = true;
+  c->a.v = s.inLine;
+  c->a.k = s.w;
+  c->a.k2 = s.sl;
+  c->a.n = first ? 1 : 0;
+}
+
+// The selection's state after the text item x.
+inline void afterText(Sel& s, I64 width) noexcept {
+  if (s.inLine) {
+    s.sl = sadd(s.sl, width);
+  } else {
+    s.inLine = true;
+    s.sl = width;
+  }
+}
+
+// Whether the first line of the layout the selection makes of x (in state s) fits in n
+// columns. A union met on the way is resolved first (its own test, at its own budget);
+// when that budget is the one left here, the two tests are one walk. Explicit stack.
+bool fits(I64 n, Sel s, H x, I64 r) {
+  struct Frame {
+    H u;         // the union being resolved
+    Sel sel;     // the state at the union
+    I64 n;       // the budget left at the union
+    bool same;   // its own budget was the one left: the walks are one
+  };
+  std::vector<Frame> stack;
+  bool result;
+  for (;;) {
+    // walk until the first line is decided
+    for (;;) {
+      if (n < 0) {
+        result = false;
+        break;
+      }
+      x = force(x);
+      const DocKind kind = kindOf(x);
+      if (kind == DocKind::Empty || kind == DocKind::NilAbove) {
+        result = true;
+        break;
+      }
+      if (kind == DocKind::NoDoc) {
+        result = false;
+        break;
+      }
+      if (kind == DocKind::TextBeside) {
+        const I64 wd = widthOf(x);
+        n = ssub(n, wd);
+        afterText(s, wd);
+        x = childP(x);
+        continue;
+      }
+      if (kind == DocKind::Nest) {
+        if (!s.inLine) bad("fits Nest");
+        x = childP(x);
+        continue;
+      }
+      if (kind == DocKind::Union) {
+        bool first;
+        if (recalled(x, s, first)) {
+          x = first ? childP(x) : childQ(x);
+          continue;
+        }
+        const I64 own = budget(s, r);
+        stack.push_back(Frame{x, s, n, own == n});
+        n = own;
+        x = childP(x);
+        continue;
+      }
+      bad(kind == DocKind::Beside ? (s.inLine ? "best get1 Beside" : "best get Beside")
+                                  : (s.inLine ? "best get1 Above" : "best get Above"));
+    }
+    // hand the result to the union it decides
+    for (;;) {
+      if (stack.empty()) return result;
+      Frame f = std::move(stack.back());
+      stack.pop_back();
+      remember(f.u, f.sel, result);
+      if (f.same && result) continue;  // the first alternative fits, and so does this line
+      s = f.sel;
+      n = f.n;
+      x = result ? childP(f.u) : childQ(f.u);
+      break;
+    }
+  }
+}
+
+// The alternative of union u the selection takes in state s.
+H choose(const H& u, const Sel& s, I64 r) {
+  bool first;
+  if (!recalled(u, s, first)) {
+    first = fits(budget(s, r), s, childP(u), r);
+    remember(u, s, first);
+  }
+  return first ? childP(u) : childQ(u);
+}
+
+template <class Sink>
+void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Sink& sink) {
+  const ZigZag zz(mode, lineLength, ribbon);
+  const Details& nl = newlineText();
+  I64 k = 0;
+  bool lineStart = true;
+  Sel sel{false, width, 0};
+  H x = force(cur);
+  cur = H();
+  for (;;) {
+    H next;
+    const DocKind kind = kindOf(x);
+    if (kind == DocKind::Union) {
+      next = choose(x, sel, ribbon);
+    } else if (lineStart) {
+      switch (kind) {
+        case DocKind::Nest:
+          k = sadd(k, nestOf(x));
+          sel.w = ssub(sel.w, nestOf(x));
+          break;
+        case DocKind::Empty: return;
+        case DocKind::NilAbove:
+          if (!sink.put(nl)) return;
+          break;
+        case DocKind::TextBeside:
+          if (!zz.mark(k, sink)) return;
+          if (!sink.indent(k)) return;
+          if (!putItem(sink, x)) return;
+          k = sadd(k, widthOf(x));
+          afterText(sel, widthOf(x));
+          lineStart = false;
+          break;
+        case DocKind::Union:
+        case DocKind::NoDoc: bad("display lay NoDoc");
+        case DocKind::Beside: bad("best get Beside");
+        case DocKind::Above: bad("best get Above");
+      }
+      next = childP(x);
+    } else {
+      switch (kind) {
+        case DocKind::NilAbove:
+          if (!sink.put(nl)) return;
+          lineStart = true;
+          sel = Sel{false, ssub(sel.w, sel.sl), 0};
+          break;
+        case DocKind::TextBeside:
+          if (!putItem(sink, x)) return;
+          k = sadd(k, widthOf(x));
+          afterText(sel, widthOf(x));
+          break;
+        case DocKind::Nest: break;
+        case DocKind::Empty: return;
+        case DocKind::Union:
+        case DocKind::NoDoc: bad("display lay2 NoDoc");
+        case DocKind::Beside: bad("best get1 Beside");
+        case DocKind::Above: bad("best get1 Above");
+      }
+      next = childP(x);
+    }
+    x = H();
+    x = force(next);
+  }
+}
+
+template <class Sink>
+void easyDisplay(const Details& br, bool takeFirst, H cur, Sink& sink) {
+  H x = force(cur);
+  cur = H();
+  for (;;) {
+    H next;
+    switch (kindOf(x)) {
+      case DocKind::Union:
+        if (takeFirst) {
+          H p = childP(x);
+          next = nonEmptySetH(p) ? std::move(p) : childQ(x);
+        } else {
+          next = childQ(x);
+        }
+        break;
+      case DocKind::Nest: next = childP(x); break;
+      case DocKind::Empty: return;
+      case DocKind::NilAbove:
+        if (!sink.put(br)) return;
+        next = childP(x);
+        break;
+      case DocKind::TextBeside:
+        if (!putItem(sink, x)) return;
+        next = childP(x);
+        break;
+      case DocKind::NoDoc: bad("easyDisplay: NoDoc");
+      case DocKind::Beside: bad("easyDisplay Beside");
+      case DocKind::Above: bad("easyDisplay Above");
+    }
+    x = H();
+    x = force(next);
+  }
+}
+
+template <class Sink>
+void render(Mode mode, I64 lineLength, float ribbonsPerLine, const DocRef& d, Sink& sink) {
+  H root = fromDoc(d.get());
+  switch (mode) {
+    case Mode::OneLineMode: {
+      H r = reduce(root);
+      root = H();
+      easyDisplay(spaceText(), false, std::move(r), sink);
+      return;
+    }
+    case Mode::LeftMode: {
+      H r = reduce(root);
+      root = H();
+      easyDisplay(newlineText(), true, std::move(r), sink);
+      return;
+    }
+    case Mode::PageMode:
+    case Mode::ZigZagMode: {
+      I64 r = ribbonWidth(lineLength, ribbonsPerLine);
+      I64 w = mode == Mode::PageMode ? lineLength : kMax;
+      H reduced = reduce(root);
+      root = H();
+      display(mode, lineLength, r, w, std::move(reduced), sink);
+      return;
+    }
+  }
+}
+
+// Hands every detail to a DetailSink.
+struct ToDetailSink {
+  DetailSink& out;
+  bool put(const Details& x) { return out.put(x); }
+  bool indent(I64 k) { return out.put(noAnnot(TextDetails::StrRun(k, ' '), k)); }
+};
+
+// Appends the text to a string.
+struct ToString {
+  std::string& out;
+  bool put(const Details& x) {
+    if (x.kind == Details::Kind::NoAnnot) x.text.appendTo(out);
+    return true;
+  }
+  bool indent(I64 k) {
+    if (k > 0) out.append(static_cast<std::size_t>(k), ' ');
+    return true;
+  }
+};
+
+}  // namespace eng
+}  // namespace
+
 void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
                    DetailSink& sink) {
+  eng::ToDetailSink out{sink};
+  eng::render(mode, lineLength, ribbonsPerLine, d, out);
+}
+
+void renderDetailsStepwise(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
+                           DetailSink& sink) {
   switch (mode) {
     case Mode::OneLineMode: easyDisplay(spaceText(), false, reduceL(LDoc(d)), sink); return;
     case Mode::LeftMode: easyDisplay(newlineText(), true, reduceL(LDoc(d)), sink); return;
@@ -929,27 +2054,16 @@ std::vector<Details> collectDetails(Mode mode, std::int64_t lineLength, float ri
   return std::move(sink.out);
 }
 
-namespace {
-struct StringSink final : DetailSink {
-  explicit StringSink(std::string& o) : out(o) {}
-  bool put(const Details& x) override {
-    if (x.kind == Details::Kind::NoAnnot) x.text.appendTo(out);
-    return true;
-  }
-  std::string& out;
-};
-}  // namespace
-
 std::string renderStyle(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d) {
   std::string out;
-  StringSink sink(out);
-  renderDetails(mode, lineLength, ribbonsPerLine, d, sink);
+  eng::ToString sink{out};
+  eng::render(mode, lineLength, ribbonsPerLine, d, sink);
   return out;
 }
 
 void renderAppend(const DocRef& d, std::string& out) {
-  StringSink sink(out);
-  renderDetails(Mode::PageMode, 100, 1.5f, d, sink);
+  eng::ToString sink{out};
+  eng::render(Mode::PageMode, 100, 1.5f, d, sink);
 }
 
 std::pair<std::string, std::vector<RawSpan>> renderSpans(const DocRef& d) {
@@ -1019,7 +2133,12 @@ std::string showFloat(float x) { return zelbase::show(x); }
 std::string showDouble(double x) { return zelbase::show(x); }
 std::string showRational(const mpq_class& x) { return zelbase::show(x); }
 
-Doc<> int_(std::int64_t n) { return text(zelbase::show(n)); }
+Doc<> int_(std::int64_t n) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  (void)ec;
+  return Doc<>(core::text(std::string(buf, end)));
+}
 Doc<> integer(const mpz_class& n) { return text(showInteger(n)); }
 Doc<> float_(float x) { return text(showFloat(x)); }
 Doc<> double_(double x) { return text(showDouble(x)); }

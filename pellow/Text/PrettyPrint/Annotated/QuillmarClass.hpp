@@ -47,9 +47,9 @@ struct Pretty;
 
 template <class Self, class T, class A>
 struct PrettyBase {
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
-  static Doc<A> pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
-  static Doc<A> pPrintList(PrettyLevel l, const std::vector<T>& xs) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc<A> pPrintList(PrettyLevel l, const std::vector<T>& xs) {
     std::vector<Doc<A>> ds;
     ds.reserve(xs.size());
     for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x));
@@ -58,24 +58,24 @@ struct PrettyBase {
 };
 
 template <class A = NoAnnotation, class T>
-Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const T& x) {
+[[nodiscard]] Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const T& x) {
   return Pretty<T, A>::pPrintPrec(l, p, x);
 }
 template <class A = NoAnnotation, class T>
-Doc<A> pPrint(const T& x) {
+[[nodiscard]] Doc<A> pPrint(const T& x) {
   return Pretty<T, A>::pPrint(x);
 }
 template <class A = NoAnnotation, class T>
-Doc<A> pPrintList(PrettyLevel l, const std::vector<T>& xs) {
+[[nodiscard]] Doc<A> pPrintList(PrettyLevel l, const std::vector<T>& xs) {
   return Pretty<T, A>::pPrintList(l, xs);
 }
 // The value's document rendered in page mode, 100 columns, 1.5 ribbons per line.
 template <class T>
-std::string prettyShow(const T& x) {
+[[nodiscard]] std::string prettyShow(const T& x) {
   return Quillmar::render(Pretty<T, NoAnnotation>::pPrint(x));
 }
 template <class A>
-Doc<A> prettyParen(bool b, const Doc<A>& d) {
+[[nodiscard]] Doc<A> prettyParen(bool b, const Doc<A>& d) {
   return Quillmar::maybeParens(b, d);
 }
 
@@ -83,18 +83,18 @@ namespace detail {
 
 // Shared constant documents.
 const Doc<>& constantText(int which);  // 0 "()", 1 "True", 2 "False", 3 "Nothing", 4 "Just", 5 "Left", 6 "Right", 7 "LT", 8 "EQ", 9 "GT"
-const Rational& precedence11();
+[[nodiscard]] const Rational& precedence11();
 
 // Name, a blank and the argument at precedence 11; in parentheses above precedence 10.
 template <class A, class T>
-Doc<A> constructorWithArgument(int name, PrettyLevel l, const Rational& p, const T& y) {
+[[nodiscard]] Doc<A> constructorWithArgument(int name, PrettyLevel l, const Rational& p, const T& y) {
   Doc<A> arg = Pretty<T, A>::pPrintPrec(l, precedence11(), y);
   Doc<A> r = Quillmar::besideSpace(constantText(name), arg);
   return p > 10 ? Quillmar::parens(r) : r;
 }
 
 template <class A, class Tuple, std::size_t... I>
-Doc<A> tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
+[[nodiscard]] Doc<A> tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
   std::vector<Doc<A>> ds{Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>, A>::pPrintPrec(
       l, Rational(0), std::get<I>(t))...};
   return Quillmar::parens(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
@@ -110,31 +110,31 @@ inline constexpr bool isPrettyInteger =
 
 template <class A>
 struct Pretty<zelbase::Unit, A> : PrettyBase<Pretty<zelbase::Unit, A>, zelbase::Unit, A> {
-  static Doc<A> pPrint(const zelbase::Unit&) { return detail::constantText(0); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(const zelbase::Unit&) { return detail::constantText(0); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const zelbase::Unit& x) { return pPrint(x); }
 };
 
 template <class A>
 struct Pretty<bool, A> : PrettyBase<Pretty<bool, A>, bool, A> {
-  static Doc<A> pPrint(bool b) { return detail::constantText(b ? 1 : 2); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, bool b) { return pPrint(b); }
+  [[nodiscard]] static Doc<A> pPrint(bool b) { return detail::constantText(b ? 1 : 2); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, bool b) { return pPrint(b); }
 };
 
 template <class A>
 struct Pretty<zelbase::Ordering, A> : PrettyBase<Pretty<zelbase::Ordering, A>, zelbase::Ordering, A> {
-  static Doc<A> pPrint(zelbase::Ordering o) {
+  [[nodiscard]] static Doc<A> pPrint(zelbase::Ordering o) {
     return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
   }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
 
 // A character alone prints as itself; a list of characters as a string literal. A char is
 // read as a code point below 256.
 template <class A>
 struct Pretty<char, A> : PrettyBase<Pretty<char, A>, char, A> {
-  static Doc<A> pPrint(char c) { return Quillmar::char_(static_cast<unsigned char>(c)); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
-  static Doc<A> pPrintList(PrettyLevel, const std::vector<char>& cs) {
+  [[nodiscard]] static Doc<A> pPrint(char c) { return Quillmar::char_(static_cast<unsigned char>(c)); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char c) { return pPrint(c); }
+  [[nodiscard]] static Doc<A> pPrintList(PrettyLevel, const std::vector<char>& cs) {
     std::string lit;
     zelbase::text::showLitString(std::string_view(cs.data(), cs.size()), lit);
     return Quillmar::text(std::move(lit));
@@ -143,9 +143,9 @@ struct Pretty<char, A> : PrettyBase<Pretty<char, A>, char, A> {
 
 template <class A>
 struct Pretty<char32_t, A> : PrettyBase<Pretty<char32_t, A>, char32_t, A> {
-  static Doc<A> pPrint(char32_t c) { return Quillmar::char_(c); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
-  static Doc<A> pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
+  [[nodiscard]] static Doc<A> pPrint(char32_t c) { return Quillmar::char_(c); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, char32_t c) { return pPrint(c); }
+  [[nodiscard]] static Doc<A> pPrintList(PrettyLevel, const std::vector<char32_t>& cs) {
     std::string lit;
     zelbase::text::showLitString32(cs.begin(), cs.end(), lit);
     return Quillmar::text(std::move(lit));
@@ -155,85 +155,85 @@ struct Pretty<char32_t, A> : PrettyBase<Pretty<char32_t, A>, char32_t, A> {
 // A string is a list of characters: it prints as a string literal of its UTF-8 text.
 template <class A>
 struct Pretty<std::string, A> : PrettyBase<Pretty<std::string, A>, std::string, A> {
-  static Doc<A> pPrint(const std::string& s) {
+  [[nodiscard]] static Doc<A> pPrint(const std::string& s) {
     std::string lit;
     zelbase::text::showLitString(s, lit);
     return Quillmar::text(std::move(lit));
   }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const std::string& s) { return pPrint(s); }
 };
 
 template <class T, class A>
 struct Pretty<T, A, std::enable_if_t<detail::isPrettyInteger<T>>> : PrettyBase<Pretty<T, A>, T, A> {
-  static Doc<A> pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(T x) { return Quillmar::text(zelbase::show(x)); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, T x) { return pPrint(x); }
 };
 
 template <class A>
 struct Pretty<mpz_class, A> : PrettyBase<Pretty<mpz_class, A>, mpz_class, A> {
-  static Doc<A> pPrint(const mpz_class& x) { return Quillmar::integer(x); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const mpz_class& x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(const mpz_class& x) { return Quillmar::integer(x); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const mpz_class& x) { return pPrint(x); }
 };
 
 template <class A>
 struct Pretty<float, A> : PrettyBase<Pretty<float, A>, float, A> {
-  static Doc<A> pPrint(float x) { return Quillmar::float_(x); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, float x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(float x) { return Quillmar::float_(x); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, float x) { return pPrint(x); }
 };
 
 template <class A>
 struct Pretty<double, A> : PrettyBase<Pretty<double, A>, double, A> {
-  static Doc<A> pPrint(double x) { return Quillmar::double_(x); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, double x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(double x) { return Quillmar::double_(x); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, double x) { return pPrint(x); }
 };
 
 template <class A>
 struct Pretty<mpq_class, A> : PrettyBase<Pretty<mpq_class, A>, mpq_class, A> {
-  static Doc<A> pPrint(const mpq_class& x) { return Quillmar::rational(x); }
-  static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const mpq_class& x) { return pPrint(x); }
+  [[nodiscard]] static Doc<A> pPrint(const mpq_class& x) { return Quillmar::rational(x); }
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const mpq_class& x) { return pPrint(x); }
 };
 
 template <class T, class A>
 struct Pretty<std::vector<T>, A> : PrettyBase<Pretty<std::vector<T>, A>, std::vector<T>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::vector<T>& xs) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::vector<T>& xs) {
     return Pretty<T, A>::pPrintList(l, xs);
   }
-  static Doc<A> pPrint(const std::vector<T>& xs) { return Pretty<T, A>::pPrintList(prettyNormal, xs); }
+  [[nodiscard]] static Doc<A> pPrint(const std::vector<T>& xs) { return Pretty<T, A>::pPrintList(prettyNormal, xs); }
 };
 
 template <class T, class A>
 struct Pretty<std::optional<T>, A> : PrettyBase<Pretty<std::optional<T>, A>, std::optional<T>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const std::optional<T>& x) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const std::optional<T>& x) {
     if (!x) return detail::constantText(3);
     return detail::constructorWithArgument<A>(4, l, p, *x);
   }
-  static Doc<A> pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc<A> pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
 };
 
 template <class L, class R, class A>
 struct Pretty<zelbase::Either<L, R>, A> : PrettyBase<Pretty<zelbase::Either<L, R>, A>, zelbase::Either<L, R>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational& p, const zelbase::Either<L, R>& e) {
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument<A>(5, l, p, *x);
     return detail::constructorWithArgument<A>(6, l, p, *e.rightPtr());
   }
-  static Doc<A> pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  [[nodiscard]] static Doc<A> pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
 };
 
 template <class X, class Y, class A>
 struct Pretty<std::pair<X, Y>, A> : PrettyBase<Pretty<std::pair<X, Y>, A>, std::pair<X, Y>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
     return detail::tupleDoc<A>(l, t, std::make_index_sequence<2>{});
   }
-  static Doc<A> pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc<A> pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
 };
 
 template <class... Ts, class A>
 struct Pretty<std::tuple<Ts...>, A, std::enable_if_t<(sizeof...(Ts) >= 2 && sizeof...(Ts) <= 8)>>
     : PrettyBase<Pretty<std::tuple<Ts...>, A>, std::tuple<Ts...>, A> {
-  static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
+  [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
     return detail::tupleDoc<A>(l, t, std::index_sequence_for<Ts...>{});
   }
-  static Doc<A> pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc<A> pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
 };
 
 }  // namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass

@@ -397,6 +397,88 @@ TEST(QuillmarLaws, CompositionLawsOnGeneratedDocuments) {
   }
 }
 
+// The renderer lays documents out on cells of its own; the stepwise layout through the
+// document's deferred parts is the reference it must agree with, detail for detail.
+TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
+  const std::uint64_t seed = 4242;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  Gen g{std::mt19937_64(seed)};
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
+  const float ribbons[] = {1.0f, 1.5f, 2.0f, 0.5f};
+  struct Collect final : Q::core::DetailSink {
+    bool put(const Q::core::Details& x) override {
+      std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
+      if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
+      if (x.kind == Q::core::Details::Kind::AnnotEnd)
+        s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
+      out.push_back(std::move(s));
+      return true;
+    }
+    std::vector<std::string> out;
+  };
+  for (int iter = 0; iter < 400; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    DI d = g.doc(4);
+    // parts already computed or mapped: read through their deferred parts, not recipes
+    if (iter % 4 == 1) d = Q::reduceDoc(Q::beside(d, Q::nest(2, g.doc(3))));
+    if (iter % 4 == 2) d = Q::fmap([](int a) { return a + 1; }, Q::vcat(std::vector<DI>{d, g.doc(3)}));
+    for (int m = 0; m < 4; ++m) {
+      const std::int64_t width = 1 + g.pick(40);
+      const float rb = ribbons[g.pick(4)];
+      Collect fast, stepwise;
+      Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
+      Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
+      ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
+    }
+  }
+}
+
+// Both renderers raise the same message at the same point, and neither reaches a fault that
+// lies beyond the point where the visitor stops.
+TEST(QuillmarLaws, RenderersFailAlikeAndOnlyWhenReached) {
+  using AN = Q::AnnotDetails<Q::NoAnnotation>;
+  const Doc<> poisonedLine = Doc<>::TextBeside(AN::NoAnnot(Q::TextDetails::Chr(U'a'), 1),
+                                               Doc<>::NilAbove(Doc<>::Beside(Q::text("b"), false, Q::text("c"))));
+  const Doc<> poisonedChoice = Q::above(Q::text("x"), Doc<>::Union(Q::text("yy"), poisonedLine));
+  struct Case {
+    const char* name;
+    Doc<> doc;
+    Q::Mode mode;
+    std::int64_t width;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"line start", poisonedLine, Q::PageMode, 100, "best get Beside"},
+      {"zig-zag line start", poisonedLine, Q::ZigZagMode, 100, "best get Beside"},
+      {"left", poisonedLine, Q::LeftMode, 100, "easyDisplay Beside"},
+      {"second alternative", poisonedChoice, Q::PageMode, 1, "best get Beside"},
+      {"no layout", Q::above(Q::text("x"), Doc<>::NoDoc()), Q::PageMode, 100, "display lay NoDoc"},
+  };
+  struct Stop final : Q::core::DetailSink {
+    explicit Stop(int n) : left(n) {}
+    bool put(const Q::core::Details&) override { return --left > 0; }
+    int left;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool stepwise : {false, true}) {
+      auto run = [&](Q::core::DetailSink& sink) {
+        if (stepwise) Q::core::renderDetailsStepwise(c.mode, c.width, 1.0f, c.doc.rep(), sink);
+        else Q::core::renderDetails(c.mode, c.width, 1.0f, c.doc.rep(), sink);
+      };
+      Stop early(2);  // the indentation and the first text
+      EXPECT_NO_THROW(run(early)) << "stepwise " << stepwise;
+      Stop never(1 << 30);
+      try {
+        run(never);
+        ADD_FAILURE() << "no error, stepwise " << stepwise;
+      } catch (const zelbase::Error& e) {
+        EXPECT_STREQ(e.what(), c.message) << "stepwise " << stepwise;
+      }
+    }
+  }
+}
+
 TEST(QuillmarLaws, SpansAgreeWithDecoratedText) {
   const std::uint64_t seed = 77;
   SCOPED_TRACE("seed " + std::to_string(seed));

@@ -38,4 +38,23 @@ TEST(QuillmarSharing, ConcurrentRenderingOfOneDocument) {
   EXPECT_FALSE(expected.empty());
 }
 
+// A mapped document is laid out through its own deferred parts, which the threads then
+// compute and share; every mode at once.
+TEST(QuillmarSharing, ConcurrentRenderingOfAMappedDocument) {
+  std::vector<Q::Doc<int>> items;
+  for (int i = 0; i < 500; ++i) items.push_back(Q::annotate(i, Q::hang(Q::int_(i), 2, Q::text("item"))));
+  Q::Doc<std::string> doc = Q::fmap([](int a) { return std::to_string(a); }, Q::fsep(items));
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
+  std::vector<std::string> expected;
+  for (Q::Mode m : modes) expected.push_back(Q::renderStyle(Q::Style{m, 40, 1.5f}, Q::fsep(items)));
+  std::vector<std::string> results(8);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&, t] { results[t] = Q::renderStyle(Q::Style{modes[t % 4], 40, 1.5f}, doc); });
+    for (auto& th : threads) th.join();
+  }
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], expected[t % 4]) << "thread " << t;
+}
+
 }  // namespace
