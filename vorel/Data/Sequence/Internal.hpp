@@ -1142,3 +1142,5 @@ template <class T>
 #include "vorel/Data/Sequence/Internal/Positional.hpp"
 #include "vorel/Data/Sequence/Internal/Sweeps.hpp"
 #include "vorel/Data/Sequence/Internal/Sorting.hpp"
+#include "vorel/Data/Sequence/Internal/Construction.hpp"
+#include "vorel/Data/Sequence/Internal/Applicative.hpp"

@@ -168,14 +168,6 @@ template <class F, class T>
 [[nodiscard]] auto fmapSeq(F f, const Seq<T>& s) {
   return fmap(std::move(f), s);
 }
-// `<$`: x at every position of a sequence of s's length.
-template <class U, class T>
-[[nodiscard]] Seq<U> replace(const U& x, const Seq<T>& s) {
-  Elem<U> cell(x);
-  auto g = [&cell](const Elem<T>&) { return cell; };
-  return Seq<U>(rebuildTree<U, decltype(g), T, Elem<T>>(g, s.tree()));
-}
-
 // `reverse`: the mirrored tree, sizes copied; each level mirrored when first needed.
 template <class T>
 [[nodiscard]] Seq<T> reverse(const Seq<T>& s) {
