@@ -45,38 +45,6 @@ using Result2T = UnlazyT<decltype(std::declval<const F&>()(argAt<F, 0>(std::decl
 // The one-level placeholder used as the items of a shape.
 struct Unit {};
 
-// A tree of n items, every item the very same x, in the fixed balanced shape of the
-// builders (digits One/One, Two/One, Two/Two, Three/Two, Three/Three for 2 to 6 items; from
-// 7 on Three|Two digits around a deferred middle of Node3s built the same way). Each level
-// holds one node, shared by every position below it.
-template <class T, class Item>
-FingerTree<T, Item> replicateTree(std::int64_t n, std::int64_t s, const Item& x) {
-  using D = Digit<Item>;
-  if (n <= 0) return {};
-  if (n == 1) return single<T, Item>(x);
-  auto digit = [&](int k) {
-    D d;
-    for (int i = 0; i < k; ++i) d.push(x);
-    return d;
-  };
-  const std::int64_t size = n * s;
-  switch (n) {
-    case 2: return deep<T, Item>(size, digit(1), LazyNodeTree<T>(), digit(1));
-    case 3: return deep<T, Item>(size, digit(2), LazyNodeTree<T>(), digit(1));
-    case 4: return deep<T, Item>(size, digit(2), LazyNodeTree<T>(), digit(2));
-    case 5: return deep<T, Item>(size, digit(3), LazyNodeTree<T>(), digit(2));
-    case 6: return deep<T, Item>(size, digit(3), LazyNodeTree<T>(), digit(3));
-    default: break;
-  }
-  const std::int64_t q = n / 3, r = n % 3;
-  const int left = r == 1 ? 2 : 3, right = r == 0 ? 3 : 2;
-  const std::int64_t count = r == 0 ? q - 2 : q - 1;
-  LazyNodeTree<T> mid = LazyNodeTree<T>::defer([x, count, s]() {
-    NodeItem<T> node(NodeRef<T>(new Node<T>(3 * s, x, x, x)));
-    return replicateTree<T, NodeItem<T>>(count, 3 * s, node);
-  });
-  return deep<T, Item>(size, digit(left), std::move(mid), digit(right));
-}
 
 }  // namespace detail
 
@@ -806,7 +774,7 @@ template <class T>
   auto [most, end] = splitAt(len - r, xs);
   Seq<U> tail = end.empty() ? Seq<U>() : Seq<U>(single<U, Elem<U>>(Elem<U>(end)));
   using Unit = detail::Unit;
-  Seq<Unit> shape(detail::replicateTree<Unit, Elem<Unit>>(q, 1, Elem<Unit>(Unit{})));
+  Seq<Unit> shape(replicateTree<Unit, Elem<Unit>>(q, 1, Elem<Unit>(Unit{})));
   auto split = [n](std::int64_t k, const ElemTree<T>& s) {
     auto p = splitTreeE<T>(k * n, s);
     return std::pair<ElemTree<T>, ElemTree<T>>(std::move(p.first), std::move(p.second));
