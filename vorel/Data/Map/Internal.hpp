@@ -42,6 +42,7 @@
 #include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
 namespace vorel::Data::Map::Internal {
 
@@ -594,17 +595,27 @@ template <class K, class V, class O>
 template <class K, class V, class O>
 using Found = zelbase::Held<zelbase::Lazy<V>, const Node<K, V, O>>;
 
+namespace detail {
+
+// The node holding k, or null: one comparison per level, the child taken by a select.
+template <class K, class V, class O>
+[[nodiscard]] inline const Node<K, V, O>* findNode(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  while (n) {
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return n;
+    n = KS::pick(c, n->left.node(), n->right.node());
+  }
+  return nullptr;
+}
+
+}  // namespace detail
+
 template <class K, class V, class O>
 [[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Map<K, V, O>* t = &m; t->node();) {
-    const Node<K, V, O>* n = t->node();
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: t = &n->left; break;
-      case zelbase::Ordering::GT: t = &n->right; break;
-      case zelbase::Ordering::EQ: return Found<K, V, O>(t->ref(), n->value);
-    }
-  }
-  return std::nullopt;
+  const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
+  if (!n) return std::nullopt;
+  return Found<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), n->value);
 }
 
 // `!?`: lookup with the arguments swapped.
@@ -615,14 +626,7 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return true;
-    }
-  }
-  return false;
+  return detail::findNode<K, V, O>(k, m.node()) != nullptr;
 }
 
 template <class K, class V, class O>
@@ -633,13 +637,7 @@ template <class K, class V, class O>
 // The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
 template <class K, class V, class O>
 [[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value.force();
-    }
-  }
+  if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
   zelbase::raise("Map.!: given key is not an element in the map");
 }
 
@@ -653,29 +651,23 @@ template <class K, class V, class O>
 template <class K, class V, class O>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
                   const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value.force();
-    }
-  }
+  if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
   return def.force();
 }
 
 template <class K, class V>
 using Entry = std::pair<K, zelbase::Lazy<V>>;
 
+// The neighbour searches take one comparison per level and choose both the next node and
+// the best candidate so far by selects.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    if (O::le(k, n->key)) {
-      n = n->left.node();
-    } else {
-      best = n;
-      n = n->right.node();
-    }
+    const bool left = O::le(k, n->key);
+    best = KS::pickIf(left, best, n);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -683,14 +675,12 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    if (O::lt(k, n->key)) {
-      best = n;
-      n = n->left.node();
-    } else {
-      n = n->right.node();
-    }
+    const bool left = O::lt(k, n->key);
+    best = KS::pickIf(left, n, best);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -698,16 +688,13 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case zelbase::Ordering::GT:
-        best = n;
-        n = n->right.node();
-        break;
-    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return Entry<K, V>(n->key, n->value);
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -715,16 +702,13 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT:
-        best = n;
-        n = n->left.node();
-        break;
-      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return Entry<K, V>(n->key, n->value);
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);

@@ -62,6 +62,7 @@
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::Set::Internal {
@@ -471,20 +472,15 @@ template <class T, class O>
 // ---------------------------------------------------------------------------------------
 // Membership and neighbours
 
+// The searches take one comparison per level and choose the next node (and the best
+// candidate so far) by selects.
 template <class T, class O>
 [[nodiscard]] bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const Set<T, O>* t = &s;
-  while (t->isBin()) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        t = &t->right();
-        break;
-      default:
-        return true;
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) return true;
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
   return false;
 }
@@ -497,71 +493,55 @@ template <class T, class O>
 // The greatest element less than x.
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupLT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    if (O::le(x, t->element())) {
-      t = &t->left();
-    } else {
-      best = &t->element();
-      t = &t->right();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const bool left = O::le(x, n->element);
+    best = KS::pickIf(left, best, n);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The least element greater than x.
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupGT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    if (O::lt(x, t->element())) {
-      best = &t->element();
-      t = &t->left();
-    } else {
-      t = &t->right();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const bool left = O::lt(x, n->element);
+    best = KS::pickIf(left, n, best);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The greatest element less than or equal to x (an equal element as stored).
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        best = &t->element();
-        t = &t->right();
-        break;
-      default:
-        return t->element();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) return n->element;
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The least element greater than or equal to x (an equal element as stored).
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        best = &t->element();
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        t = &t->right();
-        break;
-      default:
-        return t->element();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) return n->element;
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------
