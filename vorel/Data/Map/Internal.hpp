@@ -42,6 +42,7 @@
 #include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
 namespace vorel::Data::Map::Internal {
@@ -53,17 +54,19 @@ template <class K, class V, class O = zelbase::Ord<K>>
   requires zelbase::OrderingPolicy<O, K>
 class Map;
 
-// A tree node. Its fields never change after construction.
+// A tree node. Its fields never change after construction, except in a node that only
+// one container holds (see the in-place updates). The fields a search reads (key and
+// children) come first, so that they share a cache line as often as possible.
 template <class K, class V, class O>
 struct Node final : zelbase::RefCounted {
   Node(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
-      : size(s), key(std::move(k)), value(std::move(x)), left(std::move(l)), right(std::move(r)) {}
+      : key(std::move(k)), left(std::move(l)), right(std::move(r)), size(s), value(std::move(x)) {}
 
-  std::int64_t size;
   K key;
-  zelbase::Lazy<V> value;
   Map<K, V, O> left;
   Map<K, V, O> right;
+  std::int64_t size;
+  zelbase::Lazy<V> value;
 };
 
 template <class K, class V, class O>
@@ -333,7 +336,7 @@ template <class K, class V, class O>
 // A node built from the given fields as they are; the caller supplies the size.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> makeBin(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
 }
 
 // `Bin`: a node from its fields as given; the size is not checked.
@@ -351,13 +354,13 @@ template <class K, class V, class O = zelbase::Ord<K>>
 
 template <class K, class V, class O = zelbase::Ord<K>>
 [[nodiscard]] Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
   requires(!zelbase::isLazy<V>)
 [[nodiscard]] Map<K, V, O> singleton(K k, V x) {
   return Map<K, V, O>(
-      zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
+      zelbase::makeRef<Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
 }
 
 // A node of size |l| + |r| + 1, with no balance test.
@@ -370,7 +373,7 @@ namespace detail {
 
 template <class K, class V, class O>
 Map<K, V, O> leaf(const K& k, const zelbase::Lazy<V>& x) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
 }
 
 }  // namespace detail
@@ -833,6 +836,54 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 
 }  // namespace detail
 
+namespace detail {
+
+// --- in-place updates of a map that only the caller holds ---------------------------------
+// `t` is held by the caller alone down to the first shared node (checked level by level);
+// the nodes above it are rewritten, and at a shared subtree `copy(subtree)` gives the
+// copying update. The result has the shape the copying update would give: a node whose
+// sizes stay within the weight bound keeps its place, any other is rebuilt by the same
+// balanceL/balanceR.
+
+// Insertion: `equal(node)` rewrites the node holding k.
+template <class K, class V, class O, class Eq, class Copy>
+void insertInPlace(const K& k, Map<K, V, O>& t, Eq& equal, Copy& copy) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    t = copy(std::as_const(t));
+    return;
+  }
+  Node<K, V, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(k, n.key);
+  if (c == 0) {
+    equal(n);
+    return;
+  }
+  Map<K, V, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  insertInPlace(k, child, equal, copy);
+  if (child.size() == before) return;
+  n.size = n.left.size() + n.right.size() + 1;
+  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  t = c < 0 ? balanceL(n.key, n.value, std::move(n.left), std::move(n.right))
+            : balanceR(n.key, n.value, std::move(n.left), std::move(n.right));
+}
+
+// Deletion of k.
+template <class K, class V, class O>
+void deleteInPlace(const K& k, Map<K, V, O>& t);
+
+// Runs an in-place insertion on the map taken from the caller.
+template <class K, class V, class O, class Eq, class Copy>
+Map<K, V, O> insertTaken(const K& k, Map<K, V, O>&& m, Eq equal, Copy copy) {
+  Map<K, V, O> t(std::move(m));
+  insertInPlace(k, t, equal, copy);
+  return t;
+}
+
+}  // namespace detail
+
 // The map with k bound to x. Returns the input itself when k and x are the very same
 // objects as the stored key and value.
 template <class K, class V, class O>
@@ -902,6 +953,38 @@ template <class K, class V, class O, class F>
   return {std::move(old), std::move(r)};
 }
 
+// The same updates of a map passed as an rvalue: the nodes that only this map holds are
+// rewritten in place, shared ones are copied as above (so every other holder of any part
+// of the map sees no change). The argument is left empty.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+                                  Map<K, V, O>&& m) {
+  return detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        if (zelbase::sameObject(x, n.value) && zelbase::sameObject(k, n.key)) return;
+        n.key = k;
+        n.value = x;
+      },
+      [&](const Map<K, V, O>& s) { return detail::insertGo(k, x, s); });
+}
+
+template <class K, class V, class O, class F>
+[[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
+                                      const std::type_identity_t<zelbase::Lazy<V>>& x, Map<K, V, O>&& m) {
+  auto present = [&](const Node<K, V, O>& n) {
+    return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
+  };
+  return detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        auto [k2, x2] = present(n);
+        n.key = std::move(k2);
+        n.value = std::move(x2);
+      },
+      [&](const Map<K, V, O>& s) { return detail::insertWithGo(k, x, s, present); });
+}
+
 namespace detail {
 
 template <class K, class V, class O>
@@ -963,6 +1046,42 @@ template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::deleteGo(k, m);
 }
+
+// The same for a map passed as an rvalue: the nodes only it holds are rewritten in place.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, Map<K, V, O>&& m) {
+  Map<K, V, O> t(std::move(m));
+  detail::deleteInPlace<K, V, O>(k, t);
+  return t;
+}
+
+namespace detail {
+
+template <class K, class V, class O>
+void deleteInPlace(const K& k, Map<K, V, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    if (t.isBin()) t = deleteGo(k, std::as_const(t));
+    return;
+  }
+  Node<K, V, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(k, n.key);
+  if (c == 0) {
+    t = glue(n.left, n.right);
+    return;
+  }
+  Map<K, V, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  deleteInPlace(k, child);
+  if (child.size() == before) return;
+  n.size = n.left.size() + n.right.size() + 1;
+  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  t = c < 0 ? balanceR(n.key, n.value, std::move(n.left), std::move(n.right))
+            : balanceL(n.key, n.value, std::move(n.left), std::move(n.right));
+}
+
+}  // namespace detail
 
 // The value at k replaced by the deferred f(y).
 template <class K, class V, class O, class F>

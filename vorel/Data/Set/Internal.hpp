@@ -62,6 +62,7 @@
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
@@ -80,12 +81,13 @@ class Set;
 template <class T, class O>
 struct Node final : zelbase::RefCounted {
   Node(std::int64_t s, T x, Set<T, O> l, Set<T, O> r)
-      : size(s), element(std::move(x)), left(std::move(l)), right(std::move(r)) {}
+      : element(std::move(x)), left(std::move(l)), right(std::move(r)), size(s) {}
 
-  std::int64_t size;
+  // The fields a search reads first, so that they share a cache line as often as possible.
   T element;
   Set<T, O> left;
   Set<T, O> right;
+  std::int64_t size;
 };
 
 template <class T, class O>
@@ -661,6 +663,72 @@ template <class T, class O>
   return detail::insertGo<T, O>(x, s);
 }
 
+namespace detail {
+
+// In-place updates of a set that only the caller holds: the nodes held by nobody else are
+// rewritten down to the first shared subtree, which gets the copying update. A node whose
+// sizes stay within the weight bound keeps its place; any other is rebuilt by the same
+// balanceL/balanceR as the copying update, so the result has the same shape.
+template <class T, class O>
+void insertInPlace(const T& x, Set<T, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    t = insertGo<T, O>(x, std::as_const(t));
+    return;
+  }
+  Node<T, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(x, n.element);
+  if (c == 0) {
+    if (!zelbase::sameObject(x, n.element)) n.element = x;
+    return;
+  }
+  Set<T, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  insertInPlace<T, O>(x, child);
+  if (child.size() == before) return;
+  n.size = detail::plus(1, n.left.size(), n.right.size());
+  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  t = c < 0 ? balanceL<T, O>(n.element, std::move(n.left), std::move(n.right))
+            : balanceR<T, O>(n.element, std::move(n.left), std::move(n.right));
+}
+
+template <class T, class O>
+void deleteInPlace(const T& x, Set<T, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    if (t.isBin()) t = deleteGo<T, O>(x, std::as_const(t));
+    return;
+  }
+  Node<T, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(x, n.element);
+  if (c == 0) {
+    t = glue<T, O>(n.left, n.right);
+    return;
+  }
+  Set<T, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  deleteInPlace<T, O>(x, child);
+  if (child.size() == before) return;
+  n.size = detail::plus(1, n.left.size(), n.right.size());
+  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  t = c < 0 ? balanceR<T, O>(n.element, std::move(n.left), std::move(n.right))
+            : balanceL<T, O>(n.element, std::move(n.left), std::move(n.right));
+}
+
+}  // namespace detail
+
+// insert of a set passed as an rvalue: the nodes that only this set holds are rewritten in
+// place, shared ones are copied (every other holder of any part of the set sees no
+// change). The argument is left empty.
+template <class T, class O>
+[[nodiscard]] Set<T, O> insert(const std::type_identity_t<T>& x, Set<T, O>&& s) {
+  Set<T, O> t(std::move(s));
+  detail::insertInPlace<T, O>(x, t);
+  return t;
+}
+
 // The set with x, keeping an equal element that is already stored (then the input itself).
 template <class T, class O>
 [[nodiscard]] Set<T, O> insertR(const std::type_identity_t<T>& x, const Set<T, O>& s) {
@@ -671,6 +739,14 @@ template <class T, class O>
 template <class T, class O>
 [[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::deleteGo<T, O>(x, s);
+}
+
+// delete_ of a set passed as an rvalue, in place as insert above.
+template <class T, class O>
+[[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, Set<T, O>&& s) {
+  Set<T, O> t(std::move(s));
+  detail::deleteInPlace<T, O>(x, t);
+  return t;
 }
 
 template <class T, class O>
