@@ -35,6 +35,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/SameObject.hpp"
 #include "zelbase/Unit.hpp"
@@ -58,7 +59,7 @@ class Map;
 // one container holds (see the in-place updates). The fields a search reads (key and
 // children) come first, so that they share a cache line as often as possible.
 template <class K, class V, class O>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<K, V, O>> {
   Node(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
       : key(std::move(k)), left(std::move(l)), right(std::move(r)), size(s), value(std::move(x)) {}
 

@@ -56,6 +56,7 @@
 #include "zelbase/NFData.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/SameObject.hpp"
@@ -79,7 +80,7 @@ class Set;
 
 // A tree node. Its fields never change after construction.
 template <class T, class O>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<T, O>> {
   Node(std::int64_t s, T x, Set<T, O> l, Set<T, O> r)
       : element(std::move(x)), left(std::move(l)), right(std::move(r)), size(s) {}
 
