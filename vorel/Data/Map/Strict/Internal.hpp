@@ -275,7 +275,7 @@ template <class K, class V, class O, class F>
 // Every value evaluated, also one that a later pair with the same key replaces.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromList(R&& xs) {
-  return MI::detail::fromListEntries<K, V, O>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromListRange<K, V, O>(Strictness::Strict, std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 [[nodiscard]] auto fromList(R&& xs) {
@@ -337,11 +337,11 @@ template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::inp
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
-  return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
-  return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, std::forward<R>(xs));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).
