@@ -606,9 +606,18 @@ template <class K, class V, class O>
 [[nodiscard]] inline const Node<K, V, O>* findNode(const K& k, const Node<K, V, O>* n) {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   while (n) {
-    const int c = KS::sign<O>(k, n->key);
-    if (c == 0) return n;
-    n = KS::pick(c, n->left.node(), n->right.node());
+    if constexpr (KS::integerKey<O, K>) {
+      // Both children are read before the equality exit (see stepPast).
+      const Node<K, V, O>* l = n->left.node();
+      const Node<K, V, O>* r = n->right.node();
+      const K nk = n->key;
+      if (k == nk) return n;
+      n = KS::stepPast(k, nk, l, r);
+    } else {
+      const int c = KS::sign<O>(k, n->key);
+      if (c == 0) return n;
+      n = KS::pick(c, n->left.node(), n->right.node());
+    }
   }
   return nullptr;
 }

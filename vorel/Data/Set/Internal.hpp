@@ -481,9 +481,18 @@ template <class T, class O>
 [[nodiscard]] bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   for (const Node<T, O>* n = s.node(); n;) {
-    const int c = KS::sign<O>(x, n->element);
-    if (c == 0) return true;
-    n = KS::pick(c, n->left.node(), n->right.node());
+    if constexpr (KS::integerKey<O, T>) {
+      // Both children are read before the equality exit (see stepPast).
+      const Node<T, O>* l = n->left.node();
+      const Node<T, O>* r = n->right.node();
+      const T y = n->element;
+      if (x == y) return true;
+      n = KS::stepPast(x, y, l, r);
+    } else {
+      const int c = KS::sign<O>(x, n->element);
+      if (c == 0) return true;
+      n = KS::pick(c, n->left.node(), n->right.node());
+    }
   }
   return false;
 }

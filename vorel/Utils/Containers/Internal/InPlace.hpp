@@ -8,7 +8,6 @@
 // node ends the in-place part of the walk; below it the usual copying update runs, so a
 // node that any other container, handle or deferred value holds is never touched.
 
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -17,13 +16,12 @@
 
 namespace vorel::Utils::Containers::Internal::InPlace {
 
-// The holder of `r` holds the only count on its node. The acquire fence orders this
-// thread's writes after every read that a former owner made before dropping its count.
+// The holder of `r` holds the only count on its node. The count is read with acquire
+// order, so this thread's writes come after every read that a former owner made before
+// dropping its count.
 template <class T>
 [[nodiscard]] inline bool soleOwner(const zelbase::Ref<T>& r) noexcept {
-  if (!r || r->useCount() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
+  return r && r->soleCount();
 }
 
 // The node of a reference for which soleOwner holds, to be rewritten. Nodes are always

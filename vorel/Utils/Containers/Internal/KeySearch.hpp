@@ -52,4 +52,31 @@ template <class C>
   return pickIf(s > 0, r, l);
 }
 
+// Integer keys under the default ordering: the whole step is one comparison feeding both the
+// equality exit and a conditional move.
+template <class O, class K>
+inline constexpr bool integerKey = plainKey<O, K> && std::is_integral_v<K>;
+
+// For an integer key k unequal to the node's key nk: the child holding k, the right one
+// when nk < k. On x86-64 this is a compare and a cmov in one asm statement: a descent
+// built that way lets the processor run ahead to the next node's line, where any form the
+// compiler lowers to a branch or to mask arithmetic measured about three times slower on
+// trees larger than the caches.
+template <class K, class C>
+[[nodiscard, gnu::always_inline]] inline C* stepPast(K k, K nk, C* l, C* r) noexcept {
+  static_assert(std::is_integral_v<K> && sizeof(K) <= 8);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if constexpr (std::is_signed_v<K>) {
+    const auto a = static_cast<std::int64_t>(k), b = static_cast<std::int64_t>(nk);
+    __asm__("cmpq %[a], %[b]\n\tcmovle %[r], %[l]" : [l] "+r"(l) : [r] "r"(r), [a] "r"(a), [b] "r"(b) : "cc");
+  } else {
+    const auto a = static_cast<std::uint64_t>(k), b = static_cast<std::uint64_t>(nk);
+    __asm__("cmpq %[a], %[b]\n\tcmovbe %[r], %[l]" : [l] "+r"(l) : [r] "r"(r), [a] "r"(a), [b] "r"(b) : "cc");
+  }
+  return l;
+#else
+  return pickIf(nk < k, r, l);
+#endif
+}
+
 }  // namespace vorel::Utils::Containers::Internal::KeySearch
