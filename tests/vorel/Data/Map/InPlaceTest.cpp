@@ -165,6 +165,35 @@ TEST(MapInPlace, ArgumentIsLeftEmptyAndAbsentKeysChangeNothing) {
   EXPECT_TRUE(e.isTip());
 }
 
+// The searches agree with std::map on 64-bit keys across the whole range (signed and
+// unsigned), present and absent.
+TEST(MapSearch, AgreesWithStdMapOnWideKeys) {
+  std::mt19937_64 rng(5);
+  MI::Map<std::int64_t, int> s;
+  MI::Map<std::uint64_t, int> u;
+  std::map<std::int64_t, int> sm;
+  std::map<std::uint64_t, int> um;
+  for (int i = 0; i < 800; ++i) {
+    const std::uint64_t x = rng() >> (rng() % 64);
+    s = MI::insert(static_cast<std::int64_t>(x), i, std::move(s));
+    u = MI::insert(x, i, std::move(u));
+    sm[static_cast<std::int64_t>(x)] = i;
+    um[x] = i;
+  }
+  for (int i = 0; i < 1600; ++i) {
+    const std::uint64_t x = (i % 2) ? rng() >> (rng() % 64) : std::next(um.begin(), static_cast<long>(rng() % um.size()))->first;
+    const auto sx = static_cast<std::int64_t>(x);
+    ASSERT_EQ(MI::member(sx, s), sm.count(sx) == 1);
+    ASSERT_EQ(MI::member(x, u), um.count(x) == 1);
+    auto found = MI::lookup(x, u);
+    ASSERT_EQ(found.has_value(), um.count(x) == 1);
+    if (found) {
+      ASSERT_EQ(found->force(), um[x]);
+    }
+    ASSERT_EQ(MI::findWithDefault(-1, sx, s), sm.count(sx) ? sm[sx] : -1);
+  }
+}
+
 // A client ordering sees exactly the calls of the copying update.
 TEST(MapInPlace, ClientOrderingSeesTheSameCalls) {
   using LM = MI::Map<int, int, LogOrd>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
@@ -144,6 +145,10 @@ void searchesAgree(Gen gen, int n, unsigned seed) {
 TEST(SetSearch, AgreesWithStdSetOnPlainKeys) {
   searchesAgree<long long>([](std::mt19937& r) { return static_cast<long long>(r() % 2000) - 1000; }, 600, 1);
   searchesAgree<unsigned>([](std::mt19937& r) { return static_cast<unsigned>(r()); }, 600, 2);
+  searchesAgree<std::uint64_t>([](std::mt19937& r) { return (std::uint64_t{r()} << 32) ^ r() ^ (r() % 2 ? 0 : ~std::uint64_t{0} >> 1); },
+                               600, 5);
+  searchesAgree<std::int64_t>([](std::mt19937& r) { return static_cast<std::int64_t>((std::uint64_t{r()} << 32) | r()); }, 600, 6);
+  searchesAgree<signed char>([](std::mt19937& r) { return static_cast<signed char>(r()); }, 200, 7);
   searchesAgree<double>([](std::mt19937& r) { return static_cast<double>(r() % 500) / 4.0 - 60.0; }, 600, 3);
   searchesAgree<std::string>([](std::mt19937& r) { return std::string(r() % 4, static_cast<char>('a' + r() % 3)) + char('a' + r() % 5); },
                              300, 4);
