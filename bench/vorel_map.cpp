@@ -422,6 +422,18 @@ void BM_Run_MapLookup(benchmark::State& st) {
     benchmark::DoNotOptimize(sum);
   }
 }
+// find: the value read without a handle (no count taken).
+void BM_Run_MapFind(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  M64 m;
+  for (K64 k : ks) m = MS::insert(k, k, std::move(m));
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    K64 sum = 0;
+    for (K64 k : probe) sum += MI::find(k, m);
+    benchmark::DoNotOptimize(sum);
+  }
+}
 void BM_Run_MapMember(benchmark::State& st) {
   auto ks = randomKeys64(st.range(0), 7);
   M64 m;
@@ -521,6 +533,7 @@ BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>) RUN;
 BENCHMARK(BM_Run_MapInsert<Mode::StrictTransient>) RUN;
 BENCHMARK(BM_Run_StdMapInsert) RUN;
 BENCHMARK(BM_Run_MapLookup<Mode::Lazy>) RUN;
+BENCHMARK(BM_Run_MapFind) RUN;
 BENCHMARK(BM_Run_MapMember) RUN;
 BENCHMARK(BM_Run_StdMapLookup) RUN;
 BENCHMARK(BM_Run_MapDelete<Mode::Lazy>) RUN;
