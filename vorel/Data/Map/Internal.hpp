@@ -873,9 +873,7 @@ void insertInPlace(const K& k, Map<K, V, O>& t, Eq& equal, Copy& copy) {
   Map<K, V, O>& child = c < 0 ? n.left : n.right;
   const std::int64_t before = child.size();
   insertInPlace(k, child, equal, copy);
-  if (child.size() == before) return;
-  n.size = n.left.size() + n.right.size() + 1;
-  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
   t = c < 0 ? balanceL(n.key, n.value, std::move(n.left), std::move(n.right))
             : balanceR(n.key, n.value, std::move(n.left), std::move(n.right));
 }
@@ -1084,9 +1082,7 @@ void deleteInPlace(const K& k, Map<K, V, O>& t) {
   Map<K, V, O>& child = c < 0 ? n.left : n.right;
   const std::int64_t before = child.size();
   deleteInPlace(k, child);
-  if (child.size() == before) return;
-  n.size = n.left.size() + n.right.size() + 1;
-  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
   t = c < 0 ? balanceR(n.key, n.value, std::move(n.left), std::move(n.right))
             : balanceL(n.key, n.value, std::move(n.left), std::move(n.right));
 }

@@ -696,9 +696,7 @@ void insertInPlace(const T& x, Set<T, O>& t) {
   Set<T, O>& child = c < 0 ? n.left : n.right;
   const std::int64_t before = child.size();
   insertInPlace<T, O>(x, child);
-  if (child.size() == before) return;
-  n.size = detail::plus(1, n.left.size(), n.right.size());
-  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
   t = c < 0 ? balanceL<T, O>(n.element, std::move(n.left), std::move(n.right))
             : balanceR<T, O>(n.element, std::move(n.left), std::move(n.right));
 }
@@ -720,9 +718,7 @@ void deleteInPlace(const T& x, Set<T, O>& t) {
   Set<T, O>& child = c < 0 ? n.left : n.right;
   const std::int64_t before = child.size();
   deleteInPlace<T, O>(x, child);
-  if (child.size() == before) return;
-  n.size = detail::plus(1, n.left.size(), n.right.size());
-  if (IP::balancedSizes(n.left.size(), n.right.size(), delta)) return;
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
   t = c < 0 ? balanceR<T, O>(n.element, std::move(n.left), std::move(n.right))
             : balanceL<T, O>(n.element, std::move(n.left), std::move(n.right));
 }
