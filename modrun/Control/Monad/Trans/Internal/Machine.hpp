@@ -24,6 +24,7 @@
 // value (its continuation takes a plain value), `Then` and `Map` do not, so a result that
 // nothing uses is never computed.
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -66,7 +67,7 @@ template <class A>
   if constexpr (std::is_same_v<A, Unit>) {
     if (a.isReady()) return Val();  // the unit value (see unbox)
   }
-  return std::make_shared<const BoxOf<A>>(std::move(a));
+  return std::allocate_shared<const BoxOf<A>>(NodePool::Allocator<BoxOf<A>>(), std::move(a));
 }
 // The unit value needs no box: an empty Val stands for it (and copying it costs nothing).
 template <class A>
@@ -167,7 +168,7 @@ struct Frame {
   Ref<Node<K, M>> own;
 };
 template <class K, class M>
-using Stack = std::vector<Frame<K, M>>;
+using Stack = std::vector<Frame<K, M>, NodePool::Allocator<Frame<K, M>>>;
 
 // The pending frames of a run handed to an inner bind: `frames` on top of the first
 // `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
@@ -392,6 +393,20 @@ struct Machine {
   using Frame = Internal::Frame<K, M>;
   using Stack = Internal::Stack<K, M>;
 
+  // Replaces the node the loop holds. A node only the loop holds is deleted here and now:
+  // the references its destruction drops are released (and their chains freed in a loop)
+  // as usual, so this adds one level at most.
+  static void replaceOwned(Ref<N>& owned, Ref<N> next) noexcept {
+    if (owned && owned->useCount() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);
+      N* old = owned.release();
+      owned = std::move(next);
+      delete old;
+    } else {
+      owned = std::move(next);
+    }
+  }
+
   static Out finish(Val v, Regs<K>& r) {
     return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
   }
@@ -418,8 +433,9 @@ struct Machine {
     // the segment.
     auto handOff = [&]() -> Rest<K, M> {
       skipSpent();
-      if (stack.empty()) return std::make_shared<Segment<K, M>>(Stack(), seg, segTop);
-      return std::make_shared<Segment<K, M>>(std::move(stack), seg, segTop);
+      NodePool::Allocator<Segment<K, M>> alloc;
+      if (stack.empty()) return std::allocate_shared<Segment<K, M>>(alloc, Stack(), seg, segTop);
+      return std::allocate_shared<Segment<K, M>>(alloc, std::move(stack), seg, segTop);
     };
     // The next pending frame of the segment, or false when none is left. The frame taken
     // holds its node, so nothing running points into a spent segment, which can go.
@@ -454,8 +470,7 @@ struct Machine {
             if constexpr (K::fails) {
               if (regs.err) return finish(nullptr, regs);
             }
-            Ref<N> next = cur->bind(v);
-            owned = std::move(next);
+            replaceOwned(owned, cur->bind(v));
             cur = owned.get();
             continue;
           }
@@ -493,7 +508,7 @@ struct Machine {
             break;
         }
         cur = nullptr;
-        owned.reset();
+        replaceOwned(owned, nullptr);
       }
       while (!cur) {
         Frame f{nullptr, nullptr};

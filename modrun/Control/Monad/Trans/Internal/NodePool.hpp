@@ -133,10 +133,24 @@ struct Allocator {
   template <class U>
   Allocator(const Allocator<U>&) noexcept {}
   [[nodiscard]] T* allocate(std::size_t n) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    return static_cast<T*>(NodePool::allocate(n * sizeof(T)));
+    if constexpr (overAligned) {
+      return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    } else {
+      return static_cast<T*>(NodePool::allocate(n * sizeof(T)));
+    }
   }
-  void deallocate(T* p, std::size_t n) noexcept { NodePool::deallocate(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if constexpr (overAligned) {
+      ::operator delete(p, n * sizeof(T), std::align_val_t(alignof(T)));
+    } else {
+      NodePool::deallocate(p, n * sizeof(T));
+    }
+  }
+
+private:
+  static constexpr bool overAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+public:
   template <class U>
   friend bool operator==(const Allocator&, const Allocator<U>&) noexcept {
     return true;
