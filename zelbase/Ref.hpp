@@ -23,6 +23,9 @@ public:
   RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
   [[nodiscard]] std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  // True when the caller's reference is the only one; the node's earlier releases on other
+  // threads are then visible (an acquire load), so the caller may destroy it.
+  [[nodiscard]] bool soleReference() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
 
 protected:
   ~RefCounted() = default;

@@ -24,7 +24,6 @@
 // value (its continuation takes a plain value), `Then` and `Map` do not, so a result that
 // nothing uses is never computed.
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -397,8 +396,7 @@ struct Machine {
   // the references its destruction drops are released (and their chains freed in a loop)
   // as usual, so this adds one level at most.
   static void replaceOwned(Ref<N>& owned, Ref<N> next) noexcept {
-    if (owned && owned->useCount() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
+    if (owned && owned->soleReference()) {
       N* old = owned.release();
       owned = std::move(next);
       delete old;
