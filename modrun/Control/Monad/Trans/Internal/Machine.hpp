@@ -116,7 +116,7 @@ struct KindBase {
 
 template <class K>
 struct Regs {
-  std::shared_ptr<const typename K::Env> env;
+  std::shared_ptr<const typename K::Env> env;  // empty for a kind without an environment
   Lazy<typename K::St> st;
   Lazy<typename K::Wr> wr;
   std::optional<Lazy<typename K::Err>> err;  // set when the layer has failed
@@ -140,7 +140,13 @@ template <class K>
 // Registers to start a run from.
 template <class K>
 [[nodiscard]] Regs<K> startRegs(typename K::Env env, Lazy<typename K::St> st, Lazy<typename K::Wr> wr) {
-  return Regs<K>{std::make_shared<const typename K::Env>(std::move(env)), std::move(st), std::move(wr), std::nullopt};
+  // A kind without an environment never reads it: nothing to allocate, nothing to count
+  // when the registers are copied.
+  std::shared_ptr<const typename K::Env> e;
+  if constexpr (K::hasEnv) {
+    e = std::allocate_shared<const typename K::Env>(NodePool::Allocator<typename K::Env>(), std::move(env));
+  }
+  return Regs<K>{std::move(e), std::move(st), std::move(wr), std::nullopt};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -334,7 +340,7 @@ template <class K, class M, class F>
   return Ref<Node<K, M>>(new MapNode<K, M, F>(std::move(m), std::move(f)), zelbase::freshNode);
 }
 template <class K, class M, class F>
-[[nodiscard]] Ref<Node<K, M>> makeBind(const Ref<Node<K, M>>& m, F f) {
+[[nodiscard, gnu::always_inline]] inline Ref<Node<K, M>> makeBind(const Ref<Node<K, M>>& m, F f) {
   if (m->smallStep)
     return Ref<Node<K, M>>(new BindStepNode<K, M, F>(static_cast<const SmallStepNode<K, M>&>(*m).fn, std::move(f)),
                            zelbase::freshNode);
@@ -448,6 +454,17 @@ struct Machine {
     const N* cur = owned.get();
     for (;;) {
       if (cur) {
+        // The step, then at once the computation its continuation gives (the common case
+        // of a loop written as a chain of binds, tested first).
+        if (cur->kind == NodeKind::BindStep) {
+          v = static_cast<const BindStepBase<K, M>*>(cur)->head(regs);
+          if constexpr (K::fails) {
+            if (regs.err) return finish(nullptr, regs);
+          }
+          replaceOwned(owned, cur->bind(v));
+          cur = owned.get();
+          continue;
+        }
         while (cur->kind >= NodeKind::Map) {
           stack.push_back(Frame{cur, std::move(owned)});
           cur = static_cast<const Linked<K, M>*>(cur)->first.get();
@@ -462,16 +479,9 @@ struct Machine {
               if (regs.err) return finish(nullptr, regs);
             }
             break;
-          case NodeKind::BindStep: {
-            // The step, then at once the computation its continuation gives.
-            v = static_cast<const BindStepBase<K, M>*>(cur)->head(regs);
-            if constexpr (K::fails) {
-              if (regs.err) return finish(nullptr, regs);
-            }
-            replaceOwned(owned, cur->bind(v));
-            cur = owned.get();
+          case NodeKind::BindStep:
+            // Reached through a pending frame's child: run as above.
             continue;
-          }
           case NodeKind::Lift:
             if constexpr (isIdentity<M>) {
               v = cur->liftNow();
