@@ -441,13 +441,14 @@ struct Machine {
       if (stack.empty()) return std::allocate_shared<Segment<K, M>>(alloc, Stack(), seg, segTop);
       return std::allocate_shared<Segment<K, M>>(alloc, std::move(stack), seg, segTop);
     };
-    // The next pending frame of the segment, or false when none is left. The frame taken
-    // holds its node, so nothing running points into a spent segment, which can go.
+    // The next pending frame of the segment, or false when none is left. The frame's node
+    // is kept alive by the segment, which this loop holds until its next pop or hand-off:
+    // long enough to apply the frame. What runs after it (a Then's second computation) is
+    // held by a count of its own, since the segment may go before that finishes.
     auto popSegment = [&](Frame& out) {
       skipSpent();
       if (!seg) return false;
-      const N* node = seg->frames[--segTop].node;
-      out = Frame{node, Ref<N>(const_cast<N*>(node))};
+      out = Frame{seg->frames[--segTop].node, nullptr};
       return true;
     };
     Ref<N> owned = std::move(root);
@@ -520,10 +521,13 @@ struct Machine {
       }
       while (!cur) {
         Frame f{nullptr, nullptr};
+        bool fromSegment = false;
         if (!stack.empty()) {
           f = std::move(stack.back());
           stack.pop_back();
-        } else if (!popSegment(f)) {
+        } else if (popSegment(f)) {
+          fromSegment = true;
+        } else {
           break;
         }
         switch (f.node->kind) {
@@ -535,7 +539,7 @@ struct Machine {
             cur = owned.get();
             break;
           case NodeKind::Then:
-            if (f.own) owned = static_cast<const ThenNode<K, M>*>(f.node)->second;
+            if (f.own || fromSegment) owned = static_cast<const ThenNode<K, M>*>(f.node)->second;
             cur = static_cast<const ThenNode<K, M>*>(f.node)->second.get();
             break;
           default:
