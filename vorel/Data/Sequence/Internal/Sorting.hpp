@@ -10,8 +10,9 @@
 //
 // The heaps of the public heap interface (Queue, IndexedQueue, TaggedQueue,
 // IndexedTaggedQueue) are persistent. The sorts run the same merges and the same pairing
-// order on a private array of nodes that they link in place: their heap is never shared, so
-// nothing observable differs, and no node is allocated per merge.
+// order on a private heap whose child lists are arrays in one arena, changed in place:
+// their heap is never shared, so nothing observable differs, and nothing is allocated per
+// merge.
 
 #include <algorithm>
 #include <bit>
@@ -327,28 +328,21 @@ public:
 
   // Remove-minimum of a heap with at least one child: the remainder. Children are merged
   // in pairs from the front, then the pair results from the back to the front, each pair
-  // result as the left operand. The pairs' comparisons come first, in order; the losers
-  // are attached after the winners' blocks have been fetched, so the cache misses of one
-  // pass overlap instead of following each other.
+  // result as the left operand. The whole child block is fetched at once first.
   template <bool Indexed, class Cmp>
   Root pop(Cmp& cmp, const Root& root) {
     const std::uint32_t base = root.off;
     const std::uint32_t len = root.len;
     for (std::uint32_t k = 0; k < len; k += kLine) __builtin_prefetch(&arena_[base + k]);
     pairs_.clear();
-    losers_.clear();
     std::uint32_t i = len;
     for (; i >= 2; i -= 2) {
-      const Root& c1 = arena_[base + i - 1];
-      const Root& c2 = arena_[base + i - 2];
-      const bool second = secondWins<Indexed>(cmp, c1, c2);
-      const Root& w = second ? c2 : c1;
-      pairs_.push_back(w);
-      losers_.push_back(second ? c1 : c2);
-      prefetchTail(w);
+      // Copies: a merge may move blocks of the arena.
+      const Root c1 = arena_[base + i - 1];
+      const Root c2 = arena_[base + i - 2];
+      pairs_.push_back(merge<Indexed>(cmp, c1, c2));
     }
     if (i == 1) pairs_.push_back(arena_[base]);
-    for (std::size_t k = 0; k < losers_.size(); ++k) push(pairs_[k], losers_[k]);
     Root acc = pairs_.back();
     for (std::size_t k = pairs_.size() - 1; k-- > 0;) acc = merge<Indexed>(cmp, pairs_[k], acc);
     release(base, len);
@@ -365,20 +359,14 @@ private:
     if constexpr (Indexed) return (o == zelbase::GT) | ((o == zelbase::EQ) & (h2.pos < h1.pos));
     else return o == zelbase::GT;
   }
-  // The capacity class of a list of len children: capacity 2^class >= len.
-  static int classOf(std::uint32_t len) noexcept { return len <= 1 ? 0 : std::bit_width(len - 1); }
-  static bool full(std::uint32_t len) noexcept { return (len & (len - 1)) == 0; }
+  // Block capacities are 2^class, from 2^kMin up: the smallest class saves the moves of
+  // lists of one child, which nearly every list passes through.
+  static constexpr int kMin = 1;
+  // The class of the block for a list of len children, and whether a list of len children
+  // fills its block (so the next child moves it).
+  static int classOf(std::uint32_t len) noexcept { return len <= (1u << kMin) ? kMin : std::bit_width(len - 1); }
+  static bool full(std::uint32_t len) noexcept { return len == 0 || (len >= (1u << kMin) && (len & (len - 1)) == 0); }
 
-  // Fetches what attaching one more child to w touches: the slot after its last child, or
-  // the whole block when it is full and moves.
-  void prefetchTail(const Root& w) const noexcept {
-    if (w.len == 0) return;
-    if (!full(w.len)) {
-      __builtin_prefetch(&arena_[w.off + w.len], 1);
-      return;
-    }
-    for (std::uint32_t k = 0; k < w.len; k += kLine) __builtin_prefetch(&arena_[w.off + k]);
-  }
   void push(Root& w, const Root& child) {
     if (full(w.len)) grow(w);
     arena_[w.off + w.len] = child;
@@ -413,8 +401,7 @@ private:
   }
 
   std::vector<Root> arena_;
-  std::vector<Root> pairs_;
-  std::vector<Root> losers_;
+  std::vector<Root> pairs_;  // the pairing pass's first-pass results
   std::uint32_t free_[33] = {none, none, none, none, none, none, none, none, none, none, none,
                              none, none, none, none, none, none, none, none, none, none, none,
                              none, none, none, none, none, none, none, none, none, none, none};
@@ -430,21 +417,43 @@ UnlazyT<R> keyValue(R&& r) {
 // Sorts a sequence: one heap built along the input tree's structure (the leaf of the
 // element at position i made by leaf(i, slot)), then a new tree of the same length in the
 // builders' shape, filled with the minimum removed once per position from left to right.
-// at(root) gives the element slot placed for a root.
-template <bool Indexed, class T, class H, class Cmp, class Leaf, class At>
-Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, H& h, Leaf& leaf, At& at) {
+// place.at(root) gives the element slot placed for a root.
+template <bool Indexed, class T, class H, class Cmp, class Leaf, class Place>
+Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, H& h, Leaf& leaf, Place& place) {
   using Root = typename H::Root;
   const std::int64_t n = xs.size();
   auto combine = [&](const Root& a, const Root& b) { return h.template merge<Indexed>(cmp, a, b); };
-  Root root = *foldToMaybeWithIndexTree<Root>(combine, leaf, 0, xs.tree());
-  std::int64_t drawn = 0;
+  // The removals run two positions ahead of the placing: what the placing reads through a
+  // root is fetched in two stages (place.far, then place.near), each a removal before it
+  // is needed. The remainder after the last removal is never used.
+  Root q[3];
+  q[0] = *foldToMaybeWithIndexTree<Root>(combine, leaf, 0, xs.tree());
+  for (std::int64_t i = 1; i < 3 && i < n; ++i) {
+    q[i] = h.template pop<Indexed>(cmp, q[i - 1]);
+    place.far(q[i]);
+  }
+  if (n > 1) place.near(q[1]);
+  std::int64_t placed = 0;
   auto step = [&]() -> Elem<T> {
-    Elem<T> x = at(root);
-    // The remainder after the last removal is never used.
-    if (++drawn < n) root = h.template pop<Indexed>(cmp, root);
+    Elem<T> x = place.at(q[0]);
+    q[0] = q[1];
+    q[1] = q[2];
+    ++placed;
+    if (placed + 2 < n) {
+      q[2] = h.template pop<Indexed>(cmp, q[1]);
+      place.far(q[2]);
+    }
+    if (placed + 1 < n) place.near(q[1]);
     return x;
   };
   return Seq<T>(drawTree<T, Elem<T>>(n, 1, step));
+}
+
+// The slot placed for an element: a ready slot is rebuilt from its value (cheaper than
+// copying the variant); a deferred one is shared.
+template <class T>
+Elem<T> placeSlot(const Elem<T>& x) {
+  return x.isReady() ? Elem<T>(x.force()) : x;
 }
 
 inline void checkSortLength(std::int64_t n) {
@@ -473,12 +482,16 @@ Seq<T> sortByImpl(Cmp cmp, const Seq<T>& xs) {
       return Root{&x, static_cast<std::uint32_t>(i), 0, 0};
     }
   };
-  auto at = [](const Root& r) -> Elem<T> {
-    if constexpr (H::inlineKey) return Elem<T>(r.key);
-    // A ready slot is rebuilt from its value (cheaper than copying the variant).
-    else return r.key->isReady() ? Elem<T>(r.key->force()) : *r.key;
-  };
-  return sortWith<Indexed, T>(cmp, xs, h, leaf, at);
+  struct Place {
+    static Elem<T> at(const Root& r) {
+      if constexpr (H::inlineKey) return Elem<T>(r.key);
+      else return placeSlot(*r.key);
+    }
+    // The slot was read by the comparisons just before.
+    static void far(const Root&) noexcept {}
+    static void near(const Root&) noexcept {}
+  } place;
+  return sortWith<Indexed, T>(cmp, xs, h, leaf, place);
 }
 
 // The keyed sorts: each leaf applies the key function once and evaluates the key; the
@@ -496,19 +509,22 @@ Seq<T> sortOnImpl(Key f, const Seq<T>& xs) {
   std::vector<K> keys;  // the keys kept outside the heap; never reallocated
   if constexpr (!H::inlineKey) keys.reserve(static_cast<std::size_t>(n));
   auto leaf = [&](std::int64_t i, const Elem<T>& x) {
-    slots[static_cast<std::size_t>(i)] = &x;
-    if constexpr (H::inlineKey) return Root{keyValue(f(argAt<Key, 0>(x))), static_cast<std::uint32_t>(i), 0, 0};
+    const auto pos = static_cast<std::uint32_t>(i);
+    slots[pos] = &x;
+    if constexpr (H::inlineKey) return Root{keyValue(f(argAt<Key, 0>(x))), pos, 0, 0};
     else {
       keys.push_back(keyValue(f(argAt<Key, 0>(x))));
-      return Root{&keys.back(), static_cast<std::uint32_t>(i), 0, 0};
+      return Root{&keys.back(), pos, 0, 0};
     }
   };
   DefaultCompare<K> cmp;
-  auto at = [&slots](const Root& r) -> Elem<T> {
-    const Elem<T>& x = *slots[r.pos];
-    return x.isReady() ? Elem<T>(x.force()) : x;
-  };
-  return sortWith<Indexed, T>(cmp, xs, h, leaf, at);
+  struct Place {
+    const Elem<T>* const* slots;
+    Elem<T> at(const Root& r) const { return placeSlot(*slots[r.pos]); }
+    void far(const Root& r) const noexcept { __builtin_prefetch(slots + r.pos); }
+    void near(const Root& r) const noexcept { __builtin_prefetch(slots[r.pos]); }
+  } place{slots.data()};
+  return sortWith<Indexed, T>(cmp, xs, h, leaf, place);
 }
 
 }  // namespace detail
