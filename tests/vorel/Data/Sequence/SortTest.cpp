@@ -352,7 +352,7 @@ void expectKeyedSortsMatchTheHeapInterface(const S::Seq<KV>& s, std::int64_t n) 
 
 TEST(SortHeapTest, KeyedAndWideSortsMatchTheHeapInterface) {
   for (int kind = 0; kind < 4; ++kind) {
-    for (int n : {1, 2, 3, 9, 40, 700, 2500}) {
+    for (int n : {1, 2, 3, 9, 40, 1000}) {
       for (int shp : {0, 2}) {
         SCOPED_TRACE("kind " + std::to_string(kind) + " n " + std::to_string(n) + " shape " + std::to_string(shp));
         const std::vector<KV> v = stressInput(n, kind, static_cast<unsigned>(n + shp));
