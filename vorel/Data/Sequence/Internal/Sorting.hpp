@@ -289,11 +289,12 @@ namespace detail {
 // in place, others by address), its position (the tie-break of the stable sorts) and the
 // block of its child list. A child list is an array block holding the children's own root
 // records, the first child last, so making the loser the winner's first child is an append.
-// A merge therefore reads no memory but its two operands, and its one write (the loser
-// stored into the winner's block) does not hold up the next comparison; the pairing pass
-// reads the root's children from one contiguous block instead of chasing a list. Blocks
-// have power-of-two capacities, come from one arena and are reused through a free list per
-// capacity; a list moves to a block twice as large when it fills.
+// A merge therefore reads nothing but its two operands and writes the loser into the
+// winner's block, so it does not hold up the next comparison; the pairing pass reads the
+// root's children from one contiguous block instead of chasing a list. Blocks have
+// power-of-two capacities from two up, come from one arena and are reused through a free
+// list per capacity; a list moves to a block twice as large when it fills. Measured at 10^6
+// random elements, a removal is bound by memory: moving lists is about a third of a sort.
 template <class K, class Src>
 class SortHeap {
 public:
@@ -372,7 +373,8 @@ private:
     arena_[w.off + w.len] = child;
     w.len += 1;
   }
-  // A full list (0 or a power of two children) moves to a block of the next class.
+  // A full list (no children yet, or a power of two from two) moves to a block of the
+  // next class.
   void grow(Root& w) {
     const std::uint32_t off = allocate(classOf(w.len + 1));
     if (w.len != 0) {
