@@ -1,0 +1,1 @@
+#include "kov/Trace/Kov/Tix.hpp"
