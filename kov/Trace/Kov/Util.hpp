@@ -266,14 +266,23 @@ struct Show<kov::Trace::Kov::Util::KovPos> : ShowBase<Show<kov::Trace::Kov::Util
 };
 
 // Reading a span takes the text up to the first ',' and ignores the precedence. A C++ value
-// is used as soon as it is read, so a span text that makes no span raises its error here.
+// is used as soon as it is read, and a general reader must be free to try a reading and drop
+// it, so here a span text that makes no span gives no reading; readsKovPos keeps the span
+// deferred, with its own error, for the file formats.
 template <>
 struct Read<kov::Trace::Kov::Util::KovPos> {
   [[nodiscard]] static ReadPrec<kov::Trace::Kov::Util::KovPos> readPrec() {
     return ReadPrec<kov::Trace::Kov::Util::KovPos>([](int, std::string_view in) {
       auto [span, rest] = kov::Trace::Kov::Util::readsKovPos(in);
       ReadResults<kov::Trace::Kov::Util::KovPos> out;
-      out.emplace_back(span.force(), rest);
+      if (span.isReady()) {
+        out.emplace_back(span.force(), rest);
+      } else {
+        try {
+          out.emplace_back(span.force(), rest);
+        } catch (const Error&) {
+        }
+      }
       return out;
     });
   }
