@@ -174,6 +174,12 @@ private:
       const std::size_t k = listOf(o).size();
       flags.assign(k, 0);
       bool anyWithin = false, anyEncloses = false;
+      if (k == 0) {
+        // Nothing to compare with: the span is not evaluated here.
+        const std::size_t fresh = leaf(n, a);
+        listOf(o).push_back(fresh);
+        continue;
+      }
       const Util::KovPos& span = n.force();
       // In list order (the stored list is reversed).
       for (std::size_t j = 0; j < k; ++j) {
