@@ -204,12 +204,24 @@ bool readLabel(TextReader& r, int d, BoxLabel& out) {
 // span takes the raw text after the pair's own "(" up to the first ","; the pair's "(" is the
 // one that leaves as many ")" after the pair as there are "(" before it.
 bool readEntry(TextReader& r, MixEntry& out) {
-  std::vector<const char*> opens;  // the position after each "("
-  while (r.punc('(')) opens.push_back(r.position());
-  if (opens.empty()) return false;
+  // The position after each "(" (almost always one or two of them).
+  struct Opens {
+    const char* inline_[4];
+    std::vector<const char*> more;
+    std::size_t n = 0;
+    void push(const char* p) {
+      if (n < 4) inline_[n] = p;
+      else more.push_back(p);
+      ++n;
+    }
+    [[nodiscard]] const char* operator[](std::size_t i) const { return i < 4 ? inline_[i] : more[i - 4]; }
+    [[nodiscard]] std::size_t size() const noexcept { return n; }
+  } opens;
+  while (r.punc('(')) opens.push(r.position());
+  if (opens.size() == 0) return false;
   auto [span, rest] = Util::readsKovPos(r.rest());
   r.setPosition(rest.data());
-  BoxLabel label;
+  BoxLabel& label = out.second;
   if (!r.punc(',') || !readLabel(r, 0, label) || !r.punc(')')) return false;
   std::size_t closers = 0;
   for (;;) {
@@ -225,7 +237,7 @@ bool readEntry(TextReader& r, MixEntry& out) {
     // Fewer wrappers: the span text starts earlier, "(" and all; it still ends at that ",".
     span = Util::readsKovPos(std::string_view(opens[closers], static_cast<std::size_t>(rest.data() - opens[closers]))).first;
   }
-  out = MixEntry(std::move(span), std::move(label));
+  out.first = std::move(span);
   return true;
 }
 
@@ -248,13 +260,9 @@ bool readMixValue(TextReader& r, int d, Mix& out) {
     std::int64_t tabStop = 0;
     std::vector<MixEntry> entries;
     if (!r.string(path) || !readTime(r, time) || !r.int64(11, hash) || !r.int64(11, tabStop)) return false;
-    if (!r.list(11, [&] {
-          MixEntry en;
-          if (!readEntry(r, en)) return false;
-          entries.push_back(std::move(en));
-          return true;
-        }))
-      return false;
+    // Room for the entries the text can hold at the printed form's usual length.
+    entries.reserve(r.rest().size() / 32);
+    if (!r.list(11, [&] { return readEntry(r, entries.emplace_back()); })) return false;
     out = Mix(std::move(path), time, Hash::fromInteger(hash), tabStop, std::move(entries));
     return true;
   });

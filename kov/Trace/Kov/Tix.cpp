@@ -1,5 +1,6 @@
 #include "kov/Trace/Kov/Tix.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -77,6 +78,43 @@ namespace {
 
 using Util::detail::TextReader;
 
+// The ticks as printed ("[1,0,12]": digits and commas only) in one tight loop; any other
+// form (white space, parentheses, signs, long numbers) by the general list reader.
+bool readTicks(TextReader& r, std::vector<Integer>& ticks) {
+  const char* const start = r.position();
+  const std::string_view rest = r.rest();
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  if (p != end && *p == ' ') ++p;
+  if (p != end && *p == '[') {
+    ++p;
+    if (p != end && *p == ']') {
+      r.setPosition(p + 1);
+      return true;
+    }
+    for (;;) {
+      const char* q = p;
+      std::int64_t v = 0;
+      while (q != end && static_cast<unsigned char>(*q - '0') < 10 && q - p < 18) v = v * 10 + (*q++ - '0');
+      if (q == p || q == end || (*q != ',' && *q != ']')) break;
+      ticks.emplace_back(v);
+      p = q + 1;
+      if (*q == ']') {
+        r.setPosition(p);
+        return true;
+      }
+    }
+  }
+  ticks.clear();
+  r.setPosition(start);
+  return r.list(11, [&] {
+    Integer x;
+    if (!r.integer(0, x)) return false;
+    ticks.push_back(std::move(x));
+    return true;
+  });
+}
+
 bool readModule(TextReader& r, int d, TixModule& out) {
   return r.parens(d, [&](int e) {
     if (e > 10 || !r.ident("TixModule")) return false;
@@ -85,13 +123,9 @@ bool readModule(TextReader& r, int d, TixModule& out) {
     std::int64_t count = 0;
     std::vector<Integer> ticks;
     if (!r.string(name) || !r.int64(11, hash) || !r.int64(11, count)) return false;
-    if (!r.list(11, [&] {
-          Integer x;
-          if (!r.integer(0, x)) return false;
-          ticks.push_back(std::move(x));
-          return true;
-        }))
-      return false;
+    // The count is a hint for the room the ticks need, never more than the text can hold.
+    if (count > 0) ticks.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(r.rest().size() / 2 + 1))));
+    if (!readTicks(r, ticks)) return false;
     out = TixModule(std::move(name), Hash::fromInteger(hash), count, std::move(ticks));
     return true;
   });

@@ -165,7 +165,35 @@ std::optional<KovPos> plainSpanOf(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The printed form "l1:c1-l2:c2" followed by ',' or the end, in one pass (fields of at most
+// 18 digits, no sign, no white space); nothing for any other text.
+std::optional<std::pair<KovPos, std::size_t>> printedSpan(std::string_view in) noexcept {
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  std::int64_t f[4];
+  for (int k = 0; k < 4; ++k) {
+    const char* q = p;
+    std::int64_t v = 0;
+    while (q != end && static_cast<unsigned char>(*q - '0') < 10 && q - p < 18) v = v * 10 + (*q++ - '0');
+    if (q == p) return std::nullopt;
+    f[k] = v;
+    const char sep = k == 3 ? ',' : (k == 1 ? '-' : ':');
+    if (q == end) {
+      if (k != 3) return std::nullopt;
+    } else if (*q != sep) {
+      return std::nullopt;
+    }
+    p = q + (k == 3 ? 0 : 1);
+  }
+  return std::pair{KovPos{f[0], f[1], f[2], f[3]}, static_cast<std::size_t>(p - in.data())};
+}
+
+}  // namespace
+
 std::pair<zelbase::Lazy<KovPos>, std::string_view> readsKovPos(std::string_view in) {
+  if (auto fast = printedSpan(in)) return {zelbase::Lazy<KovPos>(fast->first), in.substr(fast->second)};
   const std::size_t comma = in.find(',');
   const std::string_view text = comma == std::string_view::npos ? in : in.substr(0, comma);
   const std::string_view rest = comma == std::string_view::npos ? in.substr(in.size()) : in.substr(comma);
