@@ -25,6 +25,7 @@
 #include "zelbase/Show.hpp"
 
 #include "kov/Trace/Kov/Util/Integer.hpp"
+#include "kov/Trace/Kov/Util/Time.hpp"
 
 namespace kov::Trace::Kov::Util {
 
