@@ -6,6 +6,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "zelbase/Pool.hpp"
 #include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::Internals {
@@ -28,10 +29,10 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Node memory and measures
 
-// Every node is allocated here and freed in Node::operator delete: a node pool takes the
-// place of these two functions.
-void* allocateNode(std::size_t bytes) { return ::operator new(bytes); }
-void freeNode(void* p, std::size_t bytes) noexcept { ::operator delete(p, bytes); }
+// Every node is allocated here and freed in Node::operator delete, from the shared pool of
+// small blocks (a block may be given back on any thread).
+void* allocateNode(std::size_t bytes) { return ::zelbase::poolAllocate(bytes); }
+void freeNode(void* p, std::size_t bytes) noexcept { ::zelbase::poolFree(p, bytes); }
 
 template <class N, class... Args>
 NodeRef makeNode(Args&&... args) {
@@ -43,7 +44,7 @@ NodeRef makeNode(Args&&... args) {
     freeNode(mem, sizeof(N));
     throw;
   }
-  return NodeRef(static_cast<const Node*>(n));
+  return NodeRef(static_cast<const Node*>(n), ::zelbase::freshNode);
 }
 
 // Measures add up to 32 bits; a larger or unknown one is unknownMeasure.
@@ -72,7 +73,7 @@ Html makeSeq(std::size_t n, Take take) {
     seq->lines = addMeasures(seq->lines, k->lines);
     seq->depthSum = addMeasures(seq->depthSum, k->depthSum);
   }
-  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq)));
+  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq), ::zelbase::freshNode));
 }
 
 // Calls f(slot) for every top-level item of h in order (slot is an Html holding just that
@@ -144,22 +145,89 @@ void appendDecimal(std::uint64_t n, std::string& out) {
   while (k > 0) out += buf[--k];
 }
 
-void appendFixChar(char32_t c, std::string& out) {
+// Escaping writes through a sink: CountSink measures the escaped form, CopySink writes it
+// into storage of that size, so text is escaped straight into its node.
+struct CountSink {
+  std::size_t n = 0;
+  void put(const char*, std::size_t k) noexcept { n += k; }
+};
+struct CopySink {
+  char* p;
+  void put(const char* s, std::size_t k) noexcept {
+    std::memcpy(p, s, k);
+    p += k;
+  }
+};
+struct StringSink {
+  std::string& out;
+  void put(const char* s, std::size_t k) { out.append(s, k); }
+};
+
+template <class Sink>
+void fixCharWith(char32_t c, Sink& out) {
   switch (c) {
-    case U'<': out += "&lt;"; return;
-    case U'>': out += "&gt;"; return;
-    case U'&': out += "&amp;"; return;
-    case U'"': out += "&quot;"; return;
+    case U'<': out.put("&lt;", 4); return;
+    case U'>': out.put("&gt;", 4); return;
+    case U'&': out.put("&amp;", 5); return;
+    case U'"': out.put("&quot;", 6); return;
     default: break;
   }
   if (c < 128) {
-    out += static_cast<char>(c);
+    const char b = static_cast<char>(c);
+    out.put(&b, 1);
     return;
   }
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;  // not a code point
-  out += "&#";
-  appendDecimal(c, out);
-  out += ';';
+  char buf[16];
+  char* e = buf + sizeof buf;
+  char* q = e;
+  *--q = ';';
+  do {
+    *--q = static_cast<char>('0' + c % 10);
+    c /= 10;
+  } while (c != 0);
+  *--q = '#';
+  *--q = '&';
+  out.put(q, static_cast<std::size_t>(e - q));
+}
+
+void appendFixChar(char32_t c, std::string& out) {
+  StringSink sink{out};
+  fixCharWith(c, sink);
+}
+
+// The bytes that escaping copies unchanged: ASCII other than the four markup characters.
+constexpr std::array<bool, 256> plainBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 128; ++b) t[static_cast<std::size_t>(b)] = b != '<' && b != '>' && b != '&' && b != '"';
+  return t;
+}();
+
+template <class Sink>
+void escapeWith(std::string_view s, Sink& out) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A run of plain bytes is written at once.
+    std::size_t j = i;
+    while (j < n && plainBytes[static_cast<unsigned char>(s[j])]) ++j;
+    if (j != i) {
+      out.put(s.data() + i, j - i);
+      i = j;
+      if (i == n) return;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+      fixCharWith(static_cast<char32_t>(s[i++]), out);
+    else
+      fixCharWith(decodeUtf8(s, i), out);
+  }
+}
+
+// The length of the escaped form of s.
+std::size_t escapedSize(std::string_view s) noexcept {
+  CountSink count;
+  escapeWith(s, count);
+  return count.n;
 }
 
 }  // namespace
@@ -180,7 +248,9 @@ void destroyNode(Node* p, std::size_t bytes) noexcept {
 
 void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   switch (p->kind) {
-    case NodeKind::Text: return destroyNode<TextNode>(p, sizeof(TextNode));
+    case NodeKind::Text:
+      if (p->textInline) return destroyNode<InlineTextNode>(p, sizeof(InlineTextNode) + static_cast<TextNode*>(p)->size);
+      return destroyNode<StringTextNode>(p, sizeof(StringTextNode));
     case NodeKind::Tag: return destroyNode<TagNode>(p, sizeof(TagNode));
     case NodeKind::Lazy: return destroyNode<LazyNode>(p, sizeof(LazyNode));
     case NodeKind::Seq: {
@@ -192,7 +262,8 @@ void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   }
 }
 
-TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::move(a)) {
+TagHead::TagHead(std::string n, HtmlAttrs a, bool permanentHead)
+    : name(std::move(n)), attrs(std::move(a)), permanent(permanentHead) {
   std::size_t size = 2 + name.size();
   for (const HtmlAttr& x : attrs) size += 4 + x.name().size() + x.value().size();
   start.reserve(size);
@@ -204,13 +275,36 @@ TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::mo
   hasNewline = start.find('\n') != std::string::npos;
 }
 
-TextNode::TextNode(std::string t) : Node(NodeKind::Text), text(std::move(t)) {
+TextNode::TextNode(const char* d, std::size_t n) noexcept : Node(NodeKind::Text), data(d), size(n) {
   nonEmpty = true;
-  compact = measure(text.size());
+  compact = measure(n);
   lines = 1;
 }
 
-TagNode::TagNode(::zelbase::Ref<const TagHead> h, Html c) : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
+const std::string& TextNode::asString() const {
+  if (!textInline) return static_cast<const StringTextNode*>(this)->owned;
+  const auto& self = static_cast<const InlineTextNode&>(*this);
+  if (const std::string* made = self.copy.load(std::memory_order_acquire)) return *made;
+  auto* made = new std::string(data, size);
+  const std::string* first = nullptr;
+  if (self.copy.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire))
+    return *made;
+  delete made;  // another thread made it first
+  return *first;
+}
+
+StringTextNode::StringTextNode(std::string t) noexcept : TextNode(nullptr, t.size()), owned(std::move(t)) {
+  data = owned.data();
+}
+
+InlineTextNode::InlineTextNode(std::size_t n) noexcept : TextNode(nullptr, n) {
+  textInline = true;
+  data = chars();
+}
+
+InlineTextNode::~InlineTextNode() { delete copy.load(std::memory_order_acquire); }
+
+TagNode::TagNode(HeadRef h, Html c) : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
   nonEmpty = true;
   const Node* inner = content.rep();
   if (!head->validITag || (inner && inner->nonEmpty))
@@ -243,14 +337,26 @@ TagNode::TagNode(::zelbase::Ref<const TagHead> h, Html c) : Node(NodeKind::Tag),
 
 namespace {
 
-NodeRef makeTag(::zelbase::Ref<const detail::TagHead> head, Html content) {
+NodeRef makeTag(detail::HeadRef head, Html content) {
   return makeNode<detail::TagNode>(std::move(head), std::move(content));
 }
 
 NodeRef makeLazy(::zelbase::Lazy<Html> later) { return makeNode<detail::LazyNode>(std::move(later)); }
 
-::zelbase::Ref<const detail::TagHead> makeHead(std::string name, HtmlAttrs attrs) {
-  return ::zelbase::makeRef<detail::TagHead>(std::move(name), std::move(attrs));
+detail::HeadRef makeHead(std::string name, HtmlAttrs attrs, bool permanent = false) {
+  return detail::HeadRef(new detail::TagHead(std::move(name), std::move(attrs), permanent));
+}
+
+// A text node of n > 0 characters written by fill(chars) (which must not throw), or
+// noHtml when n is 0.
+template <class Fill>
+Html makeInlineText(std::size_t n, Fill fill) {
+  if (n == 0) return Html();
+  if (n > std::numeric_limits<std::size_t>::max() - sizeof(detail::InlineTextNode)) ::zelbase::raise("Html: text too long");
+  void* mem = allocateNode(sizeof(detail::InlineTextNode) + n);
+  auto* t = ::new (mem) detail::InlineTextNode(n);
+  fill(t->chars());
+  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(t), ::zelbase::freshNode));
 }
 
 }  // namespace
@@ -323,11 +429,11 @@ Html concatFragments(std::vector<Html>&& parts) {
 
 const std::string& HtmlElement::htmlString() const {
   if (!isHtmlString()) missingField("htmlString");
-  return detail::asText(rep_.get()).text;
+  return detail::asText(rep_.get()).asString();
 }
 
 HtmlElement HtmlString(StringArg text) {
-  return HtmlAccess::element(makeNode<detail::TextNode>(std::move(text).take()));
+  return HtmlAccess::element(makeNode<detail::StringTextNode>(std::move(text).take()));
 }
 
 HtmlElement HtmlTag(StringArg markupTag, HtmlAttrs markupAttrs, Html markupContent) {
@@ -357,49 +463,33 @@ std::string fixChar(char32_t c) {
 }
 
 void appendEscaped(std::string_view s, std::string& out) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    switch (c) {
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '&': out += "&amp;"; ++i; continue;
-      case '"': out += "&quot;"; ++i; continue;
-      default: break;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      // A run of plain ASCII is copied at once.
-      std::size_t j = i + 1;
-      while (j < s.size()) {
-        const auto d = static_cast<unsigned char>(s[j]);
-        if (d >= 0x80 || d == '<' || d == '>' || d == '&' || d == '"') break;
-        ++j;
-      }
-      out.append(s.data() + i, j - i);
-      i = j;
-      continue;
-    }
-    appendFixChar(decodeUtf8(s, i), out);
-  }
+  const std::size_t n = escapedSize(s);
+  const std::size_t old = out.size();
+  out.resize(old + n);
+  CopySink sink{out.data() + old};
+  escapeWith(s, sink);
 }
 
 std::string stringToHtmlString(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
   appendEscaped(s, out);
   return out;
 }
 
 Html stringToHtmlFragment(std::string_view s) {
-  if (s.empty()) return Html();
-  return Html(HtmlString(stringToHtmlString(s)));
+  return makeInlineText(escapedSize(s), [&](char* chars) noexcept {
+    CopySink sink{chars};
+    escapeWith(s, sink);
+  });
 }
 
 Html codePointsToHtmlFragment(const char32_t* cs, std::size_t n) {
-  if (n == 0) return Html();
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) appendFixChar(cs[i], out);
-  return Html(HtmlString(std::move(out)));
+  CountSink count;
+  for (std::size_t i = 0; i < n; ++i) fixCharWith(cs[i], count);
+  return makeInlineText(count.n, [&](char* chars) noexcept {
+    CopySink sink{chars};
+    for (std::size_t i = 0; i < n; ++i) fixCharWith(cs[i], sink);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -494,6 +584,9 @@ Html changeAttrs(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>
 }
 
 TagBuilder::TagBuilder(StringArg name, HtmlAttrs attrs) : head_(makeHead(std::move(name).take(), std::move(attrs))) {}
+
+TagBuilder::TagBuilder(detail::PermanentTag, StringArg name, HtmlAttrs attrs)
+    : head_(makeHead(std::move(name).take(), std::move(attrs), true)) {}
 
 Html TagBuilder::operator()(const Html& content) const { return HtmlAccess::fragment(makeTag(head_, content)); }
 Html TagBuilder::operator()(Html&& content) const { return HtmlAccess::fragment(makeTag(head_, std::move(content))); }
@@ -696,7 +789,7 @@ void walkTree(const Html& top, Visitor& v) {
     if (!n) continue;
     switch (n->kind) {
       case NodeKind::Text:
-        v.text(detail::asText(n).text, cur.depth);
+        v.text(detail::asText(n).text(), cur.depth);
         break;
       case NodeKind::Seq:
         enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
@@ -906,7 +999,7 @@ std::string prettyHtmlFragment(const Html& h) {
 
 Html mkHtml(const Html& content) {
   // Never destroyed: pages may be rendered while static objects are destroyed at exit.
-  static const TagBuilder& root = *new TagBuilder(mkHtml_str, mkHtml_attr());
+  static const TagBuilder& root = *new TagBuilder(detail::permanent, mkHtml_str, mkHtml_attr());
   return root(content);
 }
 
