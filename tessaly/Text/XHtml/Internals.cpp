@@ -223,11 +223,33 @@ void escapeWith(std::string_view s, Sink& out) {
   }
 }
 
+// What escaping adds to the length of each byte: the entity's length less one for the
+// four markup characters, nothing for other ASCII, `decodeAt` from 0x80 up.
+constexpr std::uint8_t decodeAt = 0xFF;
+constexpr std::array<std::uint8_t, 256> escapeGrowth = [] {
+  std::array<std::uint8_t, 256> t{};
+  t['<'] = 3;
+  t['>'] = 3;
+  t['&'] = 4;
+  t['"'] = 5;
+  for (std::size_t b = 0x80; b < 256; ++b) t[b] = decodeAt;
+  return t;
+}();
+
 // The length of the escaped form of s.
 std::size_t escapedSize(std::string_view s) noexcept {
-  CountSink count;
-  escapeWith(s, count);
-  return count.n;
+  std::size_t extra = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::uint8_t g = escapeGrowth[static_cast<unsigned char>(s[i])];
+    if (g == decodeAt) [[unlikely]] {
+      // From the first byte that is not ASCII on, code points are decoded.
+      CountSink count;
+      escapeWith(s.substr(i), count);
+      return i + extra + count.n;
+    }
+    extra += g;
+  }
+  return s.size() + extra;
 }
 
 }  // namespace
@@ -275,12 +297,6 @@ TagHead::TagHead(std::string n, HtmlAttrs a, bool permanentHead)
   hasNewline = start.find('\n') != std::string::npos;
 }
 
-TextNode::TextNode(const char* d, std::size_t n) noexcept : Node(NodeKind::Text), data(d), size(n) {
-  nonEmpty = true;
-  compact = measure(n);
-  lines = 1;
-}
-
 const std::string& TextNode::asString() const {
   if (!textInline) return static_cast<const StringTextNode*>(this)->owned;
   const auto& self = static_cast<const InlineTextNode&>(*this);
@@ -293,52 +309,42 @@ const std::string& TextNode::asString() const {
   return *first;
 }
 
-StringTextNode::StringTextNode(std::string t) noexcept : TextNode(nullptr, t.size()), owned(std::move(t)) {
-  data = owned.data();
-}
-
-InlineTextNode::InlineTextNode(std::size_t n) noexcept : TextNode(nullptr, n) {
-  textInline = true;
-  data = chars();
-}
-
-InlineTextNode::~InlineTextNode() { delete copy.load(std::memory_order_acquire); }
-
-TagNode::TagNode(HeadRef h, Html c) : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
-  nonEmpty = true;
-  const Node* inner = content.rep();
-  if (!head->validITag || (inner && inner->nonEmpty))
-    emptyForm = EmptyForm::No;
-  else if (!inner)
-    emptyForm = EmptyForm::Yes;
-  else
-    emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
-  switch (emptyForm) {
-    case EmptyForm::Yes:
-      compact = measure(head->startEmpty.size());
-      lines = 1;
-      break;
-    case EmptyForm::No: {
-      const std::uint32_t innerCompact = inner ? inner->compact : 0;
-      const std::uint32_t innerLines = inner ? inner->lines : 0;
-      const std::uint32_t innerDepths = inner ? inner->depthSum : 0;
-      compact = addMeasures(measure(head->start.size() + head->end.size()), innerCompact);
-      lines = addMeasures(innerLines, 2);
-      depthSum = addMeasures(innerDepths, innerLines);
-      break;
-    }
-    case EmptyForm::Unknown:
-      compact = lines = depthSum = unknownMeasure;
-      break;
-  }
-}
-
 }  // namespace detail
 
 namespace {
 
+// A tag node and its measures.
 NodeRef makeTag(detail::HeadRef head, Html content) {
-  return makeNode<detail::TagNode>(std::move(head), std::move(content));
+  void* mem = allocateNode(sizeof(detail::TagNode));
+  auto* t = ::new (mem) detail::TagNode(std::move(head), std::move(content));
+  const detail::TagHead& h = *t->head;
+  const Node* inner = t->content.rep();
+  if (!h.validITag || (inner && inner->nonEmpty))
+    t->emptyForm = EmptyForm::No;
+  else if (!inner)
+    t->emptyForm = EmptyForm::Yes;
+  else
+    t->emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
+  switch (t->emptyForm) {
+    case EmptyForm::Yes:
+      t->compact = measure(h.startEmpty.size());
+      t->lines = 1;
+      break;
+    case EmptyForm::No:
+      if (inner) {
+        t->compact = addMeasures(measure(h.start.size() + h.end.size()), inner->compact);
+        t->lines = addMeasures(inner->lines, 2);
+        t->depthSum = addMeasures(inner->depthSum, inner->lines);
+      } else {
+        t->compact = measure(h.start.size() + h.end.size());
+        t->lines = 2;
+      }
+      break;
+    case EmptyForm::Unknown:
+      t->compact = t->lines = t->depthSum = unknownMeasure;
+      break;
+  }
+  return NodeRef(static_cast<const Node*>(t), ::zelbase::freshNode);
 }
 
 NodeRef makeLazy(::zelbase::Lazy<Html> later) { return makeNode<detail::LazyNode>(std::move(later)); }
@@ -879,15 +885,17 @@ class LineWriter {
 public:
   explicit LineWriter(Line& line) : line_(line) {}
 
-  void text(std::string_view t, std::size_t depth) { line_(depth, t); }
-  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+  [[gnu::always_inline]] void text(std::string_view t, std::size_t depth) { line_(depth, t); }
+  [[gnu::always_inline]] void start(const detail::TagNode& t, bool empty, std::size_t depth) {
     line_(depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
   }
-  void end(const detail::TagNode& t, std::size_t depth) { line_(depth, oneLine(*t.head, t.head->end)); }
+  [[gnu::always_inline]] void end(const detail::TagNode& t, std::size_t depth) {
+    line_(depth, oneLine(*t.head, t.head->end));
+  }
 
 private:
-  std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
-    if (!head.hasNewline) return tagText;
+  [[gnu::always_inline]] std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
+    if (!head.hasNewline) [[likely]] return tagText;
     text_.clear();
     appendWithoutNewlines(tagText, text_);
     return text_;
@@ -906,12 +914,14 @@ void prettyWalk(const Html& top, Line&& line) {
 // Blanks for the line-per-tag renderer: three per level.
 class ShiftCache {
 public:
-  std::string_view operator()(std::size_t depth) {
-    if (blanks_.size() < 3 * depth) blanks_.assign(std::max(3 * depth, 2 * blanks_.size()), ' ');
-    return std::string_view(blanks_).substr(0, 3 * depth);
+  [[gnu::always_inline]] std::string_view operator()(std::size_t depth) {
+    if (blanks_.size() < 3 * depth) [[unlikely]] grow(3 * depth);
+    return std::string_view(blanks_.data(), 3 * depth);
   }
 
 private:
+  void grow(std::size_t n) { blanks_.assign(std::max(n, 2 * blanks_.size()), ' '); }
+
   std::string blanks_;
 };
 
@@ -969,7 +979,7 @@ void prettyHtmlFragment(const Html& h, std::string& out) {
   ShiftCache shift;
   Writer w(out);
   try {
-    prettyWalk(h, [&](std::size_t depth, std::string_view text) {
+    prettyWalk(h, [&](std::size_t depth, std::string_view text) __attribute__((always_inline)) {
       w.put(shift(depth));
       w.put(text);
       w.put('\n');

@@ -303,23 +303,35 @@ struct TextNode : Node {
   const std::string& asString() const;
 
 protected:
-  TextNode(const char* d, std::size_t n) noexcept;
+  TextNode(const char* d, std::size_t n) noexcept : Node(NodeKind::Text), data(d), size(n) {
+    nonEmpty = true;
+    compact = n >= unknownMeasure ? unknownMeasure : static_cast<std::uint32_t>(n);
+    lines = 1;
+  }
 };
 
 struct StringTextNode final : TextNode {
-  explicit StringTextNode(std::string t) noexcept;
+  explicit StringTextNode(std::string t) noexcept : TextNode(nullptr, t.size()), owned(std::move(t)) {
+    data = owned.data();
+  }
   std::string owned;
 };
 
 struct InlineTextNode final : TextNode {
-  explicit InlineTextNode(std::size_t n) noexcept;
-  ~InlineTextNode();
+  explicit InlineTextNode(std::size_t n) noexcept : TextNode(nullptr, n) {
+    textInline = true;
+    data = chars();
+  }
+  ~InlineTextNode() { delete copy.load(std::memory_order_acquire); }
   char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
   mutable std::atomic<const std::string*> copy{nullptr};
 };
 
+// The measures are set by the maker.
 struct TagNode final : Node {
-  TagNode(HeadRef h, Html c);
+  TagNode(HeadRef h, Html c) noexcept : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
+    nonEmpty = true;
+  }
   HeadRef head;
   Html content;
 };
