@@ -236,6 +236,34 @@ constexpr std::array<std::uint8_t, 256> escapeGrowth = [] {
   return t;
 }();
 
+// Writes the escaped form of s from `out` on (room for escapedSize(s) bytes); returns its
+// end. Byte by byte: the texts of a page are mostly short.
+char* escapeInto(std::string_view s, char* out) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    switch (escapeGrowth[static_cast<unsigned char>(c)]) {
+      case 0:
+        *out++ = c;
+        ++i;
+        continue;
+      case decodeAt: {
+        CopySink sink{out};
+        fixCharWith(decodeUtf8(s, i), sink);
+        out = sink.p;
+        continue;
+      }
+      default: {
+        CopySink sink{out};
+        fixCharWith(static_cast<char32_t>(c), sink);
+        out = sink.p;
+        ++i;
+        continue;
+      }
+    }
+  }
+  return out;
+}
+
 // The length of the escaped form of s.
 std::size_t escapedSize(std::string_view s) noexcept {
   std::size_t extra = 0;
@@ -415,8 +443,12 @@ Html concatWith(Parts&& parts, Take take) {
   if (nonEmpty == 0) return Html();
   if (nonEmpty == 1) return take(*only);
   auto* next = parts.data();
+  const std::size_t size = parts.size();
   return makeSeq(nonEmpty, [&](std::size_t) {
     while (!next->rep()) ++next;
+    // Taking a part writes its count and reads its measures: start loading a later one.
+    constexpr std::size_t ahead = 8;
+    if (static_cast<std::size_t>(next - parts.data()) + ahead < size) __builtin_prefetch(next[ahead].rep(), 1);
     return take(*next++);
   });
 }
@@ -472,8 +504,7 @@ void appendEscaped(std::string_view s, std::string& out) {
   const std::size_t n = escapedSize(s);
   const std::size_t old = out.size();
   out.resize(old + n);
-  CopySink sink{out.data() + old};
-  escapeWith(s, sink);
+  escapeInto(s, out.data() + old);
 }
 
 std::string stringToHtmlString(std::string_view s) {
@@ -483,10 +514,15 @@ std::string stringToHtmlString(std::string_view s) {
 }
 
 Html stringToHtmlFragment(std::string_view s) {
-  return makeInlineText(escapedSize(s), [&](char* chars) noexcept {
-    CopySink sink{chars};
-    escapeWith(s, sink);
-  });
+  // Escaping makes at most 8 bytes of one (a byte that is not UTF-8 becomes "&#65533;"), so
+  // a short text is escaped in one pass into a buffer and then copied into its node.
+  constexpr std::size_t shortText = 64;
+  if (s.size() <= shortText) {
+    char buf[8 * shortText];
+    const std::size_t n = static_cast<std::size_t>(escapeInto(s, buf) - buf);
+    return makeInlineText(n, [&](char* chars) noexcept { std::memcpy(chars, buf, n); });
+  }
+  return makeInlineText(escapedSize(s), [&](char* chars) noexcept { escapeInto(s, chars); });
 }
 
 Html codePointsToHtmlFragment(const char32_t* cs, std::size_t n) {
