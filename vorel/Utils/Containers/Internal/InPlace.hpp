@@ -21,7 +21,7 @@ namespace vorel::Utils::Containers::Internal::InPlace {
 // dropping its count.
 template <class T>
 [[nodiscard]] inline bool soleOwner(const zelbase::Ref<T>& r) noexcept {
-  return r && r->soleCount();
+  return r && r->soleReference();
 }
 
 // The node of a reference for which soleOwner holds, to be rewritten. Nodes are always
