@@ -130,10 +130,18 @@ struct FromListBuilder {
     return {link(A::key(y), A::cell(strict, y), std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
   }
 
+  // The tree built so far is held by nobody else: each pair is inserted in place.
   M fallback(M t, It from) const {
     for (; from != last; ++from) {
       const zelbase::Lazy<V> x = A::cell(strict, from);
-      t = strict == Strictness::Strict ? insertPlainGo(A::key(from), x, t) : insertGo(A::key(from), x, t);
+      decltype(auto) k = A::key(from);
+      t = insertTaken<K, V, O>(
+          k, std::move(t),
+          [&](Node<K, V, O>& n) {
+            n.key = k;
+            n.value = x;
+          },
+          [&](const M& s) { return strict == Strictness::Strict ? insertPlainGo(k, x, s) : insertGo(k, x, s); });
     }
     return t;
   }
