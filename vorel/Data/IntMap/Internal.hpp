@@ -2250,7 +2250,7 @@ IntSet keysSetGo(const Node<V>* n) {
   if ((n->mask & low6) != 0) return SetI::Tip(s(n->key & ~low6), computeBm(0, n));
   IntSet l = keysSetGo(n->kids.left.node());
   IntSet r = keysSetGo(n->kids.right.node());
-  return SetI::Bin(s(n->key), s(n->mask), std::move(l), std::move(r));
+  return IntSet(SetI::detail::mkBin(n->key, n->mask, std::move(l).ref(), std::move(r).ref()));
 }
 
 // The map of the members prefix + i (i a set bit of bm) in a window of `bits` keys.
@@ -2282,10 +2282,10 @@ IntMap<V> buildTree(F& f, std::uint64_t prefix, std::uint64_t bm, std::uint64_t 
 }
 template <bool Strict, class V, class F>
 IntMap<V> fromSetGo(F& f, const SetI::Node* n) {
-  if (n->isTip()) return buildTree<Strict, V>(f, n->prefix, n->word, 64);
-  IntMap<V> l = fromSetGo<Strict, V>(f, n->left.get());
-  IntMap<V> r = fromSetGo<Strict, V>(f, n->right.get());
-  return binN(n->prefix, n->word, std::move(l), std::move(r));
+  if (n->isTip()) return buildTree<Strict, V>(f, n->prefix(), n->word(), 64);
+  IntMap<V> l = fromSetGo<Strict, V>(f, n->left().get());
+  IntMap<V> r = fromSetGo<Strict, V>(f, n->right().get());
+  return binN(n->prefix(), n->word(), std::move(l), std::move(r));
 }
 template <bool Strict, class F>
 auto fromSetImpl(F& f, const IntSet& set) {
@@ -2341,41 +2341,41 @@ template <class V>
 IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::member(s(n1->key), IntSet(SetI::NodeRef(t2))) ? t1 : IntMap<V>();
+  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? t1 : IntMap<V>();
   if (!t2) return IntMap<V>();
   if (t2->isTip()) {
     const std::uint64_t minoff = n1->key & low6;
     const std::uint64_t maxoff = (n1->key | n1->mask | (n1->mask - 1)) & low6;
     const std::uint64_t maxbit = std::uint64_t{1} << maxoff;
-    const std::uint64_t b = t2->word & (0 - (std::uint64_t{1} << minoff)) & (maxbit | (maxbit - 1));
+    const std::uint64_t b = t2->word() & (0 - (std::uint64_t{1} << minoff)) & (maxbit | (maxbit - 1));
     if (b == 0) return IntMap<V>();
-    return restrictBMN(b, lookupPrefixN(t2->prefix, t1));
+    return restrictBMN(b, lookupPrefixN(t2->prefix(), t1));
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
+  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return IntMap<V>();
     return restrictKeysGo(zeroW(p2, m1) ? n1->kids.left : n1->kids.right, t2);
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return IntMap<V>();
-    return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
+    return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return IntMap<V>();
-  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right.get());
-  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left.get()), std::move(r));
+  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right().get());
+  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left().get()), std::move(r));
 }
 template <class V>
 IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::member(s(n1->key), IntSet(SetI::NodeRef(t2))) ? IntMap<V>() : t1;
+  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? IntMap<V>() : t1;
   if (!t2) return t1;
   if (t2->isTip()) {
-    const std::uint64_t bm = t2->word;
+    const std::uint64_t bm = t2->word();
     auto g = [bm](const IntMap<V>& sub) { return withoutBMN(bm, sub); };
-    return updatePrefixN(t2->prefix, t1, g);
+    return updatePrefixN(t2->prefix(), t1, g);
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
+  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return t1;
     if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->kids.left, t2), n1->kids.right);
@@ -2383,11 +2383,11 @@ IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return t1;
-    return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
+    return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return t1;
-  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right.get());
-  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left.get()), std::move(r));
+  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right().get());
+  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left().get()), std::move(r));
 }
 
 }  // namespace detail
