@@ -552,21 +552,16 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (!n->isTip()) n = childOn(k, n);
   return n->key == k ? n : nullptr;
 }
-// The prefix-testing descent.
+// The leaf of key k, or null: the bit descent (no prefix is tested on the way; the one
+// leaf that could hold k is compared at the end).
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
-  if (!n) return nullptr;
-  while (!n->isTip()) {
-    if (nomatchW(k, n->key, n->mask)) return nullptr;
-    n = childOn(k, n);
-  }
-  return n->key == k ? n : nullptr;
+  return lookupNode(k, n);
 }
 
 }  // namespace detail
 
-// The stored cell at k, or none. The descent tests prefixes, so a key outside a subtree is
-// found absent where the walk leaves it rather than at a leaf below (same answer).
+// The stored cell at k, or none.
 template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
@@ -671,6 +666,70 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   return binCheckRightN(n->key, n->mask, n->kids.left, deleteGo(k, n->kids.right));
 }
 
+// insertGo on a map whose root reference the caller gives up: the nodes on the path that
+// nobody else holds are changed in place, from the first shared node down the path is
+// copied as insertGo does.
+template <bool Strict, class V, class P>
+IntMap<V> insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V> t, P& present) {
+  IntMap<V>* slot = &t;
+  for (;;) {
+    const Node<V>* n = slot->node();
+    if (!n) {
+      *slot = tip<V>(k, store<Strict>(x));
+      break;
+    }
+    if (!SetI::detail::soleOwner(n)) {
+      *slot = insertGo<Strict>(k, x, *slot, present);
+      break;
+    }
+    auto* w = const_cast<Node<V>*>(n);
+    if (n->isTip() && n->key == k) {
+      w->value = present(*n);
+      break;
+    }
+    if (n->isTip() || nomatchW(k, n->key, n->mask)) {
+      const std::uint64_t p = n->key;
+      *slot = linkN(k, tip<V>(k, store<Strict>(x)), p, std::move(*slot));
+      break;
+    }
+    slot = zeroW(k, n->mask) ? &w->kids.left : &w->kids.right;
+  }
+  return t;
+}
+
+// deleteGo on a map whose root reference the caller gives up (as insertOwned).
+template <class V>
+IntMap<V> deleteOwned(std::uint64_t k, IntMap<V> t) {
+  IntMap<V>* slot = &t;
+  IntMap<V>* parentSlot = nullptr;  // the slot of the owned Bin whose child *slot is
+  bool right = false;
+  for (;;) {
+    const Node<V>* n = slot->node();
+    if (!n) return t;
+    if (!SetI::detail::soleOwner(n)) {
+      *slot = deleteGo(k, *slot);
+    } else if (n->isTip()) {
+      if (n->key != k) return t;
+      *slot = IntMap<V>();
+    } else {
+      if (nomatchW(k, n->key, n->mask)) return t;
+      parentSlot = slot;
+      right = !zeroW(k, n->mask);
+      auto* w = const_cast<Node<V>*>(n);
+      slot = right ? &w->kids.right : &w->kids.left;
+      continue;
+    }
+    // A Bin left with one child gives way to it.
+    if (slot->isNil() && parentSlot) {
+      auto* parent = const_cast<Node<V>*>(parentSlot->node());
+      IntMap<V> other = std::move(right ? parent->kids.left : parent->kids.right);
+      *parentSlot = std::move(other);
+    }
+    return t;
+  }
+}
+
+
 // The descent of adjust and update; change(node) gives the optional new cell. With
 // PrefixTest a Bin outside k is returned unchanged; without, the bit descent goes down to
 // a leaf of another key. Collapse rebuilds through binCheckLeft / binCheckRight.
@@ -763,6 +822,13 @@ template <class V>
   auto present = [&](const Node<V>&) { return x; };
   return detail::insertGo<false>(natFromInt(k), x, m, present);
 }
+// The same on a map the caller gives up: nodes on the key's path that nobody else holds
+// are updated in place instead of copied.
+template <class V>
+[[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
+  auto present = [&](const Node<V>&) { return x; };
+  return detail::insertOwned<false>(natFromInt(k), x, std::move(m), present);
+}
 // On a present key the deferred f(k, x, old).
 template <class V, class F>
 [[nodiscard]] IntMap<V> insertWithKey(F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x,
@@ -788,6 +854,12 @@ template <class V, class F>
 template <class V>
 [[nodiscard]] IntMap<V> delete_(Key k, const IntMap<V>& m) {
   return detail::deleteGo(natFromInt(k), m);
+}
+// The same on a map the caller gives up: nodes on the key's path that nobody else holds
+// are updated in place instead of copied.
+template <class V>
+[[nodiscard]] IntMap<V> delete_(Key k, IntMap<V>&& m) {
+  return detail::deleteOwned(natFromInt(k), std::move(m));
 }
 
 // The value y at k replaced by the deferred f(k, y).

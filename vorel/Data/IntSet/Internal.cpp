@@ -4,7 +4,6 @@
 
 #include "vorel/Data/IntSet/Nodes.hpp"
 
-#include <atomic>
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -82,18 +81,6 @@ IntSet delete_(Key x, const IntSet& s) {
 // once (from the slot that leads to it, which the caller owns) is changed in place; from
 // the first shared node down the path is copied as usual, so a shared node is never
 // touched.
-namespace {
-
-// The node is held by its one reference alone. The fence orders the caller's writes after
-// every access other threads made through references they have since released.
-bool soleOwner(const Node* n) noexcept {
-  if (n->useCount() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
-}
-
-}  // namespace
-
 void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) {
   NodeRef* slot = &root;
   for (;;) {
