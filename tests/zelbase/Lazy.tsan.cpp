@@ -148,11 +148,13 @@ TEST(LazyConcurrency, ConcurrentThrowing) {
     }
   });
   // The threads that waited for the failed run get its failure; the first force after it
-  // runs the computation again, once.
+  // runs the computation again, once. When every thread happened to wait for the failed
+  // run, no second run has started yet: the next force makes it.
   EXPECT_GE(failures.load(), 1);
   EXPECT_EQ(failures.load() + fives.load(), kThreads);
-  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(runs.load(), fives.load() > 0 ? 2 : 1);
   EXPECT_EQ(flaky.force(), 5);
+  EXPECT_EQ(runs.load(), 2);
 }
 
 // Copies made and dropped on many threads while the cell is being forced.

@@ -21,6 +21,7 @@
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
+#include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
 
 namespace vorel::Data::Tree {
 
@@ -41,36 +42,13 @@ struct TreeRec final : zelbase::RefCounted {
   const zelbase::Lazy<Forest<T>> children;
 };
 
-template <class M> struct ParamList { using type = void; };
-template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
-template <class F, class = void>
-struct ParamsOf : ParamList<std::decay_t<F>> {};
-template <class F>
-struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
-    : ParamList<decltype(&std::decay_t<F>::operator())> {};
+using vorel::Utils::Containers::Internal::ClientArgs::lastParamIsLazy;
+using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 
-// True when f's first (Last = false) or last (Last = true) parameter is declared as a
-// zelbase::Lazy.
-template <class F, bool Last>
-constexpr bool paramIsLazy() {
-  using P = typename ParamsOf<F>::type;
-  if constexpr (std::is_void_v<P>) {
-    return false;
-  } else if constexpr (std::tuple_size_v<P> == 0) {
-    return false;
-  } else {
-    return zelbase::isLazy<std::tuple_element_t<Last ? std::tuple_size_v<P> - 1 : 0, P>>;
-  }
-}
+// True when f's first parameter is declared as a zelbase::Lazy.
 template <class F>
 constexpr bool firstParamIsLazy() {
-  return paramIsLazy<F, false>();
-}
-template <class F>
-constexpr bool lastParamIsLazy() {
-  return paramIsLazy<F, true>();
+  return vorel::Utils::Containers::Internal::ClientArgs::paramIsLazy<F, 0>();
 }
 
 }  // namespace detail

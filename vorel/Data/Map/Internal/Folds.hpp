@@ -23,6 +23,7 @@
 #include "zelbase/Read.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
+#include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Construction.hpp"
 
@@ -30,37 +31,9 @@ namespace vorel::Data::Map::Internal {
 
 namespace detail {
 
-// The parameter list of a callable with one non-template call operator (void otherwise).
-template <class M> struct ParamList { using type = void; };
-template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
-template <class R, class... A> struct ParamList<R (*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const noexcept> { using type = std::tuple<A...>; };
-template <class F, class = void>
-struct ParamsOf : ParamList<std::decay_t<F>> {};
-template <class F>
-struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>> : ParamList<decltype(&std::decay_t<F>::operator())> {};
-
-template <class F, std::size_t I>
-constexpr bool paramIsLazy() {
-  using T = typename ParamsOf<F>::type;
-  if constexpr (std::is_void_v<T>) {
-    return false;
-  } else if constexpr (I < std::tuple_size_v<T>) {
-    return zelbase::isLazy<std::tuple_element_t<I, T>>;
-  } else {
-    return false;
-  }
-}
-
-// The argument at position I: the cell when that parameter is a cell, its value otherwise.
-template <class F, std::size_t I, class T>
-decltype(auto) argAt(const zelbase::Lazy<T>& c) {
-  if constexpr (paramIsLazy<F, I>()) return (c);
-  else return (c.force());
-}
+using vorel::Utils::Containers::Internal::ClientArgs::argAt;
+using vorel::Utils::Containers::Internal::ClientArgs::paramIsLazy;
+using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 
 // The right fold with the rest handed over deferred; built only as the step demands it.
 template <class B, class K, class V, class O, class Step>

@@ -18,43 +18,16 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Semigroup.hpp"
+#include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
 
 namespace vorel::Data::Sequence::Internal {
 
 namespace detail {
 
-template <class M> struct ParamList { using type = void; };
-template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
-template <class R, class... A> struct ParamList<R (*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const noexcept> { using type = std::tuple<A...>; };
-template <class F, class = void>
-struct ParamsOf : ParamList<std::decay_t<F>> {};
-template <class F>
-struct ParamsOf<F, std::void_t<decltype(&std::decay_t<F>::operator())>> : ParamList<decltype(&std::decay_t<F>::operator())> {};
-
-// True when parameter I of f is declared as a zelbase::Lazy.
-template <class F, std::size_t I>
-constexpr bool paramIsLazy() {
-  using P = typename ParamsOf<F>::type;
-  if constexpr (std::is_void_v<P>) {
-    return false;
-  } else if constexpr (I < std::tuple_size_v<P>) {
-    return zelbase::isLazy<std::tuple_element_t<I, P>>;
-  } else {
-    return false;
-  }
-}
-
-// The argument at position I: the slot when that parameter is a Lazy, its value otherwise.
-template <class F, std::size_t I, class T>
-decltype(auto) argAt(const zelbase::Lazy<T>& c) {
-  if constexpr (paramIsLazy<F, I>()) return (c);
-  else return (c.force());
-}
+using vorel::Utils::Containers::Internal::ClientArgs::argAt;
+using vorel::Utils::Containers::Internal::ClientArgs::paramIsLazy;
+using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 
 // The right fold with the rest handed over deferred, built only as the step demands it.
 template <class T, class B, class Step>

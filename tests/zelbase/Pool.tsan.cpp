@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "zelbase/Pool.hpp"
+
+// These tests drive the pool itself (detail::pool::take / give), which the sanitizer
+// builds keep as it is; only the public entry points go straight to ::operator new there.
+
+namespace {
+
+namespace pool = zelbase::detail::pool;
+
+// A block carries its owner's stamp in its first word and its own address in the second.
+void stamp(void* p, std::uintptr_t tag) {
+  auto* w = static_cast<std::uintptr_t*>(p);
+  w[0] = tag;
+  w[1] = reinterpret_cast<std::uintptr_t>(p) ^ tag;
+}
+[[nodiscard]] bool stamped(const void* p, std::uintptr_t tag) {
+  const auto* w = static_cast<const std::uintptr_t*>(p);
+  return w[0] == tag && w[1] == (reinterpret_cast<std::uintptr_t>(p) ^ tag);
+}
+
+// One thread allocates, another frees: the blocks the consumer frees travel back to the
+// producer through the depot, so the memory taken from the system stays bounded by what
+// is in flight, not by what was ever allocated.
+TEST(PoolConcurrency, ProducerConsumerReusesFreedBlocks) {
+  constexpr std::size_t cls = pool::classOf(64);
+  constexpr int kBatches = 3000;
+  constexpr int kPerBatch = 100;
+  constexpr std::size_t kMaxQueued = 8;
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::vector<void*>> queue;
+  bool done = false;
+  std::atomic<long> bad{0};
+
+  const std::size_t before = pool::reservedBytes();
+  std::thread consumer([&] {
+    for (;;) {
+      std::vector<void*> batch;
+      {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return !queue.empty() || done; });
+        if (queue.empty()) return;
+        batch = std::move(queue.front());
+        queue.pop_front();
+      }
+      cv.notify_all();
+      for (void* p : batch) {
+        if (!stamped(p, 0xC0FFEE)) bad.fetch_add(1);
+        pool::give(p, cls);
+      }
+    }
+  });
+  std::thread producer([&] {
+    for (int b = 0; b < kBatches; ++b) {
+      std::vector<void*> batch;
+      for (int i = 0; i < kPerBatch; ++i) {
+        void* p = pool::take(cls);
+        stamp(p, 0xC0FFEE);
+        batch.push_back(p);
+      }
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return queue.size() < kMaxQueued; });
+      queue.push_back(std::move(batch));
+      cv.notify_all();
+    }
+    std::lock_guard lock(m);
+    done = true;
+    cv.notify_all();
+  });
+  producer.join();
+  consumer.join();
+  EXPECT_EQ(bad.load(), 0);
+  // 300000 blocks of 64 bytes went through (18 MiB); at most ~900 are ever in flight or
+  // cached per thread.
+  EXPECT_LE(pool::reservedBytes() - before, std::size_t{1} << 20);
+}
+
+// Many threads allocate blocks of several classes and pass them to each other through a
+// shared exchange; every block is freed exactly once, on some thread, and is never handed
+// out twice while live.
+TEST(PoolConcurrency, ManyThreadsExchangeBlocks) {
+  constexpr int kThreads = 8;
+  constexpr int kSteps = 20000;
+  struct Slot {
+    std::mutex m;
+    std::vector<std::pair<void*, std::size_t>> blocks;
+  };
+  std::vector<Slot> slots(kThreads);
+  std::atomic<long> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(static_cast<unsigned>(t) + 1);
+      std::vector<std::pair<void*, std::size_t>> mine;
+      for (int step = 0; step < kSteps; ++step) {
+        std::uint32_t r = rng() % 10;
+        if (r < 5 || mine.empty()) {
+          std::size_t cls = rng() % pool::classCount;
+          void* p = pool::take(cls);
+          stamp(p, reinterpret_cast<std::uintptr_t>(&mine));
+          mine.emplace_back(p, cls);
+        } else if (r < 7) {
+          Slot& s = slots[rng() % kThreads];
+          std::lock_guard lock(s.m);
+          for (auto& b : mine) stamp(b.first, reinterpret_cast<std::uintptr_t>(&s));
+          s.blocks.insert(s.blocks.end(), mine.begin(), mine.end());
+          mine.clear();
+        } else if (r < 8) {
+          Slot& s = slots[rng() % kThreads];
+          std::lock_guard lock(s.m);
+          for (auto& b : s.blocks) {
+            if (!stamped(b.first, reinterpret_cast<std::uintptr_t>(&s))) bad.fetch_add(1);
+            pool::give(b.first, b.second);
+          }
+          s.blocks.clear();
+        } else {
+          auto b = mine.back();
+          mine.pop_back();
+          if (!stamped(b.first, reinterpret_cast<std::uintptr_t>(&mine))) bad.fetch_add(1);
+          pool::give(b.first, b.second);
+        }
+      }
+      for (auto& b : mine) pool::give(b.first, b.second);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (Slot& s : slots)
+    for (auto& b : s.blocks) {
+      if (!stamped(b.first, reinterpret_cast<std::uintptr_t>(&s))) bad.fetch_add(1);
+      pool::give(b.first, b.second);
+    }
+  EXPECT_EQ(bad.load(), 0);
+}
+
+// Allocates and frees `n` blocks of `cls` on a thread of its own, which then exits.
+void churnOnThread(std::size_t cls, int n) {
+  std::thread([=] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < n; ++i) blocks.push_back(pool::take(cls));
+    for (void* p : blocks) pool::give(p, cls);
+  }).join();
+}
+
+// An exiting thread hands its cached blocks to the depot, where the next thread finds them.
+TEST(PoolConcurrency, ThreadExitGivesItsBlocksToOthers) {
+  constexpr std::size_t cls = pool::classOf(48);
+  churnOnThread(cls, 3000);  // 140 KiB: more than two slabs
+  const std::size_t reserved = pool::reservedBytes();
+  for (int round = 0; round < 20; ++round) churnOnThread(cls, 3000);
+  EXPECT_EQ(pool::reservedBytes(), reserved);
+}
+
+// A thread-local object destroyed after the thread's cache went (it was constructed
+// before the thread first used the pool) still frees and allocates correctly: its blocks
+// go to the depot, and later threads reuse them.
+TEST(PoolConcurrency, BlocksFreedAfterTheThreadCacheWentAreReused) {
+  constexpr std::size_t cls = pool::classOf(96);
+  constexpr int kBlocks = 2000;
+  static std::atomic<bool> freedLate{false};
+  freedLate = false;
+  struct LateFreer {
+    std::vector<void*> blocks;
+    ~LateFreer() {
+      freedLate = pool::threadCache().state == pool::CacheState::gone;
+      for (void* p : blocks) pool::give(p, cls);
+      void* q = pool::take(cls);  // allocation keeps working too
+      stamp(q, 1);
+      pool::give(q, cls);
+    }
+  };
+  auto run = [] {
+    std::thread([] {
+      thread_local LateFreer late;  // constructed before this thread's first pool use
+      late.blocks.reserve(kBlocks);
+      for (int i = 0; i < kBlocks; ++i) late.blocks.push_back(pool::take(cls));
+    }).join();
+  };
+  run();
+  EXPECT_TRUE(freedLate.load());
+  const std::size_t reserved = pool::reservedBytes();
+  for (int round = 0; round < 10; ++round) run();
+  EXPECT_TRUE(freedLate.load());
+  EXPECT_EQ(pool::reservedBytes(), reserved);
+}
+
+}  // namespace
