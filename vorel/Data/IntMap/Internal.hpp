@@ -50,6 +50,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Semigroup.hpp"
@@ -181,7 +182,7 @@ private:
 // The value and the children share their storage (one of them exists in any node), so a
 // node takes 40 bytes for an int value.
 template <class V>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<V>> {
   struct Kids {
     IntMap<V> left;
     IntMap<V> right;

@@ -10,10 +10,8 @@ namespace vorel::Data::IntSet::Internal {
 using namespace detail;
 
 // ---------------------------------------------------------------------------------------
-// Node memory and builders
+// Node builders
 
-void* detail::allocateNode(std::size_t n) { return ::operator new(n); }
-void detail::freeNode(void* p, std::size_t n) noexcept { ::operator delete(p, n); }
 
 IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2) {
   return IntSet(linkN(u(p1), std::move(t1).ref(), u(p2), std::move(t2).ref()));

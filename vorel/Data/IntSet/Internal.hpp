@@ -53,6 +53,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/NonEmpty.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
@@ -75,10 +76,10 @@ struct Node;
 using NodeRef = zelbase::Ref<const Node>;
 
 namespace detail {
-// Node memory: every node of the set is placed in storage of its own exact size and given
-// back with that size.
-[[nodiscard]] void* allocateNode(std::size_t n);
-void freeNode(void* p, std::size_t n) noexcept;
+// Node memory comes from the shared node pool; each node is given back with the size of
+// its own variant.
+[[nodiscard]] inline void* allocateNode(std::size_t n) { return zelbase::poolAllocate(n); }
+inline void freeNode(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
 }  // namespace detail
 
 // A node is a TipNode or a BinNode; both start with one word that names the variant and
@@ -87,8 +88,9 @@ void freeNode(void* p, std::size_t n) noexcept;
 //   a Bin's word is its prefix with the mask bit set: the prefix has no bit at or below
 //   the mask bit, so the mask is the lowest set bit of the word and is at least 64.
 // So a leaf takes three words (count, prefix, bitmap) and an inner node four (count,
-// prefix and mask, two children), and a descent reads one word to know the variant, the
-// mask and the prefix.
+// prefix and mask, two children): 32 bytes each in the pool, 64 bytes a key where the
+// keys are sparse. A descent reads one word per level to know the variant, the mask and
+// the prefix.
 struct Node : zelbase::RefCounted {
   explicit Node(std::uint64_t w) noexcept : tag(w) {}
   Node(const Node&) = delete;
@@ -337,7 +339,9 @@ namespace detail {
     n = static_cast<const BinNode*>(n)->kids[(k & tag & (0 - tag)) != 0].get();
     tag = n->tag;
   }
-  return (tag ^ 1) == (k & ~std::uint64_t{63}) && ((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1) != 0;
+  // Both tests without a branch: the leaf's bitmap is there to read either way.
+  return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
+                           static_cast<unsigned>((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1));
 }
 }  // namespace detail
 [[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept { return detail::memberN(detail::u(x), s.node()); }
