@@ -4,6 +4,8 @@
 
 #include "vorel/Data/IntSet/Nodes.hpp"
 
+#include <algorithm>
+
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -343,10 +345,16 @@ bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept {
 // its parent or from acc_; nothing outside can see them yet, so they are updated in place.
 void InsertBuilder::insertOwned(std::uint64_t kx, std::uint64_t bm) { insertBMInPlace(kx, bm, acc_); }
 
-IntSet fromList(std::initializer_list<Key> keys) {
-  InsertBuilder b;
+IntSet detail::fromKeys(std::vector<Key>& keys) {
+  std::sort(keys.begin(), keys.end(), [](Key a, Key b) { return u(a) < u(b); });
+  MonoBuilder b;
   for (Key k : keys) b.push(k);
   return b.finish();
+}
+
+IntSet fromList(std::initializer_list<Key> keys) {
+  std::vector<Key> xs(keys);
+  return fromKeys(xs);
 }
 IntSet fromAscList(std::initializer_list<Key> keys) {
   MonoBuilder b;

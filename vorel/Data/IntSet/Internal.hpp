@@ -482,13 +482,21 @@ private:
 
 }  // namespace detail
 
+namespace detail {
+// The set of the keys, which it reorders: sorted in trie order they are linked bottom-up
+// by the ascending builder, each node built once and every subtree's nodes made one after
+// the other, close together in memory.
+[[nodiscard]] IntSet fromKeys(std::vector<Key>& keys);
+}  // namespace detail
+
 // The set of the keys of a range, in any order, repeats allowed.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
 [[nodiscard]] IntSet fromList(R&& keys) {
-  detail::InsertBuilder b;
-  for (auto&& k : keys) b.push(static_cast<Key>(k));
-  return b.finish();
+  std::vector<Key> xs;
+  if constexpr (std::ranges::sized_range<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(keys)));
+  for (auto&& k : keys) xs.push_back(static_cast<Key>(k));
+  return detail::fromKeys(xs);
 }
 [[nodiscard]] IntSet fromList(std::initializer_list<Key> keys);
 
