@@ -23,6 +23,10 @@ public:
   RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
   [[nodiscard]] std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  // The count is 1, read with acquire order: whatever former owners did with the node
+  // before they dropped their counts happens before the caller's next steps, so a sole
+  // owner may rewrite the node.
+  [[nodiscard]] bool soleCount() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
 
 protected:
   ~RefCounted() = default;

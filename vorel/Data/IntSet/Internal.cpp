@@ -6,14 +6,12 @@
 
 #include <algorithm>
 
-
 namespace vorel::Data::IntSet::Internal {
 
 using namespace detail;
 
 // ---------------------------------------------------------------------------------------
 // Node builders
-
 
 IntSet link(Prefix p1, IntSet t1, Prefix p2, IntSet t2) {
   return IntSet(linkN(u(p1), std::move(t1).ref(), u(p2), std::move(t2).ref()));

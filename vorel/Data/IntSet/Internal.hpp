@@ -26,7 +26,6 @@
 // compiled into libvorel.
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <compare>
 #include <concepts>
@@ -146,14 +145,11 @@ namespace detail {
 // A new leaf (p a multiple of 64) and a new inner node (p clear at and below the one-bit
 // mask m, m at least 64); the caller keeps these conditions.
 // The node is held by one reference alone, which the caller owns, so nobody else can see
-// it or take a count on it meanwhile: it may be changed in place. The fence orders the
-// caller's writes after every access other threads made through references they have
-// since released.
+// it or take a count on it meanwhile: it may be changed in place (the count is read with
+// acquire order, after every access of owners that have since let go).
 template <class N>
 [[nodiscard]] bool soleOwner(const N* n) noexcept {
-  if (n->useCount() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
+  return n->soleCount();
 }
 [[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) {
   return NodeRef(::new (allocateNode(sizeof(TipNode))) TipNode(p, bm));
