@@ -207,20 +207,25 @@ inline Protect showLitChar(char32_t c, std::string& out) {
 }
 
 // Appends a string literal of the code points [first, last) of an iterator over char32_t.
+// Appends one character of a string literal, after the previous character's protection.
+inline void showLitStringChar(char32_t c, Protect& pending, std::string& out) {
+  if ((pending == Protect::Digit && c >= '0' && c <= '9') || (pending == Protect::H && c == 'H'))
+    out += "\\&";
+  if (c == '"') {
+    out += "\\\"";
+    pending = Protect::None;
+  } else {
+    pending = showLitChar(c, out);
+  }
+}
+
 template <class It>
 void showLitString32(It first, It last, std::string& out) {
   out += '"';
   Protect pending = Protect::None;
   for (; first != last; ++first) {
     const char32_t c = static_cast<char32_t>(*first);
-    if ((pending == Protect::Digit && c >= '0' && c <= '9') || (pending == Protect::H && c == 'H'))
-      out += "\\&";
-    if (c == '"') {
-      out += "\\\"";
-      pending = Protect::None;
-    } else {
-      pending = showLitChar(c, out);
-    }
+    showLitStringChar(c, pending, out);
   }
   out += '"';
 }
@@ -235,14 +240,7 @@ inline void showLitString(std::string_view s, std::string& out) {
   while (p != end) {
     auto [c, n] = decodeUtf8(p, end);
     p += n;
-    if ((pending == Protect::Digit && c >= '0' && c <= '9') || (pending == Protect::H && c == 'H'))
-      out += "\\&";
-    if (c == '"') {
-      out += "\\\"";
-      pending = Protect::None;
-    } else {
-      pending = showLitChar(c, out);
-    }
+    showLitStringChar(c, pending, out);
   }
   out += '"';
 }

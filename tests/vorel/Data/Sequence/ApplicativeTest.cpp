@@ -340,7 +340,12 @@ TEST(SequenceCycle, ShapesAndCounts) {
   EXPECT_TRUE(S::stimes(0, xs).empty());
   EXPECT_TRUE(S::stimes(-2, xs).empty());
   EXPECT_EQ(S::stimes(3u, xs).size(), 9);
-  EXPECT_THROW((void)S::stimes(std::numeric_limits<std::uint64_t>::max(), xs), zelbase::Error);
+  // The count is taken modulo 2^64 as a signed number: 2^64 - 1 is -1, so nothing.
+  EXPECT_TRUE(S::stimes(std::numeric_limits<std::uint64_t>::max(), xs).empty());
+  // The semigroup's stimes is the sequence's own: no error for a count of 0 or less.
+  EXPECT_TRUE(zelbase::stimes(0, xs).empty());
+  EXPECT_TRUE(zelbase::stimes(-1, xs).empty());
+  EXPECT_EQ(zelbase::stimes(2, xs).size(), 6);
   EXPECT_THROW((void)S::cycleNTimes(std::int64_t{1} << 62, xs), zelbase::Error);
   EXPECT_EQ(S::cycleNTimes(std::int64_t{1} << 61, xs).size(), 3 * (std::int64_t{1} << 61));
   EXPECT_EQ(elems(S::then(Sq{7, 7, 7}, Sq{1, 2})), (std::vector<int>{1, 2, 1, 2, 1, 2}));

@@ -396,6 +396,32 @@ TEST(SequenceConstruction, ReadingTheViewsAndTheLiftedReader) {
   EXPECT_TRUE(S::liftReadsPrec<int>(none, listReader, 0, "fromlist [1]").empty());
 }
 
+TEST(SequenceConstruction, LiftedReadersDerivedFromLiftReadsPrec) {
+  const auto rp = zelbase::readPrecOf<int>();
+  const auto rl = zelbase::readListPrecOf<int>();
+  // The precedence parser: parentheses needed above 10, optional at 10 or below.
+  const auto p = S::liftReadPrec<int>(rp, rl);
+  auto r = p.run(0, " ( fromList [3,4] ) tail");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(elems(r[0].first), (std::vector<int>{3, 4}));
+  EXPECT_EQ(r[0].second, " tail");
+  EXPECT_TRUE(p.run(11, "fromList [1]").empty());
+  EXPECT_EQ(p.run(11, "(fromList [1])").size(), 1u);
+  // A list of sequences: each item read at precedence 0, so it needs no parentheses.
+  auto listReader = [](std::string_view in) { return zelbase::reads<std::vector<int>>(0, in); };
+  auto l = S::liftReadList<int>(rp, listReader, "[fromList [1,2], (fromList []), fromList [5]]");
+  ASSERT_EQ(l.size(), 1u);
+  ASSERT_EQ(l[0].first.size(), 3u);
+  EXPECT_EQ(elems(l[0].first[0]), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(l[0].first[1].empty());
+  EXPECT_EQ(elems(l[0].first[2]), (std::vector<int>{5}));
+  EXPECT_TRUE(S::liftReadList<int>(rp, listReader, "[fromList [1] fromList [2]]").empty());
+  // The list as a precedence parser ignores the precedence.
+  const auto lp = S::liftReadListPrec<int>(rp, rl);
+  EXPECT_EQ(lp.run(11, "[]").size(), 1u);
+  EXPECT_EQ(lp.run(11, "[fromList [7]]").size(), 1u);
+}
+
 TEST(SequenceConstruction, RandomBuildsAgainstVectors) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(testing::Message() << "seed " << seed);

@@ -783,14 +783,10 @@ template <class T>
   return append(copies, taken, where);
 }
 
-// `stimes`: xs repeated count times (none for a count of 0 or less). A count outside the
-// 64-bit signed range raises instead of wrapping.
+// `stimes`: xs repeated count times. The count is taken modulo 2^64 as a signed 64-bit
+// number (so a count of 2^64 - 1 is -1); a count of 0 or less gives the empty sequence.
 template <std::integral I, class T>
 [[nodiscard]] Seq<T> stimes(I count, const Seq<T>& xs, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  if constexpr (std::is_unsigned_v<I> && sizeof(I) >= sizeof(std::int64_t)) {
-    if (count > static_cast<I>(std::numeric_limits<std::int64_t>::max()))
-      zelbase::raise("Data.Sequence.stimes: count out of range", where);
-  }
   return cycleNTimes(static_cast<std::int64_t>(count), xs, where);
 }
 // `*>` / `>>`: ys repeated as many times as xs has elements.
@@ -800,6 +796,14 @@ template <class T, class U>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+// The semigroup's `stimes` is the sequence's own (no error for a count of 0 or less).
+template <class T>
+template <std::integral N>
+vorel::Data::Sequence::Internal::Seq<T> zelbase::Semigroup<vorel::Data::Sequence::Internal::Seq<T>>::stimes(
+    N n, const vorel::Data::Sequence::Internal::Seq<T>& x) {
+  return vorel::Data::Sequence::Internal::stimes(n, x);
+}
 
 namespace vorel::Data::Sequence::Internal {
 

@@ -639,6 +639,32 @@ template <class T, class RE, class RL>
   return zelbase::parens(zelbase::prec(10, p)).run(d, text);
 }
 
+// `liftReadPrec`: liftReadsPrec as a precedence parser; the list parser given is run at
+// precedence 0 as the list reader.
+template <class T>
+[[nodiscard]] zelbase::ReadPrec<Seq<T>> liftReadPrec(zelbase::ReadPrec<T> rp, zelbase::ReadPrec<std::vector<T>> rl) {
+  return zelbase::ReadPrec<Seq<T>>([rp, rl](int d, std::string_view in) {
+    return liftReadsPrec<T>(rp, [rl](std::string_view t) { return rl.run(0, t); }, d, in);
+  });
+}
+
+// `liftReadList`: a list of sequences in the list form, each item read by liftReadsPrec at
+// precedence 0 (so an item needs no parentheses).
+template <class T, class RE, class RL>
+[[nodiscard]] zelbase::ReadResults<std::vector<Seq<T>>> liftReadList(const RE& re, RL rl, std::string_view text) {
+  zelbase::ReadPrec<Seq<T>> item([re, rl](int, std::string_view in) { return liftReadsPrec<T>(re, rl, 0, in); });
+  return zelbase::listPrec(std::move(item)).run(0, text);
+}
+
+// `liftReadListPrec`: liftReadList as a precedence parser; it ignores the precedence.
+template <class T>
+[[nodiscard]] zelbase::ReadPrec<std::vector<Seq<T>>> liftReadListPrec(zelbase::ReadPrec<T> rp,
+                                                                      zelbase::ReadPrec<std::vector<T>> rl) {
+  return zelbase::ReadPrec<std::vector<Seq<T>>>([rp, rl](int, std::string_view in) {
+    return liftReadList<T>(rp, [rl](std::string_view t) { return rl.run(0, t); }, in);
+  });
+}
+
 }  // namespace vorel::Data::Sequence::Internal
 
 namespace zelbase {

@@ -29,8 +29,9 @@ using vorel::Utils::Containers::Internal::ClientArgs::argAt;
 using vorel::Utils::Containers::Internal::ClientArgs::paramIsLazy;
 using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 
-// The right fold with the rest handed over deferred, built only as the step demands it.
-template <class T, class B, class Step>
+// The right fold with the rest handed over deferred, built only as the step demands it
+// (with WithIndex, the step also receives each element's position).
+template <class T, class B, class Step, bool WithIndex = false>
 struct LazyRightFold {
   std::shared_ptr<Step> step;
   std::shared_ptr<const B> z;
@@ -41,7 +42,8 @@ struct LazyRightFold {
     return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
-      return (*self.step)(*it, self.from(next));
+      if constexpr (WithIndex) return (*self.step)(it.position(), *it, self.from(next));
+      else return (*self.step)(*it, self.from(next));
     });
   }
 };

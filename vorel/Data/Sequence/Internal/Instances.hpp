@@ -398,6 +398,8 @@ struct Semigroup<vorel::Data::Sequence::Internal::Seq<T>>
     : SemigroupDefaults<Semigroup<vorel::Data::Sequence::Internal::Seq<T>>, vorel::Data::Sequence::Internal::Seq<T>> {
   using S = vorel::Data::Sequence::Internal::Seq<T>;
   static S append(const S& a, const S& b) { return vorel::Data::Sequence::Internal::append(a, b); }
+  template <std::integral N>
+  static S stimes(N n, const S& x);  // defined with the cycling operations
 };
 template <class T>
 struct Monoid<vorel::Data::Sequence::Internal::Seq<T>>

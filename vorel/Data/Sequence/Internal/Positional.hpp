@@ -339,27 +339,6 @@ template <class F, class T>
 // ---------------------------------------------------------------------------------------
 // Folds with positions
 
-namespace detail {
-
-// The right fold with positions and the rest deferred.
-template <class T, class B, class Step>
-struct LazyRightFoldWithIndex {
-  std::shared_ptr<Step> step;
-  std::shared_ptr<const B> z;
-  Seq<T> seq;  // keeps the records the iterators point into alive
-
-  zelbase::Lazy<B> from(typename Seq<T>::cell_iterator it) const {
-    if (it == seq.cells().end()) return zelbase::Lazy<B>(*z);
-    return zelbase::Lazy<B>::defer([self = *this, it]() {
-      auto next = it;
-      ++next;
-      return (*self.step)(it.position(), *it, self.from(next));
-    });
-  }
-};
-
-}  // namespace detail
-
 // `foldlWithIndex`: f(... f(f(z, 0, x0), 1, x1) ..., n - 1, x(n-1)), from the first element.
 template <class F, class B, class T>
 [[nodiscard]] B foldlWithIndex(F f, B z, const Seq<T>& s) {
@@ -382,7 +361,7 @@ template <class F, class B, class T>
       return f(p, detail::argAt<F, 1>(x), std::move(rest));
     };
     using S = decltype(step);
-    detail::LazyRightFoldWithIndex<T, B, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
+    detail::LazyRightFold<T, B, S, true> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
     return fold.from(s.cells().begin()).force();
   } else {
     B acc = std::move(z);
