@@ -553,11 +553,16 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (!n->isTip()) n = childOn(k, n);
   return n->key == k ? n : nullptr;
 }
-// The leaf of key k, or null: the bit descent (no prefix is tested on the way; the one
-// leaf that could hold k is compared at the end).
+// The prefix-testing descent: a key outside a subtree is found absent where the walk
+// leaves it (a rarely taken branch), so keys beyond the map's range cost one level.
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
-  return lookupNode(k, n);
+  if (!n) return nullptr;
+  while (!n->isTip()) {
+    if (nomatchW(k, n->key, n->mask)) return nullptr;
+    n = childOn(k, n);
+  }
+  return n->key == k ? n : nullptr;
 }
 
 }  // namespace detail

@@ -324,15 +324,17 @@ void foldrBits(Prefix p, BitMap bm, F&& f) {
 [[nodiscard]] IntSet singleton(Key x);
 [[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
 [[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
-// The descent tests no prefix on the way: it follows the key's bit at each mask down to
-// the one leaf that could hold the key and compares the prefix there, reading one word
-// per level and choosing the child without a branch.
+// The descent reads one word per level (variant, prefix and mask at once) and chooses the
+// child without a branch; a key outside a subtree leaves there (a rarely taken branch), so
+// keys beyond the set's range cost a level or two.
 namespace detail {
 [[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
   if (!n) return false;
   std::uint64_t tag = n->tag;
   while ((tag & 1) == 0) {
-    n = static_cast<const BinNode*>(n)->kids[(k & tag & (0 - tag)) != 0].get();
+    const std::uint64_t m = tag & (0 - tag);
+    if (((k & (0 - m)) | m) != tag) return false;
+    n = static_cast<const BinNode*>(n)->kids[(k & m) != 0].get();
     tag = n->tag;
   }
   // Both tests without a branch: the leaf's bitmap is there to read either way.
