@@ -1,7 +1,9 @@
 // Rendering a table of 10^5 rows with the three renderers, each beside building the very
 // same text with plain std::string appends. A check at start-up makes sure each pair
 // produces identical text. Building the table is measured on its own too, with the
-// allocations it makes per row (counted by replacing the global operator new).
+// allocations it makes per row (counted by replacing the global operator new). Nodes come
+// from the node pool, which takes its slabs from malloc, so they are not counted there: a
+// row takes six pool blocks (tr, the join of the cells, two td, two texts).
 //
 // Targets: each renderer within 2x its plain-append peer; building within 3x the compact
 // rendering; a few allocations per element (a row has five: tr, two td, two texts).

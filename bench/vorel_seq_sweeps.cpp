@@ -1,6 +1,7 @@
-// Whole-sequence sweeps at 10^6 elements: the stable and unstable sorts beside
-// std::stable_sort / std::sort on a std::vector (a copy sorted per iteration, as a sort of a
-// persistent sequence leaves its input), zip, chunksOf and tails (built, and used whole).
+// Whole-sequence sweeps at 10^6 elements: the stable and unstable sorts (by the element, by
+// a comparison, by a key) beside std::stable_sort / std::sort on a std::vector (a copy
+// sorted per iteration, as a sort of a persistent sequence leaves its input), zip, chunksOf
+// and tails (built, and used whole).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "vorel/Data/Sequence.hpp"
+#include "zelbase/Ord.hpp"
 
 namespace {
 
@@ -47,6 +49,15 @@ void BM_SeqSort(benchmark::State& st) {
 void BM_SeqSortOn(benchmark::State& st) {
   const Sq& s = seq();
   for (auto _ : st) benchmark::DoNotOptimize(S::sortOn([](int x) { return -x; }, s));
+}
+void BM_SeqSortBy(benchmark::State& st) {
+  const Sq& s = seq();
+  auto cmp = [](int a, int b) { return zelbase::Ord<int>::compare(b, a); };
+  for (auto _ : st) benchmark::DoNotOptimize(S::sortBy(cmp, s));
+}
+void BM_SeqUnstableSortOn(benchmark::State& st) {
+  const Sq& s = seq();
+  for (auto _ : st) benchmark::DoNotOptimize(S::unstableSortOn([](int x) { return -x; }, s));
 }
 void BM_SeqUnstableSort(benchmark::State& st) {
   const Sq& s = seq();
@@ -117,11 +128,15 @@ void BM_SeqTailsAllLengths(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_SeqSort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeqSortOn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeqUnstableSort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorStableSort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorSort)->Unit(benchmark::kMillisecond);
+// A sort of 10^6 takes a good part of a second, so a repetition is a single iteration: the
+// warm-up keeps the first touch of fresh memory out of the measured ones.
+BENCHMARK(BM_SeqSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_SeqSortBy)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_SeqSortOn)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_SeqUnstableSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_SeqUnstableSortOn)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_VectorStableSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_VectorSort)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 BENCHMARK(BM_SeqZipBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeqZipWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorZip)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,9 @@ public:
   RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
   [[nodiscard]] std::size_t useCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
-  // The count is 1, read with acquire order: whatever former owners did with the node
-  // before they dropped their counts happens before the caller's next steps, so a sole
-  // owner may rewrite the node.
-  [[nodiscard]] bool soleCount() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
+  // True when the caller's reference is the only one; the node's earlier releases on other
+  // threads are then visible (an acquire load), so the caller may destroy it.
+  [[nodiscard]] bool soleReference() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
 
 protected:
   ~RefCounted() = default;
@@ -109,6 +108,10 @@ inline void destroyIteratively(void* object, void (*destroy)(void*) noexcept) no
 
 }  // namespace detail
 
+// Marks a node fresh from `new` that no other reference can see yet.
+struct FreshNode {};
+inline constexpr FreshNode freshNode{};
+
 template <class T>
 class Ref {
 public:
@@ -118,6 +121,11 @@ public:
   constexpr Ref(std::nullptr_t) noexcept {}
   // Takes a count on `p` (which may be fresh from `new`).
   explicit Ref(T* p) noexcept : p_(p) { retain(p_); }
+  // Takes the first count on a node nobody else can reach yet (fresh from `new`): a plain
+  // store instead of an atomic increment.
+  Ref(T* p, FreshNode) noexcept : p_(p) {
+    if (p) static_cast<const RefCounted*>(p)->refs_.store(1, std::memory_order_relaxed);
+  }
   Ref(const Ref& o) noexcept : p_(o.p_) { retain(p_); }
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   // A reference to a derived node converts to one to its base only when the base's
@@ -213,7 +221,7 @@ private:
 // Allocates a node and returns the first reference to it.
 template <class T, class... Args>
 [[nodiscard]] Ref<T> makeRef(Args&&... args) {
-  return Ref<T>(new T(std::forward<Args>(args)...));
+  return Ref<T>(new T(std::forward<Args>(args)...), freshNode);
 }
 
 }  // namespace zelbase

@@ -42,4 +42,39 @@ TEST(Sharing, OneComputationRunOnManyThreads) {
   }
 }
 
+// Computations built on threads that end before the computations are run and released
+// on other threads: node memory freed on a thread other than the one that made it.
+TEST(Sharing, BuiltOnOneThreadRunAndReleasedOnAnother) {
+  using M = SS::StateT<long, Identity>;
+  using zelbase::Monad;
+  constexpr int kBuilders = 3;
+  constexpr long kSteps = 3000;
+  std::vector<std::vector<zelbase::Apply<M, zelbase::Unit>>> built(kBuilders);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kBuilders; ++t) {
+    threads.emplace_back([&built, t] {
+      auto step = SCl::modify_<M>([](long s) { return s + 1; });
+      for (int i = 0; i < 4; ++i) {
+        // Built here, run (and partly released) on the thread started below.
+        built[t].push_back(Monad<M>::then(SCl::put<M>(long{t}), repeatLeft<M>(kSteps, step)));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  threads.clear();
+  std::vector<long> results(kBuilders * 4);
+  for (int t = 0; t < kBuilders; ++t) {
+    threads.emplace_back([&built, &results, t] {
+      for (int i = 0; i < 4; ++i) {
+        results[t * 4 + i] = SS::execState(built[t][i], -1L);
+        if (i % 2 == 0) built[t][i] = zelbase::Applicative<M>::pure(zelbase::unit);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kBuilders; ++t) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(results[t * 4 + i], t + kSteps);
+  }
+}
+
 }  // namespace

@@ -71,6 +71,23 @@ TEST(Ref, CopyingANodeDoesNotCopyItsCount) {
   EXPECT_EQ(copy->value, 7);
 }
 
+// A fresh node's first count is stored, not added: it counts like any other afterwards.
+TEST(Ref, FreshNodeTakesItsFirstCountByAStore) {
+  Node::live = 0;
+  {
+    zelbase::Ref<Node> a(new Node(3), zelbase::freshNode);
+    EXPECT_EQ(a->useCount(), 1u);
+    zelbase::Ref<Node> b = a;
+    EXPECT_EQ(a->useCount(), 2u);
+    b.reset();
+    EXPECT_EQ(a->useCount(), 1u);
+    EXPECT_EQ(Node::live, 1);
+    zelbase::Ref<Node> none(nullptr, zelbase::freshNode);
+    EXPECT_FALSE(none);
+  }
+  EXPECT_EQ(Node::live, 0);
+}
+
 TEST(Ref, EmptyRefIsNull) {
   zelbase::Ref<Node> e;
   EXPECT_FALSE(e);

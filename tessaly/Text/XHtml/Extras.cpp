@@ -32,7 +32,7 @@ const Html& copyright = *new Html(primHtmlChar("copy"));
 const Html& spaceHtml = *new Html(primHtmlChar("nbsp"));
 const Html& bullet = *new Html(primHtmlChar("#149"));
 
-const TagBuilder p{"p"};
+const TagBuilder p{Internals::detail::permanent, "p"};
 
 Html stringToHtml(std::string_view s) { return Internals::primHtml(Internals::stringToHtmlString(s)); }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "zelbase/Pool.hpp"
 #include "zelbase/Show.hpp"
 
 namespace tessaly::Text::XHtml::Internals {
@@ -28,10 +29,10 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Node memory and measures
 
-// Every node is allocated here and freed in Node::operator delete: a node pool takes the
-// place of these two functions.
-void* allocateNode(std::size_t bytes) { return ::operator new(bytes); }
-void freeNode(void* p, std::size_t bytes) noexcept { ::operator delete(p, bytes); }
+// Every node is allocated here and freed in Node::operator delete, from the shared pool of
+// small blocks (a block may be given back on any thread).
+void* allocateNode(std::size_t bytes) { return ::zelbase::poolAllocate(bytes); }
+void freeNode(void* p, std::size_t bytes) noexcept { ::zelbase::poolFree(p, bytes); }
 
 template <class N, class... Args>
 NodeRef makeNode(Args&&... args) {
@@ -43,7 +44,7 @@ NodeRef makeNode(Args&&... args) {
     freeNode(mem, sizeof(N));
     throw;
   }
-  return NodeRef(static_cast<const Node*>(n));
+  return NodeRef(static_cast<const Node*>(n), ::zelbase::freshNode);
 }
 
 // Measures add up to 32 bits; a larger or unknown one is unknownMeasure.
@@ -72,7 +73,7 @@ Html makeSeq(std::size_t n, Take take) {
     seq->lines = addMeasures(seq->lines, k->lines);
     seq->depthSum = addMeasures(seq->depthSum, k->depthSum);
   }
-  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq)));
+  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(seq), ::zelbase::freshNode));
 }
 
 // Calls f(slot) for every top-level item of h in order (slot is an Html holding just that
@@ -144,22 +145,139 @@ void appendDecimal(std::uint64_t n, std::string& out) {
   while (k > 0) out += buf[--k];
 }
 
-void appendFixChar(char32_t c, std::string& out) {
+// Escaping writes through a sink: CountSink measures the escaped form, CopySink writes it
+// into storage of that size, so text is escaped straight into its node.
+struct CountSink {
+  std::size_t n = 0;
+  void put(const char*, std::size_t k) noexcept { n += k; }
+};
+struct CopySink {
+  char* p;
+  void put(const char* s, std::size_t k) noexcept {
+    std::memcpy(p, s, k);
+    p += k;
+  }
+};
+struct StringSink {
+  std::string& out;
+  void put(const char* s, std::size_t k) { out.append(s, k); }
+};
+
+template <class Sink>
+void fixCharWith(char32_t c, Sink& out) {
   switch (c) {
-    case U'<': out += "&lt;"; return;
-    case U'>': out += "&gt;"; return;
-    case U'&': out += "&amp;"; return;
-    case U'"': out += "&quot;"; return;
+    case U'<': out.put("&lt;", 4); return;
+    case U'>': out.put("&gt;", 4); return;
+    case U'&': out.put("&amp;", 5); return;
+    case U'"': out.put("&quot;", 6); return;
     default: break;
   }
   if (c < 128) {
-    out += static_cast<char>(c);
+    const char b = static_cast<char>(c);
+    out.put(&b, 1);
     return;
   }
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;  // not a code point
-  out += "&#";
-  appendDecimal(c, out);
-  out += ';';
+  char buf[16];
+  char* e = buf + sizeof buf;
+  char* q = e;
+  *--q = ';';
+  do {
+    *--q = static_cast<char>('0' + c % 10);
+    c /= 10;
+  } while (c != 0);
+  *--q = '#';
+  *--q = '&';
+  out.put(q, static_cast<std::size_t>(e - q));
+}
+
+void appendFixChar(char32_t c, std::string& out) {
+  StringSink sink{out};
+  fixCharWith(c, sink);
+}
+
+// The bytes that escaping copies unchanged: ASCII other than the four markup characters.
+constexpr std::array<bool, 256> plainBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 128; ++b) t[static_cast<std::size_t>(b)] = b != '<' && b != '>' && b != '&' && b != '"';
+  return t;
+}();
+
+template <class Sink>
+void escapeWith(std::string_view s, Sink& out) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A run of plain bytes is written at once.
+    std::size_t j = i;
+    while (j < n && plainBytes[static_cast<unsigned char>(s[j])]) ++j;
+    if (j != i) {
+      out.put(s.data() + i, j - i);
+      i = j;
+      if (i == n) return;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+      fixCharWith(static_cast<char32_t>(s[i++]), out);
+    else
+      fixCharWith(decodeUtf8(s, i), out);
+  }
+}
+
+// What escaping adds to the length of each byte: the entity's length less one for the
+// four markup characters, nothing for other ASCII, `decodeAt` from 0x80 up.
+constexpr std::uint8_t decodeAt = 0xFF;
+constexpr std::array<std::uint8_t, 256> escapeGrowth = [] {
+  std::array<std::uint8_t, 256> t{};
+  t['<'] = 3;
+  t['>'] = 3;
+  t['&'] = 4;
+  t['"'] = 5;
+  for (std::size_t b = 0x80; b < 256; ++b) t[b] = decodeAt;
+  return t;
+}();
+
+// Writes the escaped form of s from `out` on (room for escapedSize(s) bytes); returns its
+// end. Byte by byte: the texts of a page are mostly short.
+char* escapeInto(std::string_view s, char* out) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    switch (escapeGrowth[static_cast<unsigned char>(c)]) {
+      case 0:
+        *out++ = c;
+        ++i;
+        continue;
+      case decodeAt: {
+        CopySink sink{out};
+        fixCharWith(decodeUtf8(s, i), sink);
+        out = sink.p;
+        continue;
+      }
+      default: {
+        CopySink sink{out};
+        fixCharWith(static_cast<char32_t>(c), sink);
+        out = sink.p;
+        ++i;
+        continue;
+      }
+    }
+  }
+  return out;
+}
+
+// The length of the escaped form of s.
+std::size_t escapedSize(std::string_view s) noexcept {
+  std::size_t extra = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::uint8_t g = escapeGrowth[static_cast<unsigned char>(s[i])];
+    if (g == decodeAt) [[unlikely]] {
+      // From the first byte that is not ASCII on, code points are decoded.
+      CountSink count;
+      escapeWith(s.substr(i), count);
+      return i + extra + count.n;
+    }
+    extra += g;
+  }
+  return s.size() + extra;
 }
 
 }  // namespace
@@ -180,7 +298,9 @@ void destroyNode(Node* p, std::size_t bytes) noexcept {
 
 void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   switch (p->kind) {
-    case NodeKind::Text: return destroyNode<TextNode>(p, sizeof(TextNode));
+    case NodeKind::Text:
+      if (p->textInline) return destroyNode<InlineTextNode>(p, sizeof(InlineTextNode) + static_cast<TextNode*>(p)->size);
+      return destroyNode<StringTextNode>(p, sizeof(StringTextNode));
     case NodeKind::Tag: return destroyNode<TagNode>(p, sizeof(TagNode));
     case NodeKind::Lazy: return destroyNode<LazyNode>(p, sizeof(LazyNode));
     case NodeKind::Seq: {
@@ -192,7 +312,8 @@ void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   }
 }
 
-TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::move(a)) {
+TagHead::TagHead(std::string n, HtmlAttrs a, bool permanentHead)
+    : name(std::move(n)), attrs(std::move(a)), permanent(permanentHead) {
   std::size_t size = 2 + name.size();
   for (const HtmlAttr& x : attrs) size += 4 + x.name().size() + x.value().size();
   start.reserve(size);
@@ -204,53 +325,72 @@ TagHead::TagHead(std::string n, HtmlAttrs a) : name(std::move(n)), attrs(std::mo
   hasNewline = start.find('\n') != std::string::npos;
 }
 
-TextNode::TextNode(std::string t) : Node(NodeKind::Text), text(std::move(t)) {
-  nonEmpty = true;
-  compact = measure(text.size());
-  lines = 1;
-}
-
-TagNode::TagNode(::zelbase::Ref<const TagHead> h, Html c) : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
-  nonEmpty = true;
-  const Node* inner = content.rep();
-  if (!head->validITag || (inner && inner->nonEmpty))
-    emptyForm = EmptyForm::No;
-  else if (!inner)
-    emptyForm = EmptyForm::Yes;
-  else
-    emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
-  switch (emptyForm) {
-    case EmptyForm::Yes:
-      compact = measure(head->startEmpty.size());
-      lines = 1;
-      break;
-    case EmptyForm::No: {
-      const std::uint32_t innerCompact = inner ? inner->compact : 0;
-      const std::uint32_t innerLines = inner ? inner->lines : 0;
-      const std::uint32_t innerDepths = inner ? inner->depthSum : 0;
-      compact = addMeasures(measure(head->start.size() + head->end.size()), innerCompact);
-      lines = addMeasures(innerLines, 2);
-      depthSum = addMeasures(innerDepths, innerLines);
-      break;
-    }
-    case EmptyForm::Unknown:
-      compact = lines = depthSum = unknownMeasure;
-      break;
-  }
+const std::string& TextNode::asString() const {
+  if (!textInline) return static_cast<const StringTextNode*>(this)->owned;
+  const auto& self = static_cast<const InlineTextNode&>(*this);
+  if (const std::string* made = self.copy.load(std::memory_order_acquire)) return *made;
+  auto* made = new std::string(data, size);
+  const std::string* first = nullptr;
+  if (self.copy.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire))
+    return *made;
+  delete made;  // another thread made it first
+  return *first;
 }
 
 }  // namespace detail
 
 namespace {
 
-NodeRef makeTag(::zelbase::Ref<const detail::TagHead> head, Html content) {
-  return makeNode<detail::TagNode>(std::move(head), std::move(content));
+// A tag node and its measures.
+NodeRef makeTag(detail::HeadRef head, Html content) {
+  void* mem = allocateNode(sizeof(detail::TagNode));
+  auto* t = ::new (mem) detail::TagNode(std::move(head), std::move(content));
+  const detail::TagHead& h = *t->head;
+  const Node* inner = t->content.rep();
+  if (!h.validITag || (inner && inner->nonEmpty))
+    t->emptyForm = EmptyForm::No;
+  else if (!inner)
+    t->emptyForm = EmptyForm::Yes;
+  else
+    t->emptyForm = EmptyForm::Unknown;  // decided when the deferred content is computed
+  switch (t->emptyForm) {
+    case EmptyForm::Yes:
+      t->compact = measure(h.startEmpty.size());
+      t->lines = 1;
+      break;
+    case EmptyForm::No:
+      if (inner) {
+        t->compact = addMeasures(measure(h.start.size() + h.end.size()), inner->compact);
+        t->lines = addMeasures(inner->lines, 2);
+        t->depthSum = addMeasures(inner->depthSum, inner->lines);
+      } else {
+        t->compact = measure(h.start.size() + h.end.size());
+        t->lines = 2;
+      }
+      break;
+    case EmptyForm::Unknown:
+      t->compact = t->lines = t->depthSum = unknownMeasure;
+      break;
+  }
+  return NodeRef(static_cast<const Node*>(t), ::zelbase::freshNode);
 }
 
 NodeRef makeLazy(::zelbase::Lazy<Html> later) { return makeNode<detail::LazyNode>(std::move(later)); }
 
-::zelbase::Ref<const detail::TagHead> makeHead(std::string name, HtmlAttrs attrs) {
-  return ::zelbase::makeRef<detail::TagHead>(std::move(name), std::move(attrs));
+detail::HeadRef makeHead(std::string name, HtmlAttrs attrs, bool permanent = false) {
+  return detail::HeadRef(new detail::TagHead(std::move(name), std::move(attrs), permanent));
+}
+
+// A text node of n > 0 characters written by fill(chars) (which must not throw), or
+// noHtml when n is 0.
+template <class Fill>
+Html makeInlineText(std::size_t n, Fill fill) {
+  if (n == 0) return Html();
+  if (n > std::numeric_limits<std::size_t>::max() - sizeof(detail::InlineTextNode)) ::zelbase::raise("Html: text too long");
+  void* mem = allocateNode(sizeof(detail::InlineTextNode) + n);
+  auto* t = ::new (mem) detail::InlineTextNode(n);
+  fill(t->chars());
+  return HtmlAccess::fragment(NodeRef(static_cast<const Node*>(t), ::zelbase::freshNode));
 }
 
 }  // namespace
@@ -303,8 +443,12 @@ Html concatWith(Parts&& parts, Take take) {
   if (nonEmpty == 0) return Html();
   if (nonEmpty == 1) return take(*only);
   auto* next = parts.data();
+  const std::size_t size = parts.size();
   return makeSeq(nonEmpty, [&](std::size_t) {
     while (!next->rep()) ++next;
+    // Taking a part writes its count and reads its measures: start loading a later one.
+    constexpr std::size_t ahead = 8;
+    if (static_cast<std::size_t>(next - parts.data()) + ahead < size) __builtin_prefetch(next[ahead].rep(), 1);
     return take(*next++);
   });
 }
@@ -323,11 +467,11 @@ Html concatFragments(std::vector<Html>&& parts) {
 
 const std::string& HtmlElement::htmlString() const {
   if (!isHtmlString()) missingField("htmlString");
-  return detail::asText(rep_.get()).text;
+  return detail::asText(rep_.get()).asString();
 }
 
 HtmlElement HtmlString(StringArg text) {
-  return HtmlAccess::element(makeNode<detail::TextNode>(std::move(text).take()));
+  return HtmlAccess::element(makeNode<detail::StringTextNode>(std::move(text).take()));
 }
 
 HtmlElement HtmlTag(StringArg markupTag, HtmlAttrs markupAttrs, Html markupContent) {
@@ -357,49 +501,37 @@ std::string fixChar(char32_t c) {
 }
 
 void appendEscaped(std::string_view s, std::string& out) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    switch (c) {
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '&': out += "&amp;"; ++i; continue;
-      case '"': out += "&quot;"; ++i; continue;
-      default: break;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      // A run of plain ASCII is copied at once.
-      std::size_t j = i + 1;
-      while (j < s.size()) {
-        const auto d = static_cast<unsigned char>(s[j]);
-        if (d >= 0x80 || d == '<' || d == '>' || d == '&' || d == '"') break;
-        ++j;
-      }
-      out.append(s.data() + i, j - i);
-      i = j;
-      continue;
-    }
-    appendFixChar(decodeUtf8(s, i), out);
-  }
+  const std::size_t n = escapedSize(s);
+  const std::size_t old = out.size();
+  out.resize(old + n);
+  escapeInto(s, out.data() + old);
 }
 
 std::string stringToHtmlString(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
   appendEscaped(s, out);
   return out;
 }
 
 Html stringToHtmlFragment(std::string_view s) {
-  if (s.empty()) return Html();
-  return Html(HtmlString(stringToHtmlString(s)));
+  // Escaping makes at most 8 bytes of one (a byte that is not UTF-8 becomes "&#65533;"), so
+  // a short text is escaped in one pass into a buffer and then copied into its node.
+  constexpr std::size_t shortText = 64;
+  if (s.size() <= shortText) {
+    char buf[8 * shortText];
+    const std::size_t n = static_cast<std::size_t>(escapeInto(s, buf) - buf);
+    return makeInlineText(n, [&](char* chars) noexcept { std::memcpy(chars, buf, n); });
+  }
+  return makeInlineText(escapedSize(s), [&](char* chars) noexcept { escapeInto(s, chars); });
 }
 
 Html codePointsToHtmlFragment(const char32_t* cs, std::size_t n) {
-  if (n == 0) return Html();
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) appendFixChar(cs[i], out);
-  return Html(HtmlString(std::move(out)));
+  CountSink count;
+  for (std::size_t i = 0; i < n; ++i) fixCharWith(cs[i], count);
+  return makeInlineText(count.n, [&](char* chars) noexcept {
+    CopySink sink{chars};
+    for (std::size_t i = 0; i < n; ++i) fixCharWith(cs[i], sink);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -494,6 +626,9 @@ Html changeAttrs(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>
 }
 
 TagBuilder::TagBuilder(StringArg name, HtmlAttrs attrs) : head_(makeHead(std::move(name).take(), std::move(attrs))) {}
+
+TagBuilder::TagBuilder(detail::PermanentTag, StringArg name, HtmlAttrs attrs)
+    : head_(makeHead(std::move(name).take(), std::move(attrs), true)) {}
 
 Html TagBuilder::operator()(const Html& content) const { return HtmlAccess::fragment(makeTag(head_, content)); }
 Html TagBuilder::operator()(Html&& content) const { return HtmlAccess::fragment(makeTag(head_, std::move(content))); }
@@ -696,7 +831,7 @@ void walkTree(const Html& top, Visitor& v) {
     if (!n) continue;
     switch (n->kind) {
       case NodeKind::Text:
-        v.text(detail::asText(n).text, cur.depth);
+        v.text(detail::asText(n).text(), cur.depth);
         break;
       case NodeKind::Seq:
         enter(detail::asSeq(n).begin(), detail::asSeq(n).end(), nullptr, cur.depth);
@@ -786,15 +921,17 @@ class LineWriter {
 public:
   explicit LineWriter(Line& line) : line_(line) {}
 
-  void text(std::string_view t, std::size_t depth) { line_(depth, t); }
-  void start(const detail::TagNode& t, bool empty, std::size_t depth) {
+  [[gnu::always_inline]] void text(std::string_view t, std::size_t depth) { line_(depth, t); }
+  [[gnu::always_inline]] void start(const detail::TagNode& t, bool empty, std::size_t depth) {
     line_(depth, oneLine(*t.head, empty ? t.head->startEmpty : t.head->start));
   }
-  void end(const detail::TagNode& t, std::size_t depth) { line_(depth, oneLine(*t.head, t.head->end)); }
+  [[gnu::always_inline]] void end(const detail::TagNode& t, std::size_t depth) {
+    line_(depth, oneLine(*t.head, t.head->end));
+  }
 
 private:
-  std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
-    if (!head.hasNewline) return tagText;
+  [[gnu::always_inline]] std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
+    if (!head.hasNewline) [[likely]] return tagText;
     text_.clear();
     appendWithoutNewlines(tagText, text_);
     return text_;
@@ -813,12 +950,14 @@ void prettyWalk(const Html& top, Line&& line) {
 // Blanks for the line-per-tag renderer: three per level.
 class ShiftCache {
 public:
-  std::string_view operator()(std::size_t depth) {
-    if (blanks_.size() < 3 * depth) blanks_.assign(std::max(3 * depth, 2 * blanks_.size()), ' ');
-    return std::string_view(blanks_).substr(0, 3 * depth);
+  [[gnu::always_inline]] std::string_view operator()(std::size_t depth) {
+    if (blanks_.size() < 3 * depth) [[unlikely]] grow(3 * depth);
+    return std::string_view(blanks_.data(), 3 * depth);
   }
 
 private:
+  void grow(std::size_t n) { blanks_.assign(std::max(n, 2 * blanks_.size()), ' '); }
+
   std::string blanks_;
 };
 
@@ -876,7 +1015,7 @@ void prettyHtmlFragment(const Html& h, std::string& out) {
   ShiftCache shift;
   Writer w(out);
   try {
-    prettyWalk(h, [&](std::size_t depth, std::string_view text) {
+    prettyWalk(h, [&](std::size_t depth, std::string_view text) __attribute__((always_inline)) {
       w.put(shift(depth));
       w.put(text);
       w.put('\n');
@@ -906,7 +1045,7 @@ std::string prettyHtmlFragment(const Html& h) {
 
 Html mkHtml(const Html& content) {
   // Never destroyed: pages may be rendered while static objects are destroyed at exit.
-  static const TagBuilder& root = *new TagBuilder(mkHtml_str, mkHtml_attr());
+  static const TagBuilder& root = *new TagBuilder(detail::permanent, mkHtml_str, mkHtml_attr());
   return root(content);
 }
 

@@ -31,6 +31,7 @@
 // to any depth renders without recursion.
 
 #include <array>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -133,6 +134,11 @@ class HtmlElement;
 namespace detail {
 struct Node;
 struct TagHead;
+// Selects the permanent form of a TagBuilder.
+struct PermanentTag {
+  explicit PermanentTag() = default;
+};
+inline constexpr PermanentTag permanent{};
 }  // namespace detail
 
 // A fragment: a sequence of elements in document order. The default value is the empty
@@ -213,6 +219,7 @@ struct Node : ::zelbase::RefCounted {
   NodeKind kind;
   bool nonEmpty;         // holds an element for certain (deferred parts aside)
   EmptyForm emptyForm;   // a tag: written in the empty-element form
+  bool textInline;       // a text: an InlineTextNode
   std::uint32_t compact;
   std::uint32_t lines;
   std::uint32_t depthSum;
@@ -223,12 +230,16 @@ struct Node : ::zelbase::RefCounted {
 
 protected:
   explicit Node(NodeKind k) noexcept
-      : kind(k), nonEmpty(false), emptyForm(EmptyForm::No), compact(0), lines(0), depthSum(0) {}
+      : kind(k), nonEmpty(false), emptyForm(EmptyForm::No), textInline(false), compact(0), lines(0), depthSum(0) {}
 };
 
-// What tags made by one builder share: the name, the attributes and their renderings.
-struct TagHead : ::zelbase::RefCounted {
-  TagHead(std::string n, HtmlAttrs a);
+// What tags made by one builder share: the name, the attributes and their renderings. A
+// head is counted by HeadRef; a permanent head (a vocabulary builder's) lives until the
+// program ends, so the tags that refer to it take no count.
+struct TagHead {
+  TagHead(std::string n, HtmlAttrs a, bool permanentHead);
+  TagHead(const TagHead&) = delete;
+  TagHead& operator=(const TagHead&) = delete;
 
   // "<name a=\"v\"" up to the end, then the end of each form.
   std::string_view open() const noexcept { return std::string_view(start).substr(0, start.size() - 1); }
@@ -242,16 +253,86 @@ struct TagHead : ::zelbase::RefCounted {
   std::string end;         // "</name>"
   bool validITag;   // written in the empty-element form when the content is empty
   bool hasNewline;  // the name or an attribute holds a newline
+  bool permanent;   // never freed; not counted
+  mutable std::atomic<std::size_t> refs{0};
 };
 
-struct TextNode final : Node {
-  explicit TextNode(std::string t);
-  std::string text;
+// An owning reference to a TagHead: a count on an ordinary head, a plain pointer to a
+// permanent one.
+class HeadRef {
+public:
+  HeadRef() noexcept = default;
+  // Takes the first count on a head nobody else can reach yet (none on a permanent one).
+  explicit HeadRef(const TagHead* fresh) noexcept : p_(fresh) {
+    if (p_ && !p_->permanent) p_->refs.store(1, std::memory_order_relaxed);
+  }
+  HeadRef(const HeadRef& o) noexcept : p_(o.p_) { retain(); }
+  HeadRef(HeadRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  HeadRef& operator=(HeadRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~HeadRef() { drop(); }
+
+  const TagHead& operator*() const noexcept { return *p_; }
+  const TagHead* operator->() const noexcept { return p_; }
+  const TagHead* get() const noexcept { return p_; }
+
+private:
+  void retain() const noexcept {
+    if (p_ && !p_->permanent) p_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void drop() noexcept {
+    if (!p_ || p_->permanent) return;
+    // The sole owner needs no atomic decrement: nobody else can take a count meanwhile.
+    if (p_->refs.load(std::memory_order_acquire) == 1 || p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete p_;
+  }
+
+  const TagHead* p_ = nullptr;
 };
 
+// Text, stored as the renderers write it. The characters are either a std::string moved
+// in (StringTextNode) or follow the node in its allocation (InlineTextNode, made by
+// escaping); `textInline` tells which.
+struct TextNode : Node {
+  const char* data;
+  std::size_t size;
+  std::string_view text() const noexcept { return {data, size}; }
+  // The text as a std::string (made once for inline text, on first request).
+  const std::string& asString() const;
+
+protected:
+  TextNode(const char* d, std::size_t n) noexcept : Node(NodeKind::Text), data(d), size(n) {
+    nonEmpty = true;
+    compact = n >= unknownMeasure ? unknownMeasure : static_cast<std::uint32_t>(n);
+    lines = 1;
+  }
+};
+
+struct StringTextNode final : TextNode {
+  explicit StringTextNode(std::string t) noexcept : TextNode(nullptr, t.size()), owned(std::move(t)) {
+    data = owned.data();
+  }
+  std::string owned;
+};
+
+struct InlineTextNode final : TextNode {
+  explicit InlineTextNode(std::size_t n) noexcept : TextNode(nullptr, n) {
+    textInline = true;
+    data = chars();
+  }
+  ~InlineTextNode() { delete copy.load(std::memory_order_acquire); }
+  char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+  mutable std::atomic<const std::string*> copy{nullptr};
+};
+
+// The measures are set by the maker.
 struct TagNode final : Node {
-  TagNode(::zelbase::Ref<const TagHead> h, Html c);
-  ::zelbase::Ref<const TagHead> head;
+  TagNode(HeadRef h, Html c) noexcept : Node(NodeKind::Tag), head(std::move(h)), content(std::move(c)) {
+    nonEmpty = true;
+  }
+  HeadRef head;
   Html content;
 };
 
@@ -430,7 +511,9 @@ template <HtmlRange R>
 // braced list.
 template <HtmlRange R>
 [[nodiscard]] Html concatHtml(R&& xs) {
-  if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
+  if constexpr (std::same_as<R, std::vector<Html>>)
+    return concatFragments(std::move(xs));  // a vector handed over: its parts are moved
+  else if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
                 std::same_as<std::ranges::range_value_t<R>, Html>)
     return concatFragments(std::span<const Html>(std::ranges::data(xs), std::ranges::size(xs)));
   else
@@ -468,6 +551,9 @@ template <class F, ToHtml C>
 class TagBuilder {
 public:
   explicit TagBuilder(StringArg name, HtmlAttrs attrs = {});
+  // A builder whose name and attributes are kept until the program ends (the
+  // vocabulary's): the tags it makes refer to them without counting.
+  TagBuilder(detail::PermanentTag, StringArg name, HtmlAttrs attrs = {});
   template <AttrRange R>
   explicit TagBuilder(StringArg name, R&& attrs) : TagBuilder(std::move(name), toAttrs(std::forward<R>(attrs))) {}
 
@@ -483,7 +569,7 @@ public:
   const HtmlAttrs& attrs() const noexcept;
 
 private:
-  ::zelbase::Ref<const detail::TagHead> head_;
+  detail::HeadRef head_;
 };
 
 // `!` on a builder: every fragment it makes carries attrs after its own attributes.

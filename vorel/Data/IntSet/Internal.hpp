@@ -149,7 +149,7 @@ namespace detail {
 // acquire order, after every access of owners that have since let go).
 template <class N>
 [[nodiscard]] bool soleOwner(const N* n) noexcept {
-  return n->soleCount();
+  return n->soleReference();
 }
 [[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) {
   return NodeRef(::new (allocateNode(sizeof(TipNode))) TipNode(p, bm));

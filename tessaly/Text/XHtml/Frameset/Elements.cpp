@@ -2,8 +2,8 @@
 
 namespace tessaly::Text::XHtml::Frameset::Elements {
 
-const TagBuilder frame{"frame"};
-const TagBuilder frameset{"frameset"};
-const TagBuilder noframes{"noframes"};
+const TagBuilder frame{Internals::detail::permanent, "frame"};
+const TagBuilder frameset{Internals::detail::permanent, "frameset"};
+const TagBuilder noframes{Internals::detail::permanent, "noframes"};
 
 }  // namespace tessaly::Text::XHtml::Frameset::Elements

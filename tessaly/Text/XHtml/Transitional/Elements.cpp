@@ -2,15 +2,15 @@
 
 namespace tessaly::Text::XHtml::Transitional::Elements {
 
-const TagBuilder applet{"applet"};
+const TagBuilder applet{Internals::detail::permanent, "applet"};
 const Html& basefont = *new Html(Internals::itag("basefont"));
-const TagBuilder center{"center"};
-const TagBuilder dir{"dir"};
-const TagBuilder font{"font"};
-const TagBuilder iframe{"iframe"};
+const TagBuilder center{Internals::detail::permanent, "center"};
+const TagBuilder dir{Internals::detail::permanent, "dir"};
+const TagBuilder font{Internals::detail::permanent, "font"};
+const TagBuilder iframe{Internals::detail::permanent, "iframe"};
 const Html& isindex = *new Html(Internals::itag("isindex"));
-const TagBuilder strike{"strike"};
-const TagBuilder themenu{"menu"};
-const TagBuilder underline{"u"};
+const TagBuilder strike{Internals::detail::permanent, "strike"};
+const TagBuilder themenu{Internals::detail::permanent, "menu"};
+const TagBuilder underline{Internals::detail::permanent, "u"};
 
 }  // namespace tessaly::Text::XHtml::Transitional::Elements

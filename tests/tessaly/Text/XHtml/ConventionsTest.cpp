@@ -54,6 +54,16 @@ TEST(Ranges, ConcatHtmlTakesAnyRangeAndBracedLists) {
   };
   for (const Case& c : cases) EXPECT_EQ(compact(c.got), expected) << c.what;
 
+  // A vector handed over gives its parts to the result; one that is only read keeps them.
+  const Html part = primHtml("p");
+  std::vector<Html> parts{part, noHtml, part};
+  const Html kept = concatHtml(parts);
+  EXPECT_EQ(part.rep()->useCount(), 5u);  // part, two in parts, two in kept
+  const Html taken = concatHtml(std::move(parts));
+  EXPECT_EQ(part.rep()->useCount(), 5u);  // parts' two counts moved to taken
+  EXPECT_EQ(compact(taken), "pp");
+  EXPECT_EQ(compact(kept), "pp");
+
   // A one-pass range: read from a stream as it is walked.
   std::istringstream in("x y z");
   EXPECT_EQ(compact(concatHtml(std::ranges::istream_view<std::string>(in))), "xyz");

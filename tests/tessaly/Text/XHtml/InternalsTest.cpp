@@ -29,6 +29,24 @@ std::vector<std::string> shape(const Html& h) {
 // ---------------------------------------------------------------------------------------
 // Escaping
 
+// Text converted by toHtml is one text element holding exactly the escaped form, whatever
+// the way in (a string, a view, appended to other text).
+void expectEscapedText(const std::string& in, const std::string& out) {
+  const Html h = toHtml(in);
+  if (out.empty()) {
+    EXPECT_TRUE(isNoHtml(h));
+    return;
+  }
+  const std::vector<HtmlElement> top = h.getHtmlElements();
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].htmlString(), out);
+  EXPECT_EQ(compact(h), out);
+  EXPECT_EQ(compact(toHtml(std::string_view(in)) + toHtml(std::string("<"))), out + "&lt;");
+  std::string appended = "a";
+  appendEscaped(in, appended);
+  EXPECT_EQ(appended, "a" + out);
+}
+
 TEST(Escaping, EverySpecialCharacterAndEveryRangeOfCodes) {
   struct Case {
     std::string in;
@@ -58,6 +76,7 @@ TEST(Escaping, EverySpecialCharacterAndEveryRangeOfCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(stringToHtmlString(c.in), c.out);
+    expectEscapedText(c.in, c.out);
   }
   EXPECT_EQ(fixChar(U'<'), "&lt;");
   EXPECT_EQ(fixChar(233), "&#233;");
@@ -86,16 +105,29 @@ TEST(Escaping, EachInvalidUtf8ByteBecomesTheReplacementCharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     EXPECT_EQ(stringToHtmlString(c.in), c.out);
+    expectEscapedText(c.in, c.out);
   }
   // Code points that are not characters, given directly.
   EXPECT_EQ(fixChar(0xD800), "&#65533;");
   EXPECT_EQ(fixChar(0x110000), "&#65533;");
 }
 
+// The text of an escaped element is made once and stays where it is.
+TEST(Escaping, EscapedTextIsOneStableString) {
+  const HtmlElement e = toHtml(std::string(100, '<')).getHtmlElements()[0];
+  const std::string& first = e.htmlString();
+  EXPECT_EQ(first.size(), 400u);
+  EXPECT_EQ(&e.htmlString(), &first);
+  const HtmlElement copy = e;
+  EXPECT_EQ(&copy.htmlString(), &first);
+  EXPECT_EQ(compact(Html(e)), first);
+}
+
 TEST(Escaping, OutputIsAlwaysAscii) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   for (char c : stringToHtmlString(all)) EXPECT_LT(static_cast<unsigned char>(c), 128);
+  EXPECT_EQ(compact(toHtml(all)), stringToHtmlString(all));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,6 +206,35 @@ TEST(Fields, TagFieldsAndTheMissingFieldError) {
       EXPECT_EQ(std::string(e.what()), std::string("No match in record selector ") + c.field);
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Builders
+
+// Tags keep what their builder shares with them after the builder is gone, whether the
+// builder is one of the program's own or a copy of a vocabulary builder.
+TEST(Builders, TagsOutliveTheirBuilders) {
+  Html made;
+  {
+    const TagBuilder b("b", {HtmlAttr("k", "v")});
+    const TagBuilder more = withAttrs(b, {HtmlAttr("m", "n")});
+    made = b(primHtml("x")) + more(primHtml("y"));
+  }
+  EXPECT_EQ(compact(made), "<b k=\"v\">x</b><b k=\"v\" m=\"n\">y</b>");
+  Html cells;
+  {
+    TagBuilder td = S::td;
+    TagBuilder moved = std::move(td);
+    cells = moved(primHtml("c"));
+    td = moved;
+    cells = cells + td(primHtml("d"));
+    const TagBuilder bordered = withAttrs(moved, {HtmlAttr("border", "1")});
+    cells = cells + bordered(noHtml);
+  }
+  EXPECT_EQ(compact(cells + S::td(primHtml("e"))), "<td>c</td><td>d</td><td border=\"1\"></td><td>e</td>");
+  EXPECT_EQ(markupTag(cells.getHtmlElements()[0]), "td");
+  EXPECT_EQ(S::td.name(), "td");
+  EXPECT_TRUE(S::td.attrs().empty());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -65,10 +65,22 @@ TEST(EscapingProperty, RandomCodePointsRoundTrip) {
       ASSERT_TRUE(ch != '<' && ch != '>' && ch != '"');
     }
     ASSERT_EQ(unescape(escaped), cps);
-    // The same through code points given one by one.
+    // The same through code points given one by one, and through text elements.
     std::string viaChars;
     for (char32_t c : cps) viaChars += fixChar(c);
     ASSERT_EQ(viaChars, escaped);
+    ASSERT_EQ(showHtmlFragment(toHtml(utf8)), escaped);
+    ASSERT_EQ(showHtmlFragment(toHtml(std::vector<char32_t>(cps.begin(), cps.end()))), escaped);
+  }
+  // Any bytes at all: a text element holds what stringToHtmlString gives.
+  for (int iter = 0; iter < 2000; ++iter) {
+    std::string bytes(rng() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng() % 2 ? rng() % 256 : 0x80 + rng() % 0x40);
+    const std::string escaped = stringToHtmlString(bytes);
+    ASSERT_EQ(showHtmlFragment(toHtml(bytes)), escaped) << testing::PrintToString(bytes);
+    if (!escaped.empty()) {
+      ASSERT_EQ(toHtml(bytes).getHtmlElements().at(0).htmlString(), escaped);
+    }
   }
 }
 

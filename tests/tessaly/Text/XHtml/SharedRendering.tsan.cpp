@@ -80,4 +80,18 @@ TEST(SharedRendering, ThreadsBuildOnSharedPartsAtOnce) {
   }
 }
 
+// Threads ask for the text of one escaped element at once: all get the one string.
+TEST(SharedRendering, ThreadsReadOneTextAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    const HtmlElement e = toHtml(std::string("a<b \xc3\xa9 ") + std::to_string(round)).getHtmlElements()[0];
+    constexpr int threads = 4;
+    std::vector<const std::string*> seen(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back([&, t] { seen[t] = &e.htmlString(); });
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_EQ(*seen[0], "a&lt;b &#233; " + std::to_string(round));
+  }
+}
+
 }  // namespace

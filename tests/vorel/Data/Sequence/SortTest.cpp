@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <compare>
+#include <functional>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -258,6 +260,193 @@ TEST(SortHeapTest, SortComparisonsMatchTheHeapInterface) {
       EXPECT_EQ(fastI, slowI) << n << " " << shp;
     }
   }
+}
+
+// Keys whose ordering logs every call as (left tag, right tag): the comparisons of sortOn
+// and unstableSortOn are observable through them. SmallKey is kept in the sorts' heap
+// records; BigKey and NamedKey are read through their addresses there.
+std::vector<std::pair<int, int>>* keyLog = nullptr;
+template <class Self>
+struct LoggedKey {
+  friend std::weak_ordering operator<=>(const Self& a, const Self& b) {
+    if (keyLog) keyLog->emplace_back(a.tag, b.tag);
+    return a.key <=> b.key;
+  }
+  friend bool operator==(const Self& a, const Self& b) { return a.key == b.key; }
+};
+struct SmallKey : LoggedKey<SmallKey> {
+  int key, tag;
+  SmallKey(int k = 0, int t = 0) : key(k), tag(t) {}
+};
+struct BigKey : LoggedKey<BigKey> {
+  int key, tag;
+  char pad[24] = {};
+  BigKey(int k = 0, int t = 0) : key(k), tag(t) {}
+};
+struct NamedKey : LoggedKey<NamedKey> {
+  int key, tag;
+  std::string name;
+  NamedKey(int k = 0, int t = 0) : key(k), tag(t), name(std::to_string(t)) {}
+};
+// An element too large to be kept in the heap records.
+struct Wide {
+  int key, tag;
+  char pad[24] = {};
+  friend bool operator==(const Wide& a, const Wide& b) { return a.key == b.key && a.tag == b.tag; }
+};
+struct LoggedWide {
+  std::vector<std::pair<int, int>>* log;
+  Ordering operator()(const Wide& a, const Wide& b) const {
+    log->emplace_back(a.tag, b.tag);
+    return zelbase::Ord<int>::compare(a.key, b.key);
+  }
+};
+
+// Input orders that stress the heap: random keys with many ties, ascending, descending,
+// all equal.
+std::vector<KV> stressInput(int n, int kind, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<KV> v;
+  for (int i = 0; i < n; ++i) {
+    int k = kind == 0 ? static_cast<int>(rng() % 16) : kind == 1 ? i : kind == 2 ? n - i : 7;
+    v.emplace_back(k, i);
+  }
+  return v;
+}
+
+// The keyed sorts and the sorts of large elements make the same comparisons, in the same
+// order, as the persistent heaps, and give the same result.
+template <class Key>
+void expectKeyedSortsMatchTheHeapInterface(const S::Seq<KV>& s, std::int64_t n) {
+  auto key = [](const KV& x) { return Key(x.first, x.second); };
+  auto cmp = [](const Key& a, const Key& b) { return zelbase::Ord<Key>::compare(a, b); };
+  std::vector<std::pair<int, int>> fast, slow;
+  keyLog = &fast;
+  std::vector<KV> got = contents(S::sortOn(key, s));
+  keyLog = &slow;
+  std::vector<KV> want;
+  auto iq = *S::buildITQ<Key>(cmp, key, 0, s);
+  for (std::int64_t i = 0; i < n; ++i) {
+    auto p = S::popMinITQ(cmp, iq);
+    want.push_back(p.second);
+    if (i + 1 < n) iq = p.first.force();
+  }
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(got, want);
+  fast.clear();
+  slow.clear();
+  keyLog = &fast;
+  got = contents(S::unstableSortOn(key, s));
+  keyLog = &slow;
+  want.clear();
+  auto q = *S::buildTQ<Key>(cmp, key, s);
+  for (std::int64_t i = 0; i < n; ++i) {
+    auto p = S::popMinTQ(cmp, q);
+    want.push_back(p.second);
+    if (i + 1 < n) q = p.first.force();
+  }
+  keyLog = nullptr;
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(got, want);
+}
+
+TEST(SortHeapTest, KeyedAndWideSortsMatchTheHeapInterface) {
+  for (int kind = 0; kind < 4; ++kind) {
+    for (int n : {1, 2, 3, 9, 40, 1000}) {
+      for (int shp : {0, 2}) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + " n " + std::to_string(n) + " shape " + std::to_string(shp));
+        const std::vector<KV> v = stressInput(n, kind, static_cast<unsigned>(n + shp));
+        const S::Seq<KV> s = inShape(v, shp);
+        expectKeyedSortsMatchTheHeapInterface<SmallKey>(s, n);
+        expectKeyedSortsMatchTheHeapInterface<BigKey>(s, n);
+        expectKeyedSortsMatchTheHeapInterface<NamedKey>(s, n);
+        // Elements read through their slots by the element sorts.
+        const S::Seq<Wide> w = S::fmap([](const KV& x) { return Wide{x.first, x.second}; }, s);
+        for (bool stable : {true, false}) {
+          std::vector<std::pair<int, int>> fast, slow;
+          std::vector<Wide> got = stable ? contents(S::sortBy(LoggedWide{&fast}, w)) : contents(S::unstableSortBy(LoggedWide{&fast}, w));
+          std::vector<Wide> want;
+          if (stable) {
+            auto iq = *S::buildIQ(LoggedWide{&slow}, 0, w);
+            for (int i = 0; i < n; ++i) {
+              auto p = S::popMinIQ(LoggedWide{&slow}, iq);
+              want.push_back(p.second);
+              if (i + 1 < n) iq = p.first.force();
+            }
+          } else {
+            auto q = *S::buildQ(LoggedWide{&slow}, w);
+            for (int i = 0; i < n; ++i) {
+              auto p = S::popMinQ(LoggedWide{&slow}, q);
+              want.push_back(p.second);
+              if (i + 1 < n) q = p.first.force();
+            }
+          }
+          EXPECT_EQ(fast, slow) << stable;
+          EXPECT_EQ(got, want) << stable;
+        }
+      }
+    }
+  }
+}
+
+// Ties, runs and reversed runs at a size where the heap's child lists reach many blocks:
+// the stable sorts agree with std::stable_sort, the unstable ones with the heap interface
+// (checked above), and every result is a valid tree.
+TEST(SortTest, StressOrdersAgainstStdStableSort) {
+  for (int kind = 0; kind < 4; ++kind) {
+    const int n = 5000;
+    std::vector<KV> v = stressInput(n, kind, 3);
+    std::vector<KV> want = v;
+    std::stable_sort(want.begin(), want.end(), [](const KV& a, const KV& b) { return a.first < b.first; });
+    const S::Seq<KV> s = inShape(v, 3);
+    const S::Seq<KV> by = S::sortBy(byKey, s);
+    EXPECT_EQ(contents(by), want) << kind;
+    EXPECT_EQ(contents(S::sortOn([](const KV& x) { return x.first; }, s)), want) << kind;
+    EXPECT_TRUE(S::valid(by));
+    std::vector<KV> u = contents(S::unstableSort(s));
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(u, v) << kind;
+  }
+}
+
+// The keyed sorts leave the elements deferred: only the key function looks at them, and
+// a key function that takes the slot need not evaluate it.
+TEST(SortTest, KeyedSortsLeaveElementsDeferred) {
+  int forced = 0;
+  std::vector<S::Elem<int>> slots;
+  for (int i = 0; i < 50; ++i) {
+    slots.push_back(S::Elem<int>::defer([&forced, i] {
+      ++forced;
+      return (i * 37) % 50;
+    }));
+  }
+  S::Seq<int> s;
+  for (const auto& x : slots) s = S::snoc(s, x);
+  auto byPosition = [&slots](const S::Elem<int>& x) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (x.sameCell(slots[i])) return static_cast<int>(slots.size() - i);
+    }
+    return -1;
+  };
+  const S::Seq<int> r = S::sortOn(byPosition, s);
+  const S::Seq<int> u = S::unstableSortOn(byPosition, s);
+  EXPECT_EQ(forced, 0);
+  std::vector<int> want;
+  for (int i = 49; i >= 0; --i) want.push_back((i * 37) % 50);
+  EXPECT_EQ(contents(r), want);
+  EXPECT_EQ(contents(u), want);
+  // A key function may give its key deferred; it is evaluated once.
+  int keys = 0;
+  auto lazyKey = [&keys](const int& x) {
+    return zelbase::Lazy<int>::defer([&keys, x] {
+      ++keys;
+      return -x;
+    });
+  };
+  std::vector<int> down = contents(r);
+  std::sort(down.begin(), down.end(), std::greater<int>());
+  EXPECT_EQ(contents(S::sortOn(lazyKey, r)), down);
+  EXPECT_EQ(keys, 50);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 //
 // The heaps of the public heap interface (Queue, IndexedQueue, TaggedQueue,
 // IndexedTaggedQueue) are persistent. The sorts run the same merges and the same pairing
-// order on a private array of nodes that they link in place: their heap is never shared, so
-// nothing observable differs, and no node is allocated per merge.
+// order on a private heap whose child lists are arrays in one arena, changed in place:
+// their heap is never shared, so nothing observable differs, and nothing is allocated per
+// merge.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -24,6 +27,8 @@
 #include "zelbase/Ord.hpp"
 #include "zelbase/Ref.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+#include "vorel/Data/Sequence/Internal/Construction.hpp"
+#include "vorel/Data/Sequence/Internal/Mapping.hpp"
 
 namespace vorel::Data::Sequence::Internal {
 
@@ -272,185 +277,189 @@ template <class K, class T, class Cmp, class Key>
 }
 
 // ---------------------------------------------------------------------------------------
-// Filling a tree in the builders' fixed shape, items drawn in position order
+// The sorts' private heap
 
 namespace detail {
 
-template <class T>
-struct NodeSource {
-  virtual NodeItem<T> next() = 0;
-
-protected:
-  ~NodeSource() = default;
-};
-template <class T>
-struct NodeNext {
-  NodeSource<T>* src;
-  NodeItem<T> operator()() { return src->next(); }
-};
-// Node3s of three consecutive items of the level above, of cached size 3s.
-template <class T, class Next>
-struct Node3Source final : NodeSource<T> {
-  Node3Source(Next& n, std::int64_t s) : nx(n), size(3 * s) {}
-  NodeItem<T> next() override {
-    auto a = nx();
-    auto b = nx();
-    auto c = nx();
-    return NodeItem<T>(NodeRef<T>(new Node<T>(size, std::move(a), std::move(b), std::move(c))));
-  }
-  Next& nx;
-  std::int64_t size;
-};
-
-// A tree of n items of size s: EmptyT, Single, digits One/One … Three/Three for 2 to 6
-// items, from 7 on Three|Two digits around a middle of Node3s built the same way (n = 3q:
-// Three, q - 2 nodes, Three; 3q + 1: Two, q - 1, Two; 3q + 2: Three, q - 1, Two). next() is
-// called once per item, in position order; the whole tree is built at once.
-template <class T, class Item, class Next>
-FingerTree<T, Item> fillTree(std::int64_t n, std::int64_t s, Next& next) {
-  if (n <= 0) return {};
-  if (n == 1) return single<T, Item>(next());
-  int left, right;
-  std::int64_t count = 0;
-  if (n <= 6) {
-    static constexpr int L[] = {0, 0, 1, 2, 2, 3, 3};
-    static constexpr int R[] = {0, 0, 1, 1, 2, 2, 3};
-    left = L[n];
-    right = R[n];
-  } else {
-    const std::int64_t q = n / 3, r = n % 3;
-    left = r == 1 ? 2 : 3;
-    right = r == 0 ? 3 : 2;
-    count = r == 0 ? q - 2 : q - 1;
-  }
-  Digit<Item> pr, sf;
-  for (int i = 0; i < left; ++i) pr.push(next());
-  NodeTree<T> mid;
-  if (count > 0) {
-    Node3Source<T, Next> src(next, s);
-    NodeNext<T> nn{&src};
-    mid = fillTree<T, NodeItem<T>, NodeNext<T>>(count, 3 * s, nn);
-  }
-  for (int i = 0; i < right; ++i) sf.push(next());
-  return deep<T, Item>(n * s, std::move(pr), LazyNodeTree<T>(std::move(mid)), std::move(sf));
-}
-
-// The sorts' private heap: nodes in one array, linked in place (child: first child;
-// sibling: the next child of the same parent). Merges and the pairing pass are those of the
-// persistent heaps above. A node's index is its element's position, so it doubles as the
-// position that breaks ties. Small trivially copyable keys are stored in the node (a pop is
-// bound by memory latency: one node read per comparison, no second read for the key).
-template <class K>
-struct SortHeap {
-  static constexpr bool inlineKey = std::is_trivially_copyable_v<K> && sizeof(K) <= 16;
-  using Store = std::conditional_t<inlineKey, K, const K*>;
-  struct N {
+// A pairing heap that lives for one sort and is never shared, so it is linked in place.
+// It runs the merges and the pairing pass of the persistent heaps above, in the same order
+// with the same operands, so a comparison sees exactly the calls it would see there.
+//
+// A heap is held by value as its root record: the root's key (small trivially copyable keys
+// in place, others by address), its position (the tie-break of the stable sorts) and the
+// block of its child list. A child list is an array block holding the children's own root
+// records, the first child last, so making the loser the winner's first child is an append.
+// A merge therefore reads nothing but its two operands and writes the loser into the
+// winner's block, so it does not hold up the next comparison; the pairing pass reads the
+// root's children from one contiguous block instead of chasing a list. Blocks have
+// power-of-two capacities from two up, come from one arena and are reused through a free
+// list per capacity; a list moves to a block twice as large when it fills. Measured at 10^6
+// random elements, a removal is bound by memory: moving lists is about a third of a sort.
+template <class K, class Src>
+class SortHeap {
+public:
+  // Keys kept in the record; the others are read through `Src`'s address.
+  static constexpr bool inlineKey =
+      std::is_trivially_copyable_v<K> && std::is_default_constructible_v<K> && sizeof(K) <= 16;
+  using Store = std::conditional_t<inlineKey, K, const Src*>;
+  struct Root {
     Store key;
-    std::uint32_t child;
-    std::uint32_t sibling;
+    std::uint32_t pos;
+    std::uint32_t off;  // the child block (meaningless while len is 0)
+    std::uint32_t len;  // the number of children
   };
-  static constexpr std::uint32_t none = 0xffffffffu;
-  std::vector<N> nodes;
-  std::vector<std::uint32_t> pairs;
 
-  static const K& keyOf(const N& x) noexcept {
-    if constexpr (inlineKey) return x.key;
-    else return *x.key;
+  static const K& keyOf(const Root& r) noexcept(inlineKey) {
+    if constexpr (inlineKey) return r.key;
+    else if constexpr (std::is_same_v<Src, K>) return *r.key;
+    else return r.key->force();
   }
 
+  explicit SortHeap(std::size_t n) { arena_.reserve(n + n / 2 + 64); }
+
+  // The merge: h2 wins on GT and, for the indexed kinds, on EQ with the smaller position;
+  // the loser becomes the winner's first child.
   template <bool Indexed, class Cmp>
-  std::uint32_t merge(Cmp& cmp, std::uint32_t a, std::uint32_t b) {
-    N& x = nodes[a];
-    N& y = nodes[b];
-    zelbase::Ordering o = cmp(keyOf(x), keyOf(y));
-    bool second = o == zelbase::GT;
-    if constexpr (Indexed) {
-      if (o == zelbase::EQ) second = b < a;
-    }
-    std::uint32_t w = second ? b : a, l = second ? a : b;
-    nodes[l].sibling = nodes[w].child;
-    nodes[w].child = l;
+  Root merge(Cmp& cmp, const Root& h1, const Root& h2) {
+    const bool second = secondWins<Indexed>(cmp, h1, h2);
+    Root w = second ? h2 : h1;
+    push(w, second ? h1 : h2);
     return w;
   }
-  // The root removed; the remainder's root, or none.
+
+  // Remove-minimum of a heap with at least one child: the remainder. Children are merged
+  // in pairs from the front, then the pair results from the back to the front, each pair
+  // result as the left operand. The whole child block is fetched at once first.
   template <bool Indexed, class Cmp>
-  std::uint32_t pop(Cmp& cmp, std::uint32_t root) {
-    std::uint32_t c = nodes[root].child;
-    if (c == none) return none;
-    pairs.clear();
-    while (c != none) {
-      std::uint32_t d = nodes[c].sibling;
-      if (d == none) {
-        nodes[c].sibling = none;
-        pairs.push_back(c);
-        break;
-      }
-      std::uint32_t e = nodes[d].sibling;
-      __builtin_prefetch(&nodes[e == none ? d : e]);
-      nodes[c].sibling = none;
-      nodes[d].sibling = none;
-      pairs.push_back(merge<Indexed>(cmp, c, d));
-      c = e;
+  Root pop(Cmp& cmp, const Root& root) {
+    const std::uint32_t base = root.off;
+    const std::uint32_t len = root.len;
+    for (std::uint32_t k = 0; k < len; k += kLine) __builtin_prefetch(&arena_[base + k]);
+    pairs_.clear();
+    std::uint32_t i = len;
+    for (; i >= 2; i -= 2) {
+      // Copies: a merge may move blocks of the arena.
+      const Root c1 = arena_[base + i - 1];
+      const Root c2 = arena_[base + i - 2];
+      pairs_.push_back(merge<Indexed>(cmp, c1, c2));
     }
-    std::uint32_t acc = pairs.back();
-    for (std::size_t i = pairs.size() - 1; i-- > 0;) acc = merge<Indexed>(cmp, pairs[i], acc);
+    if (i == 1) pairs_.push_back(arena_[base]);
+    Root acc = pairs_.back();
+    for (std::size_t k = pairs_.size() - 1; k-- > 0;) acc = merge<Indexed>(cmp, pairs_[k], acc);
+    release(base, len);
     return acc;
   }
+
+private:
+  static constexpr std::uint32_t none = 0xffffffffu;
+  static constexpr std::uint32_t kLine = 64 / sizeof(Root) > 0 ? 64 / sizeof(Root) : 1;
+
+  template <bool Indexed, class Cmp>
+  static bool secondWins(Cmp& cmp, const Root& h1, const Root& h2) {
+    const zelbase::Ordering o = cmp(keyOf(h1), keyOf(h2));
+    if constexpr (Indexed) return (o == zelbase::GT) | ((o == zelbase::EQ) & (h2.pos < h1.pos));
+    else return o == zelbase::GT;
+  }
+  // Block capacities are 2^class, from 2^kMin up: the smallest class saves the moves of
+  // lists of one child, which nearly every list passes through.
+  static constexpr int kMin = 1;
+  // The class of the block for a list of len children, and whether a list of len children
+  // fills its block (so the next child moves it).
+  static int classOf(std::uint32_t len) noexcept { return len <= (1u << kMin) ? kMin : std::bit_width(len - 1); }
+  static bool full(std::uint32_t len) noexcept { return len == 0 || (len >= (1u << kMin) && (len & (len - 1)) == 0); }
+
+  void push(Root& w, const Root& child) {
+    if (full(w.len)) grow(w);
+    arena_[w.off + w.len] = child;
+    w.len += 1;
+  }
+  // A full list (no children yet, or a power of two from two) moves to a block of the
+  // next class.
+  void grow(Root& w) {
+    const std::uint32_t off = allocate(classOf(w.len + 1));
+    if (w.len != 0) {
+      std::copy_n(arena_.begin() + w.off, w.len, arena_.begin() + off);
+      release(w.off, w.len);
+    }
+    w.off = off;
+  }
+  std::uint32_t allocate(int cls) {
+    std::uint32_t& head = free_[cls];
+    if (head != none) {
+      const std::uint32_t off = head;
+      head = arena_[off].off;
+      return off;
+    }
+    const std::size_t off = arena_.size();
+    const std::size_t cap = std::size_t{1} << cls;
+    if (off + cap > none) zelbase::raise("Data.Sequence.sort: sequence too long");
+    arena_.resize(off + cap);
+    return static_cast<std::uint32_t>(off);
+  }
+  void release(std::uint32_t off, std::uint32_t len) {
+    std::uint32_t& head = free_[classOf(len)];
+    arena_[off].off = head;
+    head = off;
+  }
+
+  std::vector<Root> arena_;
+  std::vector<Root> pairs_;  // the pairing pass's first-pass results
+  std::uint32_t free_[33] = {none, none, none, none, none, none, none, none, none, none, none,
+                             none, none, none, none, none, none, none, none, none, none, none,
+                             none, none, none, none, none, none, none, none, none, none, none};
 };
 
-// Sorts a sequence: the key of the element at position i is keys[i] (or the element); the
-// heap is built along the input tree's structure, then a new tree of the same length is
-// filled with the minimum removed once per position.
-template <bool Indexed, class T, class K, class Cmp>
-Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, const std::vector<const Elem<T>*>& slots, const std::vector<K>* ownKeys) {
-  using H = SortHeap<K>;
-  const std::int64_t n = xs.size();
-  if (n == 0) return Seq<T>();
-  if (n > std::int64_t{0xfffffffe}) zelbase::raise("Data.Sequence.sort: sequence too long");
-  H h;
-  h.nodes.resize(static_cast<std::size_t>(n));
-  // When the keys are the ready elements themselves, the result is built from the nodes'
-  // copies without going back to the input's slots.
-  bool fromNodes = std::is_same_v<K, T> && H::inlineKey && ownKeys == nullptr;
-  for (std::size_t i = 0; i < h.nodes.size(); ++i) {
-    fromNodes = fromNodes && slots[i]->isReady();
-    const K* key;
-    if constexpr (std::is_same_v<K, T>) key = ownKeys ? &(*ownKeys)[i] : &slots[i]->force();
-    else key = &(*ownKeys)[i];
-    if constexpr (H::inlineKey) h.nodes[i] = typename H::N{*key, H::none, H::none};
-    else h.nodes[i] = typename H::N{key, H::none, H::none};
-  }
-  auto combine = [&](std::uint32_t a, std::uint32_t b) { return h.template merge<Indexed>(cmp, a, b); };
-  auto leaf = [](std::int64_t i, const Elem<T>&) { return static_cast<std::uint32_t>(i); };
-  std::uint32_t root = *foldToMaybeWithIndexTree<std::uint32_t>(combine, leaf, 0, xs.tree());
-  std::int64_t drawn = 0;
-  auto next = [&]() -> Elem<T> {
-    const std::uint32_t r = root;
-    if constexpr (std::is_same_v<K, T> && H::inlineKey) {
-      if (fromNodes) {
-        Elem<T> x(h.nodes[r].key);
-        if (++drawn < n) root = h.template pop<Indexed>(cmp, r);
-        return x;
-      }
-    }
-    const Elem<T>& x = *slots[r];
-    if (++drawn < n) root = h.template pop<Indexed>(cmp, r);
-    // A ready slot is rebuilt from its value (cheaper than copying the variant).
-    return x.isReady() ? Elem<T>(x.force()) : x;
-  };
-  return Seq<T>(fillTree<T, Elem<T>>(n, 1, next));
+// A key function's result as a plain value (a deferred result is evaluated).
+template <class R>
+UnlazyT<R> keyValue(R&& r) {
+  if constexpr (zelbase::isLazy<R>) return std::forward<R>(r).force();
+  else return std::forward<R>(r);
 }
 
-template <class T>
-std::vector<const Elem<T>*> slotsOf(const Seq<T>& xs) {
-  std::vector<const Elem<T>*> v;
-  v.reserve(static_cast<std::size_t>(xs.size()));
-  auto add = [&v](const Elem<T>& x) {
-    v.push_back(&x);
-    return true;
+// Sorts a sequence: one heap built along the input tree's structure (the leaf of the
+// element at position i made by leaf(i, slot)), then a new tree of the same length in the
+// builders' shape, filled with the minimum removed once per position from left to right.
+// place.at(root) gives the element slot placed for a root.
+template <bool Indexed, class T, class H, class Cmp, class Leaf, class Place>
+Seq<T> sortWith(Cmp& cmp, const Seq<T>& xs, H& h, Leaf& leaf, Place& place) {
+  using Root = typename H::Root;
+  const std::int64_t n = xs.size();
+  auto combine = [&](const Root& a, const Root& b) { return h.template merge<Indexed>(cmp, a, b); };
+  // The removals run two positions ahead of the placing: what the placing reads through a
+  // root is fetched in two stages (place.far, then place.near), each a removal before it
+  // is needed. The remainder after the last removal is never used.
+  Root q[3];
+  q[0] = *foldToMaybeWithIndexTree<Root>(combine, leaf, 0, xs.tree());
+  for (std::int64_t i = 1; i < 3 && i < n; ++i) {
+    q[i] = h.template pop<Indexed>(cmp, q[i - 1]);
+    place.far(q[i]);
+  }
+  if (n > 1) place.near(q[1]);
+  std::int64_t placed = 0;
+  auto step = [&]() -> Elem<T> {
+    Elem<T> x = place.at(q[0]);
+    q[0] = q[1];
+    q[1] = q[2];
+    ++placed;
+    if (placed + 2 < n) {
+      q[2] = h.template pop<Indexed>(cmp, q[1]);
+      place.far(q[2]);
+    }
+    if (placed + 1 < n) place.near(q[1]);
+    return x;
   };
-  forEachL(xs.tree(), add);
-  return v;
+  return Seq<T>(drawTree<T, Elem<T>>(n, 1, step));
+}
+
+// The slot placed for an element: a ready slot is rebuilt from its value (cheaper than
+// copying the variant); a deferred one is shared.
+template <class T>
+Elem<T> placeSlot(const Elem<T>& x) {
+  return x.isReady() ? Elem<T>(x.force()) : x;
+}
+
+inline void checkSortLength(std::int64_t n) {
+  if (n > std::int64_t{0xfffffffe}) zelbase::raise("Data.Sequence.sort: sequence too long");
 }
 
 template <class T>
@@ -458,21 +467,66 @@ struct DefaultCompare {
   zelbase::Ordering operator()(const T& a, const T& b) const { return zelbase::Ord<T>::compare(a, b); }
 };
 
+// The element sorts: each leaf evaluates its element. Small trivially copyable elements are
+// kept in the heap and placed from there; others are read and placed from the input's slots.
 template <bool Indexed, class Cmp, class T>
 Seq<T> sortByImpl(Cmp cmp, const Seq<T>& xs) {
-  auto slots = slotsOf(xs);
-  for (const Elem<T>* s : slots) (void)s->force();
-  return sortWith<Indexed, T, T>(cmp, xs, slots, nullptr);
+  using H = SortHeap<T, Elem<T>>;
+  using Root = typename H::Root;
+  const std::int64_t n = xs.size();
+  if (n == 0) return Seq<T>();
+  checkSortLength(n);
+  H h(static_cast<std::size_t>(n));
+  auto leaf = [](std::int64_t i, const Elem<T>& x) {
+    if constexpr (H::inlineKey) return Root{x.force(), static_cast<std::uint32_t>(i), 0, 0};
+    else {
+      (void)x.force();
+      return Root{&x, static_cast<std::uint32_t>(i), 0, 0};
+    }
+  };
+  struct Place {
+    static Elem<T> at(const Root& r) {
+      if constexpr (H::inlineKey) return Elem<T>(r.key);
+      else return placeSlot(*r.key);
+    }
+    // The slot was read by the comparisons just before.
+    static void far(const Root&) noexcept {}
+    static void near(const Root&) noexcept {}
+  } place;
+  return sortWith<Indexed, T>(cmp, xs, h, leaf, place);
 }
+
+// The keyed sorts: each leaf applies the key function once and evaluates the key; the
+// element itself is not evaluated and is placed from its slot.
 template <bool Indexed, class Key, class T>
 Seq<T> sortOnImpl(Key f, const Seq<T>& xs) {
   using K = UnlazyT<decltype(f(argAt<Key, 0>(std::declval<const Elem<T>&>())))>;
-  auto slots = slotsOf(xs);
-  std::vector<K> keys;
-  keys.reserve(slots.size());
-  for (const Elem<T>* s : slots) keys.push_back(f(argAt<Key, 0>(*s)));
+  using H = SortHeap<K, K>;
+  using Root = typename H::Root;
+  const std::int64_t n = xs.size();
+  if (n == 0) return Seq<T>();
+  checkSortLength(n);
+  H h(static_cast<std::size_t>(n));
+  std::vector<const Elem<T>*> slots(static_cast<std::size_t>(n));
+  std::vector<K> keys;  // the keys kept outside the heap; never reallocated
+  if constexpr (!H::inlineKey) keys.reserve(static_cast<std::size_t>(n));
+  auto leaf = [&](std::int64_t i, const Elem<T>& x) {
+    const auto pos = static_cast<std::uint32_t>(i);
+    slots[pos] = &x;
+    if constexpr (H::inlineKey) return Root{keyValue(f(argAt<Key, 0>(x))), pos, 0, 0};
+    else {
+      keys.push_back(keyValue(f(argAt<Key, 0>(x))));
+      return Root{&keys.back(), pos, 0, 0};
+    }
+  };
   DefaultCompare<K> cmp;
-  return sortWith<Indexed, T, K>(cmp, xs, slots, &keys);
+  struct Place {
+    const Elem<T>* const* slots;
+    Elem<T> at(const Root& r) const { return placeSlot(*slots[r.pos]); }
+    void far(const Root& r) const noexcept { __builtin_prefetch(slots + r.pos); }
+    void near(const Root& r) const noexcept { __builtin_prefetch(slots[r.pos]); }
+  } place{slots.data()};
+  return sortWith<Indexed, T>(cmp, xs, h, leaf, place);
 }
 
 }  // namespace detail

@@ -25,6 +25,7 @@
 // nothing uses is never computed.
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "modrun/Control/Monad/Trans/Internal/NodePool.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
@@ -64,7 +66,7 @@ template <class A>
   if constexpr (std::is_same_v<A, Unit>) {
     if (a.isReady()) return Val();  // the unit value (see unbox)
   }
-  return std::make_shared<const BoxOf<A>>(std::move(a));
+  return std::allocate_shared<const BoxOf<A>>(NodePool::Allocator<BoxOf<A>>(), std::move(a));
 }
 // The unit value needs no box: an empty Val stands for it (and copying it costs nothing).
 template <class A>
@@ -77,6 +79,15 @@ template <class A>
 }
 
 [[nodiscard]] inline Val unitVal() noexcept { return Val(); }
+
+// The value of a boxed result, forced.
+template <class A>
+[[nodiscard]] const A& valueOf(const Val& v) {
+  if constexpr (std::is_same_v<A, Unit>) {
+    if (!v) return unit;
+  }
+  return unbox<A>(v).force();
+}
 
 // ---------------------------------------------------------------------------------------
 // Kinds: what a layer keeps in its registers.
@@ -105,7 +116,7 @@ struct KindBase {
 
 template <class K>
 struct Regs {
-  std::shared_ptr<const typename K::Env> env;
+  std::shared_ptr<const typename K::Env> env;  // empty for a kind without an environment
   Lazy<typename K::St> st;
   Lazy<typename K::Wr> wr;
   std::optional<Lazy<typename K::Err>> err;  // set when the layer has failed
@@ -129,7 +140,13 @@ template <class K>
 // Registers to start a run from.
 template <class K>
 [[nodiscard]] Regs<K> startRegs(typename K::Env env, Lazy<typename K::St> st, Lazy<typename K::Wr> wr) {
-  return Regs<K>{std::make_shared<const typename K::Env>(std::move(env)), std::move(st), std::move(wr), std::nullopt};
+  // A kind without an environment never reads it: nothing to allocate, nothing to count
+  // when the registers are copied.
+  std::shared_ptr<const typename K::Env> e;
+  if constexpr (K::hasEnv) {
+    e = std::allocate_shared<const typename K::Env>(NodePool::Allocator<typename K::Env>(), std::move(env));
+  }
+  return Regs<K>{std::move(e), std::move(st), std::move(wr), std::nullopt};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -138,7 +155,9 @@ template <class K>
 template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
 
-enum class NodeKind : unsigned char { Pure, Step, Embed, Lift, Map, Bind, Then };
+// The kinds from Map on are pending frames; BindStep is a Bind whose first computation is
+// a small native step copied into the node (run at once, no frame).
+enum class NodeKind : unsigned char { Pure, Step, Embed, Lift, BindStep, Map, Bind, Then };
 
 template <class K, class M>
 struct Node;
@@ -154,7 +173,7 @@ struct Frame {
   Ref<Node<K, M>> own;
 };
 template <class K, class M>
-using Stack = std::vector<Frame<K, M>>;
+using Stack = std::vector<Frame<K, M>, NodePool::Allocator<Frame<K, M>>>;
 
 // The pending frames of a run handed to an inner bind: `frames` on top of the first
 // `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
@@ -181,10 +200,35 @@ struct Segment {
 template <class K, class M>
 using Rest = std::shared_ptr<const Segment<K, M>>;
 
+// A native step whose callable is small and trivially copyable, kept as its bytes and one
+// function that calls it: copying it copies the bytes (no count on a shared node).
+template <class K>
+struct SmallStep {
+  static constexpr std::size_t capacity = 2 * sizeof(void*);
+  template <class F>
+  static constexpr bool fits =
+      std::is_trivially_copyable_v<F> && sizeof(F) <= capacity && alignof(F) <= alignof(void*);
+
+  template <class F>
+  static SmallStep of(const F& f) noexcept {
+    static_assert(fits<F>);
+    SmallStep s;
+    std::memcpy(s.bytes, &f, sizeof(F));  // creates the F in place (trivially copyable)
+    s.call = [](const SmallStep& self, Regs<K>& r) -> Val {
+      return (*std::launder(reinterpret_cast<const F*>(self.bytes)))(r);
+    };
+    return s;
+  }
+  Val operator()(Regs<K>& r) const { return call(*this, r); }
+
+  Val (*call)(const SmallStep&, Regs<K>&) = nullptr;
+  alignas(void*) unsigned char bytes[capacity];
+};
+
 // A node; the operations a kind does not use are never called. Each kind's callable lives
 // in the node itself (one allocation per node).
 template <class K, class M>
-struct Node : zelbase::RefCounted {
+struct Node : zelbase::RefCounted, NodePool::Pooled {
   explicit Node(NodeKind k) : kind(k) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -202,15 +246,26 @@ struct Node : zelbase::RefCounted {
   virtual Ref<Node> bind(const Val&) const { return nullptr; }
 
   NodeKind kind;
-  Ref<Node> first;   // Map, Bind, Then: what runs first
-  Ref<Node> second;  // Then: what runs next
-  Val value;         // Pure
+  bool smallStep = false;  // a Step node that is a SmallStepNode
 };
 
 template <class K, class M>
-struct PlainNode final : Node<K, M> {
-  using Node<K, M>::Node;
+struct PureNode final : Node<K, M> {
+  explicit PureNode(Val v) : Node<K, M>(NodeKind::Pure), value(std::move(v)) {}
   Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  Val value;
+};
+// A Map, Bind or Then node.
+template <class K, class M>
+struct Linked : Node<K, M> {
+  Linked(NodeKind k, Ref<Node<K, M>> m) : Node<K, M>(k), first(std::move(m)) {}
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  Ref<Node<K, M>> first;  // what runs first
+};
+template <class K, class M>
+struct ThenNode final : Linked<K, M> {
+  ThenNode(Ref<Node<K, M>> a, Ref<Node<K, M>> b) : Linked<K, M>(NodeKind::Then, std::move(a)), second(std::move(b)) {}
+  Ref<Node<K, M>> second;  // what runs next
 };
 template <class K, class M, class F>
 struct StepNode final : Node<K, M> {
@@ -218,6 +273,13 @@ struct StepNode final : Node<K, M> {
   Val step(Regs<K>& r) const override { return fn(r); }
   Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
   F fn;
+};
+template <class K, class M>
+struct SmallStepNode final : Node<K, M> {
+  explicit SmallStepNode(SmallStep<K> s) : Node<K, M>(NodeKind::Step), fn(s) { this->smallStep = true; }
+  Val step(Regs<K>& r) const override { return fn(r); }
+  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  SmallStep<K> fn;
 };
 template <class K, class M, class F>
 struct EmbedNode final : Node<K, M> {
@@ -247,34 +309,46 @@ struct LiftNode final : Node<K, M> {
 };
 
 template <class K, class M, class F>
-struct MapNode final : Node<K, M> {
-  MapNode(Ref<Node<K, M>> m, F f) : Node<K, M>(NodeKind::Map), fn(std::move(f)) { this->first = std::move(m); }
+struct MapNode final : Linked<K, M> {
+  MapNode(Ref<Node<K, M>> m, F f) : Linked<K, M>(NodeKind::Map, std::move(m)), fn(std::move(f)) {}
   Val map(const Val& v) const override { return fn(v); }
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
   F fn;
 };
 template <class K, class M, class F>
-struct BindNode final : Node<K, M> {
-  BindNode(Ref<Node<K, M>> m, F f) : Node<K, M>(NodeKind::Bind), fn(std::move(f)) { this->first = std::move(m); }
+struct BindNode final : Linked<K, M> {
+  BindNode(Ref<Node<K, M>> m, F f) : Linked<K, M>(NodeKind::Bind, std::move(m)), fn(std::move(f)) {}
   Ref<Node<K, M>> bind(const Val& v) const override { return fn(v); }
+  F fn;
+};
+
+// A bind whose first computation is a small step, copied in.
+template <class K, class M>
+struct BindStepBase : Node<K, M> {
+  explicit BindStepBase(const SmallStep<K>& s) : Node<K, M>(NodeKind::BindStep), head(s) {}
   Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+  SmallStep<K> head;
+};
+template <class K, class M, class F>
+struct BindStepNode final : BindStepBase<K, M> {
+  BindStepNode(const SmallStep<K>& s, F f) : BindStepBase<K, M>(s), fn(std::move(f)) {}
+  Ref<Node<K, M>> bind(const Val& v) const override { return fn(v); }
   F fn;
 };
 
 template <class K, class M, class F>
 [[nodiscard]] Ref<Node<K, M>> makeMap(Ref<Node<K, M>> m, F f) {
-  return Ref<Node<K, M>>(new MapNode<K, M, F>(std::move(m), std::move(f)));
+  return Ref<Node<K, M>>(new MapNode<K, M, F>(std::move(m), std::move(f)), zelbase::freshNode);
 }
 template <class K, class M, class F>
-[[nodiscard]] Ref<Node<K, M>> makeBind(Ref<Node<K, M>> m, F f) {
-  return Ref<Node<K, M>>(new BindNode<K, M, F>(std::move(m), std::move(f)));
+[[nodiscard, gnu::always_inline]] inline Ref<Node<K, M>> makeBind(const Ref<Node<K, M>>& m, F f) {
+  if (m->smallStep)
+    return Ref<Node<K, M>>(new BindStepNode<K, M, F>(static_cast<const SmallStepNode<K, M>&>(*m).fn, std::move(f)),
+                           zelbase::freshNode);
+  return Ref<Node<K, M>>(new BindNode<K, M, F>(m, std::move(f)), zelbase::freshNode);
 }
 template <class K, class M>
 [[nodiscard]] Ref<Node<K, M>> makeThen(Ref<Node<K, M>> a, Ref<Node<K, M>> b) {
-  Ref<Node<K, M>> n(new PlainNode<K, M>(NodeKind::Then));
-  n->first = std::move(a);
-  n->second = std::move(b);
-  return n;
+  return Ref<Node<K, M>>(new ThenNode<K, M>(std::move(a), std::move(b)), zelbase::freshNode);
 }
 
 template <class K, class M, class A>
@@ -324,6 +398,19 @@ struct Machine {
   using Frame = Internal::Frame<K, M>;
   using Stack = Internal::Stack<K, M>;
 
+  // Replaces the node the loop holds. A node only the loop holds is deleted here and now:
+  // the references its destruction drops are released (and their chains freed in a loop)
+  // as usual, so this adds one level at most.
+  static void replaceOwned(Ref<N>& owned, Ref<N> next) noexcept {
+    if (owned && owned->soleReference()) {
+      N* old = owned.release();
+      owned = std::move(next);
+      delete old;
+    } else {
+      owned = std::move(next);
+    }
+  }
+
   static Out finish(Val v, Regs<K>& r) {
     return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
   }
@@ -350,29 +437,42 @@ struct Machine {
     // the segment.
     auto handOff = [&]() -> Rest<K, M> {
       skipSpent();
-      if (stack.empty()) return std::make_shared<Segment<K, M>>(Stack(), seg, segTop);
-      return std::make_shared<Segment<K, M>>(std::move(stack), seg, segTop);
+      NodePool::Allocator<Segment<K, M>> alloc;
+      if (stack.empty()) return std::allocate_shared<Segment<K, M>>(alloc, Stack(), seg, segTop);
+      return std::allocate_shared<Segment<K, M>>(alloc, std::move(stack), seg, segTop);
     };
-    // The next pending frame of the segment, or false when none is left. The frame taken
-    // holds its node, so nothing running points into a spent segment, which can go.
+    // The next pending frame of the segment, or false when none is left. The frame's node
+    // is kept alive by the segment, which this loop holds until its next pop or hand-off:
+    // long enough to apply the frame. What runs after it (a Then's second computation) is
+    // held by a count of its own, since the segment may go before that finishes.
     auto popSegment = [&](Frame& out) {
       skipSpent();
       if (!seg) return false;
-      const N* node = seg->frames[--segTop].node;
-      out = Frame{node, Ref<N>(const_cast<N*>(node))};
+      out = Frame{seg->frames[--segTop].node, nullptr};
       return true;
     };
     Ref<N> owned = std::move(root);
     const N* cur = owned.get();
     for (;;) {
       if (cur) {
+        // The step, then at once the computation its continuation gives (the common case
+        // of a loop written as a chain of binds, tested first).
+        if (cur->kind == NodeKind::BindStep) {
+          v = static_cast<const BindStepBase<K, M>*>(cur)->head(regs);
+          if constexpr (K::fails) {
+            if (regs.err) return finish(nullptr, regs);
+          }
+          replaceOwned(owned, cur->bind(v));
+          cur = owned.get();
+          continue;
+        }
         while (cur->kind >= NodeKind::Map) {
           stack.push_back(Frame{cur, std::move(owned)});
-          cur = cur->first.get();
+          cur = static_cast<const Linked<K, M>*>(cur)->first.get();
         }
         switch (cur->kind) {
           case NodeKind::Pure:
-            v = cur->value;
+            v = static_cast<const PureNode<K, M>*>(cur)->value;
             break;
           case NodeKind::Step:
             v = cur->step(regs);
@@ -380,6 +480,9 @@ struct Machine {
               if (regs.err) return finish(nullptr, regs);
             }
             break;
+          case NodeKind::BindStep:
+            // Reached through a pending frame's child: run as above.
+            continue;
           case NodeKind::Lift:
             if constexpr (isIdentity<M>) {
               v = cur->liftNow();
@@ -414,14 +517,17 @@ struct Machine {
             break;
         }
         cur = nullptr;
-        owned.reset();
+        replaceOwned(owned, nullptr);
       }
       while (!cur) {
         Frame f{nullptr, nullptr};
+        bool fromSegment = false;
         if (!stack.empty()) {
           f = std::move(stack.back());
           stack.pop_back();
-        } else if (!popSegment(f)) {
+        } else if (popSegment(f)) {
+          fromSegment = true;
+        } else {
           break;
         }
         switch (f.node->kind) {
@@ -433,8 +539,8 @@ struct Machine {
             cur = owned.get();
             break;
           case NodeKind::Then:
-            if (f.own) owned = f.node->second;
-            cur = f.node->second.get();
+            if (f.own || fromSegment) owned = static_cast<const ThenNode<K, M>*>(f.node)->second;
+            cur = static_cast<const ThenNode<K, M>*>(f.node)->second.get();
             break;
           default:
             break;
@@ -457,35 +563,32 @@ template <class K, class M, class A>
 
 template <class K, class M, class A>
 [[nodiscard]] Layered<K, M, A> pureLayered(Lazy<A> a) {
-  Ref<Node<K, M>> n(new PlainNode<K, M>(NodeKind::Pure));
-  n->value = box<A>(std::move(a));
-  return Access::make<A>(std::move(n));
+  return Access::make<A>(Ref<Node<K, M>>(new PureNode<K, M>(box<A>(std::move(a))), zelbase::freshNode));
 }
 
 // A native step: f(regs) gives the boxed value (Lazy<A>) and may change the registers.
 template <class A, class K, class M, class F>
 [[nodiscard]] Layered<K, M, A> stepLayered(F f) {
-  return Access::make<A>(Ref<Node<K, M>>(new StepNode<K, M, F>(std::move(f))));
+  if constexpr (SmallStep<K>::template fits<F>) {
+    return Access::make<A>(Ref<Node<K, M>>(new SmallStepNode<K, M>(SmallStep<K>::of(f)), zelbase::freshNode));
+  } else {
+    return Access::make<A>(Ref<Node<K, M>>(new StepNode<K, M, F>(std::move(f)), zelbase::freshNode));
+  }
 }
 
 // An inner computation: f(regs) gives Apply<M, Outcome<K>>.
 template <class A, class K, class M, class F>
 [[nodiscard]] Layered<K, M, A> embedLayered(F f) {
-  return Access::make<A>(Ref<Node<K, M>>(new EmbedNode<K, M, F>(std::move(f))));
+  return Access::make<A>(Ref<Node<K, M>>(new EmbedNode<K, M, F>(std::move(f)), zelbase::freshNode));
 }
 
 // x of the inner context, its result passed on with the registers unchanged.
 template <class K, class M, class X>
 [[nodiscard]] auto liftLayered(X x) {
   using A = zelbase::ContextValue<X>;
-  return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x))));
+  return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x)), zelbase::freshNode));
 }
 
-// The value of a boxed result, forced.
-template <class A>
-[[nodiscard]] const A& valueOf(const Val& v) {
-  return unbox<A>(v).force();
-}
 
 }  // namespace modrun::Control::Monad::Trans::Internal
 

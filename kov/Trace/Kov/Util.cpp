@@ -1,0 +1,388 @@
+#include "kov/Trace/Kov/Util.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ostream>
+
+namespace kov::Trace::Kov::Util {
+
+// ---------------------------------------------------------------------------------------
+// Integer
+
+Integer::Integer(const mpz_class& v) {
+  if (mpz_fits_slong_p(v.get_mpz_t()) && sizeof(long) == sizeof(std::int64_t))
+    small_ = mpz_get_si(v.get_mpz_t());
+  else
+    setBig(v);
+}
+
+void Integer::setBig(mpz_class v) { big_ = zelbase::makeRef<const Big>(std::move(v)); }
+
+mpz_class Integer::mpzOfUnsigned(std::uint64_t v) {
+  mpz_class z;
+  mpz_import(z.get_mpz_t(), 1, 1, sizeof v, 0, 0, &v);
+  return z;
+}
+
+mpz_class Integer::toMpz() const {
+  if (big_) return big_->v;
+  return mpz_class(static_cast<long>(small_));
+}
+
+std::uint64_t Integer::low64() const noexcept {
+  if (!big_) return static_cast<std::uint64_t>(small_);
+  const mpz_srcptr z = big_->v.get_mpz_t();
+  // The magnitude's low limb, negated (two's complement) for a negative value.
+  const std::uint64_t mag = mpz_size(z) == 0 ? 0 : static_cast<std::uint64_t>(mpz_getlimbn(z, 0));
+  return mpz_sgn(z) < 0 ? 0 - mag : mag;
+}
+
+int Integer::sign() const noexcept {
+  if (!big_) return (small_ > 0) - (small_ < 0);
+  return mpz_sgn(big_->v.get_mpz_t());
+}
+
+int Integer::compare(const Integer& a, const Integer& b) noexcept {
+  if (a.big_ && b.big_) return mpz_cmp(a.big_->v.get_mpz_t(), b.big_->v.get_mpz_t());
+  // A big value lies beyond every small one: its sign decides.
+  if (a.big_) return mpz_sgn(a.big_->v.get_mpz_t());
+  if (b.big_) return -mpz_sgn(b.big_->v.get_mpz_t());
+  return (a.small_ > b.small_) - (a.small_ < b.small_);
+}
+
+void Integer::appendDecimal(std::string& out) const {
+  if (!big_) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, small_);
+    out.append(buf, r.ptr);
+    return;
+  }
+  const mpz_srcptr z = big_->v.get_mpz_t();
+  const std::size_t start = out.size();
+  out.resize(start + mpz_sizeinbase(z, 10) + 2);
+  mpz_get_str(out.data() + start, 10, z);
+  out.resize(start + std::char_traits<char>::length(out.data() + start));
+}
+
+Integer Integer::fromDecimal(const char* digits, std::size_t n, bool negative) {
+  // Up to 18 digits always fit in 63 bits.
+  if (n <= 18) {
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = v * 10 + (digits[i] - '0');
+    return Integer(negative ? -v : v);
+  }
+  mpz_class z;
+  z.set_str(std::string(digits, n), 10);
+  if (negative) z = -z;
+  return Integer(z);
+}
+
+std::ostream& operator<<(std::ostream& os, const Integer& x) { return os << x.toString(); }
+
+// ---------------------------------------------------------------------------------------
+// Spans
+
+void showKovPos(const KovPos& p, std::string& out) {
+  char buf[4 * 21 + 3];
+  char* e = buf + sizeof buf;
+  char* q = std::to_chars(buf, e, p.startLine).ptr;
+  *q++ = ':';
+  q = std::to_chars(q, e, p.startColumn).ptr;
+  *q++ = '-';
+  q = std::to_chars(q, e, p.endLine).ptr;
+  *q++ = ':';
+  q = std::to_chars(q, e, p.endColumn).ptr;
+  out.append(buf, q);
+}
+
+namespace {
+
+// A field text read as a machine integer: the common plain form ("12", " -3 ") directly,
+// anything else by the standard reader. Nothing when it does not read.
+std::optional<std::int64_t> fieldValue(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && zelbase::lex::isSpace(s[i])) ++i;
+  std::size_t j = s.size();
+  while (j > i && zelbase::lex::isSpace(s[j - 1])) --j;
+  std::string_view t = s.substr(i, j - i);
+  if (!t.empty() && t.size() <= 19 && (zelbase::lex::isDigit(t[0]) || (t[0] == '-' && t.size() > 1))) {
+    std::int64_t v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    const bool plain = t[0] != '-' || zelbase::lex::isDigit(t[1]);
+    if (plain && r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
+  }
+  return std::nullopt;
+}
+
+std::int64_t readField(std::string_view s) {
+  if (auto v = fieldValue(s)) return *v;
+  return zelbase::read<std::int64_t>(s);
+}
+
+[[noreturn]] void couldNotParse(std::string_view part) {
+  std::string msg = "Read KovPos: Could not parse: ";
+  zelbase::text::showLitString(part, msg);
+  zelbase::raise(std::move(msg));
+}
+
+// The span of a span text, raising the first failing step's error.
+KovPos spanOf(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  const std::string_view start = dash == std::string_view::npos ? text : text.substr(0, dash);
+  const std::string_view end = dash == std::string_view::npos ? text : text.substr(dash + 1);
+  const std::size_t c1 = start.find(':');
+  if (c1 == std::string_view::npos) couldNotParse(start);
+  const std::int64_t l1 = readField(start.substr(0, c1));
+  const std::int64_t col1 = readField(start.substr(c1 + 1));
+  const std::size_t c2 = end.find(':');
+  if (c2 == std::string_view::npos) couldNotParse(end);
+  const std::int64_t l2 = readField(end.substr(0, c2));
+  const std::int64_t col2 = readField(end.substr(c2 + 1));
+  return KovPos{l1, col1, l2, col2};
+}
+
+// The span when every step succeeds in its plain form; nothing otherwise.
+std::optional<KovPos> plainSpanOf(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  const std::string_view start = dash == std::string_view::npos ? text : text.substr(0, dash);
+  const std::string_view end = dash == std::string_view::npos ? text : text.substr(dash + 1);
+  const std::size_t c1 = start.find(':');
+  const std::size_t c2 = end.find(':');
+  if (c1 == std::string_view::npos || c2 == std::string_view::npos) return std::nullopt;
+  auto a = fieldValue(start.substr(0, c1));
+  auto b = a ? fieldValue(start.substr(c1 + 1)) : std::nullopt;
+  auto c = b ? fieldValue(end.substr(0, c2)) : std::nullopt;
+  auto d = c ? fieldValue(end.substr(c2 + 1)) : std::nullopt;
+  if (!d) return std::nullopt;
+  return KovPos{*a, *b, *c, *d};
+}
+
+}  // namespace
+
+namespace {
+
+// The printed form "l1:c1-l2:c2" followed by ',' or the end, in one pass (fields of at most
+// 18 digits, no sign, no white space); nothing for any other text.
+std::optional<std::pair<KovPos, std::size_t>> printedSpan(std::string_view in) noexcept {
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  std::int64_t f[4];
+  for (int k = 0; k < 4; ++k) {
+    const char* q = p;
+    std::int64_t v = 0;
+    while (q != end && static_cast<unsigned char>(*q - '0') < 10 && q - p < 18) v = v * 10 + (*q++ - '0');
+    if (q == p) return std::nullopt;
+    f[k] = v;
+    const char sep = k == 3 ? ',' : (k == 1 ? '-' : ':');
+    if (q == end) {
+      if (k != 3) return std::nullopt;
+    } else if (*q != sep) {
+      return std::nullopt;
+    }
+    p = q + (k == 3 ? 0 : 1);
+  }
+  return std::pair{KovPos{f[0], f[1], f[2], f[3]}, static_cast<std::size_t>(p - in.data())};
+}
+
+}  // namespace
+
+std::pair<zelbase::Lazy<KovPos>, std::string_view> readsKovPos(std::string_view in) {
+  if (auto fast = printedSpan(in)) return {zelbase::Lazy<KovPos>(fast->first), in.substr(fast->second)};
+  const std::size_t comma = in.find(',');
+  const std::string_view text = comma == std::string_view::npos ? in : in.substr(0, comma);
+  const std::string_view rest = comma == std::string_view::npos ? in.substr(in.size()) : in.substr(comma);
+  // A span that reads at once is stored ready; any other is read (and fails) on first use.
+  if (auto p = plainSpanOf(text)) return {zelbase::Lazy<KovPos>(*p), rest};
+  return {zelbase::Lazy<KovPos>::defer([t = std::string(text)] { return spanOf(t); }), rest};
+}
+
+std::ostream& operator<<(std::ostream& os, const KovPos& p) {
+  std::string s;
+  showKovPos(p, s);
+  return os << s;
+}
+
+std::ostream& operator<<(std::ostream& os, Hash h) { return os << h.value(); }
+
+Hash hashString(std::string_view s) noexcept {
+  std::uint32_t h = 5381;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p != end) {
+    if (*p < 0x80) {
+      h = (h * 33u) ^ *p++;
+      continue;
+    }
+    auto [c, n] = zelbase::text::decodeUtf8(p, end);
+    p += n;
+    h = (h * 33u) ^ static_cast<std::uint32_t>(c);
+  }
+  return Hash(h);
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+std::string ioMessage(const std::string& path, const std::string& operation, const std::string& reason) {
+  std::string m = path;
+  m += ": ";
+  m += operation;
+  m += ": ";
+  m += reason;
+  return m;
+}
+
+[[noreturn]] void throwErrno(const std::string& path, const char* operation, int err) {
+  throw IOError(path, operation, std::error_code(err, std::generic_category()), std::strerror(err));
+}
+
+class Fd {
+public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const noexcept { return fd_; }
+  // Closes now, reporting the result (0 or an errno value).
+  [[nodiscard]] int close() noexcept {
+    const int fd = std::exchange(fd_, -1);
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+  }
+
+private:
+  int fd_;
+};
+
+}  // namespace
+
+IOError::IOError(std::string path, std::string operation, std::error_code code, std::string reason)
+    : zelbase::Error(ioMessage(path, operation, reason)), path_(std::move(path)), code_(code) {}
+
+namespace detail {
+
+bool isUtf8(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p != end) {
+    // Runs of ASCII eight bytes at a time.
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ULL) break;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    auto [c, n] = zelbase::text::decodeUtf8(p, end);
+    if (n == 1) return false;  // a byte that starts no well-formed sequence
+    (void)c;
+    p += n;
+  }
+  return true;
+}
+
+void writeFileReplacing(const std::string& path, std::string_view text) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) throwErrno(path, "openFile", EISDIR);
+
+  // A fresh file beside the target: created exclusively, so no other file is touched.
+  static std::atomic<std::uint64_t> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+    tmp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throwErrno(path, "openFile", errno);
+  }
+  if (fd < 0) throwErrno(path, "openFile", EEXIST);
+  Fd file(fd);
+  auto fail = [&](const char* operation, int err) {
+    (void)file.close();
+    ::unlink(tmp.c_str());
+    throwErrno(path, operation, err);
+  };
+  // An existing regular file keeps its permissions.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail("hPutStr", errno);
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  if (const int err = file.close(); err != 0) {
+    ::unlink(tmp.c_str());
+    throwErrno(path, "hClose", err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throwErrno(path, "rename", err);
+  }
+}
+
+}  // namespace detail
+
+std::string readFileUtf8(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throwErrno(path, "openBinaryFile", errno);
+  Fd file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throwErrno(path, "openBinaryFile", errno);
+  if (S_ISDIR(st.st_mode)) throwErrno(path, "openBinaryFile", EISDIR);
+  std::string out;
+  std::size_t used = 0;
+  std::size_t cap = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  for (;;) {
+    if (out.size() < used + 1) out.resize(std::max(cap, used * 2));
+    const ssize_t r = ::read(fd, out.data() + used, out.size() - used);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(path, "hGetContents", errno);
+    }
+    if (r == 0) break;
+    used += static_cast<std::size_t>(r);
+  }
+  out.resize(used);
+  if (const int err = file.close(); err != 0) throwErrno(path, "hClose", err);
+  if (!detail::isUtf8(out))
+    throw IOError(path, "hGetContents", std::make_error_code(std::errc::illegal_byte_sequence),
+                  "invalid argument (invalid UTF-8 byte sequence)");
+  return out;
+}
+
+void writeFileUtf8(const std::string& path, std::string_view text) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path.substr(0, slash)), ec);
+    if (ec) throw IOError(path, "createDirectory", ec, ec.message());
+  }
+  if (!detail::isUtf8(text))
+    throw IOError(path, "hPutStr", std::make_error_code(std::errc::illegal_byte_sequence),
+                  "invalid argument (cannot encode character)");
+  detail::writeFileReplacing(path, text);
+}
+
+}  // namespace kov::Trace::Kov::Util
