@@ -1,6 +1,10 @@
 // Ordered map beside std::map: lookup, insert, delete, alterF, union and mergeA at 10^3
 // and 10^6 keys. The persistent map keeps its input; std::map is measured both in place
 // and as copy-then-change (what persistence costs a mutable map).
+//
+// The whole-run section (BM_Run_*) does each piece of work over every one of n random
+// 64-bit keys under the default ordering, one iteration a run, beside std::map in place
+// and, when LLVM 14 is installed, its persistent AVL map (llvm::ImmutableMap).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +16,11 @@
 #include <random>
 #include <vector>
 
+#if ZEL_BENCH_LLVM
+#include <llvm/ADT/ImmutableMap.h>
+#endif
+
+#include "AllocCount.hpp"
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Strict/Internal.hpp"
@@ -343,7 +352,198 @@ void BM_StdMapInsertWithHot(benchmark::State& st) {
   }
 }
 
+
+// --- whole runs over n random 64-bit keys ------------------------------------------------
+// insert: every key, one at a time, into the previous version (persistent: each insert
+// leaves its input intact; the input is dropped afterwards). lookup: every key, in another
+// random order. delete: every key from the full map, one at a time, persistently.
+// "Transient" runs pass the map by rvalue (m = insert(k, v, std::move(m))).
+
+using K64 = std::int64_t;
+using M64 = MI::Map<K64, K64>;
+
+std::vector<K64> randomKeys64(std::int64_t n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<K64> v(static_cast<std::size_t>(n));
+  for (auto& k : v) k = static_cast<K64>(rng());
+  return v;
+}
+std::vector<K64> reshuffled(std::vector<K64> v, std::uint64_t seed) {
+  std::shuffle(v.begin(), v.end(), std::mt19937_64(seed));
+  return v;
+}
+
+enum class Mode { Lazy, Strict, LazyTransient, StrictTransient };
+
+template <Mode mode>
+M64 insertOne(K64 k, M64&& m) {
+  if constexpr (mode == Mode::Lazy) return MI::insert(k, k, m);
+  else if constexpr (mode == Mode::Strict) return MS::insert(k, k, m);
+  else if constexpr (mode == Mode::LazyTransient) return MI::insert(k, k, std::move(m));
+  else return MS::insert(k, k, std::move(m));
+}
+template <Mode mode>
+M64 deleteOne(K64 k, M64&& m) {
+  if constexpr (mode == Mode::Lazy || mode == Mode::Strict) return MI::delete_(k, m);
+  else return MI::delete_(k, std::move(m));
+}
+
+template <Mode mode>
+void BM_Run_MapInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    M64 m;
+    for (K64 k : ks) m = insertOne<mode>(k, std::move(m));
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+void BM_Run_StdMapInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    std::map<K64, K64> m;
+    for (K64 k : ks) m.emplace(k, k);
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+
+template <Mode mode>
+void BM_Run_MapLookup(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  M64 m;
+  for (K64 k : ks) m = MS::insert(k, k, std::move(m));
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    K64 sum = 0;
+    for (K64 k : probe) sum += MI::lookup(k, m)->force();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+// find: the value read without a handle (no count taken).
+void BM_Run_MapFind(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  M64 m;
+  for (K64 k : ks) m = MS::insert(k, k, std::move(m));
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    K64 sum = 0;
+    for (K64 k : probe) sum += MI::find(k, m);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+void BM_Run_MapMember(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  M64 m;
+  for (K64 k : ks) m = MS::insert(k, k, std::move(m));
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    std::size_t hits = 0;
+    for (K64 k : probe) hits += MI::member(k, m);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+void BM_Run_StdMapLookup(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  std::map<K64, K64> m;
+  for (K64 k : ks) m.emplace(k, k);
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    K64 sum = 0;
+    for (K64 k : probe) sum += m.find(k)->second;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+template <Mode mode>
+void BM_Run_MapDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    M64 m;
+    for (K64 k : ks) m = MS::insert(k, k, std::move(m));
+    st.ResumeTiming();
+    for (K64 k : order) m = deleteOne<mode>(k, std::move(m));
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+void BM_Run_StdMapDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::map<K64, K64> m;
+    for (K64 k : ks) m.emplace(k, k);
+    st.ResumeTiming();
+    for (K64 k : order) m.erase(k);
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+
+#if ZEL_BENCH_LLVM
+using LlvmMap = llvm::ImmutableMap<K64, K64>;
+
+void BM_Run_LlvmMapInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    LlvmMap::Factory f;
+    LlvmMap m = f.getEmptyMap();
+    for (K64 k : ks) m = f.add(m, k, k);
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(m.getHeight());
+  }
+}
+void BM_Run_LlvmMapLookup(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  LlvmMap::Factory f;
+  LlvmMap m = f.getEmptyMap();
+  for (K64 k : ks) m = f.add(m, k, k);
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    K64 sum = 0;
+    for (K64 k : probe) sum += *m.lookup(k);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+void BM_Run_LlvmMapDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    LlvmMap::Factory f;
+    LlvmMap m = f.getEmptyMap();
+    for (K64 k : ks) m = f.add(m, k, k);
+    st.ResumeTiming();
+    for (K64 k : order) m = f.remove(m, k);
+    benchmark::DoNotOptimize(m.getHeight());
+  }
+}
+#endif
+
 }  // namespace
+
+#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Run_MapInsert<Mode::Lazy>) RUN;
+BENCHMARK(BM_Run_MapInsert<Mode::Strict>) RUN;
+BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>) RUN;
+BENCHMARK(BM_Run_MapInsert<Mode::StrictTransient>) RUN;
+BENCHMARK(BM_Run_StdMapInsert) RUN;
+BENCHMARK(BM_Run_MapLookup<Mode::Lazy>) RUN;
+BENCHMARK(BM_Run_MapFind) RUN;
+BENCHMARK(BM_Run_MapMember) RUN;
+BENCHMARK(BM_Run_StdMapLookup) RUN;
+BENCHMARK(BM_Run_MapDelete<Mode::Lazy>) RUN;
+BENCHMARK(BM_Run_MapDelete<Mode::LazyTransient>) RUN;
+BENCHMARK(BM_Run_StdMapDelete) RUN;
+#if ZEL_BENCH_LLVM
+BENCHMARK(BM_Run_LlvmMapInsert) RUN;
+BENCHMARK(BM_Run_LlvmMapLookup) RUN;
+BENCHMARK(BM_Run_LlvmMapDelete) RUN;
+#endif
 
 #define SIZES ->Arg(1000)->Arg(1000000)
 BENCHMARK(BM_MapLookup) SIZES;

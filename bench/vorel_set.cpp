@@ -1,5 +1,9 @@
 // The ordered set beside std::set doing the same work. For persistence, std::set keeps an
 // old version the naive way: copy, then insert.
+//
+// The whole-run section (BM_Run_*) does each piece of work over every one of n random
+// 64-bit keys under the default ordering, one iteration a run, beside std::set in place
+// and, when LLVM 14 is installed, its persistent AVL set (llvm::ImmutableSet).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,11 @@
 #include <set>
 #include <vector>
 
+#if ZEL_BENCH_LLVM
+#include <llvm/ADT/ImmutableSet.h>
+#endif
+
+#include "AllocCount.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
@@ -236,6 +245,156 @@ BENCHMARK(BM_FromListSorted_Set)->Apply(sizes);
 BENCHMARK(BM_FromListSorted_StdSet)->Apply(sizes);
 BENCHMARK(BM_FromListRandom_Set)->Apply(sizes);
 BENCHMARK(BM_FromListRandom_StdSet)->Apply(sizes);
+
+// ---- whole runs over n random 64-bit keys ---------------------------------------------------
+// insert: every key into the previous version (persistent; "Transient" passes the set by
+// rvalue); member: every key in another random order; delete: every key from the full set.
+
+using K64 = std::int64_t;
+using Set64 = S::Set<K64>;
+
+std::vector<K64> randomKeys64(std::int64_t n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<K64> v(static_cast<std::size_t>(n));
+  for (auto& k : v) k = static_cast<K64>(rng());
+  return v;
+}
+std::vector<K64> reshuffled(std::vector<K64> v, std::uint64_t seed) {
+  std::shuffle(v.begin(), v.end(), std::mt19937_64(seed));
+  return v;
+}
+Set64 fullSet(const std::vector<K64>& ks) {
+  Set64 s;
+  for (K64 k : ks) s = S::insert(k, std::move(s));
+  return s;
+}
+
+template <bool transient>
+void BM_Run_SetInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    Set64 s;
+    for (K64 k : ks) {
+      if constexpr (transient) s = S::insert(k, std::move(s));
+      else s = S::insert(k, s);
+    }
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+void BM_Run_StdSetInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    std::set<K64> s;
+    for (K64 k : ks) s.insert(k);
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+void BM_Run_SetMember(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  Set64 s = fullSet(ks);
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    std::size_t hits = 0;
+    for (K64 k : probe) hits += S::member(k, s);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+void BM_Run_StdSetMember(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  std::set<K64> s(ks.begin(), ks.end());
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    std::size_t hits = 0;
+    for (K64 k : probe) hits += s.count(k);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+template <bool transient>
+void BM_Run_SetDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    Set64 s = fullSet(ks);
+    st.ResumeTiming();
+    for (K64 k : order) {
+      if constexpr (transient) s = S::delete_(k, std::move(s));
+      else s = S::delete_(k, s);
+    }
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+void BM_Run_StdSetDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::set<K64> s(ks.begin(), ks.end());
+    st.ResumeTiming();
+    for (K64 k : order) s.erase(k);
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+
+#if ZEL_BENCH_LLVM
+using LlvmSet = llvm::ImmutableSet<K64>;
+
+void BM_Run_LlvmSetInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    LlvmSet::Factory f;
+    LlvmSet s = f.getEmptySet();
+    for (K64 k : ks) s = f.add(s, k);
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(s.getHeight());
+  }
+}
+void BM_Run_LlvmSetMember(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  LlvmSet::Factory f;
+  LlvmSet s = f.getEmptySet();
+  for (K64 k : ks) s = f.add(s, k);
+  auto probe = reshuffled(ks, 8);
+  for (auto _ : st) {
+    std::size_t hits = 0;
+    for (K64 k : probe) hits += s.contains(k);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+void BM_Run_LlvmSetDelete(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  auto order = reshuffled(ks, 9);
+  for (auto _ : st) {
+    st.PauseTiming();
+    LlvmSet::Factory f;
+    LlvmSet s = f.getEmptySet();
+    for (K64 k : ks) s = f.add(s, k);
+    st.ResumeTiming();
+    for (K64 k : order) s = f.remove(s, k);
+    benchmark::DoNotOptimize(s.getHeight());
+  }
+}
+#endif
+
+#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Run_SetInsert<false>) RUN;
+BENCHMARK(BM_Run_SetInsert<true>) RUN;
+BENCHMARK(BM_Run_StdSetInsert) RUN;
+BENCHMARK(BM_Run_SetMember) RUN;
+BENCHMARK(BM_Run_StdSetMember) RUN;
+BENCHMARK(BM_Run_SetDelete<false>) RUN;
+BENCHMARK(BM_Run_SetDelete<true>) RUN;
+BENCHMARK(BM_Run_StdSetDelete) RUN;
+#if ZEL_BENCH_LLVM
+BENCHMARK(BM_Run_LlvmSetInsert) RUN;
+BENCHMARK(BM_Run_LlvmSetMember) RUN;
+BENCHMARK(BM_Run_LlvmSetDelete) RUN;
+#endif
 
 }  // namespace
 

@@ -35,6 +35,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/SameObject.hpp"
 #include "zelbase/Unit.hpp"
@@ -42,6 +43,8 @@
 #include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
 namespace vorel::Data::Map::Internal {
 
@@ -52,17 +55,19 @@ template <class K, class V, class O = zelbase::Ord<K>>
   requires zelbase::OrderingPolicy<O, K>
 class Map;
 
-// A tree node. Its fields never change after construction.
+// A tree node. Its fields never change after construction, except in a node that only
+// one container holds (see the in-place updates). The fields a search reads (key and
+// children) come first, so that they share a cache line as often as possible.
 template <class K, class V, class O>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<K, V, O>> {
   Node(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r)
-      : size(s), key(std::move(k)), value(std::move(x)), left(std::move(l)), right(std::move(r)) {}
+      : key(std::move(k)), left(std::move(l)), right(std::move(r)), size(s), value(std::move(x)) {}
 
-  std::int64_t size;
   K key;
-  zelbase::Lazy<V> value;
   Map<K, V, O> left;
   Map<K, V, O> right;
+  std::int64_t size;
+  zelbase::Lazy<V> value;
 };
 
 template <class K, class V, class O>
@@ -332,7 +337,7 @@ template <class K, class V, class O>
 // A node built from the given fields as they are; the caller supplies the size.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> makeBin(std::int64_t s, K k, zelbase::Lazy<V> x, Map<K, V, O> l, Map<K, V, O> r) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(s, std::move(k), std::move(x), std::move(l), std::move(r)));
 }
 
 // `Bin`: a node from its fields as given; the size is not checked.
@@ -350,13 +355,13 @@ template <class K, class V, class O = zelbase::Ord<K>>
 
 template <class K, class V, class O = zelbase::Ord<K>>
 [[nodiscard]] Map<K, V, O> singleton(K k, zelbase::Lazy<V> x) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(1, std::move(k), std::move(x), Map<K, V, O>(), Map<K, V, O>()));
 }
 template <class K, class V, class O = zelbase::Ord<K>>
   requires(!zelbase::isLazy<V>)
 [[nodiscard]] Map<K, V, O> singleton(K k, V x) {
   return Map<K, V, O>(
-      zelbase::makeRef<const Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
+      zelbase::makeRef<Node<K, V, O>>(1, std::move(k), zelbase::Lazy<V>(std::move(x)), Map<K, V, O>(), Map<K, V, O>()));
 }
 
 // A node of size |l| + |r| + 1, with no balance test.
@@ -369,7 +374,7 @@ namespace detail {
 
 template <class K, class V, class O>
 Map<K, V, O> leaf(const K& k, const zelbase::Lazy<V>& x) {
-  return Map<K, V, O>(zelbase::makeRef<const Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
+  return Map<K, V, O>(zelbase::makeRef<Node<K, V, O>>(1, k, x, Map<K, V, O>(), Map<K, V, O>()));
 }
 
 }  // namespace detail
@@ -594,17 +599,36 @@ template <class K, class V, class O>
 template <class K, class V, class O>
 using Found = zelbase::Held<zelbase::Lazy<V>, const Node<K, V, O>>;
 
+namespace detail {
+
+// The node holding k, or null: one comparison per level, the child taken by a select.
 template <class K, class V, class O>
-[[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Map<K, V, O>* t = &m; t->node();) {
-    const Node<K, V, O>* n = t->node();
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: t = &n->left; break;
-      case zelbase::Ordering::GT: t = &n->right; break;
-      case zelbase::Ordering::EQ: return Found<K, V, O>(t->ref(), n->value);
+[[nodiscard]] inline const Node<K, V, O>* findNode(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  while (n) {
+    if constexpr (KS::integerKey<O, K>) {
+      // Both children are read before the equality exit (see stepPast).
+      const Node<K, V, O>* l = n->left.node();
+      const Node<K, V, O>* r = n->right.node();
+      const K nk = n->key;
+      if (k == nk) return n;
+      n = KS::stepPast(k, nk, l, r);
+    } else {
+      const int c = KS::sign<O>(k, n->key);
+      if (c == 0) return n;
+      n = KS::pick(c, n->left.node(), n->right.node());
     }
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+}  // namespace detail
+
+template <class K, class V, class O>
+[[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
+  if (!n) return std::nullopt;
+  return Found<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), n->value);
 }
 
 // `!?`: lookup with the arguments swapped.
@@ -615,14 +639,7 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] bool member(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return true;
-    }
-  }
-  return false;
+  return detail::findNode<K, V, O>(k, m.node()) != nullptr;
 }
 
 template <class K, class V, class O>
@@ -633,13 +650,7 @@ template <class K, class V, class O>
 // The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
 template <class K, class V, class O>
 [[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value.force();
-    }
-  }
+  if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
   zelbase::raise("Map.!: given key is not an element in the map");
 }
 
@@ -653,29 +664,23 @@ template <class K, class V, class O>
 template <class K, class V, class O>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
                   const Map<K, V, O>& m) {
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-      case zelbase::Ordering::EQ: return n->value.force();
-    }
-  }
+  if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
   return def.force();
 }
 
 template <class K, class V>
 using Entry = std::pair<K, zelbase::Lazy<V>>;
 
+// The neighbour searches take one comparison per level and choose both the next node and
+// the best candidate so far by selects.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    if (O::le(k, n->key)) {
-      n = n->left.node();
-    } else {
-      best = n;
-      n = n->right.node();
-    }
+    const bool left = O::le(k, n->key);
+    best = KS::pickIf(left, best, n);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -683,14 +688,12 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    if (O::lt(k, n->key)) {
-      best = n;
-      n = n->left.node();
-    } else {
-      n = n->right.node();
-    }
+    const bool left = O::lt(k, n->key);
+    best = KS::pickIf(left, n, best);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -698,16 +701,13 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT: n = n->left.node(); break;
-      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case zelbase::Ordering::GT:
-        best = n;
-        n = n->right.node();
-        break;
-    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return Entry<K, V>(n->key, n->value);
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -715,16 +715,13 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
-      case zelbase::Ordering::LT:
-        best = n;
-        n = n->left.node();
-        break;
-      case zelbase::Ordering::EQ: return Entry<K, V>(n->key, n->value);
-      case zelbase::Ordering::GT: n = n->right.node(); break;
-    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return Entry<K, V>(n->key, n->value);
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
   if (!best) return std::nullopt;
   return Entry<K, V>(best->key, best->value);
@@ -849,6 +846,52 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 
 }  // namespace detail
 
+namespace detail {
+
+// --- in-place updates of a map that only the caller holds ---------------------------------
+// `t` is held by the caller alone down to the first shared node (checked level by level);
+// the nodes above it are rewritten, and at a shared subtree `copy(subtree)` gives the
+// copying update. The result has the shape the copying update would give: a node whose
+// sizes stay within the weight bound keeps its place, any other is rebuilt by the same
+// balanceL/balanceR.
+
+// Insertion: `equal(node)` rewrites the node holding k.
+template <class K, class V, class O, class Eq, class Copy>
+void insertInPlace(const K& k, Map<K, V, O>& t, Eq& equal, Copy& copy) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    t = copy(std::as_const(t));
+    return;
+  }
+  Node<K, V, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(k, n.key);
+  if (c == 0) {
+    equal(n);
+    return;
+  }
+  Map<K, V, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  insertInPlace(k, child, equal, copy);
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
+  t = c < 0 ? balanceL(n.key, n.value, std::move(n.left), std::move(n.right))
+            : balanceR(n.key, n.value, std::move(n.left), std::move(n.right));
+}
+
+// Deletion of k.
+template <class K, class V, class O>
+void deleteInPlace(const K& k, Map<K, V, O>& t);
+
+// Runs an in-place insertion on the map taken from the caller.
+template <class K, class V, class O, class Eq, class Copy>
+Map<K, V, O> insertTaken(const K& k, Map<K, V, O>&& m, Eq equal, Copy copy) {
+  Map<K, V, O> t(std::move(m));
+  insertInPlace(k, t, equal, copy);
+  return t;
+}
+
+}  // namespace detail
+
 // The map with k bound to x. Returns the input itself when k and x are the very same
 // objects as the stored key and value.
 template <class K, class V, class O>
@@ -918,6 +961,38 @@ template <class K, class V, class O, class F>
   return {std::move(old), std::move(r)};
 }
 
+// The same updates of a map passed as an rvalue: the nodes that only this map holds are
+// rewritten in place, shared ones are copied as above (so every other holder of any part
+// of the map sees no change). The argument is left empty.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+                                  Map<K, V, O>&& m) {
+  return detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        if (zelbase::sameObject(x, n.value) && zelbase::sameObject(k, n.key)) return;
+        n.key = k;
+        n.value = x;
+      },
+      [&](const Map<K, V, O>& s) { return detail::insertGo(k, x, s); });
+}
+
+template <class K, class V, class O, class F>
+[[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
+                                      const std::type_identity_t<zelbase::Lazy<V>>& x, Map<K, V, O>&& m) {
+  auto present = [&](const Node<K, V, O>& n) {
+    return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
+  };
+  return detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        auto [k2, x2] = present(n);
+        n.key = std::move(k2);
+        n.value = std::move(x2);
+      },
+      [&](const Map<K, V, O>& s) { return detail::insertWithGo(k, x, s, present); });
+}
+
 namespace detail {
 
 template <class K, class V, class O>
@@ -979,6 +1054,40 @@ template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::deleteGo(k, m);
 }
+
+// The same for a map passed as an rvalue: the nodes only it holds are rewritten in place.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, Map<K, V, O>&& m) {
+  Map<K, V, O> t(std::move(m));
+  detail::deleteInPlace<K, V, O>(k, t);
+  return t;
+}
+
+namespace detail {
+
+template <class K, class V, class O>
+void deleteInPlace(const K& k, Map<K, V, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    if (t.isBin()) t = deleteGo(k, std::as_const(t));
+    return;
+  }
+  Node<K, V, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(k, n.key);
+  if (c == 0) {
+    t = glue(n.left, n.right);
+    return;
+  }
+  Map<K, V, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  deleteInPlace(k, child);
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
+  t = c < 0 ? balanceR(n.key, n.value, std::move(n.left), std::move(n.right))
+            : balanceL(n.key, n.value, std::move(n.left), std::move(n.right));
+}
+
+}  // namespace detail
 
 // The value at k replaced by the deferred f(y).
 template <class K, class V, class O, class F>

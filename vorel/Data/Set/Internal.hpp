@@ -56,12 +56,15 @@
 #include "zelbase/NFData.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/SameObject.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/InorderWalk.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::Set::Internal {
@@ -77,14 +80,15 @@ class Set;
 
 // A tree node. Its fields never change after construction.
 template <class T, class O>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<T, O>> {
   Node(std::int64_t s, T x, Set<T, O> l, Set<T, O> r)
-      : size(s), element(std::move(x)), left(std::move(l)), right(std::move(r)) {}
+      : element(std::move(x)), left(std::move(l)), right(std::move(r)), size(s) {}
 
-  std::int64_t size;
+  // The fields a search reads first, so that they share a cache line as often as possible.
   T element;
   Set<T, O> left;
   Set<T, O> right;
+  std::int64_t size;
 };
 
 template <class T, class O>
@@ -471,19 +475,23 @@ template <class T, class O>
 // ---------------------------------------------------------------------------------------
 // Membership and neighbours
 
+// The searches take one comparison per level and choose the next node (and the best
+// candidate so far) by selects.
 template <class T, class O>
 [[nodiscard]] bool member(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const Set<T, O>* t = &s;
-  while (t->isBin()) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        t = &t->right();
-        break;
-      default:
-        return true;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  for (const Node<T, O>* n = s.node(); n;) {
+    if constexpr (KS::integerKey<O, T>) {
+      // Both children are read before the equality exit (see stepPast).
+      const Node<T, O>* l = n->left.node();
+      const Node<T, O>* r = n->right.node();
+      const T y = n->element;
+      if (x == y) return true;
+      n = KS::stepPast(x, y, l, r);
+    } else {
+      const int c = KS::sign<O>(x, n->element);
+      if (c == 0) return true;
+      n = KS::pick(c, n->left.node(), n->right.node());
     }
   }
   return false;
@@ -497,71 +505,55 @@ template <class T, class O>
 // The greatest element less than x.
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupLT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    if (O::le(x, t->element())) {
-      t = &t->left();
-    } else {
-      best = &t->element();
-      t = &t->right();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const bool left = O::le(x, n->element);
+    best = KS::pickIf(left, best, n);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The least element greater than x.
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupGT(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    if (O::lt(x, t->element())) {
-      best = &t->element();
-      t = &t->left();
-    } else {
-      t = &t->right();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const bool left = O::lt(x, n->element);
+    best = KS::pickIf(left, n, best);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The greatest element less than or equal to x (an equal element as stored).
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupLE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        best = &t->element();
-        t = &t->right();
-        break;
-      default:
-        return t->element();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) return n->element;
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // The least element greater than or equal to x (an equal element as stored).
 template <class T, class O>
 [[nodiscard]] std::optional<T> lookupGE(const std::type_identity_t<T>& x, const Set<T, O>& s) {
-  const T* best = nullptr;
-  for (const Set<T, O>* t = &s; t->isBin();) {
-    switch (O::compare(x, t->element())) {
-      case zelbase::Ordering::LT:
-        best = &t->element();
-        t = &t->left();
-        break;
-      case zelbase::Ordering::GT:
-        t = &t->right();
-        break;
-      default:
-        return t->element();
-    }
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<T, O>* best = nullptr;
+  for (const Node<T, O>* n = s.node(); n;) {
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) return n->element;
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
   }
-  return best ? std::optional<T>(*best) : std::nullopt;
+  return best ? std::optional<T>(best->element) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -681,6 +673,68 @@ template <class T, class O>
   return detail::insertGo<T, O>(x, s);
 }
 
+namespace detail {
+
+// In-place updates of a set that only the caller holds: the nodes held by nobody else are
+// rewritten down to the first shared subtree, which gets the copying update. A node whose
+// sizes stay within the weight bound keeps its place; any other is rebuilt by the same
+// balanceL/balanceR as the copying update, so the result has the same shape.
+template <class T, class O>
+void insertInPlace(const T& x, Set<T, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    t = insertGo<T, O>(x, std::as_const(t));
+    return;
+  }
+  Node<T, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(x, n.element);
+  if (c == 0) {
+    if (!zelbase::sameObject(x, n.element)) n.element = x;
+    return;
+  }
+  Set<T, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  insertInPlace<T, O>(x, child);
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
+  t = c < 0 ? balanceL<T, O>(n.element, std::move(n.left), std::move(n.right))
+            : balanceR<T, O>(n.element, std::move(n.left), std::move(n.right));
+}
+
+template <class T, class O>
+void deleteInPlace(const T& x, Set<T, O>& t) {
+  namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  if (!IP::soleOwner(t.ref())) {
+    if (t.isBin()) t = deleteGo<T, O>(x, std::as_const(t));
+    return;
+  }
+  Node<T, O>& n = IP::writable(t.ref());
+  const int c = KS::sign<O>(x, n.element);
+  if (c == 0) {
+    t = glue<T, O>(n.left, n.right);
+    return;
+  }
+  Set<T, O>& child = c < 0 ? n.left : n.right;
+  const std::int64_t before = child.size();
+  deleteInPlace<T, O>(x, child);
+  if (IP::resized(n.size, c, before, child.size(), delta)) return;
+  t = c < 0 ? balanceR<T, O>(n.element, std::move(n.left), std::move(n.right))
+            : balanceL<T, O>(n.element, std::move(n.left), std::move(n.right));
+}
+
+}  // namespace detail
+
+// insert of a set passed as an rvalue: the nodes that only this set holds are rewritten in
+// place, shared ones are copied (every other holder of any part of the set sees no
+// change). The argument is left empty.
+template <class T, class O>
+[[nodiscard]] Set<T, O> insert(const std::type_identity_t<T>& x, Set<T, O>&& s) {
+  Set<T, O> t(std::move(s));
+  detail::insertInPlace<T, O>(x, t);
+  return t;
+}
+
 // The set with x, keeping an equal element that is already stored (then the input itself).
 template <class T, class O>
 [[nodiscard]] Set<T, O> insertR(const std::type_identity_t<T>& x, const Set<T, O>& s) {
@@ -691,6 +745,14 @@ template <class T, class O>
 template <class T, class O>
 [[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   return detail::deleteGo<T, O>(x, s);
+}
+
+// delete_ of a set passed as an rvalue, in place as insert above.
+template <class T, class O>
+[[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, Set<T, O>&& s) {
+  Set<T, O> t(std::move(s));
+  detail::deleteInPlace<T, O>(x, t);
+  return t;
 }
 
 template <class T, class O>

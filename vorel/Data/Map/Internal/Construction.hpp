@@ -79,64 +79,87 @@ Map<K, V, O> insertPlainGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V
   }
 }
 
-// fromList over the entries: a rising prefix is built bottom-up from complete trees of
-// doubling size; from the first pair out of order on, every pair is inserted.
-template <class K, class V, class O>
+// How the builders read one input pair: its key (a reference into the input when the input
+// holds K itself in an lvalue, a converted copy otherwise) and its value as a stored cell.
+template <class K, class V, class It>
+struct PairAccess {
+  using Ref = std::iter_reference_t<It>;
+  static constexpr bool keyInPlace =
+      std::is_lvalue_reference_v<Ref> && std::is_same_v<std::remove_cvref_t<decltype(std::declval<Ref>().first)>, K>;
+  static decltype(auto) key(const It& i) {
+    if constexpr (keyInPlace) return static_cast<const K&>((*i).first);
+    else return K((*i).first);
+  }
+  static zelbase::Lazy<V> cell(Strictness strict, const It& i) { return storeCell(strict, toCell<V>((*i).second)); }
+};
+
+// fromList over a forward range [first, last) of pairs: a rising prefix is built bottom-up
+// from complete trees of doubling size; from the first pair out of order on, every pair is
+// inserted. Each pair is read where the tree needs it: the input is not copied.
+template <class K, class V, class O, class It>
 struct FromListBuilder {
   using M = Map<K, V, O>;
-  using Es = std::vector<Entry<K, V>>;
+  using A = PairAccess<K, V, It>;
   enum class Rest : std::uint8_t { None, Next, Break };
   struct Created {
     M tree;
-    std::size_t pos;
+    It pos;
     Rest rest;
   };
 
-  const Es& xs;
+  It last;
   Strictness strict;
 
-  bool outOfOrder(std::size_t i, std::size_t j) const { return O::ge(xs[i].first, xs[j].first); }
-  M one(std::size_t i) const { return leaf<K, V, O>(xs[i].first, xs[i].second); }
+  static bool outOfOrder(const It& i, const It& j) { return O::ge(A::key(i), A::key(j)); }
+  M one(const It& i) const { return leaf<K, V, O>(A::key(i), A::cell(strict, i)); }
 
-  Created create(std::int64_t s, std::size_t x) const {
-    const std::size_t n = xs.size();
+  Created create(std::int64_t s, It x) const {
     if (s == 1) {
       M t = one(x);
-      const std::size_t y = x + 1;
-      if (y == n) return {std::move(t), y, Rest::None};
+      It y = std::next(x);
+      if (y == last) return {std::move(t), y, Rest::None};
       if (outOfOrder(x, y)) return {std::move(t), y, Rest::Break};
       return {std::move(t), y, Rest::Next};
     }
     Created a = create(s >> 1, x);
     if (a.rest != Rest::Next) return a;
-    const std::size_t y = a.pos, y2 = y + 1;
-    if (y2 == n) return {insertMax(xs[y].first, xs[y].second, std::move(a.tree)), y2, Rest::None};
+    It y = a.pos, y2 = std::next(a.pos);
+    if (y2 == last) return {insertMax(A::key(y), A::cell(strict, y), std::move(a.tree)), y2, Rest::None};
     if (outOfOrder(y, y2)) return {std::move(a.tree), y, Rest::Break};
     Created b = create(s >> 1, y2);
-    return {link(xs[y].first, xs[y].second, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
+    return {link(A::key(y), A::cell(strict, y), std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
   }
 
-  M fallback(M t, std::size_t from) const {
-    for (std::size_t i = from; i < xs.size(); ++i)
-      t = strict == Strictness::Strict ? insertPlainGo(xs[i].first, xs[i].second, t)
-                                       : insertGo(xs[i].first, xs[i].second, t);
+  // The tree built so far is held by nobody else: each pair is inserted in place.
+  M fallback(M t, It from) const {
+    for (; from != last; ++from) {
+      const zelbase::Lazy<V> x = A::cell(strict, from);
+      decltype(auto) k = A::key(from);
+      t = insertTaken<K, V, O>(
+          k, std::move(t),
+          [&](Node<K, V, O>& n) {
+            n.key = k;
+            n.value = x;
+          },
+          [&](const M& s) { return strict == Strictness::Strict ? insertPlainGo(k, x, s) : insertGo(k, x, s); });
+    }
     return t;
   }
 
-  M run() const {
-    const std::size_t n = xs.size();
-    if (n == 0) return M();
-    if (n == 1) return one(0);
-    if (outOfOrder(0, 1)) return fallback(one(0), 1);
-    M l = one(0);
+  M run(It first) const {
+    if (first == last) return M();
+    It x1 = std::next(first);
+    if (x1 == last) return one(first);
+    if (outOfOrder(first, x1)) return fallback(one(first), x1);
+    M l = one(first);
     std::int64_t s = 1;
-    std::size_t cur = 1;
+    It cur = x1;
     for (;;) {
-      const std::size_t nx = cur + 1;
-      if (nx == n) return insertMax(xs[cur].first, xs[cur].second, std::move(l));
+      It nx = std::next(cur);
+      if (nx == last) return insertMax(A::key(cur), A::cell(strict, cur), std::move(l));
       if (outOfOrder(cur, nx)) return fallback(std::move(l), cur);
       Created r = create(s, nx);
-      M t = link(xs[cur].first, xs[cur].second, std::move(l), std::move(r.tree));
+      M t = link(A::key(cur), A::cell(strict, cur), std::move(l), std::move(r.tree));
       if (r.rest == Rest::Break) return fallback(std::move(t), r.pos);
       if (r.rest == Rest::None) return t;
       l = std::move(t);
@@ -150,42 +173,58 @@ template <class K, class V, class O>
 Map<K, V, O> fromListEntries(Strictness strict, std::vector<Entry<K, V>> xs) {
   if (strict == Strictness::Strict)
     for (auto& e : xs) e.second = storeCell(strict, e.second);
-  return FromListBuilder<K, V, O>{xs, strict}.run();
+  using It = typename std::vector<Entry<K, V>>::const_iterator;
+  return FromListBuilder<K, V, O, It>{xs.cend(), strict}.run(xs.cbegin());
+}
+
+// fromList of any input range: read in place when it is a forward range whose values need
+// no evaluation up front; otherwise through a list of entries (a strict builder evaluates
+// every given cell, in list order, before it compares keys).
+template <class K, class V, class O, class R>
+Map<K, V, O> fromListRange(Strictness strict, R&& xs) {
+  if constexpr (std::ranges::forward_range<R> && std::ranges::common_range<R>) {
+    using It = std::ranges::iterator_t<R>;
+    constexpr bool givenCells = zelbase::isLazy<std::remove_cvref_t<decltype((*std::declval<It>()).second)>>;
+    if (strict == Strictness::Lazy || !givenCells)
+      return FromListBuilder<K, V, O, It>{std::ranges::end(xs), strict}.run(std::ranges::begin(xs));
+  }
+  return fromListEntries<K, V, O>(strict, entriesOf<K, V>(std::forward<R>(xs)));
 }
 
 // The builder of strictly ordered lists: a stack of complete subtrees waiting for their
-// partner, no comparison. Asc: each pushed tree holds smaller keys; descending: larger.
-template <class K, class V, class O, bool Asc>
-Map<K, V, O> fromDistinctEntries(Strictness strict, const std::vector<Entry<K, V>>& xs) {
+// partner, no comparison; one pass over any input range. Asc: each pushed tree holds
+// smaller keys; descending: larger.
+template <class K, class V, class O, bool Asc, class R>
+Map<K, V, O> fromDistinctEntries(Strictness strict, R&& xs) {
   using M = Map<K, V, O>;
   struct Push {
-    const Entry<K, V>* e;
+    K key;
     zelbase::Lazy<V> x;
     M tree;
   };
   std::vector<Push> stack;    // bottom first
   std::optional<M> pending;   // State1's finished tree; none in State0
-  for (const Entry<K, V>& e : xs) {
-    zelbase::Lazy<V> x = storeCell(strict, e.second);
+  for (auto&& e : xs) {
+    zelbase::Lazy<V> x = storeCell(strict, toCell<V>(e.second));
     if (pending) {
-      stack.push_back(Push{&e, std::move(x), std::move(*pending)});
+      stack.push_back(Push{K(e.first), std::move(x), std::move(*pending)});
       pending.reset();
       continue;
     }
-    M r = leaf<K, V, O>(e.first, x);
+    M r = leaf<K, V, O>(K(e.first), x);
     while (!stack.empty() && stack.back().tree.isBin() && stack.back().tree.size() == r.size()) {
       Push& top = stack.back();
       const std::int64_t sz = top.tree.size() + r.size() + 1;
-      if constexpr (Asc) r = makeBin(sz, top.e->first, top.x, top.tree, std::move(r));
-      else r = makeBin(sz, top.e->first, top.x, std::move(r), top.tree);
+      if constexpr (Asc) r = makeBin(sz, std::move(top.key), std::move(top.x), std::move(top.tree), std::move(r));
+      else r = makeBin(sz, std::move(top.key), std::move(top.x), std::move(r), std::move(top.tree));
       stack.pop_back();
     }
     pending = std::move(r);
   }
   M acc = pending ? std::move(*pending) : M();
   for (std::size_t i = stack.size(); i-- > 0;) {
-    if constexpr (Asc) acc = link(stack[i].e->first, stack[i].x, stack[i].tree, std::move(acc));
-    else acc = link(stack[i].e->first, stack[i].x, std::move(acc), stack[i].tree);
+    if constexpr (Asc) acc = link(stack[i].key, stack[i].x, std::move(stack[i].tree), std::move(acc));
+    else acc = link(stack[i].key, stack[i].x, std::move(acc), std::move(stack[i].tree));
   }
   return acc;
 }
@@ -250,7 +289,7 @@ Map<K, V, O> fromOrderedWith(Strictness strict, std::vector<Entry<K, V>> xs, J j
 // Any list; for a repeated key the last pair wins (its key and its value).
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromList(R&& xs) {
-  return detail::fromListEntries<K, V, O>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return detail::fromListRange<K, V, O>(Strictness::Lazy, std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 [[nodiscard]] auto fromList(R&& xs) {
@@ -339,11 +378,11 @@ template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::inp
 // gives a map that is not valid.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
-  return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
-  return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, std::forward<R>(xs));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).

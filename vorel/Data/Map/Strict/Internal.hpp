@@ -131,6 +131,36 @@ template <class K, class V, class O, class F>
   };
   return sdetail::insertWithGo(k, x, m, present);
 }
+// The same two for a map passed as an rvalue: the nodes only it holds are rewritten in
+// place, shared ones copied (see the lazy module).
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+                                  Map<K, V, O>&& m) {
+  zelbase::Lazy<V> c = sdetail::strictCell(x);
+  return MI::detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        n.key = k;
+        n.value = c;
+      },
+      [&](const Map<K, V, O>& s) { return MI::detail::insertPlainGo(k, c, s); });
+}
+template <class K, class V, class O, class F>
+[[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
+                                      Map<K, V, O>&& m) {
+  auto present = [&](const Node<K, V, O>& n) {
+    return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
+  };
+  return MI::detail::insertTaken<K, V, O>(
+      k, std::move(m),
+      [&](Node<K, V, O>& n) {
+        auto [k2, x2] = present(n);
+        n.key = std::move(k2);
+        n.value = std::move(x2);
+      },
+      [&](const Map<K, V, O>& s) { return sdetail::insertWithGo(k, x, s, present); });
+}
+
 // On a present key, the stored key with f(y, x), evaluated.
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
@@ -245,7 +275,7 @@ template <class K, class V, class O, class F>
 // Every value evaluated, also one that a later pair with the same key replaces.
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromList(R&& xs) {
-  return MI::detail::fromListEntries<K, V, O>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromListRange<K, V, O>(Strictness::Strict, std::forward<R>(xs));
 }
 template <std::ranges::input_range R>
 [[nodiscard]] auto fromList(R&& xs) {
@@ -307,11 +337,11 @@ template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::inp
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
-  return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromDistinctEntries<K, V, O, true>(Strictness::Strict, std::forward<R>(xs));
 }
 template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
 [[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
-  return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, MI::detail::entriesOf<K, V>(std::forward<R>(xs)));
+  return MI::detail::fromDistinctEntries<K, V, O, false>(Strictness::Strict, std::forward<R>(xs));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).

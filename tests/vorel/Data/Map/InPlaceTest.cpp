@@ -1,0 +1,226 @@
+// Updates of maps passed as rvalues: nodes that only the updated map holds are rewritten in
+// place, every other holder (an older version, a subtree kept elsewhere, a lookup handle)
+// keeps seeing what it saw. Checked against std::map models that keep old versions.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Debug.hpp"
+#include "vorel/Data/Map/Strict/Internal.hpp"
+
+namespace {
+
+using namespace maptest;
+namespace MS = vorel::Data::Map::Strict::Internal;
+namespace D = vorel::Data::Map::Internal::Debug;
+
+using M = MI::Map<int, int>;
+using Model = std::map<int, int>;
+
+// A version kept aside with what it must still hold.
+struct Kept {
+  M map;
+  Model model;
+};
+
+M upTo(int n) {
+  M m;
+  for (int i = 0; i < n; ++i) m = MI::insert(i, i * 10, m);
+  return m;
+}
+
+void expectSame(const M& m, const Model& model) {
+  ASSERT_TRUE(D::valid(m));
+  ASSERT_EQ(entries(m), entries(model));
+}
+
+// Random insert / insertWith / delete on one map passed by rvalue; sometimes a copy of the
+// map (or of one of its subtrees) is kept first, so the update meets shared nodes at the
+// root or deeper down. Every kept version must be unchanged at the end.
+TEST(MapInPlace, RandomUpdatesAgainstModelKeepOldVersions) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    M m;
+    Model model;
+    std::vector<Kept> kept;
+    for (int step = 0; step < 1500; ++step) {
+      const int k = static_cast<int>(rng() % 400);
+      const int v = static_cast<int>(rng() % 1000);
+      switch (rng() % 8) {
+        case 0: kept.push_back({m, model}); break;
+        case 1:
+          // A subtree held elsewhere: the update must copy below it.
+          if (m.isBin()) {
+            const M& sub = (rng() % 2) ? m.left() : m.right();
+            Model subModel;
+            for (const auto& [sk, sv] : entries(sub)) subModel.emplace(sk, sv);
+            kept.push_back({sub, subModel});
+          }
+          break;
+        default: break;
+      }
+      switch (rng() % 5) {
+        case 0:
+        case 1:
+          m = MI::insert(k, v, std::move(m));
+          model[k] = v;
+          break;
+        case 2:
+          m = MS::insert(k, v, std::move(m));
+          model[k] = v;
+          break;
+        case 3: {
+          // f(new, old)
+          auto it = model.find(k);
+          if (rng() % 2) {
+            m = MI::insertWith([](int a, int b) { return a + b; }, k, v, std::move(m));
+            model[k] = it == model.end() ? v : v + it->second;
+          } else {
+            m = MS::insertWith([](int a, int b) { return a - b; }, k, v, std::move(m));
+            model[k] = it == model.end() ? v : v - it->second;
+          }
+          break;
+        }
+        default:
+          m = MI::delete_(k, std::move(m));
+          model.erase(k);
+          break;
+      }
+      if (step % 50 == 0) expectSame(m, model);
+    }
+    expectSame(m, model);
+    for (const Kept& old : kept) expectSame(old.map, old.model);
+  }
+}
+
+// The same sequence of updates gives the same tree shape whether the map is passed by
+// rvalue (in place) or by reference (copying).
+TEST(MapInPlace, SameShapeAsCopyingUpdates) {
+  std::mt19937 rng(7);
+  M byRef, byMove;
+  for (int step = 0; step < 3000; ++step) {
+    const int k = static_cast<int>(rng() % 700);
+    if (rng() % 3 == 0) {
+      byRef = MI::delete_(k, byRef);
+      byMove = MI::delete_(k, std::move(byMove));
+    } else {
+      byRef = MI::insert(k, step, byRef);
+      byMove = MI::insert(k, step, std::move(byMove));
+    }
+  }
+  EXPECT_EQ(D::showTree(byRef), D::showTree(byMove));
+  EXPECT_TRUE(D::valid(byMove));
+}
+
+TEST(MapInPlace, UnsharedMapKeepsItsNodes) {
+  M m = MI::insert(2, 20, MI::insert(1, 10, MI::insert(3, 30, M())));
+  const auto* root = m.node();
+  // Replacing a present value and inserting below without a rotation keep the root node.
+  m = MI::insert(2, 21, std::move(m));
+  EXPECT_EQ(m.node(), root);
+  m = MI::insert(4, 40, std::move(m));
+  EXPECT_EQ(m.node(), root);
+  EXPECT_EQ(entries(m), (std::vector<std::pair<int, int>>{{1, 10}, {2, 21}, {3, 30}, {4, 40}}));
+  m = MI::delete_(4, std::move(m));
+  EXPECT_EQ(m.node(), root);
+  EXPECT_EQ(m.size(), 3);
+}
+
+TEST(MapInPlace, HeldInputsAreNeverTouched) {
+  M m = upTo(50);
+  // A lookup handle holds a count on its node: that node must be copied, not rewritten.
+  auto held = MI::lookup(25, m);
+  ASSERT_TRUE(held);
+  m = MI::insert(25, -1, std::move(m));
+  EXPECT_EQ(held->force(), 250);
+  EXPECT_EQ(MI::find(25, m), -1);
+
+  // An older version shares the root: the update copies the whole path.
+  const M old = m;
+  const auto* oldRoot = old.node();
+  m = MI::delete_(10, std::move(m));
+  m = MI::insert(1000, 1, std::move(m));
+  EXPECT_EQ(old.node(), oldRoot);
+  EXPECT_EQ(old.size(), 50);
+  EXPECT_TRUE(MI::member(10, old));
+  EXPECT_FALSE(MI::member(1000, old));
+  EXPECT_TRUE(D::valid(old));
+}
+
+TEST(MapInPlace, ArgumentIsLeftEmptyAndAbsentKeysChangeNothing) {
+  M m = upTo(10);
+  M taken = std::move(m);
+  M r = MI::delete_(99, std::move(taken));
+  EXPECT_TRUE(taken.isTip());
+  EXPECT_EQ(r.size(), 10);
+  EXPECT_TRUE(D::valid(r));
+  M e = MI::delete_(1, M());
+  EXPECT_TRUE(e.isTip());
+}
+
+// The searches agree with std::map on 64-bit keys across the whole range (signed and
+// unsigned), present and absent.
+TEST(MapSearch, AgreesWithStdMapOnWideKeys) {
+  std::mt19937_64 rng(5);
+  MI::Map<std::int64_t, int> s;
+  MI::Map<std::uint64_t, int> u;
+  std::map<std::int64_t, int> sm;
+  std::map<std::uint64_t, int> um;
+  for (int i = 0; i < 800; ++i) {
+    const std::uint64_t x = rng() >> (rng() % 64);
+    s = MI::insert(static_cast<std::int64_t>(x), i, std::move(s));
+    u = MI::insert(x, i, std::move(u));
+    sm[static_cast<std::int64_t>(x)] = i;
+    um[x] = i;
+  }
+  for (int i = 0; i < 1600; ++i) {
+    const std::uint64_t x = (i % 2) ? rng() >> (rng() % 64) : std::next(um.begin(), static_cast<long>(rng() % um.size()))->first;
+    const auto sx = static_cast<std::int64_t>(x);
+    ASSERT_EQ(MI::member(sx, s), sm.count(sx) == 1);
+    ASSERT_EQ(MI::member(x, u), um.count(x) == 1);
+    auto found = MI::lookup(x, u);
+    ASSERT_EQ(found.has_value(), um.count(x) == 1);
+    if (found) {
+      ASSERT_EQ(found->force(), um[x]);
+    }
+    ASSERT_EQ(MI::findWithDefault(-1, sx, s), sm.count(sx) ? sm[sx] : -1);
+  }
+}
+
+// A client ordering sees exactly the calls of the copying update.
+TEST(MapInPlace, ClientOrderingSeesTheSameCalls) {
+  using LM = MI::Map<int, int, LogOrd>;
+  LM a, b;
+  for (int k : {5, 2, 8, 1, 9, 3}) {
+    a = MI::insert(k, k, a);
+    b = MI::insert(k, k, b);
+  }
+  LogOrd::log().clear();
+  a = MI::insert(4, 0, a);
+  a = MI::delete_(8, a);
+  const auto copying = LogOrd::log();
+  LogOrd::log().clear();
+  b = MI::insert(4, 0, std::move(b));
+  b = MI::delete_(8, std::move(b));
+  EXPECT_EQ(LogOrd::log(), copying);
+  EXPECT_EQ(entries(a), entries(b));
+}
+
+// A value-strict insertion evaluates the value before anything is rewritten, so a throwing
+// value leaves no half-changed tree behind (the argument was taken, the result not made).
+TEST(MapInPlace, StrictValueThatThrowsChangesNothingShared) {
+  M m = upTo(20);
+  const M old = m;
+  auto bad = zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+  EXPECT_THROW((void)MS::insert(3, bad, std::move(m)), std::runtime_error);
+  EXPECT_EQ(entries(old), entries(upTo(20)));
+}
+
+}  // namespace
