@@ -58,6 +58,7 @@
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Folds.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::IntMap::Internal {
@@ -684,7 +685,7 @@ IntMap<V> insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V> t, P
       *slot = tip<V>(k, store<Strict>(x));
       break;
     }
-    if (!SetI::detail::soleOwner(n)) {
+    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
       *slot = insertGo<Strict>(k, x, *slot, present);
       break;
     }
@@ -712,7 +713,7 @@ IntMap<V> deleteOwned(std::uint64_t k, IntMap<V> t) {
   for (;;) {
     const Node<V>* n = slot->node();
     if (!n) return t;
-    if (!SetI::detail::soleOwner(n)) {
+    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
       *slot = deleteGo(k, *slot);
     } else if (n->isTip()) {
       if (n->key != k) return t;

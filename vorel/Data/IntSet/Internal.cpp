@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
+
 namespace vorel::Data::IntSet::Internal {
 
 using namespace detail;
+namespace InPlace = Utils::Containers::Internal::InPlace;
 
 // ---------------------------------------------------------------------------------------
 // Node builders
@@ -87,7 +90,7 @@ void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
       *slot = mkTip(kx, bm);
       return;
     }
-    if (!soleOwner(n)) {
+    if (!InPlace::soleOwner(*slot)) {
       *slot = insertBMN(kx, bm, *slot);
       return;
     }
@@ -116,7 +119,7 @@ void detail::deleteBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
   for (;;) {
     const Node* n = slot->get();
     if (!n) return;
-    if (!soleOwner(n)) {
+    if (!InPlace::soleOwner(*slot)) {
       *slot = deleteBMN(kx, bm, *slot);
     } else if (n->isTip()) {
       if (n->prefix() != kx) return;

@@ -144,13 +144,6 @@ inline void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
 namespace detail {
 // A new leaf (p a multiple of 64) and a new inner node (p clear at and below the one-bit
 // mask m, m at least 64); the caller keeps these conditions.
-// The node is held by one reference alone, which the caller owns, so nobody else can see
-// it or take a count on it meanwhile: it may be changed in place (the count is read with
-// acquire order, after every access of owners that have since let go).
-template <class N>
-[[nodiscard]] bool soleOwner(const N* n) noexcept {
-  return n->soleReference();
-}
 [[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) {
   return NodeRef(::new (allocateNode(sizeof(TipNode))) TipNode(p, bm));
 }
