@@ -98,7 +98,7 @@ struct UseOrderedMap {
   static C minus(const C& a, const C& b) { return MI::difference(a, b); }
   static std::int64_t sum(const C& c) {
     std::int64_t s = 0;
-    for (const auto& n : c) s += n.key + n.value.force();
+    for (const auto& n : c) s += n.key() + n.value();
     return s;
   }
 };
@@ -195,6 +195,27 @@ void Insert(benchmark::State& st) {
   for (auto _ : st) {
     typename U::C c;
     for (Key k : xs) U::insert(c, k);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+// Insertion and deletion on a map that nobody else holds: the nodes are updated in place.
+void InsertOwned_IntMap(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    IM::IntMap<int> c;
+    for (Key k : xs) c = IS::insert(k, 1, std::move(c));
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void DeleteOwned_IntMap(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto c = UseIntMap::build(xs);
+    st.ResumeTiming();
+    for (Key k : xs) c = IM::delete_(k, std::move(c));
     benchmark::DoNotOptimize(c);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
@@ -315,6 +336,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 ZEL_INTMAP_BENCH(Lookup);
 ZEL_INTMAP_BENCH(Insert);
 ZEL_INTMAP_BENCH(Delete);
+BENCHMARK(InsertOwned_IntMap)->Apply(Sizes);
+BENCHMARK(DeleteOwned_IntMap)->Apply(Sizes);
 ZEL_INTMAP_BENCH(Alter);
 ZEL_INTMAP_BENCH(FromList);
 ZEL_INTMAP_BENCH(Iterate);

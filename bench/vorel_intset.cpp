@@ -1,12 +1,15 @@
-// Integer sets beside std::set<int64_t> and std::unordered_set<int64_t>: insert, member,
-// delete, union, intersection and iteration over dense and sparse keys at 10^3 and 10^6
-// keys; de-duplication through nubInt / nubOrd beside a hand-written loop over
+// Integer sets beside std::set<int64_t> and std::unordered_set<int64_t>: memory per key,
+// insert, member, delete, union, intersection and iteration over dense and sparse keys at
+// 10^3 and 10^6 keys; insertion and deletion on a set held once (updated in place);
+// de-duplication through nubInt / nubOrd beside a hand-written loop over
 // std::unordered_set.
 //
 // Dense keys are 0..n-1 (shuffled where order matters); sparse keys are random 64-bit
 // words. Union and intersection take two sets of n keys sharing half of them.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +22,7 @@
 
 #include "vorel/Data/Containers/ListUtils.hpp"
 #include "vorel/Data/IntSet.hpp"
+#include "zelbase/Pool.hpp"
 
 namespace {
 
@@ -91,6 +95,37 @@ struct UseUnordered {
   }
 };
 
+// Memory per key of a set of 10^6 keys: for the integer set the pool blocks its nodes
+// take (each node's size rounded up to its pool class), for std::set the heap in use.
+std::size_t poolBytes(std::size_t n) { return (n + zelbase::detail::pool::granule - 1) / zelbase::detail::pool::granule * zelbase::detail::pool::granule; }
+std::size_t nodeBytes(const IS::Internal::Node* n) {
+  if (n->isTip()) return poolBytes(sizeof(IS::Internal::TipNode));
+  return poolBytes(sizeof(IS::Internal::BinNode)) + nodeBytes(n->left().get()) + nodeBytes(n->right().get());
+}
+void FootprintIntSet(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  double perKey = 0;
+  for (auto _ : st) {
+    const auto c = IS::fromList(xs);
+    perKey = static_cast<double>(c.isNil() ? 0 : nodeBytes(c.node())) / static_cast<double>(xs.size());
+    benchmark::DoNotOptimize(c);
+  }
+  st.counters["bytes_per_key"] = perKey;
+}
+void FootprintStdSet(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  double perKey = 0;
+  for (auto _ : st) {
+    const std::size_t before = mallinfo2().uordblks;
+    const std::set<Key> c(xs.begin(), xs.end());
+    perKey = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(xs.size());
+    benchmark::DoNotOptimize(c);
+  }
+  st.counters["bytes_per_key"] = perKey;
+}
+BENCHMARK(FootprintIntSet)->Args({1000000, 0})->Args({1000000, 1})->Iterations(1);
+BENCHMARK(FootprintStdSet)->Args({1000000, 0})->Args({1000000, 1})->Iterations(1);
+
 template <class U>
 void Insert(benchmark::State& st) {
   const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
@@ -124,6 +159,28 @@ void Delete(benchmark::State& st) {
     auto c = full;  // one reference for the integer set; a full copy for the others
     st.ResumeTiming();
     for (Key k : xs) U::erase(c, k);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// Insertion and deletion on a set that nobody else holds: the nodes are updated in place.
+void InsertOwned(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    IS::IntSet c;
+    for (Key k : xs) c = IS::insert(k, std::move(c));
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+void DeleteOwned(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto c = IS::fromList(xs);
+    st.ResumeTiming();
+    for (Key k : xs) c = IS::delete_(k, std::move(c));
     benchmark::DoNotOptimize(c);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
@@ -171,6 +228,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 ZEL_SET_BENCH(Insert);
 ZEL_SET_BENCH(Member);
 ZEL_SET_BENCH(Delete);
+BENCHMARK(InsertOwned)->Apply(Sizes);
+BENCHMARK(DeleteOwned)->Apply(Sizes);
 ZEL_SET_BENCH(Union);
 ZEL_SET_BENCH(Intersection);
 ZEL_SET_BENCH(Iterate);

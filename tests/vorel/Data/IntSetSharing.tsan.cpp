@@ -38,4 +38,28 @@ TEST(IntSetSharing, ThreadsDeriveFromOneSet) {
   EXPECT_EQ(I::toAscList(shared), before);
 }
 
+// Each thread updates its own copy by rvalue: the nodes it shares with the common set are
+// copied, the ones it made itself are changed in place, and the shared set never changes.
+TEST(IntSetSharing, InPlaceUpdatesOfCopies) {
+  const I::IntSet shared = I::fromRange({-3000, 3000});
+  const std::vector<std::int64_t> before = I::toAscList(shared);
+  std::vector<std::int64_t> sizes(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      I::IntSet mine = shared;
+      for (std::int64_t k = 0; k < 1000; ++k) {
+        mine = I::delete_(k * 4 + t, std::move(mine));
+        mine = I::insert(100000 * (t + 1) + k * 997, std::move(mine));
+        mine = I::insert(100000 * (t + 1) + k * 997 + 1, std::move(mine));
+      }
+      // The keys 4k + t up to 3000 were removed, 2000 new ones added.
+      sizes[static_cast<std::size_t>(t)] = I::size(mine) + (3000 - t) / 4 + 1 - 2000;
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::int64_t s : sizes) EXPECT_EQ(s, I::size(shared));
+  EXPECT_EQ(I::toAscList(shared), before);
+}
+
 }  // namespace

@@ -276,6 +276,20 @@ TEST(IntSetRepresentation, RawConstructorsAreSafe) {
   IntSet chain = I::Tip(0, 1);
   for (int i = 0; i < 80; ++i) chain = I::Bin(0, 64, chain, I::Tip(64, 1));
   EXPECT_THROW((void)keys(chain), zelbase::Error);
+  // Shapes the node layout cannot hold are refused.
+  const auto refused = [](auto make, const char* message) {
+    try {
+      (void)make();
+      ADD_FAILURE() << message;
+    } catch (const zelbase::Error& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  };
+  refused([] { return I::Tip(5, 1); }, "Tip: prefix not a multiple of 64");
+  for (auto [p, m] : {std::pair<Key, Key>{0, 32}, {0, 96}, {64, 64}, {0, 0}, {192, 128}})
+    refused([p = p, m = m] { return I::Bin(p, m, I::Tip(0, 1), I::Tip(64, 1)); }, "Bin: bad prefix or mask");
+  EXPECT_EQ(I::Bin(kMin, 64, I::Tip(kMin, 1), I::Tip(kMin + 64, 1)).prefix(), kMin);
+  EXPECT_EQ(I::Bin(0, kMin, I::Tip(0, 1), I::Tip(kMin, 1)).mask(), kMin);
   // An empty leaf bitmap gives no member and no undefined shift.
   IntSet zeroLeaf = I::Tip(128, 0);
   EXPECT_TRUE(keys(zeroLeaf).empty());
@@ -817,6 +831,60 @@ std::optional<Key> modelGE(const Model& m, Key x) {
   auto it = m.lower_bound(x);
   if (it == m.end()) return std::nullopt;
   return *it;
+}
+
+// Updates of a set passed by rvalue change the nodes nobody else holds in place; versions
+// kept by the test share nodes with the one being updated and must never change.
+TEST(IntSetRandom, InPlaceUpdatesKeepSharedVersions) {
+  for (std::uint64_t seed : {1ULL, 2ULL, 3ULL}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    IntSet s;
+    Model m;
+    std::vector<std::pair<IntSet, Model>> kept;
+    for (int step = 0; step < 3000; ++step) {
+      const Key x = seed == 1 ? static_cast<Key>(rng() % 300) - 150
+                              : ((rng() % 3 == 0 && !m.empty()) ? *std::next(m.begin(), static_cast<long>(rng() % m.size()))
+                                                                : randomKey(rng));
+      if (rng() % 3 != 0) {
+        s = I::insert(x, std::move(s));
+        m.insert(x);
+      } else {
+        s = I::delete_(x, std::move(s));
+        m.erase(x);
+      }
+      if (rng() % 50 == 0) kept.emplace_back(s, m);
+      if (step % 97 == 0) {
+        ASSERT_TRUE(valid(s)) << "step " << step;
+        ASSERT_EQ(keys(s), keys(m)) << "step " << step;
+      }
+    }
+    ASSERT_TRUE(valid(s));
+    EXPECT_EQ(keys(s), keys(m));
+    for (const auto& [old, model] : kept) {
+      ASSERT_TRUE(valid(old));
+      EXPECT_EQ(keys(old), keys(model));
+    }
+  }
+  // A set held twice is copied, not changed.
+  const IntSet a = I::fromList({1, 2, 3, 1000});
+  IntSet b = a;
+  b = I::insert(4, std::move(b));
+  b = I::delete_(1000, std::move(b));
+  EXPECT_EQ(keys(a), (std::vector<Key>{1, 2, 3, 1000}));
+  EXPECT_EQ(keys(b), (std::vector<Key>{1, 2, 3, 4}));
+  // Held once: the very nodes are updated.
+  IntSet c = I::fromList({7, 70, 700});
+  const I::Node* root = c.node();
+  c = I::insert(8, std::move(c));
+  c = I::delete_(70, std::move(c));
+  c = I::insert(70, std::move(c));
+  EXPECT_EQ(c.node(), root);
+  EXPECT_EQ(keys(c), (std::vector<Key>{7, 8, 70, 700}));
+  // Emptying in place.
+  c = I::delete_(8, std::move(c));
+  for (Key k : {70, 7, 700}) c = I::delete_(k, std::move(c));
+  EXPECT_TRUE(c.isNil());
 }
 
 TEST(IntSetRandom, AgainstStdSet) {

@@ -50,6 +50,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Semigroup.hpp"
@@ -57,6 +58,7 @@
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Internal/Folds.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 
 namespace vorel::Data::IntMap::Internal {
@@ -181,7 +183,7 @@ private:
 // The value and the children share their storage (one of them exists in any node), so a
 // node takes 40 bytes for an int value.
 template <class V>
-struct Node final : zelbase::RefCounted {
+struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<V>> {
   struct Kids {
     IntMap<V> left;
     IntMap<V> right;
@@ -552,7 +554,8 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (!n->isTip()) n = childOn(k, n);
   return n->key == k ? n : nullptr;
 }
-// The prefix-testing descent.
+// The prefix-testing descent: a key outside a subtree is found absent where the walk
+// leaves it (a rarely taken branch), so keys beyond the map's range cost one level.
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
@@ -565,8 +568,7 @@ const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
 
 }  // namespace detail
 
-// The stored cell at k, or none. The descent tests prefixes, so a key outside a subtree is
-// found absent where the walk leaves it rather than at a leaf below (same answer).
+// The stored cell at k, or none.
 template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
@@ -671,6 +673,70 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   return binCheckRightN(n->key, n->mask, n->kids.left, deleteGo(k, n->kids.right));
 }
 
+// insertGo on a map whose root reference the caller gives up: the nodes on the path that
+// nobody else holds are changed in place, from the first shared node down the path is
+// copied as insertGo does.
+template <bool Strict, class V, class P>
+IntMap<V> insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V> t, P& present) {
+  IntMap<V>* slot = &t;
+  for (;;) {
+    const Node<V>* n = slot->node();
+    if (!n) {
+      *slot = tip<V>(k, store<Strict>(x));
+      break;
+    }
+    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
+      *slot = insertGo<Strict>(k, x, *slot, present);
+      break;
+    }
+    auto* w = const_cast<Node<V>*>(n);
+    if (n->isTip() && n->key == k) {
+      w->value = present(*n);
+      break;
+    }
+    if (n->isTip() || nomatchW(k, n->key, n->mask)) {
+      const std::uint64_t p = n->key;
+      *slot = linkN(k, tip<V>(k, store<Strict>(x)), p, std::move(*slot));
+      break;
+    }
+    slot = zeroW(k, n->mask) ? &w->kids.left : &w->kids.right;
+  }
+  return t;
+}
+
+// deleteGo on a map whose root reference the caller gives up (as insertOwned).
+template <class V>
+IntMap<V> deleteOwned(std::uint64_t k, IntMap<V> t) {
+  IntMap<V>* slot = &t;
+  IntMap<V>* parentSlot = nullptr;  // the slot of the owned Bin whose child *slot is
+  bool right = false;
+  for (;;) {
+    const Node<V>* n = slot->node();
+    if (!n) return t;
+    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
+      *slot = deleteGo(k, *slot);
+    } else if (n->isTip()) {
+      if (n->key != k) return t;
+      *slot = IntMap<V>();
+    } else {
+      if (nomatchW(k, n->key, n->mask)) return t;
+      parentSlot = slot;
+      right = !zeroW(k, n->mask);
+      auto* w = const_cast<Node<V>*>(n);
+      slot = right ? &w->kids.right : &w->kids.left;
+      continue;
+    }
+    // A Bin left with one child gives way to it.
+    if (slot->isNil() && parentSlot) {
+      auto* parent = const_cast<Node<V>*>(parentSlot->node());
+      IntMap<V> other = std::move(right ? parent->kids.left : parent->kids.right);
+      *parentSlot = std::move(other);
+    }
+    return t;
+  }
+}
+
+
 // The descent of adjust and update; change(node) gives the optional new cell. With
 // PrefixTest a Bin outside k is returned unchanged; without, the bit descent goes down to
 // a leaf of another key. Collapse rebuilds through binCheckLeft / binCheckRight.
@@ -763,6 +829,13 @@ template <class V>
   auto present = [&](const Node<V>&) { return x; };
   return detail::insertGo<false>(natFromInt(k), x, m, present);
 }
+// The same on a map the caller gives up: nodes on the key's path that nobody else holds
+// are updated in place instead of copied.
+template <class V>
+[[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
+  auto present = [&](const Node<V>&) { return x; };
+  return detail::insertOwned<false>(natFromInt(k), x, std::move(m), present);
+}
 // On a present key the deferred f(k, x, old).
 template <class V, class F>
 [[nodiscard]] IntMap<V> insertWithKey(F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x,
@@ -788,6 +861,12 @@ template <class V, class F>
 template <class V>
 [[nodiscard]] IntMap<V> delete_(Key k, const IntMap<V>& m) {
   return detail::deleteGo(natFromInt(k), m);
+}
+// The same on a map the caller gives up: nodes on the key's path that nobody else holds
+// are updated in place instead of copied.
+template <class V>
+[[nodiscard]] IntMap<V> delete_(Key k, IntMap<V>&& m) {
+  return detail::deleteOwned(natFromInt(k), std::move(m));
 }
 
 // The value y at k replaced by the deferred f(k, y).
@@ -2250,7 +2329,7 @@ IntSet keysSetGo(const Node<V>* n) {
   if ((n->mask & low6) != 0) return SetI::Tip(s(n->key & ~low6), computeBm(0, n));
   IntSet l = keysSetGo(n->kids.left.node());
   IntSet r = keysSetGo(n->kids.right.node());
-  return SetI::Bin(s(n->key), s(n->mask), std::move(l), std::move(r));
+  return IntSet(SetI::detail::mkBin(n->key, n->mask, std::move(l).ref(), std::move(r).ref()));
 }
 
 // The map of the members prefix + i (i a set bit of bm) in a window of `bits` keys.
@@ -2282,10 +2361,10 @@ IntMap<V> buildTree(F& f, std::uint64_t prefix, std::uint64_t bm, std::uint64_t 
 }
 template <bool Strict, class V, class F>
 IntMap<V> fromSetGo(F& f, const SetI::Node* n) {
-  if (n->isTip()) return buildTree<Strict, V>(f, n->prefix, n->word, 64);
-  IntMap<V> l = fromSetGo<Strict, V>(f, n->left.get());
-  IntMap<V> r = fromSetGo<Strict, V>(f, n->right.get());
-  return binN(n->prefix, n->word, std::move(l), std::move(r));
+  if (n->isTip()) return buildTree<Strict, V>(f, n->prefix(), n->word(), 64);
+  IntMap<V> l = fromSetGo<Strict, V>(f, n->left().get());
+  IntMap<V> r = fromSetGo<Strict, V>(f, n->right().get());
+  return binN(n->prefix(), n->word(), std::move(l), std::move(r));
 }
 template <bool Strict, class F>
 auto fromSetImpl(F& f, const IntSet& set) {
@@ -2341,41 +2420,41 @@ template <class V>
 IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::member(s(n1->key), IntSet(SetI::NodeRef(t2))) ? t1 : IntMap<V>();
+  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? t1 : IntMap<V>();
   if (!t2) return IntMap<V>();
   if (t2->isTip()) {
     const std::uint64_t minoff = n1->key & low6;
     const std::uint64_t maxoff = (n1->key | n1->mask | (n1->mask - 1)) & low6;
     const std::uint64_t maxbit = std::uint64_t{1} << maxoff;
-    const std::uint64_t b = t2->word & (0 - (std::uint64_t{1} << minoff)) & (maxbit | (maxbit - 1));
+    const std::uint64_t b = t2->word() & (0 - (std::uint64_t{1} << minoff)) & (maxbit | (maxbit - 1));
     if (b == 0) return IntMap<V>();
-    return restrictBMN(b, lookupPrefixN(t2->prefix, t1));
+    return restrictBMN(b, lookupPrefixN(t2->prefix(), t1));
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
+  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return IntMap<V>();
     return restrictKeysGo(zeroW(p2, m1) ? n1->kids.left : n1->kids.right, t2);
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return IntMap<V>();
-    return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
+    return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return IntMap<V>();
-  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right.get());
-  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left.get()), std::move(r));
+  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right().get());
+  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left().get()), std::move(r));
 }
 template <class V>
 IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::member(s(n1->key), IntSet(SetI::NodeRef(t2))) ? IntMap<V>() : t1;
+  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? IntMap<V>() : t1;
   if (!t2) return t1;
   if (t2->isTip()) {
-    const std::uint64_t bm = t2->word;
+    const std::uint64_t bm = t2->word();
     auto g = [bm](const IntMap<V>& sub) { return withoutBMN(bm, sub); };
-    return updatePrefixN(t2->prefix, t1, g);
+    return updatePrefixN(t2->prefix(), t1, g);
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix, m2 = t2->word;
+  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return t1;
     if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->kids.left, t2), n1->kids.right);
@@ -2383,11 +2462,11 @@ IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return t1;
-    return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left.get() : t2->right.get());
+    return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return t1;
-  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right.get());
-  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left.get()), std::move(r));
+  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right().get());
+  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left().get()), std::move(r));
 }
 
 }  // namespace detail

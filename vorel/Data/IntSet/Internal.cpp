@@ -4,9 +4,14 @@
 
 #include "vorel/Data/IntSet/Nodes.hpp"
 
+#include <algorithm>
+
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
+
 namespace vorel::Data::IntSet::Internal {
 
 using namespace detail;
+namespace InPlace = Utils::Containers::Internal::InPlace;
 
 // ---------------------------------------------------------------------------------------
 // Node builders
@@ -29,49 +34,38 @@ namespace {
 std::int64_t sizeN(const Node* n) noexcept {
   std::int64_t acc = 0;
   while (!n->isTip()) {
-    acc += sizeN(n->left.get());
-    n = n->right.get();
+    acc += sizeN(n->left().get());
+    n = n->right().get();
   }
-  return Utils::Containers::Internal::BitUtil::bitcount(acc, n->word);
+  return Utils::Containers::Internal::BitUtil::bitcount(acc, n->word());
 }
 
 }  // namespace
 
 std::int64_t size(const IntSet& s) noexcept { return s.isNil() ? 0 : sizeN(s.node()); }
 
-bool member(Key x, const IntSet& s) noexcept {
-  const std::uint64_t k = u(x);
-  const Node* n = s.node();
-  while (n) {
-    if (n->isTip()) return n->prefix == prefixOfW(k) && (n->word & bitmapOfW(k)) != 0;
-    if (nomatchW(k, n->prefix, n->word)) return false;
-    n = zeroW(k, n->word) ? n->left.get() : n->right.get();
-  }
-  return false;
-}
-
 NodeRef detail::insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t) {
   const Node* n = t.get();
   if (!n) return mkTip(kx, bm);
   if (n->isTip()) {
-    if (n->prefix == kx) return mkTip(kx, bm | n->word);
-    return linkN(kx, mkTip(kx, bm), n->prefix, t);
+    if (n->prefix() == kx) return mkTip(kx, bm | n->word());
+    return linkN(kx, mkTip(kx, bm), n->prefix(), t);
   }
-  if (nomatchW(kx, n->prefix, n->word)) return linkN(kx, mkTip(kx, bm), n->prefix, t);
-  if (zeroW(kx, n->word)) return mkBin(n->prefix, n->word, insertBMN(kx, bm, n->left), n->right);
-  return mkBin(n->prefix, n->word, n->left, insertBMN(kx, bm, n->right));
+  if (nomatchW(kx, n->prefix(), n->word())) return linkN(kx, mkTip(kx, bm), n->prefix(), t);
+  if (zeroW(kx, n->word())) return mkBin(n->prefix(), n->word(), insertBMN(kx, bm, n->left()), n->right());
+  return mkBin(n->prefix(), n->word(), n->left(), insertBMN(kx, bm, n->right()));
 }
 
 NodeRef detail::deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t) {
   const Node* n = t.get();
   if (!n) return nullptr;
   if (n->isTip()) {
-    if (n->prefix != kx) return t;
-    return tipN(kx, n->word & ~bm);
+    if (n->prefix() != kx) return t;
+    return tipN(kx, n->word() & ~bm);
   }
-  if (nomatchW(kx, n->prefix, n->word)) return t;
-  if (zeroW(kx, n->word)) return binN(n->prefix, n->word, deleteBMN(kx, bm, n->left), n->right);
-  return binN(n->prefix, n->word, n->left, deleteBMN(kx, bm, n->right));
+  if (nomatchW(kx, n->prefix(), n->word())) return t;
+  if (zeroW(kx, n->word())) return binN(n->prefix(), n->word(), deleteBMN(kx, bm, n->left()), n->right());
+  return binN(n->prefix(), n->word(), n->left(), deleteBMN(kx, bm, n->right()));
 }
 
 IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s) { return IntSet(insertBMN(u(kx), bm, s.ref())); }
@@ -84,16 +78,91 @@ IntSet delete_(Key x, const IntSet& s) {
   return IntSet(deleteBMN(prefixOfW(u(x)), bitmapOfW(u(x)), s.ref()));
 }
 
+// Updates of a trie held by one reference only. Each node on the path that is referenced
+// once (from the slot that leads to it, which the caller owns) is changed in place; from
+// the first shared node down the path is copied as usual, so a shared node is never
+// touched.
+void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) {
+  NodeRef* slot = &root;
+  for (;;) {
+    const Node* n = slot->get();
+    if (!n) {
+      *slot = mkTip(kx, bm);
+      return;
+    }
+    if (!InPlace::soleOwner(*slot)) {
+      *slot = insertBMN(kx, bm, *slot);
+      return;
+    }
+    if (n->isTip()) {
+      if (n->prefix() == kx) {
+        static_cast<TipNode*>(const_cast<Node*>(n))->bits |= bm;
+        return;
+      }
+      const std::uint64_t p = n->prefix();
+      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      return;
+    }
+    if (nomatchW(kx, n->prefix(), n->mask())) {
+      const std::uint64_t p = n->prefix();
+      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      return;
+    }
+    slot = &static_cast<BinNode*>(const_cast<Node*>(n))->kids[!zeroW(kx, n->mask())];
+  }
+}
+
+void detail::deleteBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) {
+  NodeRef* slot = &root;
+  NodeRef* parentSlot = nullptr;  // the slot of the owned inner node whose child *slot is
+  bool side = false;
+  for (;;) {
+    const Node* n = slot->get();
+    if (!n) return;
+    if (!InPlace::soleOwner(*slot)) {
+      *slot = deleteBMN(kx, bm, *slot);
+    } else if (n->isTip()) {
+      if (n->prefix() != kx) return;
+      auto* tip = static_cast<TipNode*>(const_cast<Node*>(n));
+      tip->bits &= ~bm;
+      if (tip->bits == 0) slot->reset();
+    } else {
+      if (nomatchW(kx, n->prefix(), n->mask())) return;
+      parentSlot = slot;
+      side = !zeroW(kx, n->mask());
+      slot = &static_cast<BinNode*>(const_cast<Node*>(n))->kids[side];
+      continue;
+    }
+    // An inner node left with one child gives way to it.
+    if (!*slot && parentSlot) {
+      NodeRef other = std::move(static_cast<BinNode*>(const_cast<Node*>(parentSlot->get()))->kids[!side]);
+      *parentSlot = std::move(other);
+    }
+    return;
+  }
+}
+
+IntSet insert(Key x, IntSet&& s) {
+  NodeRef root = std::move(s).ref();
+  insertBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  return IntSet(std::move(root));
+}
+IntSet delete_(Key x, IntSet&& s) {
+  NodeRef root = std::move(s).ref();
+  deleteBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  return IntSet(std::move(root));
+}
+
 std::optional<Key> unsafeFindMin(const IntSet& s) noexcept {
   const Node* n = s.node();
   if (!n) return std::nullopt;
-  while (!n->isTip()) n = n->left.get();
+  while (!n->isTip()) n = n->left().get();
   return minOfTip(n);
 }
 std::optional<Key> unsafeFindMax(const IntSet& s) noexcept {
   const Node* n = s.node();
   if (!n) return std::nullopt;
-  while (!n->isTip()) n = n->right.get();
+  while (!n->isTip()) n = n->right().get();
   return maxOfTip(n);
 }
 
@@ -105,9 +174,9 @@ namespace {
 // The leaf of prefix kx in t, or null.
 const Node* leafSearch(std::uint64_t kx, const Node* n) noexcept {
   while (n) {
-    if (n->isTip()) return n->prefix == kx ? n : nullptr;
-    if (nomatchW(kx, n->prefix, n->word)) return nullptr;
-    n = zeroW(kx, n->word) ? n->left.get() : n->right.get();
+    if (n->isTip()) return n->prefix() == kx ? n : nullptr;
+    if (nomatchW(kx, n->prefix(), n->word())) return nullptr;
+    n = zeroW(kx, n->word()) ? n->left().get() : n->right().get();
   }
   return nullptr;
 }
@@ -116,21 +185,21 @@ NodeRef unionN(const NodeRef& t1, const NodeRef& t2) {
   const Node* a = t1.get();
   const Node* b = t2.get();
   if (!a) return t2;
-  if (a->isTip()) return insertBMN(a->prefix, a->word, t2);
+  if (a->isTip()) return insertBMN(a->prefix(), a->word(), t2);
   if (!b) return t1;
-  if (b->isTip()) return insertBMN(b->prefix, b->word, t1);
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  if (b->isTip()) return insertBMN(b->prefix(), b->word(), t1);
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) {
     if (nomatchW(p2, p1, m1)) return linkN(p1, t1, p2, t2);
-    if (zeroW(p2, m1)) return mkBin(p1, m1, unionN(a->left, t2), a->right);
-    return mkBin(p1, m1, a->left, unionN(a->right, t2));
+    if (zeroW(p2, m1)) return mkBin(p1, m1, unionN(a->left(), t2), a->right());
+    return mkBin(p1, m1, a->left(), unionN(a->right(), t2));
   }
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return linkN(p1, t1, p2, t2);
-    if (zeroW(p1, m2)) return mkBin(p2, m2, unionN(t1, b->left), b->right);
-    return mkBin(p2, m2, b->left, unionN(t1, b->right));
+    if (zeroW(p1, m2)) return mkBin(p2, m2, unionN(t1, b->left()), b->right());
+    return mkBin(p2, m2, b->left(), unionN(t1, b->right()));
   }
-  if (p1 == p2) return mkBin(p1, m1, unionN(a->left, b->left), unionN(a->right, b->right));
+  if (p1 == p2) return mkBin(p1, m1, unionN(a->left(), b->left()), unionN(a->right(), b->right()));
   return linkN(p1, t1, p2, t2);
 }
 
@@ -139,23 +208,23 @@ NodeRef differenceN(const NodeRef& t1, const NodeRef& t2) {
   const Node* b = t2.get();
   if (!a) return nullptr;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix, b);
+    const Node* leaf = leafSearch(a->prefix(), b);
     if (!leaf) return t1;
-    return tipN(a->prefix, a->word & ~leaf->word);
+    return tipN(a->prefix(), a->word() & ~leaf->word());
   }
   if (!b) return t1;
-  if (b->isTip()) return deleteBMN(b->prefix, b->word, t1);
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  if (b->isTip()) return deleteBMN(b->prefix(), b->word(), t1);
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) {
     if (nomatchW(p2, p1, m1)) return t1;
-    if (zeroW(p2, m1)) return binN(p1, m1, differenceN(a->left, t2), a->right);
-    return binN(p1, m1, a->left, differenceN(a->right, t2));
+    if (zeroW(p2, m1)) return binN(p1, m1, differenceN(a->left(), t2), a->right());
+    return binN(p1, m1, a->left(), differenceN(a->right(), t2));
   }
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return t1;
-    return differenceN(t1, zeroW(p1, m2) ? b->left : b->right);
+    return differenceN(t1, zeroW(p1, m2) ? b->left() : b->right());
   }
-  if (p1 == p2) return binN(p1, m1, differenceN(a->left, b->left), differenceN(a->right, b->right));
+  if (p1 == p2) return binN(p1, m1, differenceN(a->left(), b->left()), differenceN(a->right(), b->right()));
   return t1;
 }
 
@@ -164,65 +233,65 @@ NodeRef intersectionN(const NodeRef& t1, const NodeRef& t2) {
   const Node* b = t2.get();
   if (!a || !b) return nullptr;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix, b);
-    return leaf ? tipN(a->prefix, a->word & leaf->word) : nullptr;
+    const Node* leaf = leafSearch(a->prefix(), b);
+    return leaf ? tipN(a->prefix(), a->word() & leaf->word()) : nullptr;
   }
   if (b->isTip()) {
-    const Node* leaf = leafSearch(b->prefix, a);
-    return leaf ? tipN(b->prefix, leaf->word & b->word) : nullptr;
+    const Node* leaf = leafSearch(b->prefix(), a);
+    return leaf ? tipN(b->prefix(), leaf->word() & b->word()) : nullptr;
   }
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) {
     if (nomatchW(p2, p1, m1)) return nullptr;
-    return intersectionN(zeroW(p2, m1) ? a->left : a->right, t2);
+    return intersectionN(zeroW(p2, m1) ? a->left() : a->right(), t2);
   }
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return nullptr;
-    return intersectionN(t1, zeroW(p1, m2) ? b->left : b->right);
+    return intersectionN(t1, zeroW(p1, m2) ? b->left() : b->right());
   }
-  if (p1 == p2) return binN(p1, m1, intersectionN(a->left, b->left), intersectionN(a->right, b->right));
+  if (p1 == p2) return binN(p1, m1, intersectionN(a->left(), b->left()), intersectionN(a->right(), b->right()));
   return nullptr;
 }
 
 bool disjointN(const Node* a, const Node* b) noexcept {
   if (!a || !b) return true;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix, b);
-    return !leaf || (a->word & leaf->word) == 0;
+    const Node* leaf = leafSearch(a->prefix(), b);
+    return !leaf || (a->word() & leaf->word()) == 0;
   }
   if (b->isTip()) {
-    const Node* leaf = leafSearch(b->prefix, a);
-    return !leaf || (b->word & leaf->word) == 0;
+    const Node* leaf = leafSearch(b->prefix(), a);
+    return !leaf || (b->word() & leaf->word()) == 0;
   }
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) {
     if (nomatchW(p2, p1, m1)) return true;
-    return disjointN(zeroW(p2, m1) ? a->left.get() : a->right.get(), b);
+    return disjointN(zeroW(p2, m1) ? a->left().get() : a->right().get(), b);
   }
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return true;
-    return disjointN(a, zeroW(p1, m2) ? b->left.get() : b->right.get());
+    return disjointN(a, zeroW(p1, m2) ? b->left().get() : b->right().get());
   }
   if (p1 != p2) return true;
-  return disjointN(a->left.get(), b->left.get()) && disjointN(a->right.get(), b->right.get());
+  return disjointN(a->left().get(), b->left().get()) && disjointN(a->right().get(), b->right().get());
 }
 
 bool isSubsetOfN(const Node* a, const Node* b) noexcept {
   if (!a) return true;
   if (a->isTip()) {
     if (!b) return false;
-    const Node* leaf = leafSearch(a->prefix, b);
-    return leaf && (a->word & ~leaf->word) == 0;
+    const Node* leaf = leafSearch(a->prefix(), b);
+    return leaf && (a->word() & ~leaf->word()) == 0;
   }
   if (!b || b->isTip()) return false;
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) return false;
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return false;
-    return isSubsetOfN(a, zeroW(p1, m2) ? b->left.get() : b->right.get());
+    return isSubsetOfN(a, zeroW(p1, m2) ? b->left().get() : b->right().get());
   }
   if (p1 != p2) return false;
-  return isSubsetOfN(a->left.get(), b->left.get()) && isSubsetOfN(a->right.get(), b->right.get());
+  return isSubsetOfN(a->left().get(), b->left().get()) && isSubsetOfN(a->right().get(), b->right().get());
 }
 
 zelbase::Ordering contained(zelbase::Ordering o) noexcept { return o == zelbase::GT ? zelbase::GT : zelbase::LT; }
@@ -232,24 +301,24 @@ zelbase::Ordering subsetCmpN(const Node* a, const Node* b) noexcept {
   if (a->isTip()) {
     if (!b) return zelbase::GT;
     if (b->isTip()) {
-      if (a->prefix != b->prefix) return zelbase::GT;
-      if (a->word == b->word) return zelbase::EQ;
-      return (a->word & ~b->word) == 0 ? zelbase::LT : zelbase::GT;
+      if (a->prefix() != b->prefix()) return zelbase::GT;
+      if (a->word() == b->word()) return zelbase::EQ;
+      return (a->word() & ~b->word()) == 0 ? zelbase::LT : zelbase::GT;
     }
-    if (nomatchW(a->prefix, b->prefix, b->word)) return zelbase::GT;
-    return contained(subsetCmpN(a, zeroW(a->prefix, b->word) ? b->left.get() : b->right.get()));
+    if (nomatchW(a->prefix(), b->prefix(), b->word())) return zelbase::GT;
+    return contained(subsetCmpN(a, zeroW(a->prefix(), b->word()) ? b->left().get() : b->right().get()));
   }
   if (!b || b->isTip()) return zelbase::GT;
-  const std::uint64_t p1 = a->prefix, m1 = a->word, p2 = b->prefix, m2 = b->word;
+  const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
   if (shorterW(m1, m2)) return zelbase::GT;
   if (shorterW(m2, m1)) {
     if (nomatchW(p1, p2, m2)) return zelbase::GT;
-    return contained(subsetCmpN(a, zeroW(p1, m2) ? b->left.get() : b->right.get()));
+    return contained(subsetCmpN(a, zeroW(p1, m2) ? b->left().get() : b->right().get()));
   }
   if (p1 != p2) return zelbase::GT;
-  const zelbase::Ordering c1 = subsetCmpN(a->left.get(), b->left.get());
+  const zelbase::Ordering c1 = subsetCmpN(a->left().get(), b->left().get());
   if (c1 == zelbase::GT) return zelbase::GT;
-  const zelbase::Ordering c2 = subsetCmpN(a->right.get(), b->right.get());
+  const zelbase::Ordering c2 = subsetCmpN(a->right().get(), b->right().get());
   if (c2 == zelbase::GT) return zelbase::GT;
   return c1 == zelbase::EQ && c2 == zelbase::EQ ? zelbase::EQ : zelbase::LT;
 }
@@ -274,37 +343,19 @@ bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept {
 // Construction
 
 // Every node reachable from acc_ was made by this builder and is referenced once, from
-// its parent or from acc_; nothing outside can see them yet.
-void InsertBuilder::insertOwned(std::uint64_t kx, std::uint64_t bm) {
-  NodeRef* slot = &acc_;
-  for (;;) {
-    Node* n = const_cast<Node*>(slot->get());
-    if (!n) {
-      *slot = mkTip(kx, bm);
-      return;
-    }
-    if (n->isTip()) {
-      if (n->prefix == kx) {
-        n->word |= bm;
-        return;
-      }
-      const std::uint64_t p = n->prefix;
-      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
-      return;
-    }
-    if (nomatchW(kx, n->prefix, n->word)) {
-      const std::uint64_t p = n->prefix;
-      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
-      return;
-    }
-    slot = zeroW(kx, n->word) ? &n->left : &n->right;
-  }
+// its parent or from acc_; nothing outside can see them yet, so they are updated in place.
+void InsertBuilder::insertOwned(std::uint64_t kx, std::uint64_t bm) { insertBMInPlace(kx, bm, acc_); }
+
+IntSet detail::fromKeys(std::vector<Key>& keys) {
+  std::sort(keys.begin(), keys.end(), [](Key a, Key b) { return u(a) < u(b); });
+  MonoBuilder b;
+  for (Key k : keys) b.push(k);
+  return b.finish();
 }
 
 IntSet fromList(std::initializer_list<Key> keys) {
-  InsertBuilder b;
-  for (Key k : keys) b.push(k);
-  return b.finish();
+  std::vector<Key> xs(keys);
+  return fromKeys(xs);
 }
 IntSet fromAscList(std::initializer_list<Key> keys) {
   MonoBuilder b;

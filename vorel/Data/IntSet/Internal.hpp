@@ -36,6 +36,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -51,6 +52,7 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/NonEmpty.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Ref.hpp"
@@ -72,20 +74,83 @@ using BitMap = std::uint64_t;
 struct Node;
 using NodeRef = zelbase::Ref<const Node>;
 
-// One node type for both variants: a Tip has no children (left and right are null), a
-// Bin has two. Prefix and mask are stored as unsigned words.
-struct Node final : zelbase::RefCounted {
-  Node(std::uint64_t p, std::uint64_t w) noexcept : prefix(p), word(w) {}
-  Node(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
-      : prefix(p), word(m), left(std::move(l)), right(std::move(r)) {}
+namespace detail {
+// Node memory comes from the shared node pool; each node is given back with the size of
+// its own variant.
+[[nodiscard]] inline void* allocateNode(std::size_t n) { return zelbase::poolAllocate(n); }
+inline void freeNode(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
+}  // namespace detail
 
-  [[nodiscard]] bool isTip() const noexcept { return !left; }
+// A node is a TipNode or a BinNode; both start with one word that names the variant and
+// holds the prefix:
+//   a Tip's word is its prefix (a multiple of 64) with bit 0 set;
+//   a Bin's word is its prefix with the mask bit set: the prefix has no bit at or below
+//   the mask bit, so the mask is the lowest set bit of the word and is at least 64.
+// So a leaf takes three words (count, prefix, bitmap) and an inner node four (count,
+// prefix and mask, two children): 32 bytes each in the pool, 64 bytes a key where the
+// keys are sparse. A descent reads one word per level to know the variant, the mask and
+// the prefix.
+struct Node : zelbase::RefCounted {
+  explicit Node(std::uint64_t w) noexcept : tag(w) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
-  std::uint64_t prefix;
-  std::uint64_t word;  // the mask of a Bin, the bitmap of a Tip
-  NodeRef left;
-  NodeRef right;
+  [[nodiscard]] bool isTip() const noexcept { return (tag & 1) != 0; }
+  // The prefix of either variant (the tag without its lowest set bit).
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
+  // The mask of a Bin.
+  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
+  // The bitmap of a Tip.
+  [[nodiscard]] inline std::uint64_t bitmap() const noexcept;
+  // The mask of a Bin, the bitmap of a Tip.
+  [[nodiscard]] std::uint64_t word() const noexcept { return isTip() ? bitmap() : mask(); }
+  // The children of a Bin: child(false) is the left one.
+  [[nodiscard]] inline const NodeRef& child(bool right) const noexcept;
+  [[nodiscard]] const NodeRef& left() const noexcept { return child(false); }
+  [[nodiscard]] const NodeRef& right() const noexcept { return child(true); }
+
+  // Destroys the node as the variant it is and returns its storage.
+  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
+
+  std::uint64_t tag;
 };
+
+struct TipNode final : Node {
+  TipNode(std::uint64_t p, std::uint64_t bm) noexcept : Node(p | 1), bits(bm) {}
+  std::uint64_t bits;
+};
+
+struct BinNode final : Node {
+  BinNode(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
+      : Node(p | m), kids{std::move(l), std::move(r)} {}
+  NodeRef kids[2];
+};
+
+inline std::uint64_t Node::bitmap() const noexcept { return static_cast<const TipNode*>(this)->bits; }
+inline const NodeRef& Node::child(bool right) const noexcept {
+  return static_cast<const BinNode*>(this)->kids[right];
+}
+
+inline void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  if (p->isTip()) {
+    static_cast<TipNode*>(p)->~TipNode();
+    detail::freeNode(p, sizeof(TipNode));
+  } else {
+    static_cast<BinNode*>(p)->~BinNode();
+    detail::freeNode(p, sizeof(BinNode));
+  }
+}
+
+namespace detail {
+// A new leaf (p a multiple of 64) and a new inner node (p clear at and below the one-bit
+// mask m, m at least 64); the caller keeps these conditions.
+[[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) {
+  return NodeRef(::new (allocateNode(sizeof(TipNode))) TipNode(p, bm));
+}
+[[nodiscard]] inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
+  return NodeRef(::new (allocateNode(sizeof(BinNode))) BinNode(p, m, std::move(l), std::move(r)));
+}
+}  // namespace detail
 
 class IntSet;
 
@@ -119,11 +184,11 @@ public:
   [[nodiscard]] bool isBin() const noexcept { return n_ && !n_->isTip(); }
 
   // The fields of the root (only for the variant that has them).
-  [[nodiscard]] Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix); }
-  [[nodiscard]] Mask mask() const noexcept { return static_cast<Mask>(n_->word); }
-  [[nodiscard]] BitMap bitmap() const noexcept { return n_->word; }
-  [[nodiscard]] IntSet left() const noexcept { return IntSet(n_->left); }
-  [[nodiscard]] IntSet right() const noexcept { return IntSet(n_->right); }
+  [[nodiscard]] Prefix prefix() const noexcept { return static_cast<Prefix>(n_->prefix()); }
+  [[nodiscard]] Mask mask() const noexcept { return static_cast<Mask>(n_->word()); }
+  [[nodiscard]] BitMap bitmap() const noexcept { return n_->word(); }
+  [[nodiscard]] IntSet left() const noexcept { return IntSet(n_->left()); }
+  [[nodiscard]] IntSet right() const noexcept { return IntSet(n_->right()); }
 
   [[nodiscard]] const Node* node() const noexcept { return n_.get(); }
   [[nodiscard]] const NodeRef& ref() const& noexcept { return n_; }
@@ -147,16 +212,22 @@ private:
   NodeRef n_;
 };
 
-// The constructors of the variants. They store what they are given; the invariants above
-// are the caller's to keep, except that a Bin with an empty child is refused (raises
-// "Bin: empty subtree"), since every walk relies on both children being there.
+// The constructors of the variants. A Bin with an empty child is refused (raises "Bin:
+// empty subtree"), since every walk relies on both children being there; so are a Bin
+// whose mask is not one bit at or above bit 6 with the prefix clear at and below it
+// (raises "Bin: bad prefix or mask") and a Tip whose prefix is not a multiple of 64
+// (raises "Tip: prefix not a multiple of 64"), which the node layout cannot hold. The
+// other invariants above are the caller's to keep.
 [[nodiscard]] inline IntSet Bin(Prefix p, Mask m, IntSet l, IntSet r) {
   if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
-  return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(m),
-                                    std::move(l).ref(), std::move(r).ref()));
+  const auto up = static_cast<std::uint64_t>(p);
+  const auto um = static_cast<std::uint64_t>(m);
+  if (um < 64 || (um & (um - 1)) != 0 || (up & (um | (um - 1))) != 0) zelbase::raise("Bin: bad prefix or mask");
+  return IntSet(detail::mkBin(up, um, std::move(l).ref(), std::move(r).ref()));
 }
 [[nodiscard]] inline IntSet Tip(Prefix p, BitMap bm) {
-  return IntSet(zelbase::makeRef<Node>(static_cast<std::uint64_t>(p), bm));
+  if ((static_cast<std::uint64_t>(p) & 63) != 0) zelbase::raise("Tip: prefix not a multiple of 64");
+  return IntSet(detail::mkTip(static_cast<std::uint64_t>(p), bm));
 }
 [[nodiscard]] inline IntSet Nil() noexcept { return IntSet(); }
 
@@ -246,10 +317,32 @@ void foldrBits(Prefix p, BitMap bm, F&& f) {
 [[nodiscard]] IntSet singleton(Key x);
 [[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
 [[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
-[[nodiscard]] bool member(Key x, const IntSet& s) noexcept;
+// The descent reads one word per level (variant, prefix and mask at once) and chooses the
+// child without a branch; a key outside a subtree leaves there (a rarely taken branch), so
+// keys beyond the set's range cost a level or two.
+namespace detail {
+[[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
+  if (!n) return false;
+  std::uint64_t tag = n->tag;
+  while ((tag & 1) == 0) {
+    const std::uint64_t m = tag & (0 - tag);
+    if (((k & (0 - m)) | m) != tag) return false;
+    n = static_cast<const BinNode*>(n)->kids[(k & m) != 0].get();
+    tag = n->tag;
+  }
+  // Both tests without a branch: the leaf's bitmap is there to read either way.
+  return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
+                           static_cast<unsigned>((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1));
+}
+}  // namespace detail
+[[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept { return detail::memberN(detail::u(x), s.node()); }
 [[nodiscard]] inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
 [[nodiscard]] IntSet insert(Key x, const IntSet& s);
 [[nodiscard]] IntSet delete_(Key x, const IntSet& s);
+// The same on a set that the caller gives up: where nobody else holds the nodes on the
+// key's path they are updated in place instead of copied.
+[[nodiscard]] IntSet insert(Key x, IntSet&& s);
+[[nodiscard]] IntSet delete_(Key x, IntSet&& s);
 // Adds the bits of bm at the leaf prefix kx (kx a multiple of 64, bm non-zero).
 [[nodiscard]] IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
 // Removes the bits of bm at the leaf prefix kx.
@@ -380,13 +473,21 @@ private:
 
 }  // namespace detail
 
+namespace detail {
+// The set of the keys, which it reorders: sorted in trie order they are linked bottom-up
+// by the ascending builder, each node built once and every subtree's nodes made one after
+// the other, close together in memory.
+[[nodiscard]] IntSet fromKeys(std::vector<Key>& keys);
+}  // namespace detail
+
 // The set of the keys of a range, in any order, repeats allowed.
 template <std::ranges::input_range R>
   requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
 [[nodiscard]] IntSet fromList(R&& keys) {
-  detail::InsertBuilder b;
-  for (auto&& k : keys) b.push(static_cast<Key>(k));
-  return b.finish();
+  std::vector<Key> xs;
+  if constexpr (std::ranges::sized_range<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(keys)));
+  for (auto&& k : keys) xs.push_back(static_cast<Key>(k));
+  return detail::fromKeys(xs);
 }
 [[nodiscard]] IntSet fromList(std::initializer_list<Key> keys);
 
@@ -423,18 +524,18 @@ namespace detail {
 template <class F>
 void walkAsc(const Node* t, F& f) {
   while (!t->isTip()) {
-    walkAsc(t->left.get(), f);
-    t = t->right.get();
+    walkAsc(t->left().get(), f);
+    t = t->right().get();
   }
-  foldlBits(s(t->prefix), t->word, f);
+  foldlBits(s(t->prefix()), t->word(), f);
 }
 template <class F>
 void walkDesc(const Node* t, F& f) {
   while (!t->isTip()) {
-    walkDesc(t->right.get(), f);
-    t = t->left.get();
+    walkDesc(t->right().get(), f);
+    t = t->left().get();
   }
-  foldrBits(s(t->prefix), t->word, f);
+  foldrBits(s(t->prefix()), t->word(), f);
 }
 
 // Every member in ascending signed order.
@@ -442,9 +543,9 @@ template <class F>
 void forEachAsc(const IntSet& set, F&& f) {
   const Node* t = set.node();
   if (!t) return;
-  if (!t->isTip() && s(t->word) < 0) {
-    walkAsc(t->right.get(), f);
-    walkAsc(t->left.get(), f);
+  if (!t->isTip() && s(t->word()) < 0) {
+    walkAsc(t->right().get(), f);
+    walkAsc(t->left().get(), f);
   } else {
     walkAsc(t, f);
   }
@@ -454,9 +555,9 @@ template <class F>
 void forEachDesc(const IntSet& set, F&& f) {
   const Node* t = set.node();
   if (!t) return;
-  if (!t->isTip() && s(t->word) < 0) {
-    walkDesc(t->left.get(), f);
-    walkDesc(t->right.get(), f);
+  if (!t->isTip() && s(t->word()) < 0) {
+    walkDesc(t->left().get(), f);
+    walkDesc(t->right().get(), f);
   } else {
     walkDesc(t, f);
   }
@@ -484,7 +585,7 @@ public:
     }
   }
 
-  Key operator*() const noexcept { return s(path_[static_cast<std::size_t>(depth_ - 1)]->prefix + static_cast<std::uint64_t>(bit_)); }
+  Key operator*() const noexcept { return s(path_[static_cast<std::size_t>(depth_ - 1)]->prefix() + static_cast<std::uint64_t>(bit_)); }
   Iterator& operator++() {
     step(true);
     return *this;
@@ -526,12 +627,12 @@ private:
   // The child of the inner node at level i that comes second (or first) in signed order.
   const Node* child(int i, bool second) const noexcept {
     const Node* n = path_[static_cast<std::size_t>(i)];
-    const bool right = (i == 0 && s(n->word) < 0) ? !second : second;
-    return right ? n->right.get() : n->left.get();
+    const bool right = (i == 0 && s(n->word()) < 0) ? !second : second;
+    return right ? n->right().get() : n->left().get();
   }
   // The bits of the current leaf after (forwards) or before the current bit.
   std::uint64_t rest(bool forwards) const noexcept {
-    const std::uint64_t w = path_[static_cast<std::size_t>(depth_ - 1)]->word;
+    const std::uint64_t w = path_[static_cast<std::size_t>(depth_ - 1)]->word();
     if (forwards) return bit_ < 0 ? w : (bit_ >= 63 ? 0 : w & (~std::uint64_t{0} << (bit_ + 1)));
     return bit_ >= 64 ? w : w & ((std::uint64_t{1} << bit_) - 1);
   }
@@ -714,17 +815,17 @@ IntSet filterGo(P& pred, const IntSet& t) {
   if (!n) return IntSet();
   if (n->isTip()) {
     std::uint64_t kept = 0;
-    std::uint64_t w = n->word;
+    std::uint64_t w = n->word();
     while (w != 0) {
       const std::uint64_t b = lowestBit(w);
-      if (std::invoke(pred, s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(b))))) kept |= b;
+      if (std::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) kept |= b;
       w ^= b;
     }
-    return tipOrNil(n->prefix, kept);
+    return tipOrNil(n->prefix(), kept);
   }
   IntSet r = filterGo(pred, t.right());
   IntSet l = filterGo(pred, t.left());
-  return binW(n->prefix, n->word, std::move(l), std::move(r));
+  return binW(n->prefix(), n->word(), std::move(l), std::move(r));
 }
 
 template <class P>
@@ -733,19 +834,19 @@ Utils::Containers::Internal::StrictPair::StrictPair<IntSet, IntSet> partitionGo(
   if (!n) return {IntSet(), IntSet()};
   if (n->isTip()) {
     std::uint64_t yes = 0;
-    std::uint64_t w = n->word;
+    std::uint64_t w = n->word();
     while (w != 0) {
       const std::uint64_t b = lowestBit(w);
-      if (std::invoke(pred, s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(b))))) yes |= b;
+      if (std::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) yes |= b;
       w ^= b;
     }
-    const std::uint64_t no = n->word ^ yes;
-    return {tipOrNil(n->prefix, yes), yes == 0 ? t : tipOrNil(n->prefix, no)};
+    const std::uint64_t no = n->word() ^ yes;
+    return {tipOrNil(n->prefix(), yes), yes == 0 ? t : tipOrNil(n->prefix(), no)};
   }
   auto r = partitionGo(pred, t.right());
   auto l = partitionGo(pred, t.left());
-  return {binW(n->prefix, n->word, std::move(l.first), std::move(r.first)),
-          binW(n->prefix, n->word, std::move(l.second), std::move(r.second))};
+  return {binW(n->prefix(), n->word(), std::move(l.first), std::move(r.first)),
+          binW(n->prefix(), n->word(), std::move(l.second), std::move(r.second))};
 }
 
 // The cut inside a leaf for an antitone predicate: the bitmaps below and above it, and
@@ -777,8 +878,8 @@ template <class P>
 IntSet takeGo(P& pred, const IntSet& t) {
   const Node* n = t.node();
   if (!n) return IntSet();
-  if (n->isTip()) return tipOrNil(n->prefix, leafCut(pred, n->prefix, n->word).low);
-  if (std::invoke(pred, s(n->prefix + n->word))) return binW(n->prefix, n->word, t.left(), takeGo(pred, t.right()));
+  if (n->isTip()) return tipOrNil(n->prefix(), leafCut(pred, n->prefix(), n->word()).low);
+  if (std::invoke(pred, s(n->prefix() + n->word()))) return binW(n->prefix(), n->word(), t.left(), takeGo(pred, t.right()));
   return takeGo(pred, t.left());
 }
 template <class P>
@@ -786,27 +887,27 @@ IntSet dropGo(P& pred, const IntSet& t) {
   const Node* n = t.node();
   if (!n) return IntSet();
   if (n->isTip()) {
-    const LeafCut c = leafCut(pred, n->prefix, n->word);
-    return c.beforeZero ? t : tipOrNil(n->prefix, c.high);
+    const LeafCut c = leafCut(pred, n->prefix(), n->word());
+    return c.beforeZero ? t : tipOrNil(n->prefix(), c.high);
   }
-  if (std::invoke(pred, s(n->prefix + n->word))) return dropGo(pred, t.right());
-  return binW(n->prefix, n->word, dropGo(pred, t.left()), t.right());
+  if (std::invoke(pred, s(n->prefix() + n->word()))) return dropGo(pred, t.right());
+  return binW(n->prefix(), n->word(), dropGo(pred, t.left()), t.right());
 }
 template <class P>
 std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
   const Node* n = t.node();
   if (!n) return {IntSet(), IntSet()};
   if (n->isTip()) {
-    const LeafCut c = leafCut(pred, n->prefix, n->word);
+    const LeafCut c = leafCut(pred, n->prefix(), n->word());
     if (c.low == 0) return {IntSet(), t};
-    return {tipOrNil(n->prefix, c.low), tipOrNil(n->prefix, c.high)};
+    return {tipOrNil(n->prefix(), c.low), tipOrNil(n->prefix(), c.high)};
   }
-  if (std::invoke(pred, s(n->prefix + n->word))) {
+  if (std::invoke(pred, s(n->prefix() + n->word()))) {
     auto [r1, r2] = spanGo(pred, t.right());
-    return {binW(n->prefix, n->word, t.left(), std::move(r1)), std::move(r2)};
+    return {binW(n->prefix(), n->word(), t.left(), std::move(r1)), std::move(r2)};
   }
   auto [l1, l2] = spanGo(pred, t.left());
-  return {std::move(l1), binW(n->prefix, n->word, std::move(l2), t.right())};
+  return {std::move(l1), binW(n->prefix(), n->word(), std::move(l2), t.right())};
 }
 
 }  // namespace detail

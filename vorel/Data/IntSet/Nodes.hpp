@@ -6,10 +6,6 @@
 
 namespace vorel::Data::IntSet::Internal::detail {
 
-[[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) { return zelbase::makeRef<Node>(p, bm); }
-[[nodiscard]] inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
-  return zelbase::makeRef<Node>(p, m, std::move(l), std::move(r));
-}
 // A leaf, or nothing when the bitmap is empty.
 [[nodiscard]] inline NodeRef tipN(std::uint64_t p, std::uint64_t bm) { return bm == 0 ? NodeRef() : mkTip(p, bm); }
 // A Bin, or the other child when one child is empty.
@@ -25,13 +21,17 @@ namespace vorel::Data::IntSet::Internal::detail {
   return mkBin(p, m, std::move(t2), std::move(t1));
 }
 [[nodiscard]] inline Key minOfTip(const Node* n) noexcept {
-  return s(n->prefix + static_cast<std::uint64_t>(indexOfLowest(n->word)));
+  return s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(n->word())));
 }
 [[nodiscard]] inline Key maxOfTip(const Node* n) noexcept {
-  return s(n->prefix + static_cast<std::uint64_t>(indexOfHighest(n->word)));
+  return s(n->prefix() + static_cast<std::uint64_t>(indexOfHighest(n->word())));
 }
 
 [[nodiscard]] NodeRef insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
 [[nodiscard]] NodeRef deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
+// The same on a trie whose root reference the caller owns: nodes referenced once are
+// changed in place, shared ones are copied.
+void insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root);
+void deleteBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root);
 
 }  // namespace vorel::Data::IntSet::Internal::detail

@@ -9,7 +9,7 @@ using namespace detail;
 
 namespace {
 
-bool negativeRoot(const Node* n) noexcept { return n && !n->isTip() && s(n->word) < 0; }
+bool negativeRoot(const Node* n) noexcept { return n && !n->isTip() && s(n->word()) < 0; }
 
 struct View {
   Key key;
@@ -19,29 +19,29 @@ struct View {
 View goMin(const Node* n) {
   if (!n) zelbase::raise("minView Nil");
   if (n->isTip()) {
-    const int i = indexOfLowest(n->word);
-    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
+    const int i = indexOfLowest(n->word());
+    return {s(n->prefix() + static_cast<std::uint64_t>(i)), tipN(n->prefix(), n->word() & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
   }
-  View v = goMin(n->left.get());
-  return {v.key, binN(n->prefix, n->word, std::move(v.rest), n->right)};
+  View v = goMin(n->left().get());
+  return {v.key, binN(n->prefix(), n->word(), std::move(v.rest), n->right())};
 }
 
 View goMax(const Node* n) {
   if (!n) zelbase::raise("maxView Nil");
   if (n->isTip()) {
-    const int i = indexOfHighest(n->word);
-    return {s(n->prefix + static_cast<std::uint64_t>(i)), tipN(n->prefix, n->word & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
+    const int i = indexOfHighest(n->word());
+    return {s(n->prefix() + static_cast<std::uint64_t>(i)), tipN(n->prefix(), n->word() & ~Utils::Containers::Internal::BitUtil::shiftLL(1, static_cast<std::uint64_t>(i)))};
   }
-  View v = goMax(n->right.get());
-  return {v.key, binN(n->prefix, n->word, n->left, std::move(v.rest))};
+  View v = goMax(n->right().get());
+  return {v.key, binN(n->prefix(), n->word(), n->left(), std::move(v.rest))};
 }
 
 std::optional<View> viewMin(const IntSet& set) {
   const Node* n = set.node();
   if (!n) return std::nullopt;
   if (negativeRoot(n)) {
-    View v = goMin(n->right.get());
-    return View{v.key, binN(n->prefix, n->word, n->left, std::move(v.rest))};
+    View v = goMin(n->right().get());
+    return View{v.key, binN(n->prefix(), n->word(), n->left(), std::move(v.rest))};
   }
   return goMin(n);
 }
@@ -50,8 +50,8 @@ std::optional<View> viewMax(const IntSet& set) {
   const Node* n = set.node();
   if (!n) return std::nullopt;
   if (negativeRoot(n)) {
-    View v = goMax(n->left.get());
-    return View{v.key, binN(n->prefix, n->word, std::move(v.rest), n->right)};
+    View v = goMax(n->left().get());
+    return View{v.key, binN(n->prefix(), n->word(), std::move(v.rest), n->right())};
   }
   return goMax(n);
 }
@@ -61,8 +61,8 @@ std::optional<View> viewMax(const IntSet& set) {
 Key findMin(const IntSet& set) {
   const Node* n = set.node();
   if (!n) zelbase::raise("findMin: empty set has no minimal element");
-  if (negativeRoot(n)) n = n->right.get();
-  while (n && !n->isTip()) n = n->left.get();
+  if (negativeRoot(n)) n = n->right().get();
+  while (n && !n->isTip()) n = n->left().get();
   if (!n) zelbase::raise("findMin Nil");
   return minOfTip(n);
 }
@@ -70,8 +70,8 @@ Key findMin(const IntSet& set) {
 Key findMax(const IntSet& set) {
   const Node* n = set.node();
   if (!n) zelbase::raise("findMax: empty set has no maximal element");
-  if (negativeRoot(n)) n = n->left.get();
-  while (n && !n->isTip()) n = n->right.get();
+  if (negativeRoot(n)) n = n->left().get();
+  while (n && !n->isTip()) n = n->right().get();
   if (!n) zelbase::raise("findMax Nil");
   return maxOfTip(n);
 }
@@ -113,12 +113,12 @@ namespace {
 
 std::optional<Key> minOf(const Node* n) noexcept {
   if (!n) return std::nullopt;
-  while (!n->isTip()) n = n->left.get();
+  while (!n->isTip()) n = n->left().get();
   return minOfTip(n);
 }
 std::optional<Key> maxOf(const Node* n) noexcept {
   if (!n) return std::nullopt;
-  while (!n->isTip()) n = n->right.get();
+  while (!n->isTip()) n = n->right().get();
   return maxOfTip(n);
 }
 
@@ -130,31 +130,31 @@ std::optional<Key> lookupUp(Key x, const IntSet& set, Cand cand) noexcept {
   const Node* fallback = nullptr;
   if (negativeRoot(t)) {
     if (x < 0) {
-      fallback = t->left.get();
-      t = t->right.get();
+      fallback = t->left().get();
+      t = t->right().get();
     } else {
-      t = t->left.get();
+      t = t->left().get();
     }
   }
   while (t) {
     if (t->isTip()) {
       const Key px = s(prefixOfW(k));
-      const Key p = s(t->prefix);
+      const Key p = s(t->prefix());
       if (px < p) return minOfTip(t);
       if (px > p) return minOf(fallback);
-      const std::uint64_t c = t->word & cand(k);
-      if (c != 0) return s(t->prefix + static_cast<std::uint64_t>(indexOfLowest(c)));
+      const std::uint64_t c = t->word() & cand(k);
+      if (c != 0) return s(t->prefix() + static_cast<std::uint64_t>(indexOfLowest(c)));
       return minOf(fallback);
     }
-    if (nomatchW(k, t->prefix, t->word)) {
-      if (x < s(t->prefix)) return minOf(t->left.get());
+    if (nomatchW(k, t->prefix(), t->word())) {
+      if (x < s(t->prefix())) return minOf(t->left().get());
       return minOf(fallback);
     }
-    if (zeroW(k, t->word)) {
-      fallback = t->right.get();
-      t = t->left.get();
+    if (zeroW(k, t->word())) {
+      fallback = t->right().get();
+      t = t->left().get();
     } else {
-      t = t->right.get();
+      t = t->right().get();
     }
   }
   return minOf(fallback);
@@ -167,31 +167,31 @@ std::optional<Key> lookupDown(Key x, const IntSet& set, Cand cand) noexcept {
   const Node* fallback = nullptr;
   if (negativeRoot(t)) {
     if (x < 0) {
-      t = t->right.get();
+      t = t->right().get();
     } else {
-      fallback = t->right.get();
-      t = t->left.get();
+      fallback = t->right().get();
+      t = t->left().get();
     }
   }
   while (t) {
     if (t->isTip()) {
       const Key px = s(prefixOfW(k));
-      const Key p = s(t->prefix);
+      const Key p = s(t->prefix());
       if (px > p) return maxOfTip(t);
       if (px < p) return maxOf(fallback);
-      const std::uint64_t c = t->word & cand(k);
-      if (c != 0) return s(t->prefix + static_cast<std::uint64_t>(indexOfHighest(c)));
+      const std::uint64_t c = t->word() & cand(k);
+      if (c != 0) return s(t->prefix() + static_cast<std::uint64_t>(indexOfHighest(c)));
       return maxOf(fallback);
     }
-    if (nomatchW(k, t->prefix, t->word)) {
-      if (x < s(t->prefix)) return maxOf(fallback);
-      return maxOf(t->right.get());
+    if (nomatchW(k, t->prefix(), t->word())) {
+      if (x < s(t->prefix())) return maxOf(fallback);
+      return maxOf(t->right().get());
     }
-    if (zeroW(k, t->word)) {
-      t = t->left.get();
+    if (zeroW(k, t->word())) {
+      t = t->left().get();
     } else {
-      fallback = t->left.get();
-      t = t->right.get();
+      fallback = t->left().get();
+      t = t->right().get();
     }
   }
   return maxOf(fallback);
@@ -230,38 +230,38 @@ Split splitGo(Key x, const NodeRef& t) {
   if (!n) return {nullptr, false, nullptr};
   const std::uint64_t k = u(x);
   if (n->isTip()) {
-    const Key p = s(n->prefix);
+    const Key p = s(n->prefix());
     if (p > x) return {nullptr, false, t};
     if (p < s(prefixOfW(k))) return {t, false, nullptr};
     const std::uint64_t b = bitmapOfW(k);
-    const std::uint64_t bm = n->word;
-    return {tipN(n->prefix, bm & (b - 1)), (bm & b) != 0, tipN(n->prefix, bm & ~(b + b - 1))};
+    const std::uint64_t bm = n->word();
+    return {tipN(n->prefix(), bm & (b - 1)), (bm & b) != 0, tipN(n->prefix(), bm & ~(b + b - 1))};
   }
-  if (nomatchW(k, n->prefix, n->word)) {
-    if (x < s(n->prefix)) return {nullptr, false, t};
+  if (nomatchW(k, n->prefix(), n->word())) {
+    if (x < s(n->prefix())) return {nullptr, false, t};
     return {t, false, nullptr};
   }
-  if (zeroW(k, n->word)) {
-    Split r = splitGo(x, n->left);
-    return {std::move(r.lt), r.found, binN(n->prefix, n->word, std::move(r.gt), n->right)};
+  if (zeroW(k, n->word())) {
+    Split r = splitGo(x, n->left());
+    return {std::move(r.lt), r.found, binN(n->prefix(), n->word(), std::move(r.gt), n->right())};
   }
-  Split r = splitGo(x, n->right);
-  return {binN(n->prefix, n->word, n->left, std::move(r.lt)), r.found, std::move(r.gt)};
+  Split r = splitGo(x, n->right());
+  return {binN(n->prefix(), n->word(), n->left(), std::move(r.lt)), r.found, std::move(r.gt)};
 }
 
 Split splitAtRoot(Key x, const IntSet& set, bool copyRoot) {
   const Node* n = set.node();
   if (negativeRoot(n)) {
     if (x >= 0) {
-      Split r = splitGo(x, n->left);
-      return {binN(n->prefix, n->word, std::move(r.lt), n->right), r.found, std::move(r.gt)};
+      Split r = splitGo(x, n->left());
+      return {binN(n->prefix(), n->word(), std::move(r.lt), n->right()), r.found, std::move(r.gt)};
     }
-    Split r = splitGo(x, n->right);
-    return {std::move(r.lt), r.found, binN(n->prefix, n->word, n->left, std::move(r.gt))};
+    Split r = splitGo(x, n->right());
+    return {std::move(r.lt), r.found, binN(n->prefix(), n->word(), n->left(), std::move(r.gt))};
   }
-  if (copyRoot && n && !n->isTip() && nomatchW(u(x), n->prefix, n->word)) {
-    NodeRef copy = mkBin(n->prefix, n->word, n->left, n->right);
-    if (x < s(n->prefix)) return {nullptr, false, std::move(copy)};
+  if (copyRoot && n && !n->isTip() && nomatchW(u(x), n->prefix(), n->word())) {
+    NodeRef copy = mkBin(n->prefix(), n->word(), n->left(), n->right());
+    if (x < s(n->prefix())) return {nullptr, false, std::move(copy)};
     return {std::move(copy), false, nullptr};
   }
   return splitGo(x, set.ref());

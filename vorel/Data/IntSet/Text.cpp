@@ -33,11 +33,11 @@ bool equalN(const Node* a, const Node* b) noexcept {
   for (;;) {
     if (!a || !b) return a == b;
     if (a->isTip() != b->isTip()) return false;
-    if (a->isTip()) return a->prefix == b->prefix && a->word == b->word;
-    if (a->word != b->word || a->prefix != b->prefix) return false;
-    if (!equalN(a->left.get(), b->left.get())) return false;
-    a = a->right.get();
-    b = b->right.get();
+    if (a->isTip()) return a->prefix() == b->prefix() && a->word() == b->word();
+    if (a->word() != b->word() || a->prefix() != b->prefix()) return false;
+    if (!equalN(a->left().get(), b->left().get())) return false;
+    a = a->right().get();
+    b = b->right().get();
   }
 }
 
@@ -128,10 +128,10 @@ void showWide(bool wide, const Bars& bars, std::string& out) {
 
 void leafLine(const Node* n, std::string& out) {
   out += ' ';
-  appendInt(s(n->prefix), out);
+  appendInt(s(n->prefix()), out);
   out += " + [";
   bool first = true;
-  foldlBits(0, n->word, [&](Key i) {
+  foldlBits(0, n->word(), [&](Key i) {
     if (!first) out += ',';
     first = false;
     appendInt(i, out);

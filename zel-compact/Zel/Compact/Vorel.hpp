@@ -377,20 +377,27 @@ struct Codec<vorel::Data::IntSet::Internal::IntSet> {
 private:
   static const IntSetNode* node(Writer& w, const SourceNode* n) {
     return w.node<IntSetNode>(n, [&](IntSetNode& copy) {
-      copy.prefix = n->prefix;
-      copy.word = n->word;
-      copy.left.p_ = node(w, n->left.get());
-      copy.right.p_ = node(w, n->right.get());
+      copy.prefix = n->prefix();
+      copy.word = n->word();
+      copy.left.p_ = n->isTip() ? nullptr : node(w, n->left().get());
+      copy.right.p_ = n->isTip() ? nullptr : node(w, n->right().get());
     });
   }
   // A leaf has no children; an inner node has two (a missing one is an empty leaf).
   static vorel::Data::IntSet::Internal::NodeRef build(const IntSetNode* n, int depth) {
     if (!n) return nullptr;
     detail::checkDepth(depth);
-    if (n->isTip()) return zelbase::makeRef<SourceNode>(n->prefix, n->word);
+    namespace I = vorel::Data::IntSet::Internal::detail;
+    // A node of another shape than the trie's is refused rather than stored.
+    if (n->isTip()) {
+      if ((n->prefix & 63) != 0) zelbase::raise("zel::Compact: an integer set node in the region is malformed");
+      return I::mkTip(n->prefix, n->word);
+    }
     auto r = build(n->right.node(), depth + 1);
-    if (!r) r = zelbase::makeRef<SourceNode>(0, 0);
-    return zelbase::makeRef<SourceNode>(n->prefix, n->word, build(n->left.node(), depth + 1), std::move(r));
+    if (!r) r = I::mkTip(0, 0);
+    const std::uint64_t m = n->word;
+    if (m < 64 || (m & (m - 1)) != 0 || (n->prefix & (m | (m - 1))) != 0) zelbase::raise("zel::Compact: an integer set node in the region is malformed");
+    return I::mkBin(n->prefix, m, build(n->left.node(), depth + 1), std::move(r));
   }
 };
 

@@ -49,4 +49,30 @@ TEST(IntMapSharing, ThreadsDeriveFromOneMap) {
   EXPECT_EQ(I::keys(shared), I::keys(I::fromList(before)));
 }
 
+// Each thread updates its own copy by rvalue: the nodes it shares with the common map are
+// copied, the ones it made itself are changed in place, and the shared map never changes.
+TEST(IntMapSharing, InPlaceUpdatesOfCopies) {
+  I::IntMap<std::int64_t> shared;
+  for (std::int64_t k = -2000; k <= 2000; ++k) shared = S::insert(k, k, std::move(shared));
+  const auto before = I::toAscList(shared);
+  std::vector<std::int64_t> sizes(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      I::IntMap<std::int64_t> mine = shared;
+      for (std::int64_t k = 0; k < 500; ++k) {
+        mine = I::delete_(k * 4 + t, std::move(mine));
+        mine = S::insert(100000 * (t + 1) + k, 1, std::move(mine));
+        mine = S::insert(100000 * (t + 1) + k, 2, std::move(mine));
+      }
+      sizes[static_cast<std::size_t>(t)] = I::size(mine);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::int64_t s : sizes) EXPECT_EQ(s, 4001);
+  EXPECT_EQ(I::toAscList(shared).size(), before.size());
+  EXPECT_EQ(I::keys(shared), I::keys(I::fromList(before)));
+  EXPECT_EQ(I::findWithDefault(0, 7, shared), 7);
+}
+
 }  // namespace

@@ -220,6 +220,49 @@ TEST(IntMapProperty, RandomUpdatesAgainstStdMap) {
   }
 }
 
+// Updates of a map passed by rvalue change the nodes nobody else holds in place; versions
+// kept by the test share nodes with the one being updated and must never change.
+TEST(IntMapProperty, InPlaceUpdatesKeepSharedVersions) {
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    Keys keys{std::mt19937_64(static_cast<std::uint64_t>(40 + kind)), kind};
+    std::mt19937_64 rng(static_cast<std::uint64_t>(kind));
+    IntMap<int> m;
+    Model model;
+    std::vector<std::pair<IntMap<int>, Model>> kept;
+    for (int step = 0; step < 2000; ++step) {
+      const Key k = keys.next();
+      const int x = static_cast<int>(rng() % 1000);
+      switch (rng() % 4) {
+        case 0: m = I::insert(k, x, std::move(m)); model[k] = x; break;
+        case 1: m = S::insert(k, x, std::move(m)); model[k] = x; break;
+        default: m = I::delete_(k, std::move(m)); model.erase(k); break;
+      }
+      if (rng() % 40 == 0) kept.emplace_back(m, model);
+      if (step % 101 == 0) {
+        ASSERT_EQ(checkTrie(m), "") << "step " << step;
+        ASSERT_EQ(entries(m), modelEntries(model)) << "step " << step;
+      }
+    }
+    ASSERT_EQ(checkTrie(m), "");
+    EXPECT_EQ(entries(m), modelEntries(model));
+    for (const auto& [old, om] : kept) {
+      ASSERT_EQ(checkTrie(old), "");
+      EXPECT_EQ(entries(old), modelEntries(om));
+    }
+  }
+  // A deferred value stored in place stays deferred; a shared map is copied, not changed.
+  const IntMap<int> a = I::fromList<int>({{1, 10}, {2, 20}});
+  IntMap<int> b = a;
+  b = I::insert(2, intmap_test::boom(), std::move(b));
+  b = I::delete_(1, std::move(b));
+  EXPECT_EQ(entries(a), (std::vector<std::pair<Key, int>>{{1, 10}, {2, 20}}));
+  ASSERT_EQ(I::size(b), 1);
+  IntMap<int> c = I::fromList<int>({{5, 1}});
+  c = I::insert(5, intmap_test::boom(), std::move(c));
+  EXPECT_ANY_THROW((void)I::lookup(5, c)->force());
+}
+
 TEST(IntMapProperty, BuildersAndBridgesAgreeWithTheModel) {
   for (int kind = 0; kind < 4; ++kind) {
     const std::uint64_t seed = 0x5eedu + static_cast<std::uint64_t>(kind);

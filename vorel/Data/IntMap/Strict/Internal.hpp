@@ -49,6 +49,14 @@ template <class V>
   auto present = [&](const Node<V>&) { return c; };
   return II::detail::insertGo<false>(natFromInt(k), c, m, present);
 }
+// The same on a map the caller gives up: nodes on the key's path that nobody else holds
+// are updated in place instead of copied.
+template <class V>
+[[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
+  zelbase::Lazy<V> c = II::detail::strictCell(x);
+  auto present = [&](const Node<V>&) { return c; };
+  return II::detail::insertOwned<false>(natFromInt(k), c, std::move(m), present);
+}
 // An absent key stores x evaluated; a present one f(k, x, old) computed now and evaluated.
 template <class V, class F>
 [[nodiscard]] IntMap<V> insertWithKey(F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x,
