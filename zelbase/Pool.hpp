@@ -306,15 +306,26 @@ inline void give(void* p, std::size_t cls) noexcept {
 #endif
 }
 
+namespace detail::pool {
+// The global sized delete where the compiler declares it (clang needs -fsized-deallocation).
+inline void globalDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(p, bytes);
+#else
+  ::operator delete(p);
+#endif
+}
+}  // namespace detail::pool
+
 // Gives back storage from poolAllocate(bytes), on any thread. Null is ignored.
 inline void poolFree(void* p, std::size_t bytes) noexcept {
   if (!p) return;
 #if ZELBASE_POOL_BYPASS
-  ::operator delete(p, bytes);
+  detail::pool::globalDelete(p, bytes);
 #else
   const std::size_t cls = detail::pool::classOf(bytes);
   if (cls >= detail::pool::classCount) {
-    ::operator delete(p, bytes);
+    detail::pool::globalDelete(p, bytes);
     return;
   }
   detail::pool::give(p, cls);

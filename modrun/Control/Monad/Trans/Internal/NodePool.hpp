@@ -19,7 +19,7 @@ struct Pooled {
   static void* operator new(std::size_t n) { return zelbase::poolAllocate(n); }
   static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
   static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
-  static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept { ::operator delete(p, n, a); }
+  static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 };
 
 template <class T>
@@ -38,7 +38,7 @@ struct Allocator {
   }
   void deallocate(T* p, std::size_t n) noexcept {
     if constexpr (alignof(T) > fundamental) {
-      ::operator delete(p, n * sizeof(T), std::align_val_t(alignof(T)));
+      ::operator delete(p, std::align_val_t(alignof(T)));
     } else {
       zelbase::poolFree(p, n * sizeof(T));
     }
