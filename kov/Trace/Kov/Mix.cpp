@@ -57,11 +57,8 @@ bool operator==(const Mix& a, const Mix& b) {
 
 namespace {
 
-void appendInt(std::int64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+using Util::detail::appendInt;
+using Util::detail::appendIntArg;
 
 void appendNames(const std::vector<std::string>& names, std::string& out) {
   out += '[';
@@ -113,13 +110,7 @@ void showsMix(int d, const Mix& m, std::string& out) {
     out += ' ';
     appendInt(m.hash().value(), out);
     out += ' ';
-    if (m.tabStop() < 0) {
-      out += '(';
-      appendInt(m.tabStop(), out);
-      out += ')';
-    } else {
-      appendInt(m.tabStop(), out);
-    }
+    appendIntArg(m.tabStop(), out);
     out += " [";
     bool first = true;
     for (const MixEntry& e : m.entries()) {

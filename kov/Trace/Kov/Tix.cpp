@@ -13,11 +13,8 @@ namespace kov::Trace::Kov::Tix {
 
 namespace {
 
-void appendInt(std::int64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+using Util::detail::appendInt;
+using Util::detail::appendIntArg;
 
 void appendModule(const TixModule& m, std::string& out) {
   out += "TixModule ";
@@ -25,13 +22,7 @@ void appendModule(const TixModule& m, std::string& out) {
   out += ' ';
   appendInt(m.hash().value(), out);
   out += ' ';
-  if (m.tickCount() < 0) {
-    out += '(';
-    appendInt(m.tickCount(), out);
-    out += ')';
-  } else {
-    appendInt(m.tickCount(), out);
-  }
+  appendIntArg(m.tickCount(), out);
   out += " [";
   bool first = true;
   for (const Integer& t : m.tixs()) {

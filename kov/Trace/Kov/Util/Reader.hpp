@@ -9,6 +9,7 @@
 // starts with "(", so the parentheses before a value always belong to it and one left-to-
 // right pass finds the only reading there is: a failure anywhere means no reading.
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -206,5 +207,18 @@ private:
   const char* p_;
   const char* end_;
 };
+
+// The printed forms' integers: decimal, and as a constructor argument (in parentheses when
+// negative).
+inline void appendInt(std::int64_t v, std::string& out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+inline void appendIntArg(std::int64_t v, std::string& out) {
+  if (v < 0) out += '(';
+  appendInt(v, out);
+  if (v < 0) out += ')';
+}
 
 }  // namespace kov::Trace::Kov::Util::detail
