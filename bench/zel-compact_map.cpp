@@ -78,10 +78,9 @@ std::vector<char> serialise(const M& m) {
     const char* c = static_cast<const char*>(p);
     out.insert(out.end(), c, c + n);
   };
-  for (const auto& node : m) {
-    const std::string& v = node.value.force();
+  for (const auto& [key, v] : m) {
     const auto len = static_cast<std::uint32_t>(v.size());
-    put(&node.key, 8);
+    put(&key, 8);
     put(&len, 4);
     put(v.data(), v.size());
   }

@@ -39,7 +39,7 @@ void BM_MapBytesPerEntry(benchmark::State& state) {
       m = MI::insert(i, v, m);
     }
     before = static_cast<double>(heapInUse() - base) / n;
-    for (const auto& node : m) benchmark::DoNotOptimize(node.value.force());
+    for (const auto& [k, v] : m) benchmark::DoNotOptimize(v);
     after = static_cast<double>(heapInUse() - base) / n;
   }
   state.counters["bytes_per_entry"] = before;
