@@ -120,9 +120,36 @@ std::optional<std::int64_t> fieldValue(std::string_view s) {
   return std::nullopt;
 }
 
+// A field text by the standard reading rules, in time linear in its length: any number of
+// parentheses around a number ("-" and a number token, or a number token). The parentheses
+// are matched here in one pass, and only the number itself goes to the standard reader, so
+// deep nesting costs no more than its length.
 std::int64_t readField(std::string_view s) {
   if (auto v = fieldValue(s)) return *v;
-  return zelbase::read<std::int64_t>(s);
+  std::size_t i = 0;
+  std::size_t opens = 0;
+  for (;; ++i) {
+    while (i < s.size() && zelbase::lex::isSpace(s[i])) ++i;
+    if (i == s.size() || s[i] != '(') break;
+    ++opens;
+  }
+  const std::string_view from = s.substr(i);
+  auto t = zelbase::lex::next(from);
+  if (!t || t->first.kind == zelbase::Lexeme::Kind::End || t->first.kind == zelbase::Lexeme::Kind::Punc)
+    throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+  if (t->first.isSymbol("-")) {
+    t = zelbase::lex::next(t->second);
+    if (!t || t->first.kind != zelbase::Lexeme::Kind::Number) throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+  }
+  const std::string_view number = from.substr(0, static_cast<std::size_t>(t->second.data() - from.data()));
+  std::string_view rest = t->second;
+  for (; opens > 0; --opens) {
+    auto close = zelbase::lex::punc(rest, ')');
+    if (!close) throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+    rest = *close;
+  }
+  if (!zelbase::lex::skipSpaces(rest).empty()) throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+  return zelbase::read<std::int64_t>(number);
 }
 
 [[noreturn]] void couldNotParse(std::string_view part) {
