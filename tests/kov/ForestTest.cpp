@@ -122,6 +122,29 @@ TEST(Forest, GoodForests) {
   EXPECT_TRUE(Mix::isGoodForest(overlap));
 }
 
+TEST(Forest, GoodForestEvaluatesOnlyComparedSpans) {
+  using Label = Mix::MixEntryDomLabel<std::string>;
+  // A node whose span raises when it is evaluated.
+  const auto bad = [](Dom children = {}) {
+    return vorel::Data::Tree::Node(zelbase::Lazy<Label>::defer([]() -> Label { zelbase::raise("bad span"); }),
+                                   std::move(children));
+  };
+  // A lone tree without children is compared with nothing.
+  EXPECT_TRUE(Mix::isGoodForest(Dom{bad()}));
+  // A lone child of a good node is compared with its parent.
+  EXPECT_THROW((void)Mix::isGoodForest(leaf("1:1-9:9", {"a"}, Dom{bad()})), zelbase::Error);
+  // Siblings are compared with each other.
+  EXPECT_THROW((void)Mix::isGoodForest(Dom{bad(), leaf("1:1-1:5", {"a"})[0]}), zelbase::Error);
+  // Tree by tree: the first tree and everything below it before the next tree's children.
+  Dom firstFails = leaf("1:1-1:9", {"a"}, leaf("1:1-1:5", {"b"}, leaf("1:3-1:9", {"c"})));
+  firstFails.push_back(leaf("2:1-2:9", {"d"}, Dom{bad()})[0]);
+  EXPECT_FALSE(Mix::isGoodForest(firstFails));
+  // A tree's children before the pairs of its list.
+  Dom nestedTop = leaf("1:1-1:9", {"a"}, leaf("1:2-1:5", {"b"}, Dom{bad()}));
+  nestedTop.push_back(leaf("1:1-1:9", {"d"})[0]);
+  EXPECT_THROW((void)Mix::isGoodForest(nestedTop), zelbase::Error);
+}
+
 TEST(Forest, FromIndexEntries) {
   // The entries of an index file, labels never examined, spans evaluated as compared.
   const Mix::Mix m = Mix::readMixText(
@@ -138,6 +161,8 @@ TEST(Forest, FromIndexEntries) {
   const auto f2 = Mix::createMixEntryDom(lone.entries());
   ASSERT_EQ(f2.size(), 1u);
   EXPECT_THROW((void)f2[0].rootLabel(), zelbase::Error);
+  // Nothing to compare it with: the forest is good without evaluating it.
+  EXPECT_TRUE(Mix::isGoodForest(f2));
 }
 
 TEST(Forest, RandomAgainstModel) {

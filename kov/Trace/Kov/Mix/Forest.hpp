@@ -268,27 +268,41 @@ template <class S, class L>
 
 // `isGoodForest`: every child lies within its parent and differs from it, and no two trees
 // of one list (the top level or the children of one node) nest, equal spans included.
+// Tree by tree, in order: its children against it, then its children's forest; then the
+// pairs of the list. A span is evaluated only when it is compared, so a lone tree without
+// children is never looked at. An explicit stack stands in for the recursion.
 template <class L>
 [[nodiscard]] bool isGoodForest(const MixEntryDom<L>& forest) {
-  std::vector<const MixEntryDom<L>*> work{&forest};
-  while (!work.empty()) {
-    const MixEntryDom<L>& f = *work.back();
-    work.pop_back();
-    for (const auto& t : f) {
-      const Util::KovPos& s = t.rootLabel().first;
-      for (const auto& c : t.subForest())
-        if (!Util::insideKovPos(c.rootLabel().first, s)) return false;
-      for (const auto& c : t.subForest())
-        if (c.rootLabel().first == s) return false;
+  using Forest = MixEntryDom<L>;
+  const auto spanOf = [](const auto& t) -> const Util::KovPos& { return t.rootLabel().first; };
+  struct Frame {
+    const Forest* f;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&forest, 0}};
+  while (!stack.empty()) {
+    Frame& fr = stack.back();
+    const Forest& f = *fr.f;
+    if (fr.next < f.size()) {
+      const auto& t = f[fr.next++];
+      const Forest& cs = t.subForest();
+      if (cs.empty()) continue;
+      const Util::KovPos& s = spanOf(t);
+      for (const auto& c : cs)
+        if (!Util::insideKovPos(spanOf(c), s)) return false;
+      for (const auto& c : cs)
+        if (spanOf(c) == s) return false;
+      stack.push_back({&cs, 0});
+      continue;
     }
     for (std::size_t i = 0; i < f.size(); ++i)
       for (std::size_t j = 0; j < f.size(); ++j) {
         if (i == j) continue;
-        const Util::KovPos& a = f[i].rootLabel().first;
-        const Util::KovPos& b = f[j].rootLabel().first;
+        const Util::KovPos& a = spanOf(f[i]);
+        const Util::KovPos& b = spanOf(f[j]);
         if (Util::insideKovPos(a, b) || Util::insideKovPos(b, a)) return false;
       }
-    for (auto it = f.rbegin(); it != f.rend(); ++it) work.push_back(&it->subForest());
+    stack.pop_back();
   }
   return true;
 }
