@@ -25,6 +25,18 @@ function(zel_add_library name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_options(${name} PRIVATE ${ZEL_WARNINGS})
+  # The places that errors carry (__FILE__, std::source_location) name files by their path
+  # inside the source tree, not by where the tree lay on the machine that built it. A
+  # compiler cache may hand the compiler paths relative to the directory it compiles in, so
+  # that form is mapped too. Debug information keeps full paths.
+  target_compile_options(${name} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  foreach(from IN ITEMS ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    file(RELATIVE_PATH up ${from} ${PROJECT_SOURCE_DIR})
+    string(REGEX REPLACE "/+$" "" up "${up}")
+    if(up AND NOT IS_ABSOLUTE "${up}")
+      target_compile_options(${name} PRIVATE -fmacro-prefix-map=${up}/=)
+    endif()
+  endforeach()
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
     CXX_VISIBILITY_PRESET default)

@@ -283,3 +283,18 @@ TEST_F(MixFiles, ModuleNamesArePlainFileNames) {
   Mix::mixCreate(a, "..M", exampleMix());
   EXPECT_EQ(Mix::readMix({a}, "..M").force(), exampleMix());
 }
+
+TEST(MixErrors, LocationsNameFilesInsideTheSourceTree) {
+  // Errors raised by the library carry the place of the raise as a path inside the source
+  // tree, whatever directory the library was built in.
+  const auto fileOf = [](auto&& f) -> std::string {
+    try {
+      f();
+    } catch (const zelbase::Error& e) {
+      return e.location() ? e.location()->file_name() : "no location";
+    }
+    return "no error";
+  };
+  EXPECT_EQ(fileOf([] { (void)Mix::readMix({}, "M"); }), "kov/Trace/Kov/Mix.cpp");
+  EXPECT_EQ(fileOf([] { (void)Util::readsKovPos("12").first.force(); }), "kov/Trace/Kov/Util.cpp");
+}
