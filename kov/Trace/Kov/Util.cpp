@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <ostream>
+#include <random>
 
 namespace kov::Trace::Kov::Util {
 
@@ -290,6 +291,94 @@ private:
   int fd_;
 };
 
+// The file that opening `path` reaches: symbolic links followed, a relative link read from
+// the directory holding it. The path itself when it is no link or cannot be examined (the
+// opening then reports why).
+std::string resolveLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (hops == 40) throwErrno(path, "openFile", ELOOP);
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+      if (n < 0) throwErrno(path, "openFile", errno);
+      if (static_cast<std::size_t>(n) < link.size()) {
+        link.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      link.resize(link.size() * 2);
+    }
+    if (link.empty()) throwErrno(path, "openFile", ENOENT);
+    if (link.front() == '/') {
+      p = std::move(link);
+    } else {
+      const std::size_t slash = p.rfind('/');
+      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + link;
+    }
+  }
+}
+
+// A short file name not likely to be taken: ".kov" and eight letters or digits.
+std::string freshName() {
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed = [] {
+    std::random_device rd;
+    return (std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid());
+  }();
+  // A 64-bit mix of the seed and a count, so that names differ between calls and processes.
+  std::uint64_t x = seed + 0x9E3779B97F4A7C15ULL * (counter.fetch_add(1, std::memory_order_relaxed) + 1);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = ".kov";
+  for (int i = 0; i < 8; ++i) {
+    name += digits[x % 62];
+    x /= 62;
+  }
+  return name;
+}
+
+// Writes all of `text` to fd: 0 or an errno value.
+int writeAll(int fd, std::string_view text) noexcept {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Truncates the existing file `target` and writes `text` into it: not atomic, a failure
+// part way leaves part of the text. Failures name `path`.
+void writeInPlace(const std::string& path, const std::string& target, std::string_view text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throwErrno(path, "openFile", errno);
+  Fd file(fd);
+  if (const int e = writeAll(fd, text); e != 0) throwErrno(path, "hPutStr", e);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) != 0) throwErrno(path, "fsync", errno);
+  if (const int e = file.close(); e != 0) throwErrno(path, "hClose", e);
+}
+
+// Puts a new name in `dir` ("" for the working directory) on the disk. A directory that
+// cannot be opened for reading, or a file system that does not synchronise directories, is
+// left as it is.
+void syncDirectory(const std::string& path, const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Fd d(fd);
+  if (::fsync(fd) != 0 && errno != EINVAL) throwErrno(path, "fsync", errno);
+}
+
 }  // namespace
 
 IOError::IOError(std::string path, std::string operation, std::error_code code, std::string reason)
@@ -323,50 +412,62 @@ bool isUtf8(std::string_view s) noexcept {
 
 void writeFileReplacing(const std::string& path, std::string_view text) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) throwErrno(path, "openFile", EISDIR);
+  if (path.substr(slash == std::string::npos ? 0 : slash + 1).empty()) throwErrno(path, "openFile", EISDIR);
 
-  // A fresh file beside the target: created exclusively, so no other file is touched.
-  static std::atomic<std::uint64_t> counter{0};
+  // The file the path names: a symbolic link is written through, so its target is replaced.
+  const std::string target = resolveLinks(path);
+  const std::size_t tslash = target.rfind('/');
+  const std::string dir = tslash == std::string::npos ? std::string() : target.substr(0, tslash + 1);
+  if (tslash != std::string::npos && tslash + 1 == target.size()) throwErrno(path, "openFile", EISDIR);
+
+  struct stat st;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throwErrno(path, "openFile", EISDIR);
+  // A device, pipe or socket is written, never replaced.
+  if (exists && !S_ISREG(st.st_mode)) return writeInPlace(path, target, text);
+
+  // A fresh file beside the target under a short name of its own (so that a target name of
+  // any legal length works), created exclusively, so no other file is touched.
   std::string tmp;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-    tmp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    tmp = dir + freshName();
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throwErrno(path, "openFile", errno);
+    err = fd < 0 ? errno : 0;
   }
-  if (fd < 0) throwErrno(path, "openFile", EEXIST);
+  if (fd < 0) {
+    // A directory that takes no new files may still hold a file that can be written.
+    if (exists && (err == EACCES || err == EPERM)) return writeInPlace(path, target, text);
+    throwErrno(path, "openFile", err);
+  }
   Fd file(fd);
-  auto fail = [&](const char* operation, int err) {
+  auto fail = [&](const char* operation, int e) {
     (void)file.close();
     ::unlink(tmp.c_str());
-    throwErrno(path, operation, err);
+    throwErrno(path, operation, e);
   };
-  // An existing regular file keeps its permissions.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail("hPutStr", errno);
-    }
-    p += w;
-    left -= static_cast<std::size_t>(w);
+  // An existing file keeps its owner, where that may be set, and its permissions.
+  if (exists) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 07777);
   }
-  if (const int err = file.close(); err != 0) {
+  if (const int e = writeAll(fd, text); e != 0) fail("hPutStr", e);
+  // On the disk before it gets the name, so the name never points at a file not yet written.
+  if (::fsync(fd) != 0) fail("fsync", errno);
+  if (const int e = file.close(); e != 0) {
     ::unlink(tmp.c_str());
-    throwErrno(path, "hClose", err);
+    throwErrno(path, "hClose", e);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
     ::unlink(tmp.c_str());
-    throwErrno(path, "rename", err);
+    // A name that may not be replaced (another's file in a sticky directory, a mount point)
+    // whose file may be written.
+    if (exists && (e == EACCES || e == EPERM || e == EBUSY)) return writeInPlace(path, target, text);
+    throwErrno(path, "rename", e);
   }
+  syncDirectory(path, dir);
 }
 
 }  // namespace detail

@@ -234,14 +234,20 @@ auto catchIO(Action&& action, Handler&& handler) -> decltype(action()) {
 [[nodiscard]] std::string readFileUtf8(const std::string& path);
 
 // Creates the parent directories of `path` (with every missing ancestor), then writes
-// `text` (well-formed UTF-8, else IOError) exactly, with no line break added. The text is
-// written to a fresh file in the same directory and renamed over `path`, so a failure
-// leaves any earlier file untouched and never a partial one.
+// `text` (well-formed UTF-8, else IOError) exactly, with no line break added, as
+// detail::writeFileReplacing does: as a rule a failure or a crash leaves the earlier file
+// or the new one whole, never a partial one.
 void writeFileUtf8(const std::string& path, std::string_view text);
 
 namespace detail {
-// Writes `text` to a fresh file beside `path` and renames it over `path` (the directory must
-// exist). IOError on failure, after removing the fresh file.
+// Writes `text` to the file `path` names (the directory must exist). A symbolic link is
+// followed, and its target is what gets replaced. The text goes to a fresh file under a
+// short name beside that target, is flushed to the disk and renamed over it, and the
+// directory is flushed after; an existing file keeps its permissions (and its owner, where
+// the caller may set it). Not atomic, the existing file truncated and written in place:
+// when its directory takes no new file or its name may not be replaced (another's file in
+// a sticky directory, a mount point), and when it is no regular file (a device or pipe).
+// IOError on failure, after removing the fresh file.
 void writeFileReplacing(const std::string& path, std::string_view text);
 // Whether `s` is well-formed UTF-8.
 [[nodiscard]] bool isUtf8(std::string_view s) noexcept;
