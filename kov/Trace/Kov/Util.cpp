@@ -447,11 +447,8 @@ void writeFileReplacing(const std::string& path, std::string_view text) {
     ::unlink(tmp.c_str());
     throwErrno(path, operation, e);
   };
-  // An existing file keeps its owner, where that may be set, and its permissions.
-  if (exists) {
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
+  // An existing file keeps its permissions.
+  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
   if (const int e = writeAll(fd, text); e != 0) fail("hPutStr", e);
   // On the disk before it gets the name, so the name never points at a file not yet written.
   if (::fsync(fd) != 0) fail("fsync", errno);

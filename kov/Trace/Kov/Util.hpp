@@ -243,8 +243,7 @@ namespace detail {
 // Writes `text` to the file `path` names (the directory must exist). A symbolic link is
 // followed, and its target is what gets replaced. The text goes to a fresh file under a
 // short name beside that target, is flushed to the disk and renamed over it, and the
-// directory is flushed after; an existing file keeps its permissions (and its owner, where
-// the caller may set it). Not atomic, the existing file truncated and written in place:
+// directory is flushed after; an existing file keeps its permissions. Not atomic, the existing file truncated and written in place:
 // when its directory takes no new file or its name may not be replaced (another's file in
 // a sticky directory, a mount point), and when it is no regular file (a device or pipe).
 // IOError on failure, after removing the fresh file.
