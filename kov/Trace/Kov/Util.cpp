@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -324,8 +325,15 @@ std::string resolveLinks(const std::string& path) {
 std::string freshName() {
   static std::atomic<std::uint64_t> counter{0};
   static const std::uint64_t seed = [] {
-    std::random_device rd;
-    return (std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid());
+    std::uint64_t v = static_cast<std::uint64_t>(::getpid()) ^
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device rd;
+      v ^= (std::uint64_t{rd()} << 32) ^ rd();
+    } catch (const std::exception&) {
+      // No source of randomness: the time and process stand alone.
+    }
+    return v;
   }();
   // A 64-bit mix of the seed and a count, so that names differ between calls and processes.
   std::uint64_t x = seed + 0x9E3779B97F4A7C15ULL * (counter.fetch_add(1, std::memory_order_relaxed) + 1);
