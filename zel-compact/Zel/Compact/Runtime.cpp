@@ -182,6 +182,25 @@ void* Region::Session::allocate(const TypeInfo& t, Word count) {
   return at + objectHeaderBytes;
 }
 
+// --- Marks --------------------------------------------------------------------------------
+
+Marks::Marks(const Region& r) {
+  std::size_t bits = 0;
+  for (auto [data, used] : r.blocks()) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    spans_.push_back({start, start + static_cast<std::uintptr_t>(used), bits});
+    bits += (static_cast<std::size_t>(used / 8) + 63) / 64 * 64;
+  }
+  std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  words_ = bits / 64;
+}
+
+std::size_t Marks::spanOf(std::uintptr_t a) const {
+  auto it = std::upper_bound(spans_.begin(), spans_.end(), a, [](std::uintptr_t x, const Span& s) { return x < s.start; });
+  if (it == spans_.begin() || a >= std::prev(it)->end) zelbase::raise("compact: a marked object lies outside its region");
+  return static_cast<std::size_t>(std::prev(it) - spans_.begin());
+}
+
 // --- Runtime operations -------------------------------------------------------------------
 
 RegionRef rt_compactNew(Word blockSize) { return std::make_shared<Region>(blockSize); }

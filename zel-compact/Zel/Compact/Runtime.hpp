@@ -151,6 +151,41 @@ private:
 
 using RegionRef = std::shared_ptr<Region>;
 
+// Marks on the objects of a region, in several independent sets of one bit per 8 bytes of
+// its blocks: the checks of an import visit each node of one kind once with them.
+class Marks {
+public:
+  explicit Marks(const Region& r);
+
+  // Marks the object whose elements start at p (inside the region) in the given set;
+  // whether it was unmarked there.
+  [[nodiscard]] bool mark(std::size_t set, const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (last_ >= spans_.size() || a < spans_[last_].start || a >= spans_[last_].end) last_ = spanOf(a);
+    if (set >= sets_.size()) sets_.resize(set + 1);
+    std::vector<Word>& bits = sets_[set];
+    if (bits.empty()) bits.assign(words_, 0);
+    const std::size_t bit = spans_[last_].bitBase + static_cast<std::size_t>((a - spans_[last_].start) / 8);
+    Word& w = bits[bit / 64];
+    const Word m = Word{1} << (bit % 64);
+    const bool fresh = (w & m) == 0;
+    w |= m;
+    return fresh;
+  }
+
+private:
+  struct Span {
+    std::uintptr_t start, end;
+    std::size_t bitBase;
+  };
+  [[nodiscard]] std::size_t spanOf(std::uintptr_t a) const;
+
+  std::vector<Span> spans_;  // by start address
+  std::size_t words_ = 0;
+  std::vector<std::vector<Word>> sets_;
+  std::size_t last_ = 0;
+};
+
 // --- The runtime operations -------------------------------------------------------------
 
 [[nodiscard]] RegionRef rt_compactNew(Word blockSize);
