@@ -299,7 +299,9 @@ private:
       return "two blocks record overlapping addresses";
     ranges_.push_back({start, end, b->data(), bits_});
     byStart_.emplace_hint(next, start, i);
-    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 63) / 64 * 64;  // each block's bits start a word
+    // One bit per word of the block and one for its end, where the elements of an empty
+    // object that ends the block start; each block's bits start a word.
+    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 1 + 63) / 64 * 64;
     boundary_.resize(bits_ / 64, 0);
     return {};
   }
@@ -379,7 +381,12 @@ private:
       if (expect && !expect->nullable) bad = Bad::Null;
       return nullptr;
     }
-    const std::size_t j = blockOf(v);
+    std::size_t j = blockOf(v);
+    // The elements of an empty object that ends its block start at the block's end.
+    if ((j == npos || v == ranges_[j].oldStart) && v >= 8) {
+      const std::size_t k = blockOf(v - 8);
+      if (k != npos && ranges_[k].oldEnd == v && isBoundary(k, v - ranges_[k].oldStart)) j = k;
+    }
     if (j == npos) {
       bad = Bad::Outside;
       return nullptr;
