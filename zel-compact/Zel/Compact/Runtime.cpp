@@ -191,14 +191,21 @@ Marks::Marks(const Region& r) {
     spans_.push_back({start, start + static_cast<std::uintptr_t>(used), bits});
     bits += (static_cast<std::size_t>(used / 8) + 63) / 64 * 64;
   }
+  if (spans_.empty()) spans_.push_back({0, 0, 0});
   std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   words_ = bits / 64;
 }
 
-std::size_t Marks::spanOf(std::uintptr_t a) const {
+const Marks::Span& Marks::spanOf(std::uintptr_t a) {
   auto it = std::upper_bound(spans_.begin(), spans_.end(), a, [](std::uintptr_t x, const Span& s) { return x < s.start; });
   if (it == spans_.begin() || a >= std::prev(it)->end) zelbase::raise("compact: a marked object lies outside its region");
-  return static_cast<std::size_t>(std::prev(it) - spans_.begin());
+  last_ = static_cast<std::size_t>(std::prev(it) - spans_.begin());
+  return spans_[last_];
+}
+
+Word* Marks::addSet(std::size_t set) {
+  while (sets_.size() <= set) sets_.push_back(std::make_unique<Word[]>(words_ + 1));  // zeroed
+  return sets_[set].get();
 }
 
 // --- Runtime operations -------------------------------------------------------------------

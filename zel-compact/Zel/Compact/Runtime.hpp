@@ -161,11 +161,9 @@ public:
   // whether it was unmarked there.
   [[nodiscard]] bool mark(std::size_t set, const void* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    if (last_ >= spans_.size() || a < spans_[last_].start || a >= spans_[last_].end) last_ = spanOf(a);
-    if (set >= sets_.size()) sets_.resize(set + 1);
-    std::vector<Word>& bits = sets_[set];
-    if (bits.empty()) bits.assign(words_, 0);
-    const std::size_t bit = spans_[last_].bitBase + static_cast<std::size_t>((a - spans_[last_].start) / 8);
+    const Span& s = a - spans_[last_].start < spans_[last_].end - spans_[last_].start ? spans_[last_] : spanOf(a);
+    Word* bits = set < sets_.size() ? sets_[set].get() : addSet(set);
+    const std::size_t bit = s.bitBase + static_cast<std::size_t>((a - s.start) / 8);
     Word& w = bits[bit / 64];
     const Word m = Word{1} << (bit % 64);
     const bool fresh = (w & m) == 0;
@@ -178,11 +176,13 @@ private:
     std::uintptr_t start, end;
     std::size_t bitBase;
   };
-  [[nodiscard]] std::size_t spanOf(std::uintptr_t a) const;
+  // The span holding a, which becomes the last one met; raises for an address outside.
+  const Span& spanOf(std::uintptr_t a);
+  Word* addSet(std::size_t set);
 
-  std::vector<Span> spans_;  // by start address
+  std::vector<Span> spans_;  // by start address; never empty
   std::size_t words_ = 0;
-  std::vector<std::vector<Word>> sets_;
+  std::vector<std::unique_ptr<Word[]>> sets_;
   std::size_t last_ = 0;
 };
 

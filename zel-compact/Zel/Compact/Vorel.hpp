@@ -98,6 +98,8 @@ public:
       if (hi != lo) follow(keyOf(*hi), "a node reached twice in one tree, or out of key order");
       return n->size;
     }
+    // The right child is read once the left subtree is done: fetch it meanwhile.
+    __builtin_prefetch(n->right.node());
     const std::int64_t sl = walk(n->left.node(), depth + 1, payload);
     payload(*n);
     follow(keyOf(*n), "keys out of order");
