@@ -36,6 +36,15 @@ namespace IntMapI = vorel::Data::IntMap::Internal;
 namespace Seq = vorel::Data::Sequence;
 using ::testing::HasSubstr;
 
+struct Team {
+  std::string name;
+  Set::Set<int> members;
+};
+template <>
+struct zel::Compact::Fields<Team> {
+  static constexpr auto members = std::make_tuple(&Team::name, &Team::members);
+};
+
 namespace {
 
 using Blocks = std::vector<std::string>;
@@ -291,6 +300,31 @@ TEST(CompactImportChecks, SubtreesSharedBetweenContainersAreAccepted) {
   const auto ebad = exportOf(C::compactWithSharing(std::vector<M>{low, misplaced}));
   EXPECT_FALSE(importOf(ebad.description, ebad.bytes, &why));
   EXPECT_THAT(why, HasSubstr("an ordered map: a node reached twice in one tree, or out of key order"));
+}
+
+TEST(CompactImportChecks, ContainersInsideStandardValuesAndAggregatesAreChecked) {
+  using St = Set::Set<int>;
+  const St bad(zelbase::makeRef<St::NodeType>(2, 1, St(), St()));  // size 2, one node
+  const St good{1, 2, 3};
+  using Value = std::tuple<std::vector<std::optional<Team>>, std::pair<int, zelbase::Lazy<St>>>;
+  struct Case {
+    const char* name;
+    Value value;
+    bool accepted;
+  };
+  const std::vector<Case> cases{
+      {"all valid", Value{{Team{"a", good}, std::nullopt}, {1, zelbase::Lazy<St>(good)}}, true},
+      {"in an aggregate", Value{{std::nullopt, Team{"b", bad}}, {1, zelbase::Lazy<St>(good)}}, false},
+      {"in a pair", Value{{Team{"c", good}}, {2, zelbase::Lazy<St>(bad)}}, false},
+  };
+  for (const Case& k : cases) {
+    const auto e = exportOf(C::compact(k.value));
+    std::string why;
+    EXPECT_EQ(importOf(e.description, e.bytes, &why).has_value(), k.accepted) << k.name;
+    if (!k.accepted) {
+      EXPECT_EQ(why, "an ordered set: a stored size differs from the size of its subtree") << k.name;
+    }
+  }
 }
 
 // --- Invalid containers -----------------------------------------------------------------
