@@ -182,6 +182,32 @@ void* Region::Session::allocate(const TypeInfo& t, Word count) {
   return at + objectHeaderBytes;
 }
 
+// --- Marks --------------------------------------------------------------------------------
+
+Marks::Marks(const Region& r) {
+  std::size_t bits = 0;
+  for (auto [data, used] : r.blocks()) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    spans_.push_back({start, start + static_cast<std::uintptr_t>(used), bits});
+    bits += (static_cast<std::size_t>(used / 8) + 63) / 64 * 64;
+  }
+  if (spans_.empty()) spans_.push_back({0, 0, 0});
+  std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  words_ = bits / 64;
+}
+
+const Marks::Span& Marks::spanOf(std::uintptr_t a) {
+  auto it = std::upper_bound(spans_.begin(), spans_.end(), a, [](std::uintptr_t x, const Span& s) { return x < s.start; });
+  if (it == spans_.begin() || a >= std::prev(it)->end) zelbase::raise("compact: a marked object lies outside its region");
+  last_ = static_cast<std::size_t>(std::prev(it) - spans_.begin());
+  return spans_[last_];
+}
+
+Word* Marks::addSet(std::size_t set) {
+  while (sets_.size() <= set) sets_.push_back(std::make_unique<Word[]>(words_ + 1));  // zeroed
+  return sets_[set].get();
+}
+
 // --- Runtime operations -------------------------------------------------------------------
 
 RegionRef rt_compactNew(Word blockSize) { return std::make_shared<Region>(blockSize); }
@@ -280,7 +306,9 @@ private:
       return "two blocks record overlapping addresses";
     ranges_.push_back({start, end, b->data(), bits_});
     byStart_.emplace_hint(next, start, i);
-    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 63) / 64 * 64;  // each block's bits start a word
+    // One bit per word of the block and one for its end, where the elements of an empty
+    // object that ends the block start; each block's bits start a word.
+    bits_ += (static_cast<std::size_t>(b->capacity / 8) + 1 + 63) / 64 * 64;
     boundary_.resize(bits_ / 64, 0);
     return {};
   }
@@ -360,7 +388,12 @@ private:
       if (expect && !expect->nullable) bad = Bad::Null;
       return nullptr;
     }
-    const std::size_t j = blockOf(v);
+    std::size_t j = blockOf(v);
+    // The elements of an empty object that ends its block start at the block's end.
+    if ((j == npos || v == ranges_[j].oldStart) && v >= 8) {
+      const std::size_t k = blockOf(v - 8);
+      if (k != npos && ranges_[k].oldEnd == v && isBoundary(k, v - ranges_[k].oldStart)) j = k;
+    }
     if (j == npos) {
       bad = Bad::Outside;
       return nullptr;

@@ -151,6 +151,41 @@ private:
 
 using RegionRef = std::shared_ptr<Region>;
 
+// Marks on the objects of a region, in several independent sets of one bit per 8 bytes of
+// its blocks: the checks of an import visit each node of one kind once with them.
+class Marks {
+public:
+  explicit Marks(const Region& r);
+
+  // Marks the object whose elements start at p (inside the region) in the given set;
+  // whether it was unmarked there.
+  [[nodiscard]] bool mark(std::size_t set, const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const Span& s = a - spans_[last_].start < spans_[last_].end - spans_[last_].start ? spans_[last_] : spanOf(a);
+    Word* bits = set < sets_.size() ? sets_[set].get() : addSet(set);
+    const std::size_t bit = s.bitBase + static_cast<std::size_t>((a - s.start) / 8);
+    Word& w = bits[bit / 64];
+    const Word m = Word{1} << (bit % 64);
+    const bool fresh = (w & m) == 0;
+    w |= m;
+    return fresh;
+  }
+
+private:
+  struct Span {
+    std::uintptr_t start, end;
+    std::size_t bitBase;
+  };
+  // The span holding a, which becomes the last one met; raises for an address outside.
+  const Span& spanOf(std::uintptr_t a);
+  Word* addSet(std::size_t set);
+
+  std::vector<Span> spans_;  // by start address; never empty
+  std::size_t words_ = 0;
+  std::vector<std::unique_ptr<Word[]>> sets_;
+  std::size_t last_ = 0;
+};
+
 // --- The runtime operations -------------------------------------------------------------
 
 [[nodiscard]] RegionRef rt_compactNew(Word blockSize);

@@ -7,9 +7,11 @@
 // import allocates blocks of the same lengths, lets a filler put the exported bytes into
 // them, and fixes every pointer up for the new addresses. The fix-up checks the bytes:
 // every pointer must lead into the new blocks, to the start of an earlier object of the
-// expected type, and every object must have a valid tag and fit its block. Bytes that fail
-// give no handle (std::nullopt), with the reason in *why when asked, and their blocks are
-// freed.
+// expected type, and every object must have a valid tag and fit its block. The values are
+// then checked against their own invariants (zel::Compact::Checker): a container's tree must
+// be a tree, its sizes, order and balance right, a trie's prefixes under their masks. Bytes
+// that fail give no handle (std::nullopt), with the reason in *why when asked, and their
+// blocks are freed.
 
 #include <cstddef>
 #include <cstring>
@@ -69,7 +71,17 @@ template <class T, class F>
     if (why) *why = std::move(fix.problem);
     return std::nullopt;
   }
-  return Compact<T>(std::move(fix.region), static_cast<const Rep<T>*>(fix.root), detail::freeLock());
+  const auto* root = static_cast<const Rep<T>*>(fix.root);
+  if constexpr (Checked<T>) {
+    try {
+      Checker checker(*fix.region);
+      checkRep<T>(*root, checker);
+    } catch (Checker::Refusal& r) {
+      if (why) *why = std::move(r.why);
+      return std::nullopt;
+    }
+  }
+  return Compact<T>(std::move(fix.region), root, detail::freeLock());
 }
 
 // importCompact with the bytes of every block taken from a range of byte strings (any

@@ -159,6 +159,54 @@ private:
   std::unordered_map<const void*, const void*> seen_;
 };
 
+// --- Checking imported values ------------------------------------------------------------
+
+// The fix-up of an import checks the format of the bytes; the invariants of the values they
+// hold (a tree's sizes, order and balance, a trie's prefixes) are checked next, once per
+// root, by Codec<T>::check(rep, checker) for every type that has such invariants. A check
+// that fails calls Checker::refuse, and the import gives no handle. Reading in place and
+// copying out rely on what the checks establish.
+class Checker {
+public:
+  explicit Checker(const Runtime::Region& r) : marks_(r) {}
+
+  // Whether the node at p, of node type N, is met for the first time. Nodes are marked
+  // per node type, so a subtree shared by two containers is checked in full once.
+  template <class N>
+  [[nodiscard]] bool firstVisit(const N* p) {
+    return marks_.mark(setOf(&kindTag<N>), p);
+  }
+
+  // Why the value is refused.
+  struct Refusal {
+    std::string why;
+  };
+  [[noreturn]] static void refuse(std::string why) { throw Refusal{std::move(why)}; }
+
+private:
+  template <class N>
+  static constexpr char kindTag = 0;
+  std::size_t setOf(const void* tag) {
+    for (std::size_t i = 0; i < tags_.size(); ++i)
+      if (tags_[i] == tag) return i;
+    tags_.push_back(tag);
+    return tags_.size() - 1;
+  }
+
+  Runtime::Marks marks_;
+  std::vector<const void*> tags_;
+};
+
+// Whether values of T have invariants that an import checks.
+template <class T>
+concept Checked = requires(const Rep<T>& r, Checker& c) { Codec<std::remove_cv_t<T>>::check(r, c); };
+
+// Checks the region form of a T (nothing for a type without invariants).
+template <class T>
+void checkRep(const Rep<T>& r, Checker& c) {
+  if constexpr (Checked<T>) Codec<std::remove_cv_t<T>>::check(r, c);
+}
+
 // The value of type T copied out of its region form.
 template <class T>
 [[nodiscard]] T fromCompact(const Rep<T>& r) {
@@ -300,6 +348,11 @@ struct Codec<std::vector<U, A>> {
       out.p_ = w.place(tmp.get(), x.size());
     }
   }
+  static void check(const Rep& r, Checker& c)
+    requires Checked<U>
+  {
+    for (const E& e : r) checkRep<U>(e, c);
+  }
   [[nodiscard]] static std::vector<U, A> read(const Rep& r) {
     std::vector<U, A> v;
     v.reserve(r.size());
@@ -351,6 +404,11 @@ struct Codec<std::optional<U>> {
     Codec<U>::write(w, *x, e);
     out.p_ = w.place(&e, 1);
   }
+  static void check(const Rep& r, Checker& c)
+    requires Checked<U>
+  {
+    if (r) checkRep<U>(*r, c);
+  }
   [[nodiscard]] static std::optional<U> read(const Rep& r) {
     if (!r) return std::nullopt;
     return Codec<U>::read(*r);
@@ -363,6 +421,11 @@ template <class U>
 struct Codec<zelbase::Lazy<U>> {
   using Rep = zel::Compact::Rep<U>;
   static void write(Writer& w, const zelbase::Lazy<U>& x, Rep& out) { Codec<U>::write(w, x.force(), out); }
+  static void check(const Rep& r, Checker& c)
+    requires Checked<U>
+  {
+    checkRep<U>(r, c);
+  }
   [[nodiscard]] static zelbase::Lazy<U> read(const Rep& r) { return zelbase::Lazy<U>(Codec<U>::read(r)); }
 };
 
@@ -452,6 +515,13 @@ struct Codec<std::tuple<U...>> {
       (Codec<U>::write(w, std::get<I>(x), out.template fill<I>()), ...);
     }(std::index_sequence_for<U...>{});
   }
+  static void check(const Rep& r, Checker& c)
+    requires(Checked<U> || ...)
+  {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (checkRep<U>(r.template get<I>(), c), ...);
+    }(std::index_sequence_for<U...>{});
+  }
   [[nodiscard]] static std::tuple<U...> read(const Rep& r) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<U...>(Codec<U>::read(r.template get<I>())...);
@@ -478,6 +548,12 @@ struct Codec<std::pair<U1, U2>> {
   static void write(Writer& w, const std::pair<U1, U2>& x, Rep& out) {
     Codec<U1>::write(w, x.first, out.template fill<0>());
     Codec<U2>::write(w, x.second, out.template fill<1>());
+  }
+  static void check(const Rep& r, Checker& c)
+    requires(Checked<U1> || Checked<U2>)
+  {
+    checkRep<U1>(r.first(), c);
+    checkRep<U2>(r.second(), c);
   }
   [[nodiscard]] static std::pair<U1, U2> read(const Rep& r) {
     return {Codec<U1>::read(r.first()), Codec<U2>::read(r.second())};
@@ -541,10 +617,26 @@ struct RepTraits<Struct<T>> : RepTraits<detail::StructBaseOf<T>> {
 
 template <ListsFields T>
 struct Codec<T> {
+private:
+  template <std::size_t I>
+  using FieldType = typename detail::MemberType<T, std::tuple_element_t<I, std::remove_cv_t<decltype(Fields<T>::members)>>>::type;
+  template <std::size_t... I>
+  static constexpr bool anyChecked(std::index_sequence<I...>) {
+    return (Checked<FieldType<I>> || ...);
+  }
+
+public:
   using Rep = Struct<T>;
   static void write(Writer& w, const T& x, Rep& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (writeField<I>(w, x, out), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
+  }
+  static void check(const Rep& r, Checker& c)
+    requires(anyChecked(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{}))
+  {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (checkRep<FieldType<I>>(r.template get<I>(), c), ...);
     }(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
   }
   [[nodiscard]] static T read(const Rep& r) {
@@ -554,8 +646,6 @@ struct Codec<T> {
   }
 
 private:
-  template <std::size_t I>
-  using FieldType = typename detail::MemberType<T, std::tuple_element_t<I, std::remove_cv_t<decltype(Fields<T>::members)>>>::type;
   template <std::size_t I>
   static void writeField(Writer& w, const T& x, Rep& out) {
     Codec<FieldType<I>>::write(w, x.*std::get<I>(Fields<T>::members), out.template fill<I>());

@@ -84,6 +84,22 @@ TEST(SerializedRoundTrip, ValuesAddedBeforeTheRootTravelAsInertBytes) {
   EXPECT_EQ(C::compactSize(*again), C::compactSize(*back));
 }
 
+TEST(SerializedRoundTrip, AnEmptyValueEndingABlockImports) {
+  // The elements of an empty string or vector start where its object ends; when that object
+  // ends its block, the pointer to them is the block's end. Every block size puts some
+  // empty object there, among them sizes whose end falls on a word of the boundary bits.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) texts.push_back(i % 3 == 0 ? "" : std::string(static_cast<std::size_t>(i % 5), 'x'));
+  const auto value = std::make_pair(texts, std::vector<std::vector<int>>(20));
+  for (std::uint64_t blockSize = 64; blockSize <= 1024; blockSize += 8) {
+    std::string why;
+    auto back = importOf(exportOf(C::compactSized(blockSize, false, value)), &why);
+    ASSERT_TRUE(back) << "block size " << blockSize << ": " << why;
+    EXPECT_EQ((C::fromCompact<std::pair<std::vector<std::string>, std::vector<std::vector<int>>>>(C::getCompact(*back))),
+              value);
+  }
+}
+
 TEST(SerializedRoundTrip, FillerIsCalledOncePerBlockInOrder) {
   auto c = C::compactSized(256, false, std::vector<std::string>(20, std::string(50, 'f')));
   auto e = exportOf(c);

@@ -143,7 +143,15 @@ template <class K, class V, class O>
 [[nodiscard]] bool balanced(const Map<K, V, O>& m) {
   if (m.isTip()) return true;
   const std::int64_t sl = m.left().size(), sr = m.right().size();
-  if (!(sl + sr <= 1 || (!(sl > delta * sr) && !(sr > delta * sl)))) return false;
+  // Sizes put into nodes by hand may be anything: the sum wraps and the products saturate
+  // instead of overflowing.
+  const auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sl) + static_cast<std::uint64_t>(sr));
+  auto times = [](std::int64_t a) {
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(delta, a, &r)) return a < 0 ? INT64_MIN : INT64_MAX;
+    return r;
+  };
+  if (!(sum <= 1 || (!(sl > times(sr)) && !(sr > times(sl))))) return false;
   return balanced(m.left()) && balanced(m.right());
 }
 
@@ -166,7 +174,8 @@ std::optional<std::int64_t> realSize(const Map<K, V, O>& m) {
   if (!l) return std::nullopt;
   std::optional<std::int64_t> r = realSize(m.right());
   if (!r) return std::nullopt;
-  if (*l + *r + 1 != m.size()) return std::nullopt;
+  std::int64_t s = 0;
+  if (__builtin_add_overflow(*l, *r, &s) || __builtin_add_overflow(s, 1, &s) || s != m.size()) return std::nullopt;
   return m.size();
 }
 
