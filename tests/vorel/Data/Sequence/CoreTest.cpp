@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/NFData.hpp"
@@ -625,6 +626,28 @@ TEST(SequenceCore, TraversalCombinesAlongTheTree) {
       }
     }
     EXPECT_EQ(got, want);
+  }
+}
+
+// After an action that stops the combination, the callback is not called again and the
+// first stopping action decides, for traverse and traverseWithIndex alike.
+TEST(SequenceCore, TraversalStopsAtTheFirstStoppingAction) {
+  using Ei = zelbase::Either<std::string, int>;
+  for (const Sq& s : {range(0, 99), rangeByCons(0, 99), rangeByAppend(0, 99)}) {
+    int calls = 0;
+    auto f = [&calls](int x) {
+      ++calls;
+      return x == 40 || x == 60 ? Ei::left("at " + std::to_string(x)) : Ei::right(x);
+    };
+    auto r = S::traverse(f, s);
+    ASSERT_TRUE(r.isLeft());
+    EXPECT_EQ(r.fromLeft(), "at 40");
+    EXPECT_EQ(calls, 41);
+    calls = 0;
+    auto ri = S::traverseWithIndex([&f](std::int64_t, int x) { return f(x); }, s);
+    ASSERT_TRUE(ri.isLeft());
+    EXPECT_EQ(ri.fromLeft(), "at 40");
+    EXPECT_EQ(calls, 41);
   }
 }
 
