@@ -1056,7 +1056,9 @@ public:
   [[nodiscard]] const T& head() const { return v_->first.force(); }
   [[nodiscard]] const zelbase::Lazy<Seq<T>>& restCell() const noexcept { return v_->second; }
   [[nodiscard]] const Seq<T>& rest() const { return v_->second.force(); }
-  [[nodiscard]] std::int64_t size() const { return v_ ? detail::wrapAdd(1, rest().size()) : 0; }
+  // The length of the sequence the view stands for; raises "Data.Sequence: length overflow"
+  // when it has no 64-bit size.
+  [[nodiscard]] std::int64_t size() const { return v_ ? checkedLength(1, rest().size()) : 0; }
 
 private:
   std::optional<std::pair<Elem<T>, zelbase::Lazy<Seq<T>>>> v_;
@@ -1076,7 +1078,7 @@ public:
   [[nodiscard]] const Seq<T>& rest() const { return v_->first.force(); }
   [[nodiscard]] const Elem<T>& lastCell() const noexcept { return v_->second; }
   [[nodiscard]] const T& last() const { return v_->second.force(); }
-  [[nodiscard]] std::int64_t size() const { return v_ ? detail::wrapAdd(rest().size(), 1) : 0; }
+  [[nodiscard]] std::int64_t size() const { return v_ ? checkedLength(rest().size(), 1) : 0; }
 
 private:
   std::optional<std::pair<zelbase::Lazy<Seq<T>>, Elem<T>>> v_;

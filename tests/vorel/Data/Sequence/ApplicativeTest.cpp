@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/BigNum.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Semigroup.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "ConstructionSupport.hpp"
@@ -340,8 +343,6 @@ TEST(SequenceCycle, ShapesAndCounts) {
   EXPECT_TRUE(S::stimes(0, xs).empty());
   EXPECT_TRUE(S::stimes(-2, xs).empty());
   EXPECT_EQ(S::stimes(3u, xs).size(), 9);
-  // The count is taken modulo 2^64 as a signed number: 2^64 - 1 is -1, so nothing.
-  EXPECT_TRUE(S::stimes(std::numeric_limits<std::uint64_t>::max(), xs).empty());
   // The semigroup's stimes is the sequence's own: no error for a count of 0 or less.
   EXPECT_TRUE(zelbase::stimes(0, xs).empty());
   EXPECT_TRUE(zelbase::stimes(-1, xs).empty());
@@ -423,6 +424,39 @@ TEST(SequenceApplicative, RandomAgainstVectors) {
       for (int k = 0; k < x % 4; ++k) bound.push_back(x);
     ASSERT_EQ(elems(S::bind(xs, [](int x) { return S::replicate(x % 4, x); })), bound);
   }
+}
+
+// A count outside the signed 64-bit range is refused rather than wrapped, whatever its
+// integral type; within the range, 0 and less give nothing.
+TEST(SequenceCycle, StimesCountRange) {
+  const Sq xs{1, 2};
+  const std::string outOfRange = "Data.Sequence.stimes: count out of range";
+  auto errorOf = [](auto&& f) -> std::string {
+    try {
+      (void)f();
+    } catch (const zelbase::Error& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(errorOf([&] { return S::stimes(std::numeric_limits<std::uint64_t>::max(), xs); }), outOfRange);
+  EXPECT_EQ(errorOf([&] { return S::stimes(std::uint64_t{1} << 63, xs); }), outOfRange);
+  EXPECT_EQ(errorOf([&] { return zelbase::stimes(std::uint64_t{1} << 63, xs); }), outOfRange);
+  const mpz_class two64 = mpz_class(1) << 64;
+  const mpz_class two63 = mpz_class(1) << 63;
+  EXPECT_EQ(errorOf([&] { return S::stimes(mpz_class(two64 + 2), xs); }), outOfRange);
+  EXPECT_EQ(errorOf([&] { return S::stimes(mpz_class(two63), xs); }), outOfRange);
+  EXPECT_EQ(errorOf([&] { return S::stimes(mpz_class(-two64), xs); }), outOfRange);
+  EXPECT_EQ(errorOf([&] { return S::stimes(mpz_class(-two63 - 1), xs); }), outOfRange);
+  EXPECT_EQ(elems(S::stimes(mpz_class(3), xs)), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+  EXPECT_TRUE(S::stimes(mpz_class(0), xs).empty());
+  EXPECT_TRUE(S::stimes(mpz_class(-2), xs).empty());
+  EXPECT_TRUE(S::stimes(mpz_class(-two63), xs).empty());
+  EXPECT_TRUE(S::stimes(std::numeric_limits<std::int64_t>::min(), xs).empty());
+  // In range but too long: the length check answers.
+  EXPECT_EQ(errorOf([&] { return S::stimes(mpz_class(two63 - 1), xs); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { return S::stimes(std::int64_t{1} << 62, xs); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(S::stimes(std::uint64_t{1} << 62, Sq{7}).size(), std::int64_t{1} << 62);
 }
 
 }  // namespace

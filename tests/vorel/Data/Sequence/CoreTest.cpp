@@ -5,11 +5,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/NFData.hpp"
@@ -474,6 +480,264 @@ TEST(SequenceCore, PublicFace) {
   EXPECT_EQ(zelbase::show(s), "fromList [0,1,2,3]");
   EXPECT_EQ(Q::length(Q::append(s, s)), 8);
   EXPECT_EQ(Q::viewr(s).last(), 3);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// A context that counts the calls of each combining operation.
+
+namespace {
+
+struct CombinationCounts {
+  int fmap = 0, liftA2 = 0, ap = 0, pure = 0;
+  bool operator==(const CombinationCounts&) const = default;
+};
+CombinationCounts counts;
+
+template <class A>
+struct Counted {
+  A value;
+};
+struct CountedTag {
+  template <class A>
+  using apply = Counted<A>;
+};
+
+}  // namespace
+
+template <class A>
+struct zelbase::ContextOf<Counted<A>> {
+  using type = CountedTag;
+  using value = A;
+};
+template <>
+struct zelbase::Functor<CountedTag> : zelbase::FunctorDefaults<zelbase::Functor<CountedTag>> {
+  template <class F, class FA>
+  static auto fmap(F&& f, FA&& fa) {
+    ++counts.fmap;
+    using B = std::remove_cvref_t<decltype(f(fa.value))>;
+    return Counted<B>{f(fa.value)};
+  }
+};
+template <>
+struct zelbase::Applicative<CountedTag> : zelbase::ApplicativeDefaults<zelbase::Applicative<CountedTag>> {
+  template <class A>
+  static Counted<std::remove_cvref_t<A>> pure(A&& a) {
+    ++counts.pure;
+    return {std::forward<A>(a)};
+  }
+  template <class F, class FA, class FB>
+  static auto liftA2(F&& f, FA&& fa, FB&& fb) {
+    ++counts.liftA2;
+    using C = std::remove_cvref_t<decltype(f(fa.value, fb.value))>;
+    return Counted<C>{f(fa.value, fb.value)};
+  }
+  template <class FF, class FA>
+  static auto ap(FF&& ff, FA&& fa) {
+    ++counts.ap;
+    using C = std::remove_cvref_t<decltype(ff.value(fa.value))>;
+    return Counted<C>{ff.value(fa.value)};
+  }
+};
+
+namespace {
+
+// The combinations of a traversal follow the tree: per Deep one liftA2 and one <*>, per
+// One an fmap, per Two or Node2 a liftA2, per Three or Node3 a liftA2 and a <*>, per Four a
+// liftA2 and two <*>, per EmptyT a pure, per Single an fmap; nothing else.
+TEST(SequenceCore, TraversalCombinesAlongTheTree) {
+  struct Row {
+    Sq s;
+    CombinationCounts want;
+  };
+  // 1..9 by |>: Deep 9 (One 1) (Deep 6 (One n) EmptyT (One n)) (Two 8 9), n Node3s.
+  const Row rows[] = {
+      {Sq(), {0, 0, 0, 1}},
+      {Sq{5}, {1, 0, 0, 0}},
+      {range(1, 2), {2, 1, 1, 1}},
+      {range(1, 9), {3, 5, 4, 1}},
+  };
+  auto count = [](auto&& run) {
+    counts = {};
+    run();
+    return counts;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(S::showTree(r.s));
+    auto byTraverse = count([&] {
+      auto t = S::traverse([](int x) { return Counted<int>{x * 2}; }, r.s);
+      EXPECT_EQ(S::toList(t.value), S::toList(S::fmap([](int x) { return x * 2; }, r.s)));
+      EXPECT_EQ(S::showTree(t.value), S::showTree(S::fmap([](int x) { return x * 2; }, r.s)));
+    });
+    EXPECT_EQ(byTraverse, r.want);
+    auto byIndex = count([&] { (void)S::traverseWithIndex([](std::int64_t, int x) { return Counted<int>{x}; }, r.s); });
+    EXPECT_EQ(byIndex, r.want);
+    auto bySequence = count([&] {
+      (void)S::sequenceA(S::fmap([](int x) { return Counted<int>{x}; }, r.s));
+    });
+    EXPECT_EQ(bySequence, r.want);
+  }
+  // Every shape: the counts are those of the tree's own constructors.
+  for (const Sq& s : {range(1, 100), rangeByCons(1, 100), rangeByAppend(1, 100)}) {
+    counts = {};
+    auto t = S::traverse([](int x) { return Counted<int>{x}; }, s);
+    EXPECT_EQ(S::showTree(t.value), S::showTree(s));
+    const CombinationCounts got = counts;
+    // Recount from the tree: walk the levels.
+    CombinationCounts want;
+    auto digit = [&want](int n) {
+      if (n == 1) ++want.fmap;
+      else {
+        ++want.liftA2;
+        want.ap += n - 2;
+      }
+    };
+    std::function<void(const S::Node<int>&)> node = [&](const S::Node<int>& n) {
+      ++want.liftA2;
+      want.ap += n.arity - 2;
+      if (!n.leaf)
+        for (int i = 0; i < n.arity; ++i) node(*n.u.n[i].force());
+    };
+    if (s.tree().isDeep()) {
+      ++want.liftA2;
+      ++want.ap;
+      digit(s.tree().prefix().size());
+      digit(s.tree().suffix().size());
+      S::NodeTree<int> m = s.tree().middle().force();
+      for (;;) {
+        if (m.isEmpty()) {
+          ++want.pure;
+          break;
+        }
+        if (m.isSingle()) {
+          ++want.fmap;
+          node(*m.item().force());
+          break;
+        }
+        ++want.liftA2;
+        ++want.ap;
+        digit(m.prefix().size());
+        digit(m.suffix().size());
+        for (int i = 0; i < m.prefix().size(); ++i) node(*m.prefix()[i].force());
+        for (int i = 0; i < m.suffix().size(); ++i) node(*m.suffix()[i].force());
+        S::NodeTree<int> next = m.middle().force();
+        m = next;
+      }
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+// After an action that stops the combination, the callback is not called again and the
+// first stopping action decides, for traverse and traverseWithIndex alike.
+TEST(SequenceCore, TraversalStopsAtTheFirstStoppingAction) {
+  using Ei = zelbase::Either<std::string, int>;
+  for (const Sq& s : {range(0, 99), rangeByCons(0, 99), rangeByAppend(0, 99)}) {
+    int calls = 0;
+    auto f = [&calls](int x) {
+      ++calls;
+      return x == 40 || x == 60 ? Ei::left("at " + std::to_string(x)) : Ei::right(x);
+    };
+    auto r = S::traverse(f, s);
+    ASSERT_TRUE(r.isLeft());
+    EXPECT_EQ(r.fromLeft(), "at 40");
+    EXPECT_EQ(calls, 41);
+    calls = 0;
+    auto ri = S::traverseWithIndex([&f](std::int64_t, int x) { return f(x); }, s);
+    ASSERT_TRUE(ri.isLeft());
+    EXPECT_EQ(ri.fromLeft(), "at 40");
+    EXPECT_EQ(calls, 41);
+  }
+}
+
+// A lazy right fold computes only the parts its step uses: the rest after an element is
+// found only when the step demands it.
+TEST(SequenceCore, LazyRightFoldsForceOnlyWhatTheStepUses) {
+  // Prefix 1 2, then a middle that fails (or a middle whose only node fails), suffix 6 7.
+  auto failingNode = [] {
+    S::NodeItem<int> n = S::NodeItem<int>::defer([]() -> S::NodeRef<int> { throw std::runtime_error("node"); });
+    return Sq(S::deep<int, E>(7, S::Digit<E>{E(1), E(2)}, S::LazyNodeTree<int>(S::single<int, S::NodeItem<int>>(n)),
+                              S::Digit<E>{E(6), E(7)}));
+  };
+  for (const Sq& s : {deepWithFailingMiddle(), failingNode()}) {
+    // The second element, reached through the rest of the first.
+    EXPECT_EQ(S::foldr([](int x, zelbase::Lazy<int> r) { return x == 1 ? r.force() : x; }, 0, s), 2);
+    EXPECT_EQ(S::foldrWithIndex([](std::int64_t i, int x, zelbase::Lazy<int> r) { return i == 0 ? r.force() : 100 * x + static_cast<int>(i); },
+                                0, s),
+              201);
+    // Cells built from the positions, the rest left in place: taking two reaches no further.
+    std::vector<std::pair<std::int64_t, int>> seen;
+    auto cons = [&seen](std::int64_t i, int x, zelbase::Lazy<int> rest) {
+      seen.emplace_back(i, x);
+      return seen.size() < 2 ? rest.force() : 0;
+    };
+    EXPECT_EQ(S::foldrWithIndex(cons, -1, s), 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, int>>{{0, 1}, {1, 2}}));
+    // Demanding the third element reaches the failing part.
+    EXPECT_NE(errorOf([&] { (void)S::foldr([](int x, zelbase::Lazy<int> r) { return x < 3 ? r.force() : x; }, 0, s); }),
+              "no error");
+  }
+}
+
+// The strict folds evaluate every accumulator their step produces, as it is produced; the
+// start value is handed to the step as it is.
+TEST(SequenceCore, StrictFoldsEvaluateDeferredAccumulators) {
+  using L = zelbase::Lazy<int>;
+  int computed = 0;
+  auto add = [&computed](const L& acc, int x) {
+    return L::defer([&computed, acc, x]() {
+      ++computed;
+      return acc.force() + x;
+    });
+  };
+  auto addR = [&add](int x, const L& acc) { return add(acc, x); };
+  for (const Sq& s : {range(1, 20), rangeByCons(1, 20), rangeByAppend(1, 20)}) {
+    computed = 0;
+    L l = S::foldl_(add, L(0), s);
+    EXPECT_TRUE(l.isEvaluated());
+    EXPECT_EQ(computed, 20);  // each one when it was made, not one nested chain at the end
+    EXPECT_EQ(l.force(), 210);
+    computed = 0;
+    L r = S::foldr_(addR, L(0), s);
+    EXPECT_TRUE(r.isEvaluated());
+    EXPECT_EQ(computed, 20);
+    EXPECT_EQ(r.force(), 210);
+  }
+  // An accumulator that fails fails the fold, even when the later steps ignore it.
+  auto failAt3 = [](const L&, int x) { return x == 3 ? L::defer([]() -> int { throw std::runtime_error("acc"); }) : L(x); };
+  EXPECT_EQ(errorOf([&] { (void)S::foldl_(failAt3, L(0), range(1, 10)); }), "acc");
+  EXPECT_EQ(errorOf([&] { (void)S::foldr_([&](int x, const L& a) { return failAt3(a, x); }, L(0), range(1, 10)); }), "acc");
+  // The start value is not evaluated by the fold: a step that ignores it never fails, and
+  // the empty sequence gives it back untouched.
+  L bad = L::defer([]() -> int { throw std::runtime_error("start"); });
+  EXPECT_EQ(S::foldl_([](const L&, int x) { return L(x); }, bad, range(1, 5)).force(), 5);
+  EXPECT_EQ(S::foldr_([](int x, const L&) { return L(x); }, bad, range(1, 5)).force(), 1);
+  EXPECT_FALSE(S::foldl_(add, bad, Sq()).isEvaluated());
+  EXPECT_FALSE(S::foldr_(addR, bad, Sq()).isEvaluated());
+}
+
+// The length of a view is the length of its rest plus one, checked like every length.
+TEST(SequenceCore, ViewLengthsOverflow) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  Sq big = S::replicate(kMax, 0);
+  ASSERT_EQ(big.size(), kMax);
+  S::ViewL<int> l(E(1), zelbase::Lazy<Sq>(big));
+  S::ViewR<int> r(zelbase::Lazy<Sq>(big), E(1));
+  EXPECT_EQ(errorOf([&] { (void)l.size(); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { (void)r.size(); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { (void)S::length(l); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { (void)S::length(r); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { (void)S::snoc(big, 1); }), "Data.Sequence: length overflow");
+  EXPECT_EQ(errorOf([&] { (void)S::cons(1, big); }), "Data.Sequence: length overflow");
+  Sq almost = S::replicate(kMax - 1, 0);
+  EXPECT_EQ(S::ViewL<int>(E(1), zelbase::Lazy<Sq>(almost)).size(), kMax);
+  EXPECT_EQ(S::length(S::ViewR<int>(zelbase::Lazy<Sq>(almost), E(1))), kMax);
+  EXPECT_EQ(S::viewl(big).size(), kMax);
+  EXPECT_EQ(S::viewr(big).size(), kMax);
+  // A range longer than any sequence.
+  auto huge = std::views::iota(std::uint64_t{0}, std::uint64_t{1} << 63);
+  EXPECT_EQ(errorOf([&] { (void)S::fromList(huge); }), "Data.Sequence: length overflow");
 }
 
 }  // namespace

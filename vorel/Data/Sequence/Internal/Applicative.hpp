@@ -783,11 +783,41 @@ template <class T>
   return append(copies, taken, where);
 }
 
-// `stimes`: xs repeated count times. The count is taken modulo 2^64 as a signed 64-bit
-// number (so a count of 2^64 - 1 is -1); a count of 0 or less gives the empty sequence.
+namespace detail {
+
+// A count of an unbounded integral type (an arbitrary-precision integer such as mpz_class:
+// it tells whether it fits a long and converts to one).
+template <class I>
+concept UnboundedCount = !std::integral<I> && requires(const I& n) {
+  { n.fits_slong_p() } -> std::convertible_to<bool>;
+  { n.get_si() } -> std::convertible_to<long>;
+};
+
+[[noreturn]] inline void stimesCountOutOfRange(zelbase::SourceLocation where) {
+  zelbase::raise("Data.Sequence.stimes: count out of range", where);
+}
+
+}  // namespace detail
+
+// `stimes`: xs repeated count times; a count of 0 or less gives the empty sequence. A count
+// outside the signed 64-bit range raises "Data.Sequence.stimes: count out of range" rather
+// than being wrapped, whatever its type; a result longer than the size range raises
+// "Data.Sequence: length overflow".
 template <std::integral I, class T>
 [[nodiscard]] Seq<T> stimes(I count, const Seq<T>& xs, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if constexpr (std::numeric_limits<I>::digits > std::numeric_limits<std::int64_t>::digits) {
+    if (count > static_cast<I>(std::numeric_limits<std::int64_t>::max())) detail::stimesCountOutOfRange(where);
+    if constexpr (std::numeric_limits<I>::is_signed)
+      if (count < static_cast<I>(std::numeric_limits<std::int64_t>::min())) detail::stimesCountOutOfRange(where);
+  }
   return cycleNTimes(static_cast<std::int64_t>(count), xs, where);
+}
+template <detail::UnboundedCount I, class T>
+[[nodiscard]] Seq<T> stimes(const I& count, const Seq<T>& xs,
+                            zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  static_assert(sizeof(long) == sizeof(std::int64_t), "a long holds every 64-bit count");
+  if (!count.fits_slong_p()) detail::stimesCountOutOfRange(where);
+  return cycleNTimes(static_cast<std::int64_t>(count.get_si()), xs, where);
 }
 // `*>` / `>>`: ys repeated as many times as xs has elements.
 template <class T, class U>

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,6 +144,15 @@ ElemTree<T> listElemTree(Get get, std::int64_t n) {
   return listTree<T, Elem<T>>(src, 0, n, 1);
 }
 
+// The number of elements of a sized range as a sequence length; a range longer than any
+// sequence raises "Data.Sequence: length overflow".
+template <class N>
+std::int64_t rangeLength(N n, zelbase::SourceLocation where) {
+  if (static_cast<std::uintmax_t>(n) > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
+    zelbase::raise("Data.Sequence: length overflow", where);
+  return static_cast<std::int64_t>(n);
+}
+
 template <class T, class R>
 std::vector<Elem<T>> elemsOf(R&& r) {
   std::vector<Elem<T>> xs;
@@ -159,12 +169,12 @@ std::vector<Elem<T>> elemsOf(R&& r) {
 // `fromList`: the elements of a range (of T, or of zelbase::Lazy<T> stored unevaluated), in
 // order, in one pass.
 template <std::ranges::input_range R>
-[[nodiscard]] auto fromList(R&& r) {
+[[nodiscard]] auto fromList(R&& r, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   using T = detail::ElemOfT<std::ranges::range_value_t<R>>;
   if constexpr (std::ranges::random_access_range<R> && std::ranges::sized_range<R>) {
+    const std::int64_t n = detail::rangeLength(std::ranges::size(r), where);
     auto first = std::ranges::begin(r);
-    return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); },
-                                          static_cast<std::int64_t>(std::ranges::size(r))));
+    return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); }, n));
   } else {
     std::vector<Elem<T>> xs = detail::elemsOf<T>(std::forward<R>(r));
     return Seq<T>(detail::listElemTree<T>([&xs](std::int64_t i) { return std::move(xs[static_cast<std::size_t>(i)]); },

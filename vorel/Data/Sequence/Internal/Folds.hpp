@@ -30,38 +30,71 @@ using vorel::Utils::Containers::Internal::ClientArgs::paramIsLazy;
 using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 
 // The right fold with the rest handed over deferred, built only as the step demands it
-// (with WithIndex, the step also receives each element's position).
+// (with WithIndex, the step also receives each element's position). The walk moves on to
+// the next element only when the rest after the current one is demanded, so a step that
+// never demands its rest leaves everything after its element untouched.
 template <class T, class B, class Step, bool WithIndex = false>
 struct LazyRightFold {
   std::shared_ptr<Step> step;
   std::shared_ptr<const B> z;
   Seq<T> seq;  // keeps the records the iterators point into alive
 
-  zelbase::Lazy<B> from(typename Seq<T>::cell_iterator it) const {
-    if (it == seq.cells().end()) return zelbase::Lazy<B>(*z);
+  // The step applied to the element at it, with the rest after it deferred (the step may
+  // give a B or a zelbase::Lazy<B>).
+  auto at(const typename Seq<T>::cell_iterator& it) const {
+    if constexpr (WithIndex) return (*step)(it.position(), *it, after(it));
+    else return (*step)(*it, after(it));
+  }
+  // The fold of everything after the element at it; the walk advances when it is forced.
+  zelbase::Lazy<B> after(const typename Seq<T>::cell_iterator& it) const {
+    if (it.position() + 1 >= seq.size()) return zelbase::Lazy<B>(*z);
     return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
-      if constexpr (WithIndex) return (*self.step)(it.position(), *it, self.from(next));
-      else return (*self.step)(*it, self.from(next));
+      return self.at(next);
     });
   }
+  // The whole fold.
+  B run() const {
+    if (seq.empty()) return *z;
+    if constexpr (zelbase::isLazy<decltype(at(seq.cells().begin()))>) return B(at(seq.cells().begin()).force());
+    else return at(seq.cells().begin());
+  }
 };
-
 }  // namespace detail
 
 // --- right folds ----------------------------------------------------------------------------
 
-// `foldr'`: the strict right fold, f applied from the last element to the first.
-template <class F, class B, class T>
-[[nodiscard]] B foldr_(F f, B z, const Seq<T>& s) {
+namespace detail {
+
+// An accumulator made strict: a deferred one (a zelbase::Lazy) is evaluated at once.
+template <class B>
+void evaluateAccumulator(const B& acc) {
+  if constexpr (zelbase::isLazy<B>) (void)acc.force();
+}
+
+// f applied from the last element to the first; with Strict, every accumulator f returns
+// is evaluated before the next application.
+template <bool Strict, class F, class B, class T>
+B foldrFromTheEnd(F& f, B z, const Seq<T>& s) {
   B acc = std::move(z);
   auto g = [&](const Elem<T>& x) {
     acc = f(detail::argAt<F, 0>(x), std::move(acc));
+    if constexpr (Strict) evaluateAccumulator(acc);
     return true;
   };
   forEachR<T, Elem<T>>(s.tree(), g);
   return acc;
+}
+
+}  // namespace detail
+
+// `foldr'`: the strict right fold, f applied from the last element to the first. Every
+// accumulator f returns is evaluated when it is made (a zelbase::Lazy one is forced); the
+// start value is handed to f as it is.
+template <class F, class B, class T>
+[[nodiscard]] B foldr_(F f, B z, const Seq<T>& s) {
+  return detail::foldrFromTheEnd<true>(f, std::move(z), s);
 }
 // f(x1, f(x2, ... f(xn, z))). A step whose last parameter is a zelbase::Lazy<B> receives
 // the rest deferred (it may stop early); any other step is applied from the last element.
@@ -71,9 +104,9 @@ template <class F, class B, class T>
     auto step = [f](const Elem<T>& x, zelbase::Lazy<B> rest) mutable { return f(detail::argAt<F, 0>(x), std::move(rest)); };
     using S = decltype(step);
     detail::LazyRightFold<T, B, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
-    return fold.from(s.cells().begin()).force();
+    return fold.run();
   } else {
-    return foldr_(std::move(f), std::move(z), s);
+    return detail::foldrFromTheEnd<false>(f, std::move(z), s);
   }
 }
 // `foldr1`: f(x1, f(x2, ... f(xn-1, xn))); the last element is returned as it is.
@@ -103,10 +136,18 @@ template <class F, class B, class T>
   forEachL<T, Elem<T>>(s.tree(), g);
   return acc;
 }
-// `foldl'`: the same, every accumulator evaluated as it goes.
+// `foldl'`: the same, every accumulator f returns evaluated when it is made (a
+// zelbase::Lazy one is forced); the start value is handed to f as it is.
 template <class F, class B, class T>
 [[nodiscard]] B foldl_(F f, B z, const Seq<T>& s) {
-  return foldl(std::move(f), std::move(z), s);
+  B acc = std::move(z);
+  auto g = [&](const Elem<T>& x) {
+    acc = f(std::move(acc), detail::argAt<F, 1>(x));
+    detail::evaluateAccumulator(acc);
+    return true;
+  };
+  forEachL<T, Elem<T>>(s.tree(), g);
+  return acc;
 }
 // `foldl1`: f(... f(f(x1, x2), x3) ..., xn); the first element is returned as it is.
 template <class F, class T>

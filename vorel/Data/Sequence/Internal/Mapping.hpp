@@ -3,8 +3,11 @@
 // reversal, traversal and deep evaluation. Mapping and reversal keep the shape and copy
 // every cached size; each level below the top is rebuilt only when it is first needed.
 
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -174,21 +177,175 @@ template <class T>
   return Seq<T>(detail::reverseTree<T, Elem<T>>(s.tree()));
 }
 
-// `traverse`: f applied to the elements in sequence order, the effects combined left to
-// right; the result has the input's shape and sizes.
+namespace detail {
+
+// The walk of a traversal, shared by `traverse` and `traverseWithIndex`. g(position, slot)
+// gives the action of one element (context C, value V); the result has the input's shape
+// and sizes, its element slots made of the values (a value that is an Elem<W> is stored as
+// it is). The combinations follow the tree exactly:
+//   EmptyT                  pure of the empty tree (at the top: of the empty sequence)
+//   Single x                fmap of the Single builder over x's action
+//   Deep s pr m sf          (liftA2 of the Deep builder over pr's action and m's) <*> sf's
+//   One a / Two a b         fmap / liftA2 of the digit builder
+//   Three, Four             liftA2 over the first two items, then one <*> per further item
+//   Node2 / Node3           liftA2, then <*> for the third child; the size is copied
+// with no other call of the context: an element's action is combined as g gave it, and the
+// top-level builders make the sequence itself. g is called once per element in sequence
+// order; after an action that stops the combination (zelbase::stopsCombination), the later
+// elements are given that action again instead of calling g (the combination never looks
+// at them).
+template <class C, class W, class G, class T>
+class TraverseTree {
+public:
+  using Ap = zelbase::Applicative<C>;
+  using Fn = zelbase::Functor<C>;
+  using Act = std::remove_cvref_t<std::invoke_result_t<G&, std::int64_t, const Elem<T>&>>;
+  using V = zelbase::ContextValue<Act>;
+
+  explicit TraverseTree(G& g) : g_(g) {}
+
+  // The action of the whole sequence.
+  zelbase::Apply<C, Seq<W>> run(const ElemTree<T>& t) { return tree<Elem<T>>(0, t); }
+
+private:
+  template <class Item>
+  using IW = MappedItem<W, T, Item>;
+  // The value an item's action yields: an element's value, or a built node.
+  template <class Item>
+  using ValueOf = std::conditional_t<isElemLevel<T, Item>, V, NodeItem<W>>;
+  // What a tree's action yields: the sequence at the top, a tree of nodes below.
+  template <class Item>
+  using TreeOut = std::conditional_t<isElemLevel<T, Item>, Seq<W>, NodeTree<W>>;
+
+  static constexpr bool canStop = requires(const Act& a) {
+    { Ap::stops(a) } -> std::convertible_to<bool>;
+  };
+
+  template <class Item>
+  static IW<Item> slot(const ValueOf<Item>& v) {
+    if constexpr (!isElemLevel<T, Item> || std::is_same_v<V, Elem<W>>) return v;
+    else return Elem<W>(v);
+  }
+  template <class Item>
+  static TreeOut<Item> out(FingerTree<W, IW<Item>> t) {
+    if constexpr (isElemLevel<T, Item>) return Seq<W>(std::move(t));
+    else return t;
+  }
+
+  Act elem(std::int64_t p, const Elem<T>& x) {
+    if constexpr (canStop) {
+      if (stopped_) return *stopped_;
+      Act r = g_(p, x);
+      if (Ap::stops(r)) stopped_.emplace(r);
+      return r;
+    } else {
+      return g_(p, x);
+    }
+  }
+
+  template <class Item>
+  zelbase::Apply<C, ValueOf<Item>> item(std::int64_t p, const Item& x) {
+    if constexpr (isElemLevel<T, Item>) return elem(p, x);
+    else return node(p, *x.force());
+  }
+
+  zelbase::Apply<C, NodeItem<W>> node(std::int64_t s, const Node<T>& n) {
+    if (n.leaf) return nodeOf<Elem<T>>(s, n);
+    return nodeOf<NodeItem<T>>(s, n);
+  }
+  template <class Item>
+  zelbase::Apply<C, NodeItem<W>> nodeOf(std::int64_t s, const Node<T>& n) {
+    using A = ValueOf<Item>;
+    const Item* c = n.template items<Item>();
+    const std::int64_t size = n.size;
+    const std::int64_t s1 = wrapAdd(s, itemSize<T, Item>(c[0]));
+    auto a = item<Item>(s, c[0]);
+    auto b = item<Item>(s1, c[1]);
+    if (n.arity == 2)
+      return Ap::liftA2(
+          [size](const A& x, const A& y) { return NodeItem<W>(NodeRef<W>(new Node<W>(size, slot<Item>(x), slot<Item>(y)))); },
+          std::move(a), std::move(b));
+    const std::int64_t s2 = wrapAdd(s1, itemSize<T, Item>(c[1]));
+    auto d = item<Item>(s2, c[2]);
+    auto two = Ap::liftA2(
+        [size](const A& x, const A& y) {
+          return [size, x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) {
+            return NodeItem<W>(NodeRef<W>(new Node<W>(size, x2, y2, slot<Item>(z))));
+          };
+        },
+        std::move(a), std::move(b));
+    return Ap::ap(std::move(two), std::move(d));
+  }
+
+  template <class Item>
+  zelbase::Apply<C, Digit<IW<Item>>> digit(std::int64_t s, const Digit<Item>& d) {
+    using A = ValueOf<Item>;
+    using D = Digit<IW<Item>>;
+    std::int64_t p[4];
+    p[0] = s;
+    for (int k = 1; k < d.size(); ++k) p[k] = wrapAdd(p[k - 1], itemSize<T, Item>(d[k - 1]));
+    if (d.size() == 1) return Fn::fmap([](const A& x) { return D{slot<Item>(x)}; }, item<Item>(p[0], d[0]));
+    auto a = item<Item>(p[0], d[0]);
+    auto b = item<Item>(p[1], d[1]);
+    if (d.size() == 2)
+      return Ap::liftA2([](const A& x, const A& y) { return D{slot<Item>(x), slot<Item>(y)}; }, std::move(a), std::move(b));
+    auto c = item<Item>(p[2], d[2]);
+    if (d.size() == 3) {
+      auto two = Ap::liftA2(
+          [](const A& x, const A& y) {
+            return [x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) { return D{x2, y2, slot<Item>(z)}; };
+          },
+          std::move(a), std::move(b));
+      return Ap::ap(std::move(two), std::move(c));
+    }
+    auto e = item<Item>(p[3], d[3]);
+    auto two = Ap::liftA2(
+        [](const A& x, const A& y) {
+          return [x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) {
+            return [x2, y2, z2 = slot<Item>(z)](const A& u) { return D{x2, y2, z2, slot<Item>(u)}; };
+          };
+        },
+        std::move(a), std::move(b));
+    return Ap::ap(Ap::ap(std::move(two), std::move(c)), std::move(e));
+  }
+
+  template <class Item>
+  zelbase::Apply<C, TreeOut<Item>> tree(std::int64_t s, const FingerTree<T, Item>& t) {
+    using A = ValueOf<Item>;
+    using I = IW<Item>;
+    if (t.isEmpty()) return Ap::pure(TreeOut<Item>());
+    if (t.isSingle())
+      return Fn::fmap([](const A& x) { return out<Item>(single<W, I>(slot<Item>(x))); }, item<Item>(s, t.item()));
+    const std::int64_t size = t.cachedSize();
+    const std::int64_t spr = digitSize<T, Item>(t.prefix());
+    auto pr = digit<Item>(s, t.prefix());
+    const NodeTree<T>& m = t.middle().force();
+    auto mid = tree<NodeItem<T>>(wrapAdd(s, spr), m);
+    auto sf = digit<Item>(wrapAdd(s, wrapAdd(spr, treeSize<T, NodeItem<T>>(m))), t.suffix());
+    auto front = Ap::liftA2(
+        [size](const Digit<I>& a, const NodeTree<W>& mm) {
+          return [size, a, mm](const Digit<I>& b) { return out<Item>(deep<W, I>(size, a, LazyNodeTree<W>(mm), b)); };
+        },
+        std::move(pr), std::move(mid));
+    return Ap::ap(std::move(front), std::move(sf));
+  }
+
+  G& g_;
+  std::optional<Act> stopped_;  // the first action that stops the combination
+};
+
+}  // namespace detail
+
+// `traverse`: f applied to the elements in sequence order, the effects combined along the
+// tree's own shape (see detail::TraverseTree); the result has the input's shape and sizes.
 template <class F, class T>
 [[nodiscard]] auto traverse(F f, const Seq<T>& s) {
-  using R = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
-  using Tag = zelbase::ContextTag<R>;
+  using R = std::remove_cvref_t<decltype(f(detail::argAt<F, 0>(std::declval<const Elem<T>&>())))>;
+  using C = zelbase::ContextTag<R>;
   using W = zelbase::ContextValue<R>;
-  auto vs = zelbase::traverseVector(f, s);
-  return zelbase::Functor<Tag>::fmap(
-      [shape = s](const std::vector<W>& xs) {
-        std::size_t i = 0;
-        auto g = [&](const Elem<T>&) { return Elem<W>(xs[i++]); };
-        return Seq<W>(rebuildTree<W, decltype(g), T, Elem<T>>(g, shape.tree()));
-      },
-      std::move(vs));
+  auto g = [&f](std::int64_t, const Elem<T>& x) -> R { return f(detail::argAt<F, 0>(x)); };
+  detail::TraverseTree<C, W, decltype(g), T> walk(g);
+  return walk.run(s.tree());
 }
 // `sequenceA` / `sequence`: the elements are the actions.
 template <class T>

@@ -362,7 +362,7 @@ template <class F, class B, class T>
     };
     using S = decltype(step);
     detail::LazyRightFold<T, B, S, true> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), s};
-    return fold.from(s.cells().begin()).force();
+    return fold.run();
   } else {
     B acc = std::move(z);
     std::int64_t p = s.size();
@@ -549,111 +549,17 @@ template <class F, class T>
 using TraverseWithIndexResult =
     std::remove_cvref_t<decltype(std::declval<F&>()(std::int64_t{}, argAt<F, 1>(std::declval<const Elem<T>&>())))>;
 
-template <class C, class W, class F, class T>
-struct TraverseWithIndex {
-  using Ap = zelbase::Applicative<C>;
-  using Fn = zelbase::Functor<C>;
-  F& f;
-
-  // An element's action: f(p, x) with its value stored as the new slot.
-  auto elem(std::int64_t p, const Elem<T>& x) const {
-    return Fn::fmap([](const auto& w) { return toSlot(w); }, f(p, argAt<F, 1>(x)));
-  }
-  template <class R>
-  static Elem<W> toSlot(const R& w) {
-    if constexpr (zelbase::isLazy<R>) return w;
-    else return Elem<W>(w);
-  }
-
-  template <class Item>
-  auto item(std::int64_t p, const Item& x) const {
-    if constexpr (isElemLevel<T, Item>) return elem(p, x);
-    else return node(p, *x.force());
-  }
-
-  // A node's action: children left to right, Node2 as liftA2, Node3 as liftA2 then <*>.
-  zelbase::Apply<C, NodeItem<W>> node(std::int64_t s, const Node<T>& n) const {
-    if (n.leaf) return nodeWith<Elem<T>>(s, n);
-    return nodeWith<NodeItem<T>>(s, n);
-  }
-  template <class Item>
-  zelbase::Apply<C, NodeItem<W>> nodeWith(std::int64_t s, const Node<T>& n) const {
-    using IW = MappedItem<W, T, Item>;
-    const Item* c = n.template items<Item>();
-    const std::int64_t size = n.size;
-    const std::int64_t s1 = wrapAdd(s, itemSize<T, Item>(c[0]));
-    if (n.arity == 2)
-      return Ap::liftA2([size](const IW& a, const IW& b) { return NodeItem<W>(NodeRef<W>(new Node<W>(size, a, b))); },
-                        item<Item>(s, c[0]), item<Item>(s1, c[1]));
-    const std::int64_t s2 = wrapAdd(s1, itemSize<T, Item>(c[1]));
-    return Ap::ap(Ap::liftA2(
-                      [size](const IW& a, const IW& b) {
-                        return [size, a, b](const IW& cc) { return NodeItem<W>(NodeRef<W>(new Node<W>(size, a, b, cc))); };
-                      },
-                      item<Item>(s, c[0]), item<Item>(s1, c[1])),
-                  item<Item>(s2, c[2]));
-  }
-
-  // A digit's action: One as fmap, Two as liftA2, Three and Four add one <*> per item.
-  template <class Item>
-  auto digit(std::int64_t s, const Digit<Item>& d) const {
-    using IW = MappedItem<W, T, Item>;
-    using D = Digit<IW>;
-    std::int64_t p[4];
-    p[0] = s;
-    for (int a = 1; a < d.size(); ++a) p[a] = wrapAdd(p[a - 1], itemSize<T, Item>(d[a - 1]));
-    switch (d.size()) {
-      case 1: return Fn::fmap([](const IW& a) { return D{a}; }, item<Item>(p[0], d[0]));
-      case 2: return Ap::liftA2([](const IW& a, const IW& b) { return D{a, b}; }, item<Item>(p[0], d[0]), item<Item>(p[1], d[1]));
-      case 3:
-        return Ap::ap(
-            Ap::liftA2([](const IW& a, const IW& b) { return [a, b](const IW& c) { return D{a, b, c}; }; },
-                       item<Item>(p[0], d[0]), item<Item>(p[1], d[1])),
-            item<Item>(p[2], d[2]));
-      default:
-        return Ap::ap(Ap::ap(Ap::liftA2(
-                                 [](const IW& a, const IW& b) {
-                                   return [a, b](const IW& c) { return [a, b, c](const IW& e) { return D{a, b, c, e}; }; };
-                                 },
-                                 item<Item>(p[0], d[0]), item<Item>(p[1], d[1])),
-                             item<Item>(p[2], d[2])),
-                      item<Item>(p[3], d[3]));
-    }
-  }
-
-  // A tree's action: EmptyT as pure, Single as fmap, Deep as liftA2(prefix, middle) <*> suffix.
-  template <class Item>
-  zelbase::Apply<C, FingerTree<W, MappedItem<W, T, Item>>> tree(std::int64_t s, const FingerTree<T, Item>& t) const {
-    using IW = MappedItem<W, T, Item>;
-    using TW = FingerTree<W, IW>;
-    if (t.isEmpty()) return Ap::pure(TW());
-    if (t.isSingle()) return Fn::fmap([](const IW& a) { return single<W, IW>(a); }, item<Item>(s, t.item()));
-    const std::int64_t size = t.cachedSize();
-    const std::int64_t spr = digitSize<T, Item>(t.prefix());
-    const NodeTree<T>& m = t.middle().force();
-    const std::int64_t sm = treeSize<T, NodeItem<T>>(m);
-    auto pr = digit<Item>(s, t.prefix());
-    auto mid = tree<NodeItem<T>>(wrapAdd(s, spr), m);
-    auto sf = digit<Item>(wrapAdd(s, wrapAdd(spr, sm)), t.suffix());
-    return Ap::ap(Ap::liftA2(
-                      [size](const Digit<IW>& a, const NodeTree<W>& mm) {
-                        return [size, a, mm](const Digit<IW>& b) { return deep<W, IW>(size, a, LazyNodeTree<W>(mm), b); };
-                      },
-                      std::move(pr), std::move(mid)),
-                  std::move(sf));
-  }
-};
-
 }  // namespace detail
 
 // `traverseWithIndex`: f(position, element) gives the new element in a context; the effects
-// are combined in sequence order following the tree's shape, and the result has the
-// input's shape and sizes.
+// are combined in sequence order along the tree's own shape, exactly as `traverse` combines
+// them (the same walk), and the result has the input's shape and sizes.
 template <class F, class T, class R = detail::TraverseWithIndexResult<F, T>, class C = zelbase::ContextTag<R>,
           class W = detail::UnlazyT<zelbase::ContextValue<R>>>
 [[nodiscard]] auto traverseWithIndex(F f, const Seq<T>& s) -> zelbase::Apply<C, Seq<W>> {
-  detail::TraverseWithIndex<C, W, F, T> go{f};
-  return zelbase::Functor<C>::fmap([](const ElemTree<W>& t) { return Seq<W>(t); }, go.template tree<Elem<T>>(0, s.tree()));
+  auto g = [&f](std::int64_t p, const Elem<T>& x) -> R { return f(p, detail::argAt<F, 1>(x)); };
+  detail::TraverseTree<C, W, decltype(g), T> walk(g);
+  return walk.run(s.tree());
 }
 
 }  // namespace vorel::Data::Sequence::Internal
