@@ -98,6 +98,7 @@ using MapI::detail::arg;
 using MapI::detail::argAt;
 using MapI::detail::paramIsLazy;
 using MapI::detail::deferApply;
+using MapI::detail::evaluateAcc;
 using MapI::detail::optArg;
 using MapI::detail::toCell;
 using MapI::detail::toOptCell;
@@ -1056,26 +1057,47 @@ template <class F, class A, class V>
   return acc;
 }
 // The evaluated-accumulator folds: foldr_ calls the step for the greatest key first,
-// foldl_ for the smallest first.
+// foldl_ for the smallest first. The initial value and every accumulator a step gives are
+// evaluated (a zelbase::Lazy accumulator is forced) before the next step.
 template <class F, class B, class V>
 [[nodiscard]] B foldr_(F f, B z, const IntMap<V>& m) {
   B acc = std::move(z);
-  detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(detail::argAt<F, 0>(n.value), std::move(acc)); });
+  detail::evaluateAcc(acc);
+  detail::forEachDesc(m, [&](const Node<V>& n) {
+    acc = f(detail::argAt<F, 0>(n.value), std::move(acc));
+    detail::evaluateAcc(acc);
+  });
   return acc;
 }
 template <class F, class B, class V>
 [[nodiscard]] B foldrWithKey_(F f, B z, const IntMap<V>& m) {
   B acc = std::move(z);
-  detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(intFromNat(n.key), detail::argAt<F, 1>(n.value), std::move(acc)); });
+  detail::evaluateAcc(acc);
+  detail::forEachDesc(m, [&](const Node<V>& n) {
+    acc = f(intFromNat(n.key), detail::argAt<F, 1>(n.value), std::move(acc));
+    detail::evaluateAcc(acc);
+  });
   return acc;
 }
 template <class F, class A, class V>
 [[nodiscard]] A foldl_(F f, A z, const IntMap<V>& m) {
-  return foldl(std::move(f), std::move(z), m);
+  A acc = std::move(z);
+  detail::evaluateAcc(acc);
+  detail::forEachAsc(m, [&](const Node<V>& n) {
+    acc = f(std::move(acc), detail::argAt<F, 1>(n.value));
+    detail::evaluateAcc(acc);
+  });
+  return acc;
 }
 template <class F, class A, class V>
 [[nodiscard]] A foldlWithKey_(F f, A z, const IntMap<V>& m) {
-  return foldlWithKey(std::move(f), std::move(z), m);
+  A acc = std::move(z);
+  detail::evaluateAcc(acc);
+  detail::forEachAsc(m, [&](const Node<V>& n) {
+    acc = f(std::move(acc), intFromNat(n.key), detail::argAt<F, 2>(n.value));
+    detail::evaluateAcc(acc);
+  });
+  return acc;
 }
 template <class F, class B, class V>
 [[nodiscard]] B foldrFB(F f, B z, const IntMap<V>& m) {
@@ -1746,62 +1768,102 @@ template <class F, class V, class E = std::remove_cvref_t<std::invoke_result_t<F
 namespace detail {
 
 // The accumulating walk: f(acc, k, x) gives (new acc, new value). Asc visits entries in
-// ascending signed order, otherwise descending.
-template <bool Strict, bool Asc, class W, class A, class F, class V>
-IntMap<W> mapAccumGo(F& f, A& acc, const Node<V>* n) {
+// ascending signed order, otherwise descending. F is the client's function (its parameters
+// decide what it is handed), `call` calls it. Strict evaluates each new value, then the new
+// accumulator when it is a cell.
+template <bool Strict, bool Asc, class W, class F, bool WithKey, class A, class V>
+IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, const Node<V>* n) {
   if (n->isTip()) {
-    auto r = f(acc, s(n->key), arg<F>(n->value));
-    zelbase::Lazy<W> y = storeResult<Strict, W>(std::move(r.second));
-    acc = std::move(r.first);
+    if constexpr (zelbase::isLazy<A>) {
+      auto r = call(MapI::detail::accArg<F>(acc), s(n->key), MapI::detail::accValueArg<F, WithKey>(n->value));
+      zelbase::Lazy<W> y = storeResult<Strict, W>(std::move(r.second));
+      acc = toCell<typename A::value_type>(std::move(r.first));
+      if constexpr (Strict) acc.force();
+      return tip<W>(n->key, std::move(y));
+    } else {
+      auto r = call(acc, s(n->key), MapI::detail::accValueArg<F, WithKey>(n->value));
+      zelbase::Lazy<W> y = storeResult<Strict, W>(std::move(r.second));
+      acc = std::move(r.first);
+      return tip<W>(n->key, std::move(y));
+    }
+  }
+  const bool swap = s(n->mask) < 0;
+  const bool leftFirst = Asc ? !swap : swap;
+  if (leftFirst) {
+    IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.left.node());
+    IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.right.node());
+    return binN(n->key, n->mask, std::move(l), std::move(r));
+  }
+  IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.right.node());
+  IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.left.node());
+  return binN(n->key, n->mask, std::move(l), std::move(r));
+}
+
+// The deferring walk: the map is built at once with the input's shape; each entry's step,
+// its new value and the accumulator after it are cells, so f runs only when a new value or
+// an accumulator that needs it is demanded, once per entry.
+template <bool Asc, class W, class R, class F, bool WithKey, class T, class V>
+IntMap<W> mapAccumDeferGo(const std::shared_ptr<MapI::detail::AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc,
+                          const Node<V>* n) {
+  if (n->isTip()) {
+    zelbase::Lazy<R> step = MapI::detail::deferAccStep<R>(call, acc, s(n->key), n->value);
+    acc = zelbase::Lazy<T>::apply([](const R& r) { return MapI::detail::valueOrCell<T>(r.first); }, step);
+    auto y = zelbase::Lazy<W>::apply([](const R& r) { return MapI::detail::valueOrCell<W>(r.second); }, step);
     return tip<W>(n->key, std::move(y));
   }
   const bool swap = s(n->mask) < 0;
   const bool leftFirst = Asc ? !swap : swap;
   if (leftFirst) {
-    IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.left.node());
-    IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.right.node());
+    IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.left.node());
+    IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.right.node());
     return binN(n->key, n->mask, std::move(l), std::move(r));
   }
-  IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.right.node());
-  IntMap<W> l = mapAccumGo<Strict, Asc, W>(f, acc, n->kids.left.node());
+  IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.right.node());
+  IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.left.node());
   return binN(n->key, n->mask, std::move(l), std::move(r));
 }
 
-template <bool Strict, bool Asc, class F, class A, class V>
-auto mapAccumImpl(F& f, A a, const IntMap<V>& m) {
-  using R = std::remove_cvref_t<std::invoke_result_t<F&, A&, Key, ValArg<F, V>>>;
-  using W = UnlazyT<typename R::second_type>;
-  if (m.isNil()) return std::pair<A, IntMap<W>>(std::move(a), IntMap<W>());
-  IntMap<W> r = mapAccumGo<Strict, Asc, W>(f, a, m.node());
-  return std::pair<A, IntMap<W>>(std::move(a), std::move(r));
-}
-
-template <class F>
-struct DropKeyAcc {
-  F f;
-  template <class A, class X>
-  decltype(auto) operator()(A& acc, Key, X&& x) {
-    return f(acc, std::forward<X>(x));
+// A deferred accumulator (a zelbase::Lazy) under the deferring module defers every call;
+// any other accumulation runs now. The value-strict one returns its accumulator evaluated.
+template <bool Strict, bool Asc, bool WithKey, class F, class A, class V>
+auto mapAccumImpl(F f, A a, const IntMap<V>& m) {
+  using Call = MapI::detail::AccCall<F, WithKey>;
+  using W = UnlazyT<typename MapI::detail::AccumResult<F, WithKey, A, Key, V>::second_type>;
+  if constexpr (!Strict && zelbase::isLazy<A>) {
+    using T = typename A::value_type;
+    using R = MapI::detail::AccStepResult<F, WithKey, T, Key, V>;
+    if (m.isNil()) return std::pair<A, IntMap<W>>(std::move(a), IntMap<W>());
+    auto call = std::make_shared<Call>(Call{std::move(f)});
+    IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, a, m.node());
+    return std::pair<A, IntMap<W>>(std::move(a), std::move(r));
+  } else {
+    Call call{std::move(f)};
+    IntMap<W> r;
+    if (!m.isNil()) r = mapAccumGo<Strict, Asc, W>(call, a, m.node());
+    if constexpr (Strict && zelbase::isLazy<A>) a.force();
+    return std::pair<A, IntMap<W>>(std::move(a), std::move(r));
   }
-};
+}
 
 }  // namespace detail
 
 // Threads an accumulator through the entries in ascending key order: f(acc, k, x) gives
-// (new accumulator, new value); the result is (final accumulator, map of new values).
+// (new accumulator, new value); the result is (final accumulator, map of new values). With
+// a deferred accumulator (a zelbase::Lazy) nothing is called now: the map's shape is built,
+// and f runs for an entry when its new value or an accumulator after it is first demanded.
+// f gets the accumulator as a cell when it declares that parameter a zelbase::Lazy.
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccumWithKey(F f, A a, const IntMap<V>& m) {
-  return detail::mapAccumImpl<false, true>(f, std::move(a), m);
+  return detail::mapAccumImpl<false, true, true>(std::move(f), std::move(a), m);
 }
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccum(F f, A a, const IntMap<V>& m) {
-  detail::DropKeyAcc<F> g{std::move(f)};
-  return detail::mapAccumImpl<false, true>(g, std::move(a), m);
+  return detail::mapAccumImpl<false, true, false>(std::move(f), std::move(a), m);
 }
 // The same in descending key order.
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccumRWithKey(F f, A a, const IntMap<V>& m) {
-  return detail::mapAccumImpl<false, false>(f, std::move(a), m);
+  return detail::mapAccumImpl<false, false, true>(std::move(f), std::move(a), m);
 }
 
 namespace detail {

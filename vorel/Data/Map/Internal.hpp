@@ -45,6 +45,7 @@
 #include "vorel/Utils/Containers/Internal/BitQueue.hpp"
 #include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
+#include "vorel/Utils/Containers/Internal/MergeResult.hpp"
 
 namespace vorel::Data::Map::Internal {
 
@@ -2371,17 +2372,18 @@ struct PreserveMissingStrictRecipe {
 [[nodiscard]] inline PreserveMissingStrictRecipe preserveMissing_() { return {}; }
 
 struct DropMissingRecipe {
-  template <class C, class K, class X, class O = zelbase::Ord<K>>
-  WhenMissing<C, K, X, X, O> make() const {
-    auto sub = zelbase::Lazy<zelbase::Apply<C, Map<K, X, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, X, O>()); });
-    auto none = detail::noValueAction<C, X>();
+  template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = X>
+  WhenMissing<C, K, X, Y, O> make() const {
+    auto sub = zelbase::Lazy<zelbase::Apply<C, Map<K, Y, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, Y, O>()); });
+    auto none = detail::noValueAction<C, Y>();
     return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const zelbase::Lazy<X>&) { return none.force(); }};
   }
-  template <class K, class X> using Out = X;
+  // Stores no value: fits the result type the other tactics fix.
+  template <class K, class X> using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
   template <class K, class X> using Ctx = void;
 };
 
-// Drops the entries without visiting them.
+// Drops the entries without visiting them; it fits any result value type.
 [[nodiscard]] inline DropMissingRecipe dropMissing() { return {}; }
 
 template <class G>
@@ -2598,17 +2600,35 @@ template <class G>
 
 namespace detail {
 
-// A tactic or recipe as the tactic of the named types.
-template <class C, class K, class X, class O, class T>
+// A tactic or recipe as the tactic of the named types, its result values of type Z.
+template <class C, class K, class X, class O, class Z, class T>
 auto asMissing(const T& t) {
   if constexpr (IsWhenMissing<T>::value) return t;
+  else if constexpr (requires { t.template make<C, K, X, O, Z>(); }) return t.template make<C, K, X, O, Z>();
   else return t.template make<C, K, X, O>();
 }
-template <class C, class K, class X, class Y, class O, class T>
+template <class C, class K, class X, class Y, class O, class Z, class T>
 auto asMatched(const T& t) {
   if constexpr (IsWhenMatched<T>::value) return t;
+  else if constexpr (requires { t.template make<C, K, X, Y, O, Z>(); }) return t.template make<C, K, X, Y, O, Z>();
   else return t.template make<C, K, X, Y, O>();
 }
+
+// The result value type a tactic or recipe fixes (MergeResult::AnyResult when it fits any).
+template <class T, class K, class X> struct MissingOut { using type = typename T::template Out<K, X>; };
+template <class C, class K, class X, class Y, class O, class K2, class X2>
+struct MissingOut<WhenMissing<C, K, X, Y, O>, K2, X2> { using type = Y; };
+template <class T, class K, class X, class Y> struct MatchedOut { using type = typename T::template Out<K, X, Y>; };
+template <class C, class K, class X, class Y, class Z, class O, class K2, class X2, class Y2>
+struct MatchedOut<WhenMatched<C, K, X, Y, Z, O>, K2, X2, Y2> { using type = Z; };
+
+// The result value type of a merge with these tactics, and whether they agree on it.
+template <class G1, class G2, class F, class K, class X, class Y>
+using MergeOut = vorel::Utils::Containers::Internal::MergeResult::Combine<
+    typename MissingOut<G1, K, X>::type, typename MissingOut<G2, K, Y>::type, typename MatchedOut<F, K, X, Y>::type>;
+template <class G1, class G2, class F, class K, class X, class Y>
+using MergeValue = vorel::Utils::Containers::Internal::MergeResult::CombinedOr<
+    X, typename MissingOut<G1, K, X>::type, typename MissingOut<G2, K, Y>::type, typename MatchedOut<F, K, X, Y>::type>;
 
 // The context a tactic or recipe fixes (void when it fits any).
 template <class T, class K, class X, class = void> struct MissingCtx { using type = void; };
@@ -2682,6 +2702,7 @@ struct MergeId {
 // Merges two maps key by key in the context C: g1 for keys only in m1, g2 for keys only in
 // m2 (only its missingSubtree is used), f for keys in both. The effects run in ascending
 // key order. C is taken from the tactics when one of them fixes it, or given explicitly.
+// The result value type is the one the tactics fix together (dropMissing fits any).
 template <class C0 = void, class G1, class G2, class F, class K, class X, class Y, class O>
 [[nodiscard]] auto mergeA(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
   using C = std::conditional_t<
@@ -2690,22 +2711,30 @@ template <class C0 = void, class G1, class G2, class F, class K, class X, class 
                                 typename detail::MatchedCtx<F, K, X, Y>::type>::type,
       C0>;
   static_assert(!std::is_void_v<C>, "mergeA: name the context (mergeA<Context>(...)): no tactic fixes it");
-  auto t1 = detail::asMissing<C, K, X, O>(g1);
-  using Z = typename decltype(t1)::output_type;
-  WhenMissing<C, K, Y, Z, O> t2 = detail::asMissing<C, K, Y, O>(g2);
-  WhenMatched<C, K, X, Y, Z, O> tf = detail::asMatched<C, K, X, Y, O>(f);
-  return detail::MergeA<C, K, X, Y, Z, O>{t1, t2, tf}.go(m1, m2);
+  if constexpr (!detail::MergeOut<G1, G2, F, K, X, Y>::agree) {
+    static_assert(detail::MergeOut<G1, G2, F, K, X, Y>::agree, "mergeA: the tactics give different result value types");
+  } else {
+    using Z = detail::MergeValue<G1, G2, F, K, X, Y>;
+    WhenMissing<C, K, X, Z, O> t1 = detail::asMissing<C, K, X, O, Z>(g1);
+    WhenMissing<C, K, Y, Z, O> t2 = detail::asMissing<C, K, Y, O, Z>(g2);
+    WhenMatched<C, K, X, Y, Z, O> tf = detail::asMatched<C, K, X, Y, O, Z>(f);
+    return detail::MergeA<C, K, X, Y, Z, O>{t1, t2, tf}.go(m1, m2);
+  }
 }
 
 // The merge with tactics whose actions are plain values (the identity context).
 template <class G1, class G2, class F, class K, class X, class Y, class O>
 [[nodiscard]] auto merge(const G1& g1, const G2& g2, const F& f, const Map<K, X, O>& m1, const Map<K, Y, O>& m2) {
   using C = zelbase::Identity;
-  auto t1 = detail::asMissing<C, K, X, O>(g1);
-  using Z = typename decltype(t1)::output_type;
-  WhenMissing<C, K, Y, Z, O> t2 = detail::asMissing<C, K, Y, O>(g2);
-  WhenMatched<C, K, X, Y, Z, O> tf = detail::asMatched<C, K, X, Y, O>(f);
-  return detail::MergeId<K, X, Y, Z, O>{t1, t2, tf}.go(m1, m2);
+  if constexpr (!detail::MergeOut<G1, G2, F, K, X, Y>::agree) {
+    static_assert(detail::MergeOut<G1, G2, F, K, X, Y>::agree, "merge: the tactics give different result value types");
+  } else {
+    using Z = detail::MergeValue<G1, G2, F, K, X, Y>;
+    WhenMissing<C, K, X, Z, O> t1 = detail::asMissing<C, K, X, O, Z>(g1);
+    WhenMissing<C, K, Y, Z, O> t2 = detail::asMissing<C, K, Y, O, Z>(g2);
+    WhenMatched<C, K, X, Y, Z, O> tf = detail::asMatched<C, K, X, Y, O, Z>(f);
+    return detail::MergeId<K, X, Y, Z, O>{t1, t2, tf}.go(m1, m2);
+  }
 }
 
 // --- transforming tactics ----------------------------------------------------------------

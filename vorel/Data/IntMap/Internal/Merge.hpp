@@ -8,7 +8,8 @@
 // The ready-made tactics are recipes that become a tactic of any context and value types
 // where a merge or a transformation asks for one (`make<C, X>()` / `make<C, X, Y>()` names
 // them). A recipe's values are stored deferred; vorel::Data::IntMap::Merge::Strict has the
-// value-strict recipes.
+// value-strict recipes. The merged map's value type is the one the three tactics fix
+// together; dropMissing stores nothing and fits any.
 //
 // A missingSubtree of a tactic built by a client must give a map whose keys lie where the
 // subtree it was given stood; a result that does not raises (the check of the merge walk)
@@ -25,6 +26,7 @@
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/IntMap/Internal.hpp"
 #include "vorel/Data/IntMap/Internal/MergeWalk.hpp"
+#include "vorel/Utils/Containers/Internal/MergeResult.hpp"
 
 namespace vorel::Data::IntMap::Internal {
 
@@ -147,17 +149,18 @@ struct PreserveMissingRecipe {
 [[nodiscard]] inline PreserveMissingRecipe preserveMissing() { return {}; }
 
 struct DropMissingRecipe {
-  template <class C, class X>
-  WhenMissing<C, X, X> make() const {
-    auto sub = detail::sharedPure<C>(IntMap<X>());
-    auto none = detail::sharedPure<C>(OptCell<X>());
+  template <class C, class X, class Y = X>
+  WhenMissing<C, X, Y> make() const {
+    auto sub = detail::sharedPure<C>(IntMap<Y>());
+    auto none = detail::sharedPure<C>(OptCell<Y>());
     return {[sub](const IntMap<X>&) { return sub.force(); }, [none](Key, const zelbase::Lazy<X>&) { return none.force(); },
             true};
   }
-  template <class X> using Out = X;
+  // Stores no value: fits the result type the other tactics fix.
+  template <class X> using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
   template <class X> using Ctx = void;
 };
-// Drops the entries without visiting them.
+// Drops the entries without visiting them; it fits any result value type.
 [[nodiscard]] inline DropMissingRecipe dropMissing() { return {}; }
 
 template <bool Strict, class G>
@@ -406,17 +409,35 @@ template <class G>
 
 namespace detail {
 
-// A tactic or recipe as the tactic of the named types.
-template <class C, class X, class T>
+// A tactic or recipe as the tactic of the named types, its result values of type Z.
+template <class C, class X, class Z, class T>
 auto asMissing(const T& t) {
   if constexpr (IsWhenMissing<T>::value) return t;
+  else if constexpr (requires { t.template make<C, X, Z>(); }) return t.template make<C, X, Z>();
   else return t.template make<C, X>();
 }
-template <class C, class X, class Y, class T>
+template <class C, class X, class Y, class Z, class T>
 auto asMatched(const T& t) {
   if constexpr (IsWhenMatched<T>::value) return t;
+  else if constexpr (requires { t.template make<C, X, Y, Z>(); }) return t.template make<C, X, Y, Z>();
   else return t.template make<C, X, Y>();
 }
+
+// The result value type a tactic or recipe fixes (MergeResult::AnyResult when it fits any).
+template <class T, class X> struct MissingOut { using type = typename T::template Out<X>; };
+template <class C, class X, class Y, class X2>
+struct MissingOut<WhenMissing<C, X, Y>, X2> { using type = Y; };
+template <class T, class X, class Y> struct MatchedOut { using type = typename T::template Out<X, Y>; };
+template <class C, class X, class Y, class Z, class X2, class Y2>
+struct MatchedOut<WhenMatched<C, X, Y, Z>, X2, Y2> { using type = Z; };
+
+// The result value type of a merge with these tactics, and whether they agree on it.
+template <class G1, class G2, class F, class X, class Y>
+using MergeOut = vorel::Utils::Containers::Internal::MergeResult::Combine<
+    typename MissingOut<G1, X>::type, typename MissingOut<G2, Y>::type, typename MatchedOut<F, X, Y>::type>;
+template <class G1, class G2, class F, class X, class Y>
+using MergeValue = vorel::Utils::Containers::Internal::MergeResult::CombinedOr<
+    X, typename MissingOut<G1, X>::type, typename MissingOut<G2, Y>::type, typename MatchedOut<F, X, Y>::type>;
 
 // The context a tactic or recipe fixes (void when it fits any).
 template <class T, class X, class = void> struct MissingCtx { using type = void; };
@@ -630,24 +651,33 @@ template <class C0 = void, class G1, class G2, class F, class X, class Y>
                                                          typename detail::MatchedCtx<F, X, Y>::type>::type,
                                C0>;
   static_assert(!std::is_void_v<C>, "mergeA: name the context (mergeA<Context>(...)): no tactic fixes it");
-  auto t1 = detail::asMissing<C, X>(g1);
-  using Z = typename decltype(t1)::output_type;
-  WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y>(g2);
-  WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y>(f);
-  detail::MergeA<C, X, Y, Z> comb{t1, t2, tf};
-  return detail::TacticWalk<X, Y, detail::MergeA<C, X, Y, Z>>{comb}.go(m1, m2);
+  if constexpr (!detail::MergeOut<G1, G2, F, X, Y>::agree) {
+    static_assert(detail::MergeOut<G1, G2, F, X, Y>::agree, "mergeA: the tactics give different result value types");
+  } else {
+    using Z = detail::MergeValue<G1, G2, F, X, Y>;
+    WhenMissing<C, X, Z> t1 = detail::asMissing<C, X, Z>(g1);
+    WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y, Z>(g2);
+    WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y, Z>(f);
+    detail::MergeA<C, X, Y, Z> comb{t1, t2, tf};
+    return detail::TacticWalk<X, Y, detail::MergeA<C, X, Y, Z>>{comb}.go(m1, m2);
+  }
 }
 
-// The merge with tactics whose actions are plain values (the identity context).
+// The merge with tactics whose actions are plain values (the identity context). The
+// result value type is the one the tactics fix together (dropMissing fits any).
 template <class G1, class G2, class F, class X, class Y>
 [[nodiscard]] auto merge(const G1& g1, const G2& g2, const F& f, const IntMap<X>& m1, const IntMap<Y>& m2) {
   using C = zelbase::Identity;
-  auto t1 = detail::asMissing<C, X>(g1);
-  using Z = typename decltype(t1)::output_type;
-  WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y>(g2);
-  WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y>(f);
-  detail::MergePure<X, Y, Z> comb{t1, t2, tf};
-  return detail::TacticWalk<X, Y, detail::MergePure<X, Y, Z>>{comb}.go(m1, m2);
+  if constexpr (!detail::MergeOut<G1, G2, F, X, Y>::agree) {
+    static_assert(detail::MergeOut<G1, G2, F, X, Y>::agree, "merge: the tactics give different result value types");
+  } else {
+    using Z = detail::MergeValue<G1, G2, F, X, Y>;
+    WhenMissing<C, X, Z> t1 = detail::asMissing<C, X, Z>(g1);
+    WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y, Z>(g2);
+    WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y, Z>(f);
+    detail::MergePure<X, Y, Z> comb{t1, t2, tf};
+    return detail::TacticWalk<X, Y, detail::MergePure<X, Y, Z>>{comb}.go(m1, m2);
+  }
 }
 
 // --- transforming tactics ----------------------------------------------------------------

@@ -258,18 +258,19 @@ template <class F, class V, class E = std::remove_cvref_t<std::invoke_result_t<F
   return II::detail::mapEitherImpl<true, typename II::detail::EitherSides<E>::left,
                                    typename II::detail::EitherSides<E>::right>(g, m);
 }
+// The whole walk now: each new value evaluated, then the new accumulator (a zelbase::Lazy
+// one is forced); the accumulator is returned evaluated, on the empty map too.
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccumWithKey(F f, A a, const IntMap<V>& m) {
-  return II::detail::mapAccumImpl<true, true>(f, std::move(a), m);
+  return II::detail::mapAccumImpl<true, true, true>(std::move(f), std::move(a), m);
 }
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccum(F f, A a, const IntMap<V>& m) {
-  II::detail::DropKeyAcc<F> g{std::move(f)};
-  return II::detail::mapAccumImpl<true, true>(g, std::move(a), m);
+  return II::detail::mapAccumImpl<true, true, false>(std::move(f), std::move(a), m);
 }
 template <class F, class A, class V>
 [[nodiscard]] auto mapAccumRWithKey(F f, A a, const IntMap<V>& m) {
-  return II::detail::mapAccumImpl<true, false>(f, std::move(a), m);
+  return II::detail::mapAccumImpl<true, false, true>(std::move(f), std::move(a), m);
 }
 template <class F, class V>
 [[nodiscard]] auto traverseWithKey(F f, const IntMap<V>& m) {

@@ -52,33 +52,45 @@ struct LazyRightFold {
   }
 };
 
-template <class F, class B, class K, class V, class O>
+// An accumulator evaluated: a deferred one is forced, any other is a value already.
+template <class B>
+void evaluateAcc(const B& acc) {
+  if constexpr (zelbase::isLazy<B>) acc.force();
+}
+
+// The folds from the ends of the tree; Strict evaluates the initial accumulator and every
+// accumulator a step produces, before the next step.
+template <bool Strict = false, class F, class B, class K, class V, class O>
 B foldrWithKeyGo(F& f, B acc, const Map<K, V, O>& t) {
   if (t.isTip()) return acc;
-  acc = foldrWithKeyGo(f, std::move(acc), t.right());
+  acc = foldrWithKeyGo<Strict>(f, std::move(acc), t.right());
   acc = f(t.key(), argAt<F, 1>(t.value()), std::move(acc));
-  return foldrWithKeyGo(f, std::move(acc), t.left());
+  if constexpr (Strict) evaluateAcc(acc);
+  return foldrWithKeyGo<Strict>(f, std::move(acc), t.left());
 }
-template <class F, class B, class K, class V, class O>
+template <bool Strict = false, class F, class B, class K, class V, class O>
 B foldlWithKeyGo(F& f, B acc, const Map<K, V, O>& t) {
   if (t.isTip()) return acc;
-  acc = foldlWithKeyGo(f, std::move(acc), t.left());
+  acc = foldlWithKeyGo<Strict>(f, std::move(acc), t.left());
   acc = f(std::move(acc), t.key(), argAt<F, 2>(t.value()));
-  return foldlWithKeyGo(f, std::move(acc), t.right());
+  if constexpr (Strict) evaluateAcc(acc);
+  return foldlWithKeyGo<Strict>(f, std::move(acc), t.right());
 }
-template <class F, class B, class K, class V, class O>
+template <bool Strict = false, class F, class B, class K, class V, class O>
 B foldrGo(F& f, B acc, const Map<K, V, O>& t) {
   if (t.isTip()) return acc;
-  acc = foldrGo(f, std::move(acc), t.right());
+  acc = foldrGo<Strict>(f, std::move(acc), t.right());
   acc = f(argAt<F, 0>(t.value()), std::move(acc));
-  return foldrGo(f, std::move(acc), t.left());
+  if constexpr (Strict) evaluateAcc(acc);
+  return foldrGo<Strict>(f, std::move(acc), t.left());
 }
-template <class F, class B, class K, class V, class O>
+template <bool Strict = false, class F, class B, class K, class V, class O>
 B foldlGo(F& f, B acc, const Map<K, V, O>& t) {
   if (t.isTip()) return acc;
-  acc = foldlGo(f, std::move(acc), t.left());
+  acc = foldlGo<Strict>(f, std::move(acc), t.left());
   acc = f(std::move(acc), argAt<F, 1>(t.value()));
-  return foldlGo(f, std::move(acc), t.right());
+  if constexpr (Strict) evaluateAcc(acc);
+  return foldlGo<Strict>(f, std::move(acc), t.right());
 }
 
 }  // namespace detail
@@ -124,23 +136,29 @@ template <class F, class B, class K, class V, class O>
 [[nodiscard]] B foldl(F f, B z, const Map<K, V, O>& m) {
   return detail::foldlGo(f, std::move(z), m);
 }
-// `foldrWithKey'`, `foldr'`: strict, from the greatest key down.
+// `foldrWithKey'`, `foldr'`: strict, from the greatest key down. The initial value and every
+// accumulator a step gives are evaluated (a zelbase::Lazy accumulator is forced) before the
+// next step, so no deferred accumulator builds up.
 template <class F, class B, class K, class V, class O>
 [[nodiscard]] B foldrWithKey_(F f, B z, const Map<K, V, O>& m) {
-  return detail::foldrWithKeyGo(f, std::move(z), m);
+  detail::evaluateAcc(z);
+  return detail::foldrWithKeyGo<true>(f, std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
 [[nodiscard]] B foldr_(F f, B z, const Map<K, V, O>& m) {
-  return detail::foldrGo(f, std::move(z), m);
+  detail::evaluateAcc(z);
+  return detail::foldrGo<true>(f, std::move(z), m);
 }
-// `foldlWithKey'`, `foldl'`: strict, from the least key up.
+// `foldlWithKey'`, `foldl'`: strict, from the least key up, evaluating as the right folds do.
 template <class F, class B, class K, class V, class O>
 [[nodiscard]] B foldlWithKey_(F f, B z, const Map<K, V, O>& m) {
-  return detail::foldlWithKeyGo(f, std::move(z), m);
+  detail::evaluateAcc(z);
+  return detail::foldlWithKeyGo<true>(f, std::move(z), m);
 }
 template <class F, class B, class K, class V, class O>
 [[nodiscard]] B foldl_(F f, B z, const Map<K, V, O>& m) {
-  return detail::foldlGo(f, std::move(z), m);
+  detail::evaluateAcc(z);
+  return detail::foldlGo<true>(f, std::move(z), m);
 }
 // Other names of foldrWithKey and foldlWithKey.
 template <class F, class B, class K, class V, class O>

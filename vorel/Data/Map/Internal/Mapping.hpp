@@ -3,6 +3,7 @@
 // mapping, filtering and traversal (accumulating maps, re-keying, the Maybe and Either
 // families, partitions, the antitone cuts) and the mapping and traversal interfaces.
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -36,54 +37,163 @@ template <class L, class R> struct EitherSides<zelbase::Either<L, R>> {
 
 namespace detail {
 
-// The accumulator threaded through the entries (ascending unless Desc); f(acc, key, value)
-// gives (acc, new value). `strict` evaluates each new value before it is stored.
-template <bool Desc, class W, class A, class K, class V, class O, class F>
-Map<K, W, O> mapAccumGo(Strictness strict, F& f, A& acc, const Map<K, V, O>& t) {
+// The accumulator handed to f when it is deferred: the cell when f declares its first
+// parameter a zelbase::Lazy, its value otherwise.
+template <class F, class T>
+decltype(auto) accArg(const zelbase::Lazy<T>& a) {
+  if constexpr (paramIsLazy<F, 0>()) return (a);
+  else return (a.force());
+}
+
+// Whether f declares its value parameter (after the key when it takes one) a zelbase::Lazy:
+// it is then handed the stored cell, otherwise the value.
+template <class F, bool WithKey>
+inline constexpr bool accValueIsCell = paramIsLazy<F, WithKey ? 2 : 1>();
+template <class F, bool WithKey, class V>
+using AccValueArg = std::conditional_t<accValueIsCell<F, WithKey>, const zelbase::Lazy<V>&, const V&>;
+template <class F, bool WithKey, class V>
+decltype(auto) accValueArg(const zelbase::Lazy<V>& c) {
+  if constexpr (accValueIsCell<F, WithKey>) return (c);
+  else return (c.force());
+}
+
+// f(acc, key, value), or f(acc, value) when f takes no key.
+template <class F, bool WithKey>
+struct AccCall {
+  F f;
+  template <class A, class K, class X>
+  decltype(auto) operator()(A&& a, const K& k, X&& x) {
+    if constexpr (WithKey) return f(std::forward<A>(a), k, std::forward<X>(x));
+    else return f(std::forward<A>(a), std::forward<X>(x));
+  }
+};
+
+// A component of a callback's result as a T or a cell of T (the cell is then followed).
+template <class T, class X>
+auto valueOrCell(const X& x) {
+  if constexpr (zelbase::isLazy<X>) return zelbase::Lazy<T>(x);
+  else return T(x);
+}
+
+// The result of one deferred accumulation step of the client function F (called through
+// `call`), the accumulator a cell of T.
+template <class F, bool WithKey, class T, class K, class V>
+using AccStepResult =
+    UnlazyT<std::invoke_result_t<AccCall<F, WithKey>&, std::conditional_t<paramIsLazy<F, 0>(), const zelbase::Lazy<T>&, const T&>,
+                                 const K&, AccValueArg<F, WithKey, V>>>;
+
+// One deferred step: the pair f(acc, key, value), computed on first use. The cells f takes
+// as values are declared as dependencies, so a long chain of accumulators is forced without
+// recursion.
+template <class R, class F, bool WithKey, class T, class K, class V>
+zelbase::Lazy<R> deferAccStep(const std::shared_ptr<AccCall<F, WithKey>>& call, const zelbase::Lazy<T>& acc, const K& k,
+                              const zelbase::Lazy<V>& x) {
+  constexpr bool accCell = paramIsLazy<F, 0>();
+  constexpr bool valueCell = accValueIsCell<F, WithKey>;
+  if constexpr (accCell && valueCell) {
+    return zelbase::Lazy<R>::defer([call, acc, k, x] { return (*call)(acc, k, x); });
+  } else if constexpr (accCell) {
+    return zelbase::Lazy<R>::apply([call, acc, k](const V& v) { return (*call)(acc, k, v); }, x);
+  } else if constexpr (valueCell) {
+    return zelbase::Lazy<R>::apply([call, k, x](const T& a) { return (*call)(a, k, x); }, acc);
+  } else {
+    return zelbase::Lazy<R>::apply([call, k](const T& a, const V& v) { return (*call)(a, k, v); }, acc, x);
+  }
+}
+
+// The deferring accumulation: the map is built at once with the input's shape; each entry's
+// step, its new value and the accumulator after it are cells, so f runs only when a new
+// value or an accumulator that needs it is demanded, once per entry.
+template <bool Desc, class W, class R, class F, bool WithKey, class T, class K, class V, class O>
+Map<K, W, O> mapAccumDeferGo(const std::shared_ptr<AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc, const Map<K, V, O>& t) {
   if (t.isTip()) return Map<K, W, O>();
-  Map<K, W, O> first = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.right() : t.left());
-  auto r = f(std::move(acc), t.key(), arg<F>(t.value()));
-  acc = std::move(r.first);
-  zelbase::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
-  Map<K, W, O> second = mapAccumGo<Desc, W>(strict, f, acc, Desc ? t.left() : t.right());
+  Map<K, W, O> first = mapAccumDeferGo<Desc, W, R>(call, acc, Desc ? t.right() : t.left());
+  zelbase::Lazy<R> step = deferAccStep<R>(call, acc, t.key(), t.value());
+  acc = zelbase::Lazy<T>::apply([](const R& r) { return valueOrCell<T>(r.first); }, step);
+  auto y = zelbase::Lazy<W>::apply([](const R& r) { return valueOrCell<W>(r.second); }, step);
+  Map<K, W, O> second = mapAccumDeferGo<Desc, W, R>(call, acc, Desc ? t.left() : t.right());
   if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
   else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
 }
 
-template <class F, class A, class K, class V>
-using AccumResult = std::remove_cvref_t<std::invoke_result_t<F&, A, const K&, CellOrValue<F, V>>>;
+// The accumulator threaded through the entries (ascending unless Desc); f(acc, key, value)
+// gives (acc, new value). `strict` evaluates each new value before it is stored, and then
+// the new accumulator when it is a cell. F is the client's function (its parameters decide
+// what it is handed), `call` calls it.
+template <bool Desc, class W, class F, bool WithKey, class A, class K, class V, class O>
+Map<K, W, O> mapAccumGo(Strictness strict, AccCall<F, WithKey>& call, A& acc, const Map<K, V, O>& t) {
+  if (t.isTip()) return Map<K, W, O>();
+  Map<K, W, O> first = mapAccumGo<Desc, W>(strict, call, acc, Desc ? t.right() : t.left());
+  if constexpr (zelbase::isLazy<A>) {
+    auto r = call(accArg<F>(acc), t.key(), accValueArg<F, WithKey>(t.value()));
+    zelbase::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
+    acc = toCell<typename A::value_type>(std::move(r.first));
+    if (strict == Strictness::Strict) acc.force();
+    Map<K, W, O> second = mapAccumGo<Desc, W>(strict, call, acc, Desc ? t.left() : t.right());
+    if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
+    else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+  } else {
+    auto r = call(std::move(acc), t.key(), accValueArg<F, WithKey>(t.value()));
+    acc = std::move(r.first);
+    zelbase::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
+    Map<K, W, O> second = mapAccumGo<Desc, W>(strict, call, acc, Desc ? t.left() : t.right());
+    if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
+    else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+  }
+}
 
-template <class F, class A, class K, class V>
-struct AccumDropKey {
-  F f;
-  decltype(auto) operator()(A a, const K&, CellOrValue<F, V> x) { return f(std::move(a), x); }
-};
+// The type of f's result for an accumulator of type A (the value, or the cell when f
+// declares it a cell and A is one).
+template <class F, bool WithKey, class A, class K, class V>
+using AccumResult = std::remove_cvref_t<std::invoke_result_t<
+    AccCall<F, WithKey>&,
+    std::conditional_t<zelbase::isLazy<A> && !paramIsLazy<F, 0>(), const UnlazyT<A>&, A>, const K&,
+    AccValueArg<F, WithKey, V>>>;
+
+// The accumulation of the given strictness, in both directions: a deferred accumulator
+// (a zelbase::Lazy) under the deferring walk defers every call; any other runs the walk now.
+template <bool Desc, bool WithKey, class F, class A, class K, class V, class O>
+auto mapAccumImpl(Strictness strict, F f, A a, const Map<K, V, O>& m) {
+  using W = UnlazyT<typename AccumResult<F, WithKey, A, K, V>::second_type>;
+  using Call = AccCall<F, WithKey>;
+  if constexpr (zelbase::isLazy<A>) {
+    if (strict == Strictness::Lazy) {
+      using T = typename A::value_type;
+      using R = AccStepResult<F, WithKey, T, K, V>;
+      auto call = std::make_shared<Call>(Call{std::move(f)});
+      Map<K, W, O> r = mapAccumDeferGo<Desc, W, R>(call, a, m);
+      return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
+    }
+  }
+  Call call{std::move(f)};
+  Map<K, W, O> r = mapAccumGo<Desc, W>(strict, call, a, m);
+  // The value-strict accumulation gives its accumulator evaluated, the empty map's too.
+  if constexpr (zelbase::isLazy<A>) {
+    if (strict == Strictness::Strict) a.force();
+  }
+  return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
+}
 
 }  // namespace detail
 
 // (final accumulator, map of the new values): f(acc, key, value) gives (acc, new value),
-// the keys visited in ascending order. The new values are stored as f returns them.
-template <class F, class A, class K, class V, class O,
-          class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
-[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
-  Map<K, W, O> r = detail::mapAccumGo<false, W>(Strictness::Lazy, f, a, m);
-  return {std::move(a), std::move(r)};
+// the keys visited in ascending order. The new values are stored as f returns them. With a
+// deferred accumulator (a zelbase::Lazy), nothing is called now: the map's shape is built,
+// and f runs for an entry when its new value or an accumulator after it is first demanded.
+// f gets the accumulator as a cell when it declares that parameter a zelbase::Lazy.
+template <class F, class A, class K, class V, class O>
+[[nodiscard]] auto mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
+  return detail::mapAccumImpl<false, true>(Strictness::Lazy, std::move(f), std::move(a), m);
 }
 // As mapAccumWithKey, the keys visited from the greatest down.
-template <class F, class A, class K, class V, class O,
-          class W = detail::UnlazyT<typename detail::AccumResult<F, A, K, V>::second_type>>
-[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
-  Map<K, W, O> r = detail::mapAccumGo<true, W>(Strictness::Lazy, f, a, m);
-  return {std::move(a), std::move(r)};
+template <class F, class A, class K, class V, class O>
+[[nodiscard]] auto mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
+  return detail::mapAccumImpl<true, true>(Strictness::Lazy, std::move(f), std::move(a), m);
 }
 // f(acc, value) gives (acc, new value), keys ascending.
 template <class F, class A, class K, class V, class O>
 [[nodiscard]] auto mapAccum(F f, A a, const Map<K, V, O>& m) {
-  detail::AccumDropKey<F, A, K, V> g{std::move(f)};
-  using R = std::remove_cvref_t<std::invoke_result_t<F&, A, detail::CellOrValue<F, V>>>;
-  using W = detail::UnlazyT<typename R::second_type>;
-  Map<K, W, O> r = detail::mapAccumGo<false, W>(Strictness::Lazy, g, a, m);
-  return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
+  return detail::mapAccumImpl<false, false>(Strictness::Lazy, std::move(f), std::move(a), m);
 }
 
 // --- re-keying ----------------------------------------------------------------------------

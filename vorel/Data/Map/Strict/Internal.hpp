@@ -610,26 +610,19 @@ template <class F, class K, class V, class O>
   return MI::traverseMaybeWithKey(sdetail::StrictTraverseMaybe<F, K, V>{std::move(f)}, m);
 }
 // The accumulating maps: f applied at each node as the pass reaches it, its new value
-// evaluated.
-template <class F, class A, class K, class V, class O,
-          class W = sdetail::UnlazyT<typename MI::detail::AccumResult<F, A, K, V>::second_type>>
-[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
-  Map<K, W, O> r = MI::detail::mapAccumGo<false, W>(Strictness::Strict, f, a, m);
-  return {std::move(a), std::move(r)};
+// evaluated, then the new accumulator (a zelbase::Lazy one is forced); the accumulator is
+// returned evaluated, on the empty map too.
+template <class F, class A, class K, class V, class O>
+[[nodiscard]] auto mapAccumWithKey(F f, A a, const Map<K, V, O>& m) {
+  return MI::detail::mapAccumImpl<false, true>(Strictness::Strict, std::move(f), std::move(a), m);
 }
-template <class F, class A, class K, class V, class O,
-          class W = sdetail::UnlazyT<typename MI::detail::AccumResult<F, A, K, V>::second_type>>
-[[nodiscard]] std::pair<A, Map<K, W, O>> mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
-  Map<K, W, O> r = MI::detail::mapAccumGo<true, W>(Strictness::Strict, f, a, m);
-  return {std::move(a), std::move(r)};
+template <class F, class A, class K, class V, class O>
+[[nodiscard]] auto mapAccumRWithKey(F f, A a, const Map<K, V, O>& m) {
+  return MI::detail::mapAccumImpl<true, true>(Strictness::Strict, std::move(f), std::move(a), m);
 }
 template <class F, class A, class K, class V, class O>
 [[nodiscard]] auto mapAccum(F f, A a, const Map<K, V, O>& m) {
-  MI::detail::AccumDropKey<F, A, K, V> g{std::move(f)};
-  using R = std::remove_cvref_t<std::invoke_result_t<F&, A, MI::detail::CellOrValue<F, V>>>;
-  using W = sdetail::UnlazyT<typename R::second_type>;
-  Map<K, W, O> r = MI::detail::mapAccumGo<false, W>(Strictness::Strict, g, a, m);
-  return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
+  return MI::detail::mapAccumImpl<false, false>(Strictness::Strict, std::move(f), std::move(a), m);
 }
 // Colliding keys combine with c(new, old) applied at once; every stored value evaluated.
 template <class O2 = void, class C, class F, class K, class V, class O>
