@@ -66,6 +66,7 @@
 #include "vorel/Utils/Containers/Internal/InPlace.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
+#include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
 
 namespace vorel::Data::Set::Internal {
 
@@ -1652,6 +1653,26 @@ B foldlGo(F& f, B acc, const Set<T, O>& t) {
   return foldlGo(f, std::move(acc), t.right());
 }
 
+// The strict folds: the initial accumulator and every accumulator a step gives are
+// evaluated (a zelbase::Lazy one is forced) before the next step.
+template <class F, class B, class T, class O>
+B foldrStrictGo(F& f, B acc, const Set<T, O>& t) {
+  if (t.isTip()) return acc;
+  acc = foldrStrictGo(f, std::move(acc), t.right());
+  acc = std::invoke(f, t.element(), std::move(acc));
+  vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(acc);
+  return foldrStrictGo(f, std::move(acc), t.left());
+}
+
+template <class F, class B, class T, class O>
+B foldlStrictGo(F& f, B acc, const Set<T, O>& t) {
+  if (t.isTip()) return acc;
+  acc = foldlStrictGo(f, std::move(acc), t.left());
+  acc = std::invoke(f, std::move(acc), t.element());
+  vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(acc);
+  return foldlStrictGo(f, std::move(acc), t.right());
+}
+
 }  // namespace detail
 
 namespace detail {
@@ -1719,13 +1740,17 @@ template <class F, class B, class T, class O>
 [[nodiscard]] B foldl(F&& f, B z, const Set<T, O>& s) {
   return detail::foldlGo(f, std::move(z), s);
 }
+// `foldr'`, `foldl'`: strict; the initial accumulator and every accumulator a step gives
+// are evaluated before the next step, so no deferred accumulator builds up.
 template <class F, class B, class T, class O>
 [[nodiscard]] B foldr_(F&& f, B z, const Set<T, O>& s) {
-  return detail::foldrGo(f, std::move(z), s);
+  vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(z);
+  return detail::foldrStrictGo(f, std::move(z), s);
 }
 template <class F, class B, class T, class O>
 [[nodiscard]] B foldl_(F&& f, B z, const Set<T, O>& s) {
-  return detail::foldlGo(f, std::move(z), s);
+  vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(z);
+  return detail::foldlStrictGo(f, std::move(z), s);
 }
 // The module's fold: foldr.
 template <class F, class B, class T, class O>

@@ -52,10 +52,11 @@ struct LazyRightFold {
   }
 };
 
+using vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator;
 // An accumulator evaluated: a deferred one is forced, any other is a value already.
 template <class B>
 void evaluateAcc(const B& acc) {
-  if constexpr (zelbase::isLazy<B>) acc.force();
+  evaluateAccumulator(acc);
 }
 
 // The folds from the ends of the tree; Strict evaluates the initial accumulator and every

@@ -67,11 +67,7 @@ struct LazyRightFold {
 
 namespace detail {
 
-// An accumulator made strict: a deferred one (a zelbase::Lazy) is evaluated at once.
-template <class B>
-void evaluateAccumulator(const B& acc) {
-  if constexpr (zelbase::isLazy<B>) (void)acc.force();
-}
+using vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator;
 
 // f applied from the last element to the first; with Strict, every accumulator f returns
 // is evaluated before the next application.

@@ -62,4 +62,11 @@ decltype(auto) argAt(const zelbase::Lazy<T>& c) {
   else return (c.force());
 }
 
+// An accumulator of a strict fold evaluated: a deferred one (a zelbase::Lazy) is forced,
+// any other is a value already.
+template <class B>
+void evaluateAccumulator(const B& acc) {
+  if constexpr (zelbase::isLazy<B>) (void)acc.force();
+}
+
 }  // namespace vorel::Utils::Containers::Internal::ClientArgs
