@@ -60,6 +60,7 @@
 #endif
 
 #include "zelbase/Either.hpp"
+#include "zelbase/Error.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Unit.hpp"
 
@@ -292,6 +293,25 @@ struct Show<std::string> {
                  last, out);
   }
 };
+
+// A string literal or a C string shows as the text it holds, up to its first NUL, exactly
+// as a std::string of that text does (show("abc") is "\"abc\"").
+template <std::size_t N>
+struct Show<char[N]> {
+  static void showsPrec(int, const char (&s)[N], std::string& out) {
+    const std::string_view whole(s, N);
+    text::showLitString(whole.substr(0, whole.find('\0')), out);
+  }
+};
+template <>
+struct Show<const char*> {
+  static void showsPrec(int, const char* s, std::string& out) {
+    if (s == nullptr) raise("show: null C string");
+    text::showLitString(std::string_view(s), out);
+  }
+};
+template <>
+struct Show<char*> : Show<const char*> {};
 
 template <>
 struct Show<std::u32string> : ShowBase<Show<std::u32string>, std::u32string> {

@@ -258,6 +258,16 @@ TEST(ShowTest, LongValuesShowWithoutRecursion) {
 
 namespace {
 
+// String literals and C strings show as the std::string of their text.
+TEST(ShowStream, LiteralsAndCStringsShowAsStrings) {
+  EXPECT_EQ(zelbase::show("a\"b"), zelbase::show(std::string("a\"b")));
+  const char* p = "caf\xc3\xa9";
+  EXPECT_EQ(zelbase::show(p), zelbase::show(std::string(p)));
+  const char unterminated[2] = {'x', 'y'};
+  EXPECT_EQ(zelbase::show(unterminated), "\"xy\"");
+  EXPECT_THROW((void)zelbase::show(static_cast<const char*>(nullptr)), zelbase::Error);
+}
+
 // The types of this layer with a text form write it to a stream.
 TEST(ShowStream, TypesWithATextFormWriteItToStreams) {
   std::ostringstream os;

@@ -83,6 +83,8 @@ private:
 [[nodiscard]] Doc besideSpace(const Doc& p, const Doc& q);     // <+>
 [[nodiscard]] Doc above(const Doc& p, const Doc& q);           // $$
 [[nodiscard]] Doc aboveNoOverlap(const Doc& p, const Doc& q);  // $+$
+// `a + b` is beside(a, b): joining two documents side by side, as `+` joins two Html values.
+[[nodiscard]] inline Doc operator+(const Doc& p, const Doc& q) { return beside(p, q); }
 [[nodiscard]] Doc first(const Doc& p, const Doc& q);
 
 namespace detail {

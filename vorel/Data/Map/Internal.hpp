@@ -3161,7 +3161,7 @@ template <class C, class K, class X, class O = zelbase::Ord<K>>
   return PreserveMissingRecipe{}.make<C, K, X, O>();
 }
 
-// `.`: tg's action, then (given a value v) tf at the same key with v in place of the
+// Composition (.): the action of tg, then (given a value v) tf at the same key with v in place of the
 // second value; no value gives no value.
 template <class C, class K, class X, class Y, class Y2, class Z, class O>
 [[nodiscard]] WhenMatched<C, K, X, Y, Z, O> dot(const WhenMatched<C, K, X, Y2, Z, O>& tf, const WhenMatched<C, K, X, Y, Y2, O>& tg) {

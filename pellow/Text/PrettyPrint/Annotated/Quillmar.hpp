@@ -517,6 +517,11 @@ template <class A, class B>
 [[nodiscard]] Doc<JoinAnnot<A, B>> beside(const Doc<A>& p, const Doc<B>& q) {
   return Doc<JoinAnnot<A, B>>(core::besideOp(p.rep(), false, q.rep()));
 }
+// `a + b` is beside(a, b).
+template <class A, class B>
+[[nodiscard]] Doc<JoinAnnot<A, B>> operator+(const Doc<A>& p, const Doc<B>& q) {
+  return beside(p, q);
+}
 // `<+>`: as beside, with one blank between two non-empty documents.
 template <class A, class B>
 [[nodiscard]] Doc<JoinAnnot<A, B>> besideSpace(const Doc<A>& p, const Doc<B>& q) {

@@ -148,6 +148,16 @@ TEST(PrettyClass, ClientInstances) {
   EXPECT_EQ(Plain::render(P::pPrintPrec(P::PrettyLevel{1}, 0, std::vector<Point>{{1, 2}})), "[Point 1 2 {detailed}]");
 }
 
+// `+` joins two documents side by side, as beside does, in both faces.
+TEST(PlainFacade, PlusIsBeside) {
+  const Plain::Doc a = Plain::text("ab"), b = Plain::vcat({Plain::text("c"), Plain::text("d")});
+  EXPECT_EQ(Plain::render(a + b), Plain::render(Plain::beside(a, b)));
+  EXPECT_EQ(Plain::render(a + b), "abc\n  d");
+  EXPECT_EQ(Plain::render(Plain::empty() + a), "ab");
+  const auto x = Ann::annotate(1, Ann::text("x")) + Ann::text("y");
+  EXPECT_EQ(Ann::render(x), "xy");
+}
+
 TEST(PlainFacade, SameRenderingAsTheAnnotatedDocuments) {
   using Plain::Doc;
   EXPECT_TRUE(Plain::isEmpty(Plain::mconcat({})));

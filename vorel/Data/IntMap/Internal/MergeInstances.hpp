@@ -349,7 +349,7 @@ WhenMissing<C, X, X> idWhenMissing() {
   return PreserveMissingRecipe{}.make<C, X>();
 }
 
-// `.`: tg's action, then (given a value v) tf at the same key with v in place of the
+// Composition (.): the action of tg, then (given a value v) tf at the same key with v in place of the
 // second value; no value gives no value.
 template <class C, class X, class Y, class Y2, class Z>
 WhenMatched<C, X, Y, Z> dot(const WhenMatched<C, X, Y2, Z>& tf, const WhenMatched<C, X, Y, Y2>& tg) {

@@ -907,7 +907,7 @@ template <class A, class B>
 [[nodiscard]] std::pair<Seq<A>, Seq<B>> munzip(const Seq<std::pair<A, B>>& xs) {
   return unzip(xs);
 }
-// `unzipWith'` of a sequence: g(slot) -> (Elem<A>, Elem<B>) applied to every element of the
+// The strict unzip of a sequence (`unzipWith_`): g(slot), giving a pair of element cells, applied to every element of the
 // top level's digits at once (the rest as the levels are built).
 template <class A, class B, class G, class T>
 [[nodiscard]] std::pair<Seq<A>, Seq<B>> unzipWithSeq_(G g, const Seq<T>& xs) {

@@ -1,0 +1,27 @@
+# The README's C++ snippets, compiled and run as one example program so that what the
+# README shows stays true. Each ```cpp block becomes the body of one function: its
+# #include lines go to the top of the program, everything else runs in order in main.
+# Run as a script (cmake -DREADME=... -DOUT=... -P ReadmeSnippets.cmake).
+file(STRINGS ${README} lines)
+set(includes "#include <cstdint>\n#include <iostream>\n#include <ranges>\n#include <string>\n#include <vector>\n")
+set(bodies "")
+set(calls "")
+set(inside OFF)
+set(n 0)
+foreach(line IN LISTS lines)
+  if(NOT inside AND line STREQUAL "```cpp")
+    set(inside ON)
+    math(EXPR n "${n} + 1")
+    string(APPEND bodies "namespace readme_snippet_${n} {\nvoid run() {\n")
+    string(APPEND calls "  std::cout << \"-- snippet ${n}\\n\";\n  readme_snippet_${n}::run();\n")
+  elseif(inside AND line STREQUAL "```")
+    set(inside OFF)
+    string(APPEND bodies "}\n}  // namespace readme_snippet_${n}\n")
+  elseif(inside AND line MATCHES "^#include")
+    string(APPEND includes "${line}\n")
+  elseif(inside)
+    string(APPEND bodies "${line}\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.new "// Generated from the README by ReadmeSnippets.cmake.\n${includes}\n${bodies}\nint main() {\n${calls}  return 0;\n}\n")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
