@@ -3,22 +3,28 @@
 //
 // Requests of 1..256 bytes are rounded up to a multiple of 16 and served from one of 16
 // classes; larger requests (and 0) go to the global ::operator new. Pooled blocks are carved
-// from 64 KiB slabs. Each thread keeps, per class, a free list of at most `batchBlocks`
-// blocks plus one spare full batch, so taking and giving back a block is a few instructions
-// on thread-local data. A block may be given back on any thread: it joins that thread's
-// list. When a list overflows, a full batch moves to the depot (global, under a mutex), and
-// a thread whose list runs dry refills a whole batch from there, so blocks freed by a
-// consuming thread are reused by the producing one and every thread holds a bounded
-// number of free blocks. A thread's lists go to the depot when it exits; a block given back
-// on that thread afterwards (by a later thread-local destructor, or by a static destructor
-// on the main thread) goes straight to the depot.
+// from 64 KiB slabs aligned to their size, so that a block's slab is found from its address.
+// Each thread keeps, per class, a free list of at most `batchBlocks` blocks plus one spare
+// full batch, so taking and giving back a block is a few instructions on thread-local data.
+// A block may be given back on any thread: it joins that thread's list. When a list
+// overflows, a full batch goes to the depot (global, under a mutex), where each block
+// rejoins its slab, and a thread whose list runs dry takes a batch from the slabs of the
+// class there, so blocks freed by a consuming thread are reused by the producing one and
+// every thread holds a bounded number of free blocks. A thread's lists go to the depot when
+// it exits; a block given back on that thread afterwards (by a later thread-local
+// destructor, or by a static destructor on the main thread) goes straight to the depot.
 //
-// Slabs are never returned to the system while the process lives.
+// A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
+// free: it leaves its class for a store of free slabs that every class takes from, and
+// beyond `retainedSlabs` of them it goes back to the system. Memory freed in blocks of one
+// size thus serves blocks of another.
 //
-// Under AddressSanitizer or ThreadSanitizer (or when ZELBASE_POOL_BYPASS is defined to 1)
-// poolAllocate and poolFree call ::operator new / ::operator delete directly, so the
-// sanitizers still see every use after free. Every part of a program must then be built
-// the same way: a block from the pool must not reach ::operator delete.
+// Whether node memory comes from the pool at all is decided when the libraries are built
+// (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
+// the flags a client is compiled with: a block is always given back the way it was taken,
+// in a program whose parts were compiled differently (a client under AddressSanitizer of
+// libraries built without it). With the pool off, poolAllocate and poolFree call
+// ::operator new / ::operator delete, so that a sanitizer sees every node's own allocation.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,17 +33,14 @@
 #include <new>
 #include <utility>
 
-#ifndef ZELBASE_POOL_BYPASS
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZELBASE_POOL_BYPASS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZELBASE_POOL_BYPASS 1
+#if __has_include("zelbase/PoolConfig.hpp")
+#include "zelbase/PoolConfig.hpp"
 #endif
+#ifndef ZELBASE_POOL_BUILT
+#define ZELBASE_POOL_BUILT 1  // the headers used without a configured build
 #endif
-#endif
-#ifndef ZELBASE_POOL_BYPASS
-#define ZELBASE_POOL_BYPASS 0
+#if defined(ZELBASE_POOL_BYPASS) && (ZELBASE_POOL_BYPASS) == (ZELBASE_POOL_BUILT)
+#error "ZELBASE_POOL_BYPASS contradicts the libraries: the pool is chosen when they are built (ZEL_POOL)"
 #endif
 
 namespace zelbase {
@@ -49,82 +52,197 @@ inline constexpr std::size_t classCount = 16;
 inline constexpr std::size_t largestPooled = granule * classCount;
 inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
+inline constexpr std::size_t retainedSlabs = 64;  // wholly free slabs kept for reuse (4 MiB)
 static_assert(granule % alignof(std::max_align_t) == 0);
 
 // The class of a request; classCount or more when it is not pooled (0 wraps around).
 [[nodiscard]] constexpr std::size_t classOf(std::size_t bytes) noexcept { return (bytes - 1) / granule; }
 [[nodiscard]] constexpr std::size_t classBytes(std::size_t cls) noexcept { return (cls + 1) * granule; }
 
-// A free block. `nextBatch` is used only by the first block of a full batch in the depot.
+// A free block.
 struct Block {
   Block* next;
-  Block* nextBatch;
 };
 static_assert(sizeof(Block) <= granule);
 
-// The shared store of free blocks and the slab being carved. Every member is used under
-// `lock`.
-struct Depot {
-  std::mutex lock;
-  Block* full[classCount]{};  // batches of exactly batchBlocks blocks
-  Block* loose[classCount]{};
-  std::uint32_t looseCount[classCount]{};
-  char* carveFrom = nullptr;
-  char* carveEnd = nullptr;
-  void* slabs = nullptr;  // every slab, linked through its first word
-  std::size_t slabCount = 0;
+struct Depot;
 
-  void pushBatch(std::size_t cls, Block* head) noexcept {
-    head->nextBatch = full[cls];
-    full[cls] = head;
+enum class SlabList : std::uint8_t { partial, full, store };
+
+// The header at the start of each slab; its blocks follow. Every member but `owner` (set
+// when the slab is taken from the system) is used under the owner's lock.
+struct Slab {
+  Slab* prev;
+  Slab* next;
+  Depot* owner;
+  Block* free;        // blocks given back to the depot
+  char* fresh;        // the first block never handed out
+  std::uint32_t out;  // blocks handed out and not given back to the depot yet
+  std::uint16_t cls;
+  SlabList list;
+};
+inline constexpr std::size_t slabHeader = (sizeof(Slab) + granule - 1) / granule * granule;
+
+[[nodiscard]] inline Slab* slabOf(const void* block) noexcept {
+  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{slabBytes - 1});
+}
+
+// A doubly linked list of slabs.
+struct SlabChain {
+  Slab* head = nullptr;
+  void push(Slab* s) noexcept {
+    s->prev = nullptr;
+    s->next = head;
+    if (head) head->prev = s;
+    head = s;
   }
-  void pushOne(std::size_t cls, Block* b) noexcept {
-    b->next = loose[cls];
-    loose[cls] = b;
-    if (++looseCount[cls] == batchBlocks) {
-      pushBatch(cls, b);
-      loose[cls] = nullptr;
-      looseCount[cls] = 0;
-    }
-  }
-  // A chain of free blocks of the class and its length, or null.
-  [[nodiscard]] Block* takeBatch(std::size_t cls, std::uint32_t& n) noexcept {
-    if (Block* b = full[cls]) {
-      full[cls] = b->nextBatch;
-      n = batchBlocks;
-      return b;
-    }
-    if (Block* b = loose[cls]) {
-      loose[cls] = nullptr;
-      n = std::exchange(looseCount[cls], 0);
-      return b;
-    }
-    return nullptr;
-  }
-  // Up to `want` (at least one) fresh blocks of the class, chained; their number in `n`.
-  [[nodiscard]] Block* carve(std::size_t cls, std::uint32_t want, std::uint32_t& n) {
-    const std::size_t size = classBytes(cls);
-    if (static_cast<std::size_t>(carveEnd - carveFrom) < size) {
-      void* slab = std::malloc(slabBytes);
-      if (!slab) throw std::bad_alloc();
-      *static_cast<void**>(slab) = slabs;
-      slabs = slab;
-      ++slabCount;
-      carveFrom = static_cast<char*>(slab) + granule;
-      carveEnd = static_cast<char*>(slab) + slabBytes;
-    }
-    std::size_t fit = static_cast<std::size_t>(carveEnd - carveFrom) / size;
-    n = static_cast<std::uint32_t>(fit < want ? fit : want);
-    Block* head = nullptr;
-    for (std::uint32_t i = n; i-- > 0;) {
-      Block* b = ::new (carveFrom + i * size) Block;
-      b->next = head;
-      head = b;
-    }
-    carveFrom += n * size;
-    return head;
+  void remove(Slab* s) noexcept {
+    (s->prev ? s->prev->next : head) = s->next;
+    if (s->next) s->next->prev = s->prev;
   }
 };
+
+// The shared store of slabs: per class, those with a block to hand out and those without;
+// and the wholly free ones. Every member is used under `lock`.
+struct Depot {
+  std::mutex lock;
+  SlabChain partial[classCount];
+  SlabChain full[classCount];
+  SlabChain store;
+  std::size_t storeCount = 0;
+  std::size_t slabCount = 0;  // slabs taken from the system and not given back
+
+  [[nodiscard]] SlabChain& chainOf(const Slab* s) noexcept {
+    switch (s->list) {
+      case SlabList::partial:
+        return partial[s->cls];
+      case SlabList::full:
+        return full[s->cls];
+      case SlabList::store:
+        break;
+    }
+    return store;
+  }
+  void move(Slab* s, SlabList to) noexcept {
+    chainOf(s).remove(s);
+    s->list = to;
+    chainOf(s).push(s);
+  }
+
+  // A slab for the class, from the store or the system, in the class's partial list. The
+  // slab last retired keeps its free blocks when it serves the same class again.
+  Slab* newSlab(std::size_t cls) {
+    void* memory = store.head;
+    if (memory) {
+      Slab* s = store.head;
+      store.remove(s);
+      --storeCount;
+      if (s->cls == cls) {
+        s->list = SlabList::partial;
+        partial[cls].push(s);
+        return s;
+      }
+      s->~Slab();
+    } else {
+      memory = std::aligned_alloc(slabBytes, slabBytes);
+      if (!memory) throw std::bad_alloc();
+      ++slabCount;
+    }
+    Slab* s = ::new (memory) Slab{nullptr, nullptr, this, nullptr, static_cast<char*>(memory) + slabHeader, 0,
+                                  static_cast<std::uint16_t>(cls), SlabList::partial};
+    partial[cls].push(s);
+    return s;
+  }
+
+  // Up to `want` (at least one) blocks of the class, chained; their number in `n`. Throws
+  // bad_alloc only when it finds none.
+  [[nodiscard]] Block* takeBatch(std::size_t cls, std::uint32_t want, std::uint32_t& n) {
+    const std::size_t size = classBytes(cls);
+    Block* head = nullptr;
+    Block** tail = &head;
+    n = 0;
+    while (n < want) {
+      Slab* s = partial[cls].head;
+      if (!s) {
+        try {
+          s = newSlab(cls);
+        } catch (const std::bad_alloc&) {
+          if (n == 0) throw;
+          break;
+        }
+      }
+      const std::uint32_t before = n;
+      if (Block* first = s->free) {  // a run of the slab's free list, taken whole
+        Block* last = first;
+        for (++n; n < want && last->next; ++n) last = last->next;
+        s->free = last->next;
+        *tail = first;
+        tail = &last->next;
+      }
+      char* const end = reinterpret_cast<char*>(s) + slabBytes;
+      for (; n < want && static_cast<std::size_t>(end - s->fresh) >= size; ++n) {
+        Block* b = ::new (s->fresh) Block;
+        s->fresh += size;
+        *tail = b;
+        tail = &b->next;
+      }
+      s->out += n - before;
+      if (!s->free && static_cast<std::size_t>(end - s->fresh) < size) move(s, SlabList::full);
+    }
+    *tail = nullptr;
+    return head;
+  }
+
+  // Gives back `count` blocks of one of this depot's slabs, chained from `first` to `last`.
+  void giveBack(Slab* s, Block* first, Block* last, std::uint32_t count) noexcept {
+    last->next = s->free;
+    s->free = first;
+    if (s->list == SlabList::full) move(s, SlabList::partial);
+    if ((s->out -= count) == 0) retire(s);
+  }
+
+  // A wholly free slab goes to the store, or back to the system when the store is full.
+  void retire(Slab* s) noexcept {
+    chainOf(s).remove(s);
+    if (storeCount < retainedSlabs) {
+      s->list = SlabList::store;
+      store.push(s);
+      ++storeCount;
+    } else {
+      --slabCount;
+      s->~Slab();
+      std::free(s);
+    }
+  }
+};
+
+// Gives back a null-terminated chain of blocks, each to the depot that owns its slab (one
+// depot in a program, but a copy of this code with its own statics still hands its blocks
+// to the right one).
+inline void giveChain(Block* chain) noexcept {
+  while (chain) {
+    Depot& d = *slabOf(chain)->owner;
+    Block* others = nullptr;
+    {
+      std::lock_guard guard(d.lock);
+      while (chain) {  // a run of blocks of one slab at a time
+        Slab* s = slabOf(chain);
+        Block* first = chain;
+        Block* last = chain;
+        std::uint32_t count = 1;
+        for (; last->next && slabOf(last->next) == s; ++count) last = last->next;
+        chain = last->next;
+        if (s->owner == &d) {
+          d.giveBack(s, first, last, count);
+        } else {
+          last->next = others;
+          others = first;
+        }
+      }
+    }
+    chain = others;
+  }
+}
 
 // Never destroyed: blocks are given back until the very end of the process.
 union DepotHolder {
@@ -160,24 +278,11 @@ struct ThreadCache {
 
 inline void returnThreadCache() noexcept {
   ThreadCache& c = threadCache();
-  Depot& d = depot();
-  std::lock_guard guard(d.lock);
-  for (std::size_t cls = 0; cls < classCount; ++cls) {
-    if (Block* s = c.spare[cls]) d.pushBatch(cls, s);
-    FreeList& l = c.lists[cls];
-    if (l.count == batchBlocks) {
-      d.pushBatch(cls, l.head);
-    } else {
-      for (Block* b = l.head; b;) {
-        Block* next = b->next;
-        d.pushOne(cls, b);
-        b = next;
-      }
-    }
-    c.spare[cls] = nullptr;
-    l = FreeList{nullptr, 0};
-  }
   c.state = CacheState::gone;
+  for (std::size_t cls = 0; cls < classCount; ++cls) {
+    giveChain(std::exchange(c.spare[cls], nullptr));
+    giveChain(std::exchange(c.lists[cls], FreeList{nullptr, 0}).head);
+  }
 }
 
 struct ThreadCacheReturn {
@@ -198,19 +303,8 @@ inline void enlist(ThreadCache& c) noexcept {
 [[nodiscard]] inline void* takeWithoutCache(std::size_t cls) {
   Depot& d = depot();
   std::lock_guard guard(d.lock);
-  if (Block* b = d.loose[cls]) {
-    d.loose[cls] = b->next;
-    --d.looseCount[cls];
-    return b;
-  }
-  if (Block* b = d.full[cls]) {
-    d.full[cls] = b->nextBatch;
-    d.loose[cls] = b->next;
-    d.looseCount[cls] = batchBlocks - 1;
-    return b;
-  }
   std::uint32_t n = 0;
-  return d.carve(cls, 1, n);
+  return d.takeBatch(cls, 1, n);
 }
 
 [[gnu::noinline]] inline void* takeSlow(std::size_t cls) {
@@ -225,9 +319,7 @@ inline void enlist(ThreadCache& c) noexcept {
     Depot& d = depot();
     std::lock_guard guard(d.lock);
     std::uint32_t n = 0;
-    Block* b = d.takeBatch(cls, n);
-    if (!b) b = d.carve(cls, batchBlocks, n);
-    l.head = b;
+    l.head = d.takeBatch(cls, batchBlocks, n);
     l.count = n;
   }
   Block* b = l.head;
@@ -240,19 +332,14 @@ inline void enlist(ThreadCache& c) noexcept {
   ThreadCache& c = threadCache();
   Block* b = ::new (p) Block;
   if (c.state == CacheState::gone) {
-    Depot& d = depot();
-    std::lock_guard guard(d.lock);
-    d.pushOne(cls, b);
+    b->next = nullptr;
+    giveChain(b);
     return;
   }
   if (c.state == CacheState::fresh) enlist(c);
   FreeList& l = c.lists[cls];
   if (l.count >= batchBlocks) {
-    if (Block* s = c.spare[cls]) {
-      Depot& d = depot();
-      std::lock_guard guard(d.lock);
-      d.pushBatch(cls, s);
-    }
+    giveChain(c.spare[cls]);
     c.spare[cls] = l.head;
     l = FreeList{nullptr, 0};
   }
@@ -286,7 +373,7 @@ inline void give(void* p, std::size_t cls) noexcept {
   giveSlow(p, cls);
 }
 
-// Bytes of slabs taken from the system so far.
+// Bytes of slabs held: taken from the system and not given back.
 [[nodiscard]] inline std::size_t reservedBytes() noexcept {
   Depot& d = depot();
   std::lock_guard guard(d.lock);
@@ -297,7 +384,7 @@ inline void give(void* p, std::size_t cls) noexcept {
 
 // `bytes` of storage aligned for any fundamental type. Sizes up to 256 come from the pool.
 [[nodiscard]] inline void* poolAllocate(std::size_t bytes) {
-#if ZELBASE_POOL_BYPASS
+#if !ZELBASE_POOL_BUILT
   return ::operator new(bytes);
 #else
   const std::size_t cls = detail::pool::classOf(bytes);
@@ -320,7 +407,7 @@ inline void globalDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
 // Gives back storage from poolAllocate(bytes), on any thread. Null is ignored.
 inline void poolFree(void* p, std::size_t bytes) noexcept {
   if (!p) return;
-#if ZELBASE_POOL_BYPASS
+#if !ZELBASE_POOL_BUILT
   detail::pool::globalDelete(p, bytes);
 #else
   const std::size_t cls = detail::pool::classOf(bytes);

@@ -77,6 +77,12 @@ if(rc EQUAL 0 OR NOT err MATCHES "ignoring return value")
   message(FATAL_ERROR "a dropped insert result was not reported:\n${err}")
 endif()
 
+# A client built under AddressSanitizer against these release libraries, with a part of its
+# own built the plain way: containers built on either side are shared and freed on the
+# other, and every node goes back the way it was allocated.
+build_and_run(asan ${INSTALL_TESTS}/asan_client)
+run(${WORK_DIR}/asan/asan_client)
+
 find_program(CLANGXX NAMES clang++ clang++-14)
 if(CLANGXX)
   build_and_run(clang ${INSTALL_TESTS}/clang_client -DCMAKE_CXX_COMPILER=${CLANGXX})

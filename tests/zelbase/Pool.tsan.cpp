@@ -195,4 +195,55 @@ TEST(PoolConcurrency, BlocksFreedAfterTheThreadCacheWentAreReused) {
   EXPECT_EQ(pool::reservedBytes(), reserved);
 }
 
+// Threads change the size of their blocks round after round and free part of each other's
+// blocks: slabs that become wholly free move between classes under way, and no block is
+// handed out twice or changed while live. The slabs held stay bounded by what is live.
+TEST(PoolConcurrency, SlabsMoveBetweenClassesAcrossThreads) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 6;
+  constexpr std::size_t kBytesPerRound = std::size_t{1} << 20;
+  std::mutex m;
+  std::vector<std::pair<void*, std::size_t>> handed;  // freed by whichever thread comes next
+  std::atomic<long> bad{0};
+  const std::size_t before = pool::reservedBytes();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::size_t cls = static_cast<std::size_t>(t * 5 + round * 3) % pool::classCount;
+        const std::size_t n = kBytesPerRound / pool::classBytes(cls);
+        std::vector<void*> mine(n);
+        for (auto& p : mine) {
+          p = pool::take(cls);
+          stamp(p, reinterpret_cast<std::uintptr_t>(&mine));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!stamped(mine[i], reinterpret_cast<std::uintptr_t>(&mine))) bad.fetch_add(1);
+          if (i % 2 == 0) stamp(mine[i], 0x5EED);  // another thread's to free
+        }
+        std::vector<std::pair<void*, std::size_t>> theirs;
+        {
+          std::lock_guard lock(m);
+          theirs.swap(handed);
+          for (std::size_t i = 0; i < n; i += 2) handed.emplace_back(mine[i], cls);
+        }
+        for (auto& b : theirs) {
+          if (!stamped(b.first, 0x5EED)) bad.fetch_add(1);
+          pool::give(b.first, b.second);
+        }
+        for (std::size_t i = 1; i < n; i += 2) pool::give(mine[i], cls);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (auto& b : handed) {
+    if (!stamped(b.first, 0x5EED)) bad.fetch_add(1);
+    pool::give(b.first, b.second);
+  }
+  EXPECT_EQ(bad.load(), 0);
+  // 24 MiB went through, at most ~3 MiB live at once; a pool that kept each class's slabs
+  // would hold far more.
+  EXPECT_LE(pool::reservedBytes() - before, std::size_t{12} << 20);
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
@@ -126,6 +129,85 @@ TEST(Pool, RandomWorkloadMatchesModel) {
   for (std::uint32_t seed : {1u, 2u, 3u}) randomWorkload(seed, takePooled, givePooled);
   randomWorkload(4, [](std::size_t n) { return zelbase::poolAllocate(n); },
                  [](void* p, std::size_t n) { zelbase::poolFree(p, n); });
+}
+
+// Takes `n` blocks of a class, each filled with its own pattern.
+std::vector<void*> takeFilled(std::size_t cls, std::size_t n) {
+  std::vector<void*> blocks(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    blocks[i] = pool::take(cls);
+    fill(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i));
+  }
+  return blocks;
+}
+void giveChecked(const std::vector<void*>& blocks, std::size_t cls) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
+    pool::give(blocks[i], cls);
+  }
+}
+
+// Memory freed in blocks of one size serves blocks of another: 4 MiB of 48-byte blocks,
+// freed, then 4 MiB of 96-byte and of 256-byte blocks take (nearly) no new slabs, and no
+// block of the later classes overlaps another.
+TEST(Pool, FreedSlabsServeOtherClasses) {
+  constexpr std::size_t budget = std::size_t{4} << 20;
+  const std::size_t before = pool::reservedBytes();
+  const std::size_t first = pool::classOf(48);
+  giveChecked(takeFilled(first, budget / 48), first);
+  const std::size_t afterFirst = pool::reservedBytes();
+  ASSERT_GE(afterFirst - before, budget);  // the slabs are still held, for any class
+  for (std::size_t cls : {pool::classOf(96), pool::classOf(256)}) {
+    SCOPED_TRACE(cls);
+    const auto blocks = takeFilled(cls, budget / pool::classBytes(cls));
+    EXPECT_LE(pool::reservedBytes(), afterFirst + 8 * pool::slabBytes);
+    std::vector<std::uintptr_t> sorted;
+    for (void* p : blocks) sorted.push_back(reinterpret_cast<std::uintptr_t>(p));
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], pool::classBytes(cls));
+    giveChecked(blocks, cls);
+  }
+}
+
+// Beyond the few it keeps, wholly free slabs go back to the system.
+TEST(Pool, WhollyFreeSlabsBeyondTheStoreGoBackToTheSystem) {
+  const std::size_t cls = pool::classOf(160);
+  const std::size_t before = pool::reservedBytes();
+  const auto blocks = takeFilled(cls, 4 * pool::retainedSlabs * pool::slabBytes / 160);
+  EXPECT_GE(pool::reservedBytes(), before + 3 * pool::retainedSlabs * pool::slabBytes);
+  giveChecked(blocks, cls);
+  // The thread's own lists still hold up to two batches, which may keep a few slabs.
+  EXPECT_LE(pool::reservedBytes(), before + pool::retainedSlabs * pool::slabBytes + (std::size_t{1} << 20));
+}
+
+// A block is given back to the depot that owns its slab, whichever thread list or depot
+// it passes through (a copy of the pool's code with statics of its own, in a library built
+// with hidden symbols, is a second depot).
+TEST(Pool, BlocksGoBackToTheDepotThatOwnsTheirSlab) {
+  pool::Depot other;
+  const std::size_t cls = pool::classOf(64);
+  std::vector<void*> blocks;
+  {
+    std::lock_guard guard(other.lock);
+    for (int round = 0; round < 40; ++round) {
+      std::uint32_t n = 0;
+      pool::Block* chain = other.takeBatch(cls, pool::batchBlocks, n);
+      for (; chain; chain = chain->next) blocks.push_back(chain);
+      ASSERT_EQ(n, pool::batchBlocks);
+    }
+    EXPECT_GE(other.slabCount, 2u);
+  }
+  for (void* p : blocks) pool::give(p, cls);  // through this thread's lists and the depot
+  pool::returnThreadCache();                  // as at thread exit: every list to the depots
+  pool::threadCache().state = pool::CacheState::live;  // the thread goes on
+  std::lock_guard guard(other.lock);
+  EXPECT_EQ(other.partial[cls].head, nullptr);
+  EXPECT_EQ(other.full[cls].head, nullptr);
+  EXPECT_EQ(other.storeCount, other.slabCount);  // every slab of it is wholly free again
+  while (pool::Slab* s = other.store.head) {
+    other.store.remove(s);
+    std::free(s);
+  }
 }
 
 struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node> {

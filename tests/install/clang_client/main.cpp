@@ -1,13 +1,20 @@
-// A client built by another compiler than the installed libraries: it catches an error
-// raised inside the compiled integer set code and prints the error's message and the
-// location recorded where it was raised.
+// A client built by another compiler than the installed libraries: it includes every
+// installed public header (all_headers.cpp, generated), calls into every package
+// (calls.cpp), and catches an error raised inside the compiled integer set code and prints
+// the error's message and the location recorded where it was raised.
 #include <cstdio>
 #include <cstring>
 
 #include <vorel/Data/IntSet.hpp>
 #include <zelbase/Error.hpp>
 
+#include "calls.hpp"
+
 int main() {
+  if (const int failed = callEveryPackage()) {
+    std::printf("%d packages gave wrong results\n", failed);
+    return 1;
+  }
   namespace IntSet = vorel::Data::IntSet;
   try {
     const auto least = IntSet::findMin(IntSet::IntSet());

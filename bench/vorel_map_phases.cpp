@@ -1,0 +1,126 @@
+// Memory across a change of node size, and the insert speed it must not cost.
+//
+// BM_PhaseChange builds a map of 2*10^6 int64 -> int64 entries, frees it, then builds one
+// of 2*10^6 int64 -> std::string entries, in a child process of its own, and reports the
+// child's peak resident set (peak_rss_MB) and what the node pool held at the end of each
+// phase (pool_after_first_MB, pool_after_second_MB; zero when the pool is off). Compare the
+// peak with a build configured with -DZEL_POOL=OFF: freed slabs of the first node size
+// must serve the second.
+//
+// BM_Insert* measure building such maps by repeated insertion, in this process.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vorel/Data/Map/Strict.hpp"
+#include "zelbase/Pool.hpp"
+
+namespace {
+
+namespace Map = vorel::Data::Map::Strict;
+
+constexpr std::int64_t kEntries = 2'000'000;
+
+std::vector<std::int64_t> shuffledKeys(std::int64_t n) {
+  std::vector<std::int64_t> ks(static_cast<std::size_t>(n));
+  std::iota(ks.begin(), ks.end(), std::int64_t{0});
+  std::shuffle(ks.begin(), ks.end(), std::mt19937_64(7));
+  return ks;
+}
+
+Map::Map<std::int64_t, std::int64_t> buildInts(const std::vector<std::int64_t>& ks) {
+  Map::Map<std::int64_t, std::int64_t> m;
+  for (std::int64_t k : ks) m = Map::insert(k, k, std::move(m));
+  return m;
+}
+
+Map::Map<std::int64_t, std::string> buildStrings(const std::vector<std::int64_t>& ks) {
+  Map::Map<std::int64_t, std::string> m;
+  for (std::int64_t k : ks) m = Map::insert(k, std::to_string(k), std::move(m));
+  return m;
+}
+
+double poolMB() {
+#if ZELBASE_POOL_BUILT
+  return static_cast<double>(zelbase::detail::pool::reservedBytes()) / (1 << 20);
+#else
+  return 0;
+#endif
+}
+
+void BM_PhaseChange(benchmark::State& state) {
+  const auto ks = shuffledKeys(kEntries);
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      double figures[2];
+      {
+        auto m = buildInts(ks);
+        benchmark::DoNotOptimize(m.size());
+      }
+      figures[0] = poolMB();
+      {
+        auto m = buildStrings(ks);
+        benchmark::DoNotOptimize(m.size());
+        figures[1] = poolMB();
+      }
+      const bool ok = write(fds[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+      _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    double figures[2] = {0, 0};
+    const bool got = read(fds[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || status != 0) {
+      state.SkipWithError("the workload's process failed");
+      return;
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;  // KiB
+    state.counters["pool_after_first_MB"] = figures[0];
+    state.counters["pool_after_second_MB"] = figures[1];
+  }
+}
+BENCHMARK(BM_PhaseChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InsertInts(benchmark::State& state) {
+  const auto ks = shuffledKeys(state.range(0));
+  for (auto _ : state) {
+    auto m = buildInts(ks);
+    benchmark::DoNotOptimize(m.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InsertInts)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_InsertStrings(benchmark::State& state) {
+  const auto ks = shuffledKeys(state.range(0));
+  for (auto _ : state) {
+    auto m = buildStrings(ks);
+    benchmark::DoNotOptimize(m.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InsertStrings)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

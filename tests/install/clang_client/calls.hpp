@@ -1,0 +1,3 @@
+#pragma once
+// The number of packages whose calls gave a wrong result.
+int callEveryPackage();
