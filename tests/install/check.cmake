@@ -6,7 +6,9 @@
 #     program (the containers used the standard C++ way) runs;
 #   - a dropped container result is reported under -Werror=unused-result;
 #   - a client built by clang++ (when there is one) catches a located error raised inside
-#     an installed library and prints its location.
+#     an installed library and prints its location;
+#   - the Debian package built by CPack, unpacked into a scratch root, serves the same
+#     outside project.
 string(REPLACE "," ";" LIBRARIES "${LIBRARIES}")
 # SOURCE_DIR is the outside project (tests/install/consumer); the clang client is beside it.
 get_filename_component(INSTALL_TESTS ${SOURCE_DIR} DIRECTORY)
@@ -89,4 +91,31 @@ if(CLANGXX)
   run(${WORK_DIR}/clang/clang_client)
 else()
   message(STATUS "no clang++: the client built by another compiler is not checked")
+endif()
+
+# The Debian package that CPack makes of this build, unpacked into a scratch root: the same
+# outside project finds every library in it, through CMake and through pkg-config.
+find_program(DPKG NAMES dpkg)
+if(DPKG)
+  set(cpack_command ${CMAKE_CPACK_COMMAND})
+  if(NOT cpack_command)
+    set(cpack_command cpack)
+  endif()
+  execute_process(COMMAND ${cpack_command} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(GLOB debs ${WORK_DIR}/package/*.deb)
+  if(NOT rc EQUAL 0 OR NOT debs)
+    message(FATAL_ERROR "cpack made no Debian package:\n${out}\n${err}")
+  endif()
+  list(GET debs 0 deb)
+  execute_process(COMMAND ${DPKG} -x ${deb} ${WORK_DIR}/debroot RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg -x ${deb} failed:\n${err}")
+  endif()
+  set(prefix ${WORK_DIR}/debroot/usr)
+  build_and_run(deb ${SOURCE_DIR})
+  run(${WORK_DIR}/deb/consumer)
+  run(${WORK_DIR}/deb/pc_consumer)
+else()
+  message(STATUS "no dpkg: the Debian package is not checked")
 endif()
