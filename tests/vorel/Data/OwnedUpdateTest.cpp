@@ -360,6 +360,90 @@ TEST(OwnedUpdate, StrictInsertWithThrowingFunctionKeepsTheMap) {
   }
 }
 
+// Updates by rvalue rebalance as the copying updates do, also where parts of the tree are
+// held elsewhere (so a rotation meets shared nodes), and no other holder sees a change.
+TEST(OwnedUpdate, RebalancingMatchesCopyingUpdatesAroundSharedParts) {
+  namespace D = vorel::Data::Map::Internal::Debug;
+  using IM2 = MI::Map<int, int>;
+  using IS2 = SI::Set<int>;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    IM2 mRef, mMove;
+    IS2 sRef, sMove;
+    std::vector<std::pair<IM2, std::string>> keptMaps;
+    std::vector<std::pair<IS2, std::string>> keptSets;
+    for (int step = 0; step < 2500; ++step) {
+      const int k = static_cast<int>(rng() % 500);
+      // Sometimes another holder keeps the whole tree or a subtree some levels down.
+      if (rng() % 16 == 0 && mMove.isBin()) {
+        const IM2* t = &mMove;
+        for (unsigned d = rng() % 5; d > 0; --d) {
+          const IM2* next = rng() % 2 ? &t->left() : &t->right();
+          if (next->isTip()) break;
+          t = next;
+        }
+        keptMaps.emplace_back(*t, D::showTree(*t));
+        const IS2* u = &sMove;
+        for (unsigned d = rng() % 5; d > 0 && u->isBin() && !u->left().isTip(); --d) u = &u->left();
+        keptSets.emplace_back(*u, SI::showTree(*u));
+      }
+      if (rng() % 3 == 0) {
+        mRef = MI::delete_(k, mRef);
+        mMove = MI::delete_(k, std::move(mMove));
+        sRef = SI::delete_(k, sRef);
+        sMove = SI::delete_(k, std::move(sMove));
+      } else {
+        mRef = MI::insert(k, step, mRef);
+        mMove = MI::insert(k, step, std::move(mMove));
+        sRef = SI::insert(k, sRef);
+        sMove = SI::insert(k, std::move(sMove));
+      }
+      if (step % 25 == 0) {
+        ASSERT_EQ(D::showTree(mMove), D::showTree(mRef)) << "seed " << seed << " step " << step;
+        ASSERT_EQ(SI::showTree(sMove), SI::showTree(sRef)) << "seed " << seed << " step " << step;
+      }
+    }
+    ASSERT_EQ(D::showTree(mMove), D::showTree(mRef));
+    ASSERT_TRUE(D::valid(mMove));
+    ASSERT_EQ(SI::showTree(sMove), SI::showTree(sRef));
+    ASSERT_TRUE(SI::valid(sMove));
+    for (const auto& [t, shown] : keptMaps) ASSERT_EQ(D::showTree(t), shown);
+    for (const auto& [t, shown] : keptSets) ASSERT_EQ(SI::showTree(t), shown);
+  }
+}
+
+// An insertion into a map held once rewrites its nodes in place, rotations included: apart
+// from the new leaf it makes no node, so every node of the map is still in it afterwards
+// (only an insertion that rebalances two levels at once rebuilds the path below the upper
+// one, which is rare).
+TEST(OwnedUpdate, InsertionIntoAMapHeldOnceKeepsItsNodes) {
+  using IM2 = MI::Map<std::int64_t, std::int64_t>;
+  std::mt19937_64 rng(5);
+  IM2 m;
+  for (int i = 0; i < 2000; ++i) {
+    const auto k = static_cast<std::int64_t>(rng());
+    m = MI::insert(k, k, std::move(m));
+  }
+  const auto nodesOf = [](const IM2& t) {
+    std::vector<const void*> out;
+    for (auto it = t.begin(); it != t.end(); ++it) out.push_back(&it.node());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  int keptAll = 0;
+  const int inserts = 500;
+  for (int i = 0; i < inserts; ++i) {
+    const std::vector<const void*> before = nodesOf(m);
+    const auto k = static_cast<std::int64_t>(rng());
+    m = MI::insert(k, k, std::move(m));
+    const std::vector<const void*> after = nodesOf(m);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    keptAll += std::includes(after.begin(), after.end(), before.begin(), before.end());
+  }
+  EXPECT_GE(keptAll, inserts * 95 / 100);
+  EXPECT_TRUE(vorel::Data::Map::Internal::Debug::valid(m));
+}
+
 // --- IntSet and IntMap -----------------------------------------------------------------
 
 namespace IS = vorel::Data::IntSet::Internal;

@@ -1328,8 +1328,9 @@ struct KeepLater {
 template <bool Strict, class V, class F>
 IntMap<V> insertAll(F& f, const std::vector<Entry<V>>& es) {
   OwnedInserter<Strict, V> b;
-  for (const auto& [k, x] : es) {
-    const std::uint64_t uk = u(k);
+  for (const Entry<V>& e : es) {
+    const std::uint64_t uk = u(e.first);
+    const zelbase::Lazy<V>& x = e.second;  // a reference, not a binding: lambdas capture it
     if constexpr (std::is_same_v<F, KeepLater<V>>) {
       b.insert(uk, x, [&](const zelbase::Lazy<V>&) { return store<Strict>(x); });
     } else {

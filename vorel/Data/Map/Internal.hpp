@@ -875,7 +875,7 @@ template <class K, class V, class O, class Eq, class Copy>
 void insertInPlace(const K& k, Map<K, V, O>& m, Eq& equal, Copy& copy) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  IP::OwnedPath<Map<K, V, O>, delta> path(m);
+  IP::OwnedPath<Map<K, V, O>, delta, ratio> path(m);
   for (;;) {
     Node<K, V, O>* n = path.owned();
     if (!n) {
@@ -1086,7 +1086,7 @@ template <class K, class V, class O>
 void deleteInPlace(const K& k, Map<K, V, O>& m) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  IP::OwnedPath<Map<K, V, O>, delta> path(m);
+  IP::OwnedPath<Map<K, V, O>, delta, ratio> path(m);
   for (;;) {
     Node<K, V, O>* n = path.owned();
     if (!n) {

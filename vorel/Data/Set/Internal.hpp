@@ -699,7 +699,7 @@ template <class T, class O>
 void insertInPlace(const T& x, Set<T, O>& s) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  IP::OwnedPath<Set<T, O>, delta> path(s);
+  IP::OwnedPath<Set<T, O>, delta, ratio> path(s);
   for (;;) {
     Node<T, O>* n = path.owned();
     if (!n) {
@@ -726,7 +726,7 @@ template <class T, class O>
 void deleteInPlace(const T& x, Set<T, O>& s) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  IP::OwnedPath<Set<T, O>, delta> path(s);
+  IP::OwnedPath<Set<T, O>, delta, ratio> path(s);
   for (;;) {
     Node<T, O>* n = path.owned();
     if (!n) {
