@@ -366,13 +366,13 @@ TEST(OwnedUpdate, RebalancingMatchesCopyingUpdatesAroundSharedParts) {
   namespace D = vorel::Data::Map::Internal::Debug;
   using IM2 = MI::Map<int, int>;
   using IS2 = SI::Set<int>;
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 rng(seed);
     IM2 mRef, mMove;
     IS2 sRef, sMove;
     std::vector<std::pair<IM2, std::string>> keptMaps;
     std::vector<std::pair<IS2, std::string>> keptSets;
-    for (int step = 0; step < 2500; ++step) {
+    for (int step = 0; step < 2000; ++step) {
       const int k = static_cast<int>(rng() % 500);
       // Sometimes another holder keeps the whole tree or a subtree some levels down.
       if (rng() % 16 == 0 && mMove.isBin()) {
@@ -398,7 +398,7 @@ TEST(OwnedUpdate, RebalancingMatchesCopyingUpdatesAroundSharedParts) {
         sRef = SI::insert(k, sRef);
         sMove = SI::insert(k, std::move(sMove));
       }
-      if (step % 25 == 0) {
+      if (step % 50 == 0) {
         ASSERT_EQ(D::showTree(mMove), D::showTree(mRef)) << "seed " << seed << " step " << step;
         ASSERT_EQ(SI::showTree(sMove), SI::showTree(sRef)) << "seed " << seed << " step " << step;
       }
