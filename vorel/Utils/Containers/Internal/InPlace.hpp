@@ -44,20 +44,6 @@ template <class T>
   return a <= db && b <= da;
 }
 
-// After the child on side `side` (negative: left) of a rewritable node of stored size
-// `size` went from `before` to `after` entries: updates the size and tells whether the
-// node still needs no rebalancing. The other side's size is derived from the stored sizes,
-// so the untouched sibling is not read (on a large tree that read is a cache miss per
-// level). Wrapping arithmetic: a hand-built node with a false size cannot overflow.
-[[nodiscard]] inline bool resized(std::int64_t& size, int side, std::int64_t before, std::int64_t after,
-                                  std::int64_t delta) noexcept {
-  if (after == before) return true;
-  const auto wrap = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
-  const std::int64_t other = wrap(static_cast<std::uint64_t>(size) - 1u - static_cast<std::uint64_t>(before));
-  size = wrap(static_cast<std::uint64_t>(size) + static_cast<std::uint64_t>(after) - static_cast<std::uint64_t>(before));
-  return side < 0 ? balancedSizes(after, other, delta) : balancedSizes(other, after, delta);
-}
-
 // Adds and subtracts with wrapping, so that a hand-built node with a false size cannot overflow.
 [[nodiscard]] inline std::int64_t wrappingAdd(std::int64_t a, std::int64_t b) noexcept {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
