@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if ZEL_BENCH_IMMER
+#include <immer/map.hpp>
+#endif
+
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/IntMap.hpp"
 #include "vorel/Data/IntMap/Merge/Lazy.hpp"
@@ -209,6 +213,18 @@ void InsertOwned_IntMap(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
+#if ZEL_BENCH_IMMER
+// immer's hash map passed by rvalue (updated in place): the peer of InsertOwned_IntMap.
+void InsertOwned_Immer(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    immer::map<Key, int> c;
+    for (Key k : xs) c = std::move(c).set(k, 1);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+#endif
 void DeleteOwned_IntMap(benchmark::State& st) {
   const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
   for (auto _ : st) {
@@ -337,6 +353,9 @@ ZEL_INTMAP_BENCH(Lookup);
 ZEL_INTMAP_BENCH(Insert);
 ZEL_INTMAP_BENCH(Delete);
 BENCHMARK(InsertOwned_IntMap)->Apply(Sizes);
+#if ZEL_BENCH_IMMER
+BENCHMARK(InsertOwned_Immer)->Apply(Sizes);
+#endif
 BENCHMARK(DeleteOwned_IntMap)->Apply(Sizes);
 ZEL_INTMAP_BENCH(Alter);
 ZEL_INTMAP_BENCH(FromList);

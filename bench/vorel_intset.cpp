@@ -20,6 +20,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if ZEL_BENCH_IMMER
+#include <immer/set.hpp>
+#endif
+
 #include "vorel/Data/Containers/ListUtils.hpp"
 #include "vorel/Data/IntSet.hpp"
 #include "zelbase/Pool.hpp"
@@ -174,6 +178,18 @@ void InsertOwned(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
+#if ZEL_BENCH_IMMER
+// immer's hash set passed by rvalue (updated in place): the peer of InsertOwned.
+void InsertOwned_Immer(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    immer::set<Key> c;
+    for (Key k : xs) c = std::move(c).insert(k);
+    benchmark::DoNotOptimize(c);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+#endif
 void DeleteOwned(benchmark::State& st) {
   const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
   for (auto _ : st) {
@@ -229,6 +245,9 @@ ZEL_SET_BENCH(Insert);
 ZEL_SET_BENCH(Member);
 ZEL_SET_BENCH(Delete);
 BENCHMARK(InsertOwned)->Apply(Sizes);
+#if ZEL_BENCH_IMMER
+BENCHMARK(InsertOwned_Immer)->Apply(Sizes);
+#endif
 BENCHMARK(DeleteOwned)->Apply(Sizes);
 ZEL_SET_BENCH(Union);
 ZEL_SET_BENCH(Intersection);

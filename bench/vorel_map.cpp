@@ -19,6 +19,9 @@
 #if ZEL_BENCH_LLVM
 #include <llvm/ADT/ImmutableMap.h>
 #endif
+#if ZEL_BENCH_IMMER
+#include <immer/map.hpp>
+#endif
 
 #include "AllocCount.hpp"
 #include "zelbase/Functor.hpp"
@@ -524,6 +527,25 @@ void BM_Run_LlvmMapDelete(benchmark::State& st) {
 }
 #endif
 
+#if ZEL_BENCH_IMMER
+// immer's hash map (a peer for the updates of a map held once): every key inserted into the
+// map passed by rvalue, which immer updates in place; and persistently, for reference.
+template <bool owned>
+void BM_Run_ImmerMapInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    immer::map<K64, K64> m;
+    for (K64 k : ks) {
+      if constexpr (owned) m = std::move(m).set(k, k);
+      else m = m.set(k, k);
+    }
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+#endif
+
 }  // namespace
 
 #define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
@@ -543,6 +565,10 @@ BENCHMARK(BM_Run_StdMapDelete) RUN;
 BENCHMARK(BM_Run_LlvmMapInsert) RUN;
 BENCHMARK(BM_Run_LlvmMapLookup) RUN;
 BENCHMARK(BM_Run_LlvmMapDelete) RUN;
+#endif
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_Run_ImmerMapInsert<false>) RUN;
+BENCHMARK(BM_Run_ImmerMapInsert<true>) RUN;
 #endif
 
 #define SIZES ->Arg(1000)->Arg(1000000)

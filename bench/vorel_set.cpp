@@ -17,6 +17,9 @@
 #if ZEL_BENCH_LLVM
 #include <llvm/ADT/ImmutableSet.h>
 #endif
+#if ZEL_BENCH_IMMER
+#include <immer/set.hpp>
+#endif
 
 #include "AllocCount.hpp"
 #include "zelbase/Ord.hpp"
@@ -381,6 +384,25 @@ void BM_Run_LlvmSetDelete(benchmark::State& st) {
 }
 #endif
 
+#if ZEL_BENCH_IMMER
+// immer's hash set (a peer for the updates of a set held once): every key inserted into the
+// set passed by rvalue, which immer updates in place; and persistently, for reference.
+template <bool owned>
+void BM_Run_ImmerSetInsert(benchmark::State& st) {
+  auto ks = randomKeys64(st.range(0), 7);
+  for (auto _ : st) {
+    AllocCount count;
+    immer::set<K64> s;
+    for (K64 k : ks) {
+      if constexpr (owned) s = std::move(s).insert(k);
+      else s = s.insert(k);
+    }
+    st.counters["allocs/insert"] = count.per(ks.size());
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+#endif
+
 #define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Run_SetInsert<false>) RUN;
 BENCHMARK(BM_Run_SetInsert<true>) RUN;
@@ -394,6 +416,10 @@ BENCHMARK(BM_Run_StdSetDelete) RUN;
 BENCHMARK(BM_Run_LlvmSetInsert) RUN;
 BENCHMARK(BM_Run_LlvmSetMember) RUN;
 BENCHMARK(BM_Run_LlvmSetDelete) RUN;
+#endif
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_Run_ImmerSetInsert<false>) RUN;
+BENCHMARK(BM_Run_ImmerSetInsert<true>) RUN;
 #endif
 
 }  // namespace

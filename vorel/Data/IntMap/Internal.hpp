@@ -674,53 +674,67 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   return binCheckRightN(n->key, n->mask, n->kids.left, deleteGo(k, n->kids.right));
 }
 
-// insertGo on a map whose root reference the caller gives up: the nodes on the path that
-// nobody else holds are changed in place, from the first shared node down the path is
-// copied as insertGo does.
+// The subtree in `slot` and a new leaf (k, x) beside it under a new inner node. Both nodes
+// are made before the subtree is moved, so a failure leaves the slot as it was.
+template <class V>
+void linkBeside(std::uint64_t k, zelbase::Lazy<V> x, IntMap<V>& slot) {
+  IntMap<V> leaf = tip<V>(k, std::move(x));
+  void* mem = Node<V>::operator new(sizeof(Node<V>));
+  const std::uint64_t m = branchMaskW(k, slot.node()->key);
+  const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(k, m);
+  IntMap<V> other = std::move(slot);
+  Node<V>* bin = zeroW(k, m) ? ::new (mem) Node<V>(p, m, std::move(leaf), std::move(other))
+                             : ::new (mem) Node<V>(p, m, std::move(other), std::move(leaf));
+  slot = IntMap<V>(zelbase::Ref<const Node<V>>(bin, zelbase::freshNode));
+}
+
+// insertGo on a map that the caller gives up (its map is left empty, or as it was when the
+// insertion throws): the nodes on the path that nobody else holds are changed in place,
+// from the first shared node down the path is copied as insertGo does. Whatever may fail
+// is done before the first write.
 template <bool Strict, class V, class P>
-IntMap<V> insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V> t, P& present) {
+void insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V>& t, P& present) {
   IntMap<V>* slot = &t;
   for (;;) {
     const Node<V>* n = slot->node();
     if (!n) {
       *slot = tip<V>(k, store<Strict>(x));
-      break;
+      return;
     }
     if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
       *slot = insertGo<Strict>(k, x, *slot, present);
-      break;
+      return;
     }
     auto* w = const_cast<Node<V>*>(n);
     if (n->isTip() && n->key == k) {
-      w->value = present(*n);
-      break;
+      zelbase::Lazy<V> y = present(*n);
+      w->value = std::move(y);
+      return;
     }
     if (n->isTip() || nomatchW(k, n->key, n->mask)) {
-      const std::uint64_t p = n->key;
-      *slot = linkN(k, tip<V>(k, store<Strict>(x)), p, std::move(*slot));
-      break;
+      linkBeside(k, store<Strict>(x), *slot);
+      return;
     }
     slot = zeroW(k, n->mask) ? &w->kids.left : &w->kids.right;
   }
-  return t;
 }
 
-// deleteGo on a map whose root reference the caller gives up (as insertOwned).
+// deleteGo on a map that the caller gives up (as insertOwned).
 template <class V>
-IntMap<V> deleteOwned(std::uint64_t k, IntMap<V> t) {
+void deleteOwned(std::uint64_t k, IntMap<V>& t) {
   IntMap<V>* slot = &t;
   IntMap<V>* parentSlot = nullptr;  // the slot of the owned Bin whose child *slot is
   bool right = false;
   for (;;) {
     const Node<V>* n = slot->node();
-    if (!n) return t;
+    if (!n) return;
     if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
       *slot = deleteGo(k, *slot);
     } else if (n->isTip()) {
-      if (n->key != k) return t;
+      if (n->key != k) return;
       *slot = IntMap<V>();
     } else {
-      if (nomatchW(k, n->key, n->mask)) return t;
+      if (nomatchW(k, n->key, n->mask)) return;
       parentSlot = slot;
       right = !zeroW(k, n->mask);
       auto* w = const_cast<Node<V>*>(n);
@@ -733,7 +747,7 @@ IntMap<V> deleteOwned(std::uint64_t k, IntMap<V> t) {
       IntMap<V> other = std::move(right ? parent->kids.left : parent->kids.right);
       *parentSlot = std::move(other);
     }
-    return t;
+    return;
   }
 }
 
@@ -831,11 +845,13 @@ template <class V>
   return detail::insertGo<false>(natFromInt(k), x, m, present);
 }
 // The same on a map the caller gives up: nodes on the key's path that nobody else holds
-// are updated in place instead of copied.
+// are updated in place instead of copied. The argument is left empty, or as it was when
+// the update throws.
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
   auto present = [&](const Node<V>&) { return x; };
-  return detail::insertOwned<false>(natFromInt(k), x, std::move(m), present);
+  detail::insertOwned<false>(natFromInt(k), x, m, present);
+  return std::move(m);
 }
 // On a present key the deferred f(k, x, old).
 template <class V, class F>
@@ -864,10 +880,12 @@ template <class V>
   return detail::deleteGo(natFromInt(k), m);
 }
 // The same on a map the caller gives up: nodes on the key's path that nobody else holds
-// are updated in place instead of copied.
+// are updated in place instead of copied. The argument is left empty, or as it was when
+// the update throws.
 template <class V>
 [[nodiscard]] IntMap<V> delete_(Key k, IntMap<V>&& m) {
-  return detail::deleteOwned(natFromInt(k), std::move(m));
+  detail::deleteOwned(natFromInt(k), m);
+  return std::move(m);
 }
 
 // The value y at k replaced by the deferred f(k, y).

@@ -81,7 +81,27 @@ IntSet delete_(Key x, const IntSet& s) {
 // Updates of a trie held by one reference only. Each node on the path that is referenced
 // once (from the slot that leads to it, which the caller owns) is changed in place; from
 // the first shared node down the path is copied as usual, so a shared node is never
-// touched.
+// touched. Whatever may fail (new nodes) is made before the first write: an update that
+// throws leaves the trie as it was.
+
+namespace {
+
+// The subtree in `slot` and a new leaf (kx, bm) beside it under a new inner node. Both
+// nodes are allocated before the subtree is moved.
+void linkBeside(std::uint64_t kx, std::uint64_t bm, NodeRef& slot) {
+  NodeRef tip = mkTip(kx, bm);
+  void* mem = allocateNode(sizeof(BinNode));
+  const std::uint64_t p2 = slot->prefix();
+  const std::uint64_t m = branchMaskW(kx, p2);
+  const std::uint64_t p = maskW(kx, m);
+  NodeRef other = std::move(slot);
+  const Node* bin = zeroW(kx, m) ? ::new (mem) BinNode(p, m, std::move(tip), std::move(other))
+                                 : ::new (mem) BinNode(p, m, std::move(other), std::move(tip));
+  slot = NodeRef(bin, zelbase::freshNode);
+}
+
+}  // namespace
+
 void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) {
   NodeRef* slot = &root;
   for (;;) {
@@ -99,13 +119,11 @@ void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
         static_cast<TipNode*>(const_cast<Node*>(n))->bits |= bm;
         return;
       }
-      const std::uint64_t p = n->prefix();
-      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      linkBeside(kx, bm, *slot);
       return;
     }
     if (nomatchW(kx, n->prefix(), n->mask())) {
-      const std::uint64_t p = n->prefix();
-      *slot = linkN(kx, mkTip(kx, bm), p, std::move(*slot));
+      linkBeside(kx, bm, *slot);
       return;
     }
     slot = &static_cast<BinNode*>(const_cast<Node*>(n))->kids[!zeroW(kx, n->mask())];
@@ -142,14 +160,25 @@ void detail::deleteBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
   }
 }
 
+// The caller's set is given back untouched when the update throws.
 IntSet insert(Key x, IntSet&& s) {
   NodeRef root = std::move(s).ref();
-  insertBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  try {
+    insertBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  } catch (...) {
+    s = IntSet(std::move(root));
+    throw;
+  }
   return IntSet(std::move(root));
 }
 IntSet delete_(Key x, IntSet&& s) {
   NodeRef root = std::move(s).ref();
-  deleteBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  try {
+    deleteBMInPlace(prefixOfW(u(x)), bitmapOfW(u(x)), root);
+  } catch (...) {
+    s = IntSet(std::move(root));
+    throw;
+  }
   return IntSet(std::move(root));
 }
 

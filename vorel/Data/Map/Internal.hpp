@@ -850,45 +850,67 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 namespace detail {
 
 // --- in-place updates of a map that only the caller holds ---------------------------------
-// `t` is held by the caller alone down to the first shared node (checked level by level);
-// the nodes above it are rewritten, and at a shared subtree `copy(subtree)` gives the
-// copying update. The result has the shape the copying update would give: a node whose
-// sizes stay within the weight bound keeps its place, any other is rebuilt by the same
-// balanceL/balanceR.
+// The nodes that the map holds alone, from the root down to the first shared node, are
+// rewritten in place; at a shared (or empty) subtree `copy(subtree)` gives the copying
+// update. The result has the shape the copying update would give: a node whose sizes stay
+// within the weight bound keeps its place, the rest are rebuilt by the same
+// balanceL/balanceR. Everything that may throw is done before the first write (see
+// InPlace::OwnedPath), so a failed update leaves the map as it was.
 
-// Insertion: `equal(node)` rewrites the node holding k.
+// Rebuilds node n with its child on one side replaced, as the copying updates do.
+template <class K, class V, class O>
+struct RebuildNode {
+  Map<K, V, O> operator()(const Node<K, V, O>& n, Map<K, V, O> child, bool right, bool grew) const {
+    if (right) {
+      return grew ? balanceR(n.key, n.value, n.left, std::move(child))
+                  : balanceL(n.key, n.value, n.left, std::move(child));
+    }
+    return grew ? balanceL(n.key, n.value, std::move(child), n.right)
+                : balanceR(n.key, n.value, std::move(child), n.right);
+  }
+};
+
+// Insertion: at the node holding k, `equal(node)` gives the replacement key and value, or
+// none to leave the node as it is.
 template <class K, class V, class O, class Eq, class Copy>
-void insertInPlace(const K& k, Map<K, V, O>& t, Eq& equal, Copy& copy) {
+void insertInPlace(const K& k, Map<K, V, O>& m, Eq& equal, Copy& copy) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!IP::soleOwner(t.ref())) {
-    t = copy(std::as_const(t));
-    return;
+  IP::OwnedPath<Map<K, V, O>, delta, ratio> path(m);
+  for (;;) {
+    Node<K, V, O>* n = path.owned();
+    if (!n) {
+      Map<K, V, O> r = copy(std::as_const(path.slot()));
+      if (!r.same(path.slot())) path.replace(std::move(r), RebuildNode<K, V, O>());
+      return;
+    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) {
+      std::optional<std::pair<K, zelbase::Lazy<V>>> e = equal(std::as_const(*n));
+      if (!e) return;
+      if constexpr (std::is_nothrow_move_assignable_v<K> && std::is_nothrow_move_assignable_v<zelbase::Lazy<V>>) {
+        n->key = std::move(e->first);
+        n->value = std::move(e->second);
+      } else {
+        path.replace(makeBin(n->size, std::move(e->first), std::move(e->second), n->left, n->right),
+                     RebuildNode<K, V, O>());
+      }
+      return;
+    }
+    path.down(*n, c);
   }
-  Node<K, V, O>& n = IP::writable(t.ref());
-  const int c = KS::sign<O>(k, n.key);
-  if (c == 0) {
-    equal(n);
-    return;
-  }
-  Map<K, V, O>& child = c < 0 ? n.left : n.right;
-  const std::int64_t before = child.size();
-  insertInPlace(k, child, equal, copy);
-  if (IP::resized(n.size, c, before, child.size(), delta)) return;
-  t = c < 0 ? balanceL(n.key, n.value, std::move(n.left), std::move(n.right))
-            : balanceR(n.key, n.value, std::move(n.left), std::move(n.right));
 }
 
 // Deletion of k.
 template <class K, class V, class O>
-void deleteInPlace(const K& k, Map<K, V, O>& t);
+void deleteInPlace(const K& k, Map<K, V, O>& m);
 
-// Runs an in-place insertion on the map taken from the caller.
+// Runs an in-place insertion on the map taken from the caller; the caller's map is left
+// empty, or as it was when the insertion throws.
 template <class K, class V, class O, class Eq, class Copy>
 Map<K, V, O> insertTaken(const K& k, Map<K, V, O>&& m, Eq equal, Copy copy) {
-  Map<K, V, O> t(std::move(m));
-  insertInPlace(k, t, equal, copy);
-  return t;
+  insertInPlace(k, m, equal, copy);
+  return std::move(m);
 }
 
 }  // namespace detail
@@ -964,16 +986,16 @@ template <class K, class V, class O, class F>
 
 // The same updates of a map passed as an rvalue: the nodes that only this map holds are
 // rewritten in place, shared ones are copied as above (so every other holder of any part
-// of the map sees no change). The argument is left empty.
+// of the map sees no change). The argument is left empty, or as it was when
+// the update throws.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                                   Map<K, V, O>&& m) {
   return detail::insertTaken<K, V, O>(
       k, std::move(m),
-      [&](Node<K, V, O>& n) {
-        if (zelbase::sameObject(x, n.value) && zelbase::sameObject(k, n.key)) return;
-        n.key = k;
-        n.value = x;
+      [&](const Node<K, V, O>& n) -> std::optional<std::pair<K, zelbase::Lazy<V>>> {
+        if (zelbase::sameObject(x, n.value) && zelbase::sameObject(k, n.key)) return std::nullopt;
+        return std::pair<K, zelbase::Lazy<V>>(k, x);
       },
       [&](const Map<K, V, O>& s) { return detail::insertGo(k, x, s); });
 }
@@ -985,12 +1007,7 @@ template <class K, class V, class O, class F>
     return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
   };
   return detail::insertTaken<K, V, O>(
-      k, std::move(m),
-      [&](Node<K, V, O>& n) {
-        auto [k2, x2] = present(n);
-        n.key = std::move(k2);
-        n.value = std::move(x2);
-      },
+      k, std::move(m), [&](const Node<K, V, O>& n) { return std::optional(present(n)); },
       [&](const Map<K, V, O>& s) { return detail::insertWithGo(k, x, s, present); });
 }
 
@@ -1057,35 +1074,35 @@ template <class K, class V, class O>
 }
 
 // The same for a map passed as an rvalue: the nodes only it holds are rewritten in place.
+// The argument is left empty, or as it was when the deletion throws.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, Map<K, V, O>&& m) {
-  Map<K, V, O> t(std::move(m));
-  detail::deleteInPlace<K, V, O>(k, t);
-  return t;
+  detail::deleteInPlace<K, V, O>(k, m);
+  return std::move(m);
 }
 
 namespace detail {
 
 template <class K, class V, class O>
-void deleteInPlace(const K& k, Map<K, V, O>& t) {
+void deleteInPlace(const K& k, Map<K, V, O>& m) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!IP::soleOwner(t.ref())) {
-    if (t.isBin()) t = deleteGo(k, std::as_const(t));
-    return;
+  IP::OwnedPath<Map<K, V, O>, delta, ratio> path(m);
+  for (;;) {
+    Node<K, V, O>* n = path.owned();
+    if (!n) {
+      if (path.slot().isTip()) return;
+      Map<K, V, O> r = deleteGo(k, std::as_const(path.slot()));
+      if (!r.same(path.slot())) path.replace(std::move(r), RebuildNode<K, V, O>());
+      return;
+    }
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) {
+      path.replace(glue(n->left, n->right), RebuildNode<K, V, O>());
+      return;
+    }
+    path.down(*n, c);
   }
-  Node<K, V, O>& n = IP::writable(t.ref());
-  const int c = KS::sign<O>(k, n.key);
-  if (c == 0) {
-    t = glue(n.left, n.right);
-    return;
-  }
-  Map<K, V, O>& child = c < 0 ? n.left : n.right;
-  const std::int64_t before = child.size();
-  deleteInPlace(k, child);
-  if (IP::resized(n.size, c, before, child.size(), delta)) return;
-  t = c < 0 ? balanceR(n.key, n.value, std::move(n.left), std::move(n.right))
-            : balanceL(n.key, n.value, std::move(n.left), std::move(n.right));
 }
 
 }  // namespace detail

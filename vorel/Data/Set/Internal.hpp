@@ -679,61 +679,81 @@ namespace detail {
 // In-place updates of a set that only the caller holds: the nodes held by nobody else are
 // rewritten down to the first shared subtree, which gets the copying update. A node whose
 // sizes stay within the weight bound keeps its place; any other is rebuilt by the same
-// balanceL/balanceR as the copying update, so the result has the same shape.
+// balanceL/balanceR as the copying update, so the result has the same shape. Everything
+// that may throw is done before the first write (see InPlace::OwnedPath), so a failed
+// update leaves the set as it was.
+
+// Rebuilds node n with its child on one side replaced, as the copying updates do.
 template <class T, class O>
-void insertInPlace(const T& x, Set<T, O>& t) {
+struct RebuildNode {
+  Set<T, O> operator()(const Node<T, O>& n, Set<T, O> child, bool right, bool grew) const {
+    if (right) {
+      return grew ? balanceR<T, O>(n.element, n.left, std::move(child))
+                  : balanceL<T, O>(n.element, n.left, std::move(child));
+    }
+    return grew ? balanceL<T, O>(n.element, std::move(child), n.right)
+                : balanceR<T, O>(n.element, std::move(child), n.right);
+  }
+};
+
+template <class T, class O>
+void insertInPlace(const T& x, Set<T, O>& s) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!IP::soleOwner(t.ref())) {
-    t = insertGo<T, O>(x, std::as_const(t));
-    return;
+  IP::OwnedPath<Set<T, O>, delta, ratio> path(s);
+  for (;;) {
+    Node<T, O>* n = path.owned();
+    if (!n) {
+      Set<T, O> r = insertGo<T, O>(x, std::as_const(path.slot()));
+      if (!r.same(path.slot())) path.replace(std::move(r), RebuildNode<T, O>());
+      return;
+    }
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) {
+      if (zelbase::sameObject(x, n->element)) return;
+      if constexpr (std::is_nothrow_move_assignable_v<T>) {
+        T y(x);
+        n->element = std::move(y);
+      } else {
+        path.replace(Bin<T, O>(n->size, x, n->left, n->right), RebuildNode<T, O>());
+      }
+      return;
+    }
+    path.down(*n, c);
   }
-  Node<T, O>& n = IP::writable(t.ref());
-  const int c = KS::sign<O>(x, n.element);
-  if (c == 0) {
-    if (!zelbase::sameObject(x, n.element)) n.element = x;
-    return;
-  }
-  Set<T, O>& child = c < 0 ? n.left : n.right;
-  const std::int64_t before = child.size();
-  insertInPlace<T, O>(x, child);
-  if (IP::resized(n.size, c, before, child.size(), delta)) return;
-  t = c < 0 ? balanceL<T, O>(n.element, std::move(n.left), std::move(n.right))
-            : balanceR<T, O>(n.element, std::move(n.left), std::move(n.right));
 }
 
 template <class T, class O>
-void deleteInPlace(const T& x, Set<T, O>& t) {
+void deleteInPlace(const T& x, Set<T, O>& s) {
   namespace IP = ::vorel::Utils::Containers::Internal::InPlace;
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!IP::soleOwner(t.ref())) {
-    if (t.isBin()) t = deleteGo<T, O>(x, std::as_const(t));
-    return;
+  IP::OwnedPath<Set<T, O>, delta, ratio> path(s);
+  for (;;) {
+    Node<T, O>* n = path.owned();
+    if (!n) {
+      if (path.slot().isTip()) return;
+      Set<T, O> r = deleteGo<T, O>(x, std::as_const(path.slot()));
+      if (!r.same(path.slot())) path.replace(std::move(r), RebuildNode<T, O>());
+      return;
+    }
+    const int c = KS::sign<O>(x, n->element);
+    if (c == 0) {
+      path.replace(glue<T, O>(n->left, n->right), RebuildNode<T, O>());
+      return;
+    }
+    path.down(*n, c);
   }
-  Node<T, O>& n = IP::writable(t.ref());
-  const int c = KS::sign<O>(x, n.element);
-  if (c == 0) {
-    t = glue<T, O>(n.left, n.right);
-    return;
-  }
-  Set<T, O>& child = c < 0 ? n.left : n.right;
-  const std::int64_t before = child.size();
-  deleteInPlace<T, O>(x, child);
-  if (IP::resized(n.size, c, before, child.size(), delta)) return;
-  t = c < 0 ? balanceR<T, O>(n.element, std::move(n.left), std::move(n.right))
-            : balanceL<T, O>(n.element, std::move(n.left), std::move(n.right));
 }
 
 }  // namespace detail
 
 // insert of a set passed as an rvalue: the nodes that only this set holds are rewritten in
 // place, shared ones are copied (every other holder of any part of the set sees no
-// change). The argument is left empty.
+// change). The argument is left empty, or as it was when the update throws.
 template <class T, class O>
 [[nodiscard]] Set<T, O> insert(const std::type_identity_t<T>& x, Set<T, O>&& s) {
-  Set<T, O> t(std::move(s));
-  detail::insertInPlace<T, O>(x, t);
-  return t;
+  detail::insertInPlace<T, O>(x, s);
+  return std::move(s);
 }
 
 // The set with x, keeping an equal element that is already stored (then the input itself).
@@ -751,9 +771,8 @@ template <class T, class O>
 // delete_ of a set passed as an rvalue, in place as insert above.
 template <class T, class O>
 [[nodiscard]] Set<T, O> delete_(const std::type_identity_t<T>& x, Set<T, O>&& s) {
-  Set<T, O> t(std::move(s));
-  detail::deleteInPlace<T, O>(x, t);
-  return t;
+  detail::deleteInPlace<T, O>(x, s);
+  return std::move(s);
 }
 
 template <class T, class O>

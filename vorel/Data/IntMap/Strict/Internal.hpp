@@ -50,12 +50,14 @@ template <class V>
   return II::detail::insertGo<false>(natFromInt(k), c, m, present);
 }
 // The same on a map the caller gives up: nodes on the key's path that nobody else holds
-// are updated in place instead of copied.
+// are updated in place instead of copied. The argument is left empty, or as it was when
+// the update throws.
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
   zelbase::Lazy<V> c = II::detail::strictCell(x);
   auto present = [&](const Node<V>&) { return c; };
-  return II::detail::insertOwned<false>(natFromInt(k), c, std::move(m), present);
+  II::detail::insertOwned<false>(natFromInt(k), c, m, present);
+  return std::move(m);
 }
 // An absent key stores x evaluated; a present one f(k, x, old) computed now and evaluated.
 template <class V, class F>

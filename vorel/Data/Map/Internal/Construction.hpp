@@ -136,11 +136,7 @@ struct FromListBuilder {
       const zelbase::Lazy<V> x = A::cell(strict, from);
       decltype(auto) k = A::key(from);
       t = insertTaken<K, V, O>(
-          k, std::move(t),
-          [&](Node<K, V, O>& n) {
-            n.key = k;
-            n.value = x;
-          },
+          k, std::move(t), [&](const Node<K, V, O>&) { return std::optional(std::pair<K, zelbase::Lazy<V>>(k, x)); },
           [&](const M& s) { return strict == Strictness::Strict ? insertPlainGo(k, x, s) : insertGo(k, x, s); });
     }
     return t;

@@ -132,17 +132,15 @@ template <class K, class V, class O, class F>
   return sdetail::insertWithGo(k, x, m, present);
 }
 // The same two for a map passed as an rvalue: the nodes only it holds are rewritten in
-// place, shared ones copied (see the lazy module).
+// place, shared ones copied (see the lazy module); the argument is left as it was when the
+// update throws.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
                                   Map<K, V, O>&& m) {
   zelbase::Lazy<V> c = sdetail::strictCell(x);
   return MI::detail::insertTaken<K, V, O>(
       k, std::move(m),
-      [&](Node<K, V, O>& n) {
-        n.key = k;
-        n.value = c;
-      },
+      [&](const Node<K, V, O>&) { return std::optional(std::pair<K, zelbase::Lazy<V>>(k, c)); },
       [&](const Map<K, V, O>& s) { return MI::detail::insertPlainGo(k, c, s); });
 }
 template <class K, class V, class O, class F>
@@ -152,12 +150,7 @@ template <class K, class V, class O, class F>
     return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
   return MI::detail::insertTaken<K, V, O>(
-      k, std::move(m),
-      [&](Node<K, V, O>& n) {
-        auto [k2, x2] = present(n);
-        n.key = std::move(k2);
-        n.value = std::move(x2);
-      },
+      k, std::move(m), [&](const Node<K, V, O>& n) { return std::optional(present(n)); },
       [&](const Map<K, V, O>& s) { return sdetail::insertWithGo(k, x, s, present); });
 }
 
