@@ -700,6 +700,25 @@ private:
   }
 };
 
+// --- Read-back types of the container forms ----------------------------------------------
+
+template <class T, class O>
+struct ValueOfRep<SetRep<T, O>> {
+  using type = vorel::Data::Set::Internal::Set<T, O>;
+};
+template <class K, class V, class O>
+struct ValueOfRep<MapRep<K, V, O>> {
+  using type = vorel::Data::Map::Internal::Map<K, V, O>;
+};
+template <>
+struct ValueOfRep<IntSetRep> {
+  using type = vorel::Data::IntSet::Internal::IntSet;
+};
+template <class V>
+struct ValueOfRep<IntMapRep<V>> {
+  using type = vorel::Data::IntMap::Internal::IntMap<V>;
+};
+
 // --- Sequences ----------------------------------------------------------------------------
 
 // A sequence is stored as the vector of its elements (forced when stored): read in place
