@@ -671,60 +671,94 @@ template <class K, class V, class O>
 template <class K, class V>
 using Entry = std::pair<K, zelbase::Lazy<V>>;
 
+namespace detail {
+
 // The neighbour searches take one comparison per level and choose both the next node and
-// the best candidate so far by selects.
+// the best candidate so far by selects. Each gives the node of the entry found, or null.
 template <class K, class V, class O>
-[[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] const Node<K, V, O>* nodeLT(const K& k, const Node<K, V, O>* n) {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
+  while (n) {
     const bool left = O::le(k, n->key);
     best = KS::pickIf(left, best, n);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return best;
 }
 
 template <class K, class V, class O>
-[[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] const Node<K, V, O>* nodeGT(const K& k, const Node<K, V, O>* n) {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
+  while (n) {
     const bool left = O::lt(k, n->key);
     best = KS::pickIf(left, n, best);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return best;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* nodeLE(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<K, V, O>* best = nullptr;
+  while (n) {
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return n;
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
+  }
+  return best;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* nodeGE(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<K, V, O>* best = nullptr;
+  while (n) {
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return n;
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
+  }
+  return best;
+}
+
+// The leftmost (rightmost) node below n, or null for the empty map.
+template <bool Max, class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* extremeNode(const Node<K, V, O>* n) noexcept {
+  if (!n) return nullptr;
+  while (const Node<K, V, O>* c = Max ? n->right.node() : n->left.node()) n = c;
+  return n;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] std::optional<Entry<K, V>> entryOf(const Node<K, V, O>* n) {
+  if (!n) return std::nullopt;
+  return Entry<K, V>(n->key, n->value);
+}
+
+}  // namespace detail
+
+template <class K, class V, class O>
+[[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::entryOf(detail::nodeLT<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::entryOf(detail::nodeGT<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const int c = KS::sign<O>(k, n->key);
-    if (c == 0) return Entry<K, V>(n->key, n->value);
-    best = KS::pick(c, best, n);
-    n = KS::pick(c, n->left.node(), n->right.node());
-  }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return detail::entryOf(detail::nodeLE<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const int c = KS::sign<O>(k, n->key);
-    if (c == 0) return Entry<K, V>(n->key, n->value);
-    best = KS::pick(c, n, best);
-    n = KS::pick(c, n->left.node(), n->right.node());
-  }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return detail::entryOf(detail::nodeGE<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
@@ -771,6 +805,74 @@ template <class K, class V, class O>
 [[nodiscard]] Entry<K, V> findMax(const Map<K, V, O>& m) {
   if (m.isTip()) zelbase::raise("Map.findMax: empty map has no maximal element");
   return lookupMaxSure(m.key(), m.value(), m.right());
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups with the value forced
+//
+// The lookups above hand out the stored value cell (a zelbase::Lazy<V>) without evaluating
+// it. Each has a twin named with the suffix `Forced` that evaluates the value (an error
+// raised by its evaluation passes through) and hands out a reference to it: lookupForced
+// gives a FoundForced, which reads like a std::optional<V>; the neighbour and end queries
+// give a FoundEntry, which reads like a std::optional<EntryRef<K, V>> (the key and the
+// value, as iteration yields them). Both hold a count on the node of the entry, so the
+// references stay valid as long as the result, whatever becomes of the map; nothing is
+// copied. Both convert to a std::optional of the owned value or pair.
+
+template <class K, class V, class O>
+using FoundForced = zelbase::Held<V, const Node<K, V, O>>;
+
+template <class K, class V, class O>
+using FoundEntry = zelbase::HeldEntry<EntryRef<K, V>, const Node<K, V, O>>;
+
+namespace detail {
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> forcedEntryOf(const Node<K, V, O>* n) {
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundEntry<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), EntryRef<K, V>(n->key, v));
+}
+
+}  // namespace detail
+
+// The value at k, forced, or nothing (as lookup; find raises instead).
+template <class K, class V, class O>
+[[nodiscard]] FoundForced<K, V, O> lookupForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundForced<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), v);
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupLTForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeLT<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupGTForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeGT<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupLEForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeLE<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupGEForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeGE<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupMinForced(const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::extremeNode<false>(m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupMaxForced(const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::extremeNode<true>(m.node()));
 }
 
 // The root's left subtree, a one-entry map of the root's entry, and its right subtree;
