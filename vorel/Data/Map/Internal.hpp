@@ -7,7 +7,8 @@
 // lazy operations here store deferred applications of client functions and the
 // value-strict operations store ready cells in the same node type.
 //
-// Keys are ordered by the policy O (static members compare, lt, le, gt, ge); the searched
+// Keys are ordered by the policy O (static members compare, lt, le, gt, ge), or by a
+// comparison object type O taken as zelbase::OrdBy<O> (zelbase::PolicyFor); the searched
 // key is always the first argument of a comparison.
 //
 // Client functions and deferred values. A client function that the map applies to stored
@@ -680,7 +681,7 @@ template <class K, class V, class O>
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   while (n) {
-    const bool left = O::le(k, n->key);
+    const bool left = zelbase::PolicyFor<O, K>::le(k, n->key);
     best = KS::pickIf(left, best, n);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
@@ -692,7 +693,7 @@ template <class K, class V, class O>
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
   while (n) {
-    const bool left = O::lt(k, n->key);
+    const bool left = zelbase::PolicyFor<O, K>::lt(k, n->key);
     best = KS::pickIf(left, n, best);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
@@ -892,7 +893,7 @@ template <class K, class V, class O>
 Map<K, V, O> insertGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -913,7 +914,7 @@ template <class K, class V, class O>
 Map<K, V, O> insertRGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertRGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -934,7 +935,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1101,7 +1102,7 @@ template <class K, class V, class O>
 Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = deleteGo(k, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -1121,7 +1122,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return makeBin(n->size, n->key, n->value, adjustGo(k, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1136,7 +1137,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return balanceR(n->key, n->value, updateGo(k, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1247,7 +1248,7 @@ Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
     return leaf<K, V, O>(k, *r);
   }
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
     case zelbase::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
     default: {
@@ -1418,7 +1419,7 @@ TraceResult<V> lookupTraceGo(const K& k, const Map<K, V, O>& m, int& steps) {
   BitQueueNS::BitQueueB b = BitQueueNS::emptyQB;
   steps = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT:
         b = BitQueueNS::snocQB(b, false);
         n = n->left.node();
@@ -1542,7 +1543,7 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
     return A{AltKind::AltBigger, leaf<K, V, O>(k, finish(*r))};
   }
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       A a = atKeyPlainGo(strict, k, f, t.left());
       switch (a.kind) {
@@ -1592,7 +1593,7 @@ template <class K, class V, class O>
 [[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
       case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
@@ -1608,7 +1609,7 @@ template <class K, class V, class O>
 [[nodiscard]] std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
       case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
@@ -1742,7 +1743,7 @@ template <class K, class V, class O>
 std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       auto [lt, gt] = splitGo(k, t.left());
       return {std::move(lt), link(n->key, n->value, std::move(gt), t.right())};
@@ -1766,7 +1767,7 @@ template <class K, class V, class O>
 SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, std::nullopt, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());
@@ -1792,7 +1793,7 @@ template <class K, class V, class O>
 SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, false, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());

@@ -39,12 +39,12 @@ template <class T, class O>
 [[nodiscard]] int compareKey(const T& x, const Rep<T>& stored) {
   auto sign = [](zelbase::Ordering o) { return o == zelbase::LT ? -1 : o == zelbase::GT ? 1 : 0; };
   if constexpr (std::is_same_v<Rep<T>, T>) {
-    return sign(O::compare(x, stored));
+    return sign(zelbase::PolicyFor<O, T>::compare(x, stored));
   } else if constexpr (std::is_same_v<O, zelbase::Ord<T>> && requires { stored <=> x; }) {
     const auto c = stored <=> x;
     return c < 0 ? 1 : c > 0 ? -1 : 0;
   } else {
-    return sign(O::compare(x, fromCompact<T>(stored)));
+    return sign(zelbase::PolicyFor<O, T>::compare(x, fromCompact<T>(stored)));
   }
 }
 
@@ -124,14 +124,14 @@ private:
     if constexpr (comparesInPlace<T, O>) {
       if (prev_) {
         bool less;
-        if constexpr (std::is_same_v<Rep<T>, T>) less = O::lt(*prev_, key);
+        if constexpr (std::is_same_v<Rep<T>, T>) less = zelbase::PolicyFor<O, T>::lt(*prev_, key);
         else less = (*prev_ <=> key) < 0;
         if (!less) refuse(problem);
       }
       prev_ = &key;
     } else {
       T k = fromCompact<T>(key);
-      if (prevCopy_ && !O::lt(*prevCopy_, k)) refuse(problem);
+      if (prevCopy_ && !zelbase::PolicyFor<O, T>::lt(*prevCopy_, k)) refuse(problem);
       prevCopy_ = std::move(k);
     }
   }
