@@ -105,17 +105,38 @@ concept Ordered = requires(const T& a, const T& b) {
   { O::ge(a, b) } -> std::convertible_to<bool>;
 };
 
-// What a container asks of its ordering parameter O for elements (or keys) of type T: a
-// policy whose static members order T. The default zelbase::Ord<T> is one exactly when T
-// has <=> or <. A comparison object type (std::less<>, std::greater<int>, a lambda's type)
-// is not a policy itself: wrap it as OrdBy<C>.
-template <class O, class T>
-concept OrderingPolicy = Ordered<O, T>;
-
 // A comparison object type that OrdBy can use for T: default-constructible, and a strict
 // weak order on T.
 template <class C, class T>
 concept ComparisonObjectFor = std::default_initializable<C> && std::strict_weak_order<const C&, const T&, const T&>;
+
+template <class C>
+struct OrdBy;
+
+namespace detail {
+template <class O, class T>
+struct PolicyOf {
+  using type = O;
+};
+template <class O, class T>
+  requires(!Ordered<O, T> && ComparisonObjectFor<O, T>)
+struct PolicyOf<O, T> {
+  using type = OrdBy<O>;
+};
+}  // namespace detail
+
+// What a container asks of its ordering parameter O for elements (or keys) of type T: a
+// policy whose static members order T, or a comparison object type (std::less<>,
+// std::greater<int>, a captureless lambda's type), which the container takes as OrdBy<O>.
+// The default zelbase::Ord<T> is a policy exactly when T has <=> or <.
+template <class O, class T>
+concept OrderingPolicy = Ordered<O, T> || ComparisonObjectFor<O, T>;
+
+// The policy a container ordered by O calls: O itself when it is a policy, OrdBy<O> when
+// it is a comparison object. Set<int, std::greater<int>> thus orders and compares exactly
+// as Set<int, OrdBy<std::greater<int>>> (they stay two types).
+template <class O, class T>
+using PolicyFor = typename detail::PolicyOf<O, T>::type;
 
 // The ordering policy of a comparison object type C (a strict weak order `less`): a
 // default-constructed C is called for each comparison, and two values neither of which is

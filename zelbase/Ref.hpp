@@ -218,6 +218,60 @@ private:
   const T* v_ = nullptr;
 };
 
+// An entry of a shared node handed out with a count on the node instead of a copy: E is a
+// pair-like view of the entry (references into the node, and small values), valid as long
+// as this handle. Empty when nothing was found. Reads like a std::optional<E> (a truth
+// test, *, ->, value(), comparison with std::nullopt; `auto [k, v] = *e`) and converts to a
+// std::optional of any type E converts to, such as the pair of owned values (a copy).
+template <class E, class Node>
+class HeldEntry {
+public:
+  using value_type = E;
+
+  HeldEntry() noexcept = default;
+  HeldEntry(std::nullopt_t) noexcept {}
+  HeldEntry(Ref<Node> node, E e) noexcept(std::is_nothrow_move_constructible_v<E>)
+      : node_(std::move(node)), e_(std::move(e)) {}
+  HeldEntry(const HeldEntry&) = default;
+  HeldEntry(HeldEntry&&) noexcept = default;
+  // A view of references cannot be assigned to: assignment rebuilds it.
+  HeldEntry& operator=(const HeldEntry& o) noexcept(std::is_nothrow_copy_constructible_v<E>) {
+    if (this != &o) {
+      e_.reset();
+      node_ = o.node_;
+      if (o.e_) e_.emplace(*o.e_);
+    }
+    return *this;
+  }
+  HeldEntry& operator=(HeldEntry&& o) noexcept(std::is_nothrow_move_constructible_v<E>) {
+    if (this != &o) {
+      e_.reset();
+      node_ = std::move(o.node_);
+      if (o.e_) e_.emplace(std::move(*o.e_));
+      o.e_.reset();
+    }
+    return *this;
+  }
+
+  [[nodiscard]] bool has_value() const noexcept { return e_.has_value(); }
+  explicit operator bool() const noexcept { return e_.has_value(); }
+  // Only when an entry is held.
+  [[nodiscard]] const E& operator*() const noexcept { return *e_; }
+  const E* operator->() const noexcept { return &*e_; }
+  [[nodiscard]] const E& value() const { return e_.value(); }
+  template <class P>
+    requires std::is_constructible_v<P, const E&>
+  operator std::optional<P>() const {
+    return e_ ? std::optional<P>(std::in_place, *e_) : std::nullopt;
+  }
+
+  [[nodiscard]] friend bool operator==(const HeldEntry& h, std::nullopt_t) noexcept { return !h.e_; }
+
+private:
+  Ref<Node> node_;
+  std::optional<E> e_;
+};
+
 // Allocates a node and returns the first reference to it.
 template <class T, class... Args>
 [[nodiscard]] Ref<T> makeRef(Args&&... args) {

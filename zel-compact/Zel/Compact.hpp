@@ -8,6 +8,7 @@
 // The lock is not re-entrant: a thread that holds it (inside withSerializedCompact) and
 // starts another locked operation on the same region gets an error instead of a deadlock.
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -78,9 +79,19 @@ decltype(auto) locked(Lock& lock, F&& body) {
 }  // namespace detail
 
 // A handle with a fresh, free lock on a region and a root that the caller supplies.
+// mkCompact<T>(region, root) names the root's type; mkCompact(region, root) takes the type
+// the root's form reads back as (ValueOf), so mkCompact(c.region(), c.root()) is typed as c
+// for every handle whose type is not a sequence or a deferred value (their forms are a
+// vector's and their value's: name the type for them).
 template <class T>
 [[nodiscard]] Compact<T> mkCompact(RegionRef region, const Rep<T>* root) {
   return Compact<T>(std::move(region), root, detail::freeLock());
+}
+// (The leading pack takes no arguments: an explicitly named type always selects the form above.)
+template <int&... NoExplicitArguments, HasValueOf R>
+  requires std::same_as<Rep<ValueOf<R>>, R>
+[[nodiscard]] Compact<ValueOf<R>> mkCompact(RegionRef region, const R* root) {
+  return Compact<ValueOf<R>>(std::move(region), root, detail::freeLock());
 }
 
 // A new region with blocks of `blockSize` bytes holding a copy of x, with its sharing

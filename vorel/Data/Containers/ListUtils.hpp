@@ -59,7 +59,7 @@ struct OrdSeen {
   static bool member(const K& k, const set_type& s) {
     const set_type* t = &s;
     while (t->isBin()) {
-      switch (O::compare(k, t->element())) {
+      switch (zelbase::PolicyFor<O, K>::compare(k, t->element())) {
         case zelbase::Ordering::LT: t = &t->left(); break;
         case zelbase::Ordering::GT: t = &t->right(); break;
         default: return true;

@@ -590,6 +590,11 @@ template <class V>
   if (!n) zelbase::raise("IntMap.!: key " + std::to_string(k) + " is not an element of the map", where);
   return n->value.force();
 }
+// The value at k, evaluated (as `!`, with the key first, as Map's find).
+template <class V>
+[[nodiscard]] V find(Key k, const IntMap<V>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  return index(m, k, where);
+}
 template <class V>
 [[nodiscard]] bool member(Key k, const IntMap<V>& m) noexcept {
   return detail::findNode(natFromInt(k), m.node()) != nullptr;
@@ -1966,11 +1971,26 @@ template <class F, class V>
 // Minimum, maximum
 
 namespace detail {
+// The leaf of the least (greatest) key in trie order below n, or null for the empty map.
+template <bool Max, class V>
+const Node<V>* extremeNode(const Node<V>* n) noexcept {
+  if (!n) return nullptr;
+  while (!n->isTip()) n = Max ? n->kids.right.node() : n->kids.left.node();
+  return n;
+}
+template <class V>
+std::optional<Entry<V>> entryOf(const Node<V>* n) {
+  if (!n) return std::nullopt;
+  return Entry<V>(intFromNat(n->key), n->value);
+}
 template <bool Max, class V>
 std::optional<Entry<V>> extremeEntry(const Node<V>* n) {
-  if (!n) return std::nullopt;
-  while (!n->isTip()) n = Max ? n->kids.right.node() : n->kids.left.node();
-  return Entry<V>(intFromNat(n->key), n->value);
+  return entryOf(extremeNode<Max>(n));
+}
+// The signed-order ends: below a root Bin of negative mask the negative keys are on the right.
+template <bool Max, class V>
+const Node<V>* signedExtremeNode(const Node<V>* n) noexcept {
+  return extremeNode<Max>(negRoot(n) ? (Max ? n->kids.left.node() : n->kids.right.node()) : n);
 }
 }  // namespace detail
 
@@ -1986,13 +2006,11 @@ template <class V>
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupMin(const IntMap<V>& m) {
-  const Node<V>* n = m.node();
-  return detail::extremeEntry<false>(detail::negRoot(n) ? n->kids.right.node() : n);
+  return detail::entryOf(detail::signedExtremeNode<false>(m.node()));
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupMax(const IntMap<V>& m) {
-  const Node<V>* n = m.node();
-  return detail::extremeEntry<true>(detail::negRoot(n) ? n->kids.left.node() : n);
+  return detail::entryOf(detail::signedExtremeNode<true>(m.node()));
 }
 template <class V>
 [[nodiscard]] Entry<V> findMin(const IntMap<V>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
@@ -2168,19 +2186,19 @@ template <class F, class V>
 namespace detail {
 
 // GE / GT: the search of the current subtree t with the fallback f (the nearest subtree
-// beyond t), all signed comparisons.
+// beyond t), all signed comparisons. Each gives the leaf of the entry found, or null.
 template <bool Strictly, class V>
-std::optional<Entry<V>> lookupUp(Key k, const Node<V>* t, const Node<V>* fb) {
+const Node<V>* nodeUp(Key k, const Node<V>* t, const Node<V>* fb) {
   for (;;) {
-    if (!t) return extremeEntry<false>(fb);
+    if (!t) return extremeNode<false>(fb);
     if (t->isTip()) {
       const Key ky = s(t->key);
-      if (Strictly ? k < ky : k <= ky) return Entry<V>(ky, t->value);
-      return extremeEntry<false>(fb);
+      if (Strictly ? k < ky : k <= ky) return t;
+      return extremeNode<false>(fb);
     }
     if (nomatchW(u(k), t->key, t->mask)) {
-      if (k < s(t->key)) return extremeEntry<false>(t->kids.left.node());
-      return extremeEntry<false>(fb);
+      if (k < s(t->key)) return extremeNode<false>(t->kids.left.node());
+      return extremeNode<false>(fb);
     }
     if (zeroW(u(k), t->mask)) {
       fb = t->kids.right.node();
@@ -2191,17 +2209,17 @@ std::optional<Entry<V>> lookupUp(Key k, const Node<V>* t, const Node<V>* fb) {
   }
 }
 template <bool Strictly, class V>
-std::optional<Entry<V>> lookupDown(Key k, const Node<V>* t, const Node<V>* fb) {
+const Node<V>* nodeDown(Key k, const Node<V>* t, const Node<V>* fb) {
   for (;;) {
-    if (!t) return extremeEntry<true>(fb);
+    if (!t) return extremeNode<true>(fb);
     if (t->isTip()) {
       const Key ky = s(t->key);
-      if (Strictly ? ky < k : ky <= k) return Entry<V>(ky, t->value);
-      return extremeEntry<true>(fb);
+      if (Strictly ? ky < k : ky <= k) return t;
+      return extremeNode<true>(fb);
     }
     if (nomatchW(u(k), t->key, t->mask)) {
-      if (s(t->key) > k) return extremeEntry<true>(fb);
-      return extremeEntry<true>(t->kids.right.node());
+      if (s(t->key) > k) return extremeNode<true>(fb);
+      return extremeNode<true>(t->kids.right.node());
     }
     if (zeroW(u(k), t->mask)) {
       t = t->kids.left.node();
@@ -2212,22 +2230,22 @@ std::optional<Entry<V>> lookupDown(Key k, const Node<V>* t, const Node<V>* fb) {
   }
 }
 template <bool Strictly, class V>
-std::optional<Entry<V>> lookupUpRoot(Key k, const IntMap<V>& m) {
+const Node<V>* nodeUpRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k >= 0) return lookupUp<Strictly>(k, n->kids.left.node(), static_cast<const Node<V>*>(nullptr));
-    return lookupUp<Strictly>(k, n->kids.right.node(), n->kids.left.node());
+    if (k >= 0) return nodeUp<Strictly>(k, n->kids.left.node(), static_cast<const Node<V>*>(nullptr));
+    return nodeUp<Strictly>(k, n->kids.right.node(), n->kids.left.node());
   }
-  return lookupUp<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
+  return nodeUp<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
 template <bool Strictly, class V>
-std::optional<Entry<V>> lookupDownRoot(Key k, const IntMap<V>& m) {
+const Node<V>* nodeDownRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k < 0) return lookupDown<Strictly>(k, n->kids.right.node(), static_cast<const Node<V>*>(nullptr));
-    return lookupDown<Strictly>(k, n->kids.left.node(), n->kids.right.node());
+    if (k < 0) return nodeDown<Strictly>(k, n->kids.right.node(), static_cast<const Node<V>*>(nullptr));
+    return nodeDown<Strictly>(k, n->kids.left.node(), n->kids.right.node());
   }
-  return lookupDown<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
+  return nodeDown<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
 
 }  // namespace detail
@@ -2235,19 +2253,78 @@ std::optional<Entry<V>> lookupDownRoot(Key k, const IntMap<V>& m) {
 // The entry of the greatest key below k, the least above k, and the same or k itself.
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupLT(Key k, const IntMap<V>& m) {
-  return detail::lookupDownRoot<true>(k, m);
+  return detail::entryOf(detail::nodeDownRoot<true>(k, m));
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupLE(Key k, const IntMap<V>& m) {
-  return detail::lookupDownRoot<false>(k, m);
+  return detail::entryOf(detail::nodeDownRoot<false>(k, m));
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupGT(Key k, const IntMap<V>& m) {
-  return detail::lookupUpRoot<true>(k, m);
+  return detail::entryOf(detail::nodeUpRoot<true>(k, m));
 }
 template <class V>
 [[nodiscard]] std::optional<Entry<V>> lookupGE(Key k, const IntMap<V>& m) {
-  return detail::lookupUpRoot<false>(k, m);
+  return detail::entryOf(detail::nodeUpRoot<false>(k, m));
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups with the value forced
+//
+// As for the ordered map: each lookup that hands out a stored cell has a twin named with
+// the suffix `Forced` that evaluates the value (an error raised by its evaluation passes
+// through) and hands out a reference to it, holding a count on the leaf so that the
+// reference stays valid as long as the result. lookupForced gives a FoundForced (reads like
+// a std::optional<V>); the neighbour and end queries give a FoundEntry (reads like a
+// std::optional<std::pair<Key, const V&>>, the element iteration yields). Both convert to a
+// std::optional of the owned value or pair.
+
+template <class V>
+using FoundForced = zelbase::Held<V, const Node<V>>;
+
+template <class V>
+using FoundEntry = zelbase::HeldEntry<std::pair<Key, const V&>, const Node<V>>;
+
+namespace detail {
+template <class V>
+FoundEntry<V> forcedEntryOf(const Node<V>* n) {
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundEntry<V>(zelbase::Ref<const Node<V>>(n), std::pair<Key, const V&>(intFromNat(n->key), v));
+}
+}  // namespace detail
+
+// The value at k, forced, or nothing (as lookup; find raises instead).
+template <class V>
+[[nodiscard]] FoundForced<V> lookupForced(Key k, const IntMap<V>& m) {
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundForced<V>(zelbase::Ref<const Node<V>>(n), v);
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupLTForced(Key k, const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::nodeDownRoot<true>(k, m));
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupLEForced(Key k, const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::nodeDownRoot<false>(k, m));
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupGTForced(Key k, const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::nodeUpRoot<true>(k, m));
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupGEForced(Key k, const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::nodeUpRoot<false>(k, m));
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupMinForced(const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::signedExtremeNode<false>(m.node()));
+}
+template <class V>
+[[nodiscard]] FoundEntry<V> lookupMaxForced(const IntMap<V>& m) {
+  return detail::forcedEntryOf(detail::signedExtremeNode<true>(m.node()));
 }
 
 // ---------------------------------------------------------------------------------------

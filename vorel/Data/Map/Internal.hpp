@@ -7,7 +7,8 @@
 // lazy operations here store deferred applications of client functions and the
 // value-strict operations store ready cells in the same node type.
 //
-// Keys are ordered by the policy O (static members compare, lt, le, gt, ge); the searched
+// Keys are ordered by the policy O (static members compare, lt, le, gt, ge), or by a
+// comparison object type O taken as zelbase::OrdBy<O> (zelbase::PolicyFor); the searched
 // key is always the first argument of a comparison.
 //
 // Client functions and deferred values. A client function that the map applies to stored
@@ -672,60 +673,94 @@ template <class K, class V, class O>
 template <class K, class V>
 using Entry = std::pair<K, zelbase::Lazy<V>>;
 
+namespace detail {
+
 // The neighbour searches take one comparison per level and choose both the next node and
-// the best candidate so far by selects.
+// the best candidate so far by selects. Each gives the node of the entry found, or null.
 template <class K, class V, class O>
-[[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] const Node<K, V, O>* nodeLT(const K& k, const Node<K, V, O>* n) {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const bool left = O::le(k, n->key);
+  while (n) {
+    const bool left = zelbase::PolicyFor<O, K>::le(k, n->key);
     best = KS::pickIf(left, best, n);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return best;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* nodeGT(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<K, V, O>* best = nullptr;
+  while (n) {
+    const bool left = zelbase::PolicyFor<O, K>::lt(k, n->key);
+    best = KS::pickIf(left, n, best);
+    n = KS::pickIf(left, n->left.node(), n->right.node());
+  }
+  return best;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* nodeLE(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<K, V, O>* best = nullptr;
+  while (n) {
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return n;
+    best = KS::pick(c, best, n);
+    n = KS::pick(c, n->left.node(), n->right.node());
+  }
+  return best;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* nodeGE(const K& k, const Node<K, V, O>* n) {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
+  const Node<K, V, O>* best = nullptr;
+  while (n) {
+    const int c = KS::sign<O>(k, n->key);
+    if (c == 0) return n;
+    best = KS::pick(c, n, best);
+    n = KS::pick(c, n->left.node(), n->right.node());
+  }
+  return best;
+}
+
+// The leftmost (rightmost) node below n, or null for the empty map.
+template <bool Max, class K, class V, class O>
+[[nodiscard]] const Node<K, V, O>* extremeNode(const Node<K, V, O>* n) noexcept {
+  if (!n) return nullptr;
+  while (const Node<K, V, O>* c = Max ? n->right.node() : n->left.node()) n = c;
+  return n;
+}
+
+template <class K, class V, class O>
+[[nodiscard]] std::optional<Entry<K, V>> entryOf(const Node<K, V, O>* n) {
+  if (!n) return std::nullopt;
+  return Entry<K, V>(n->key, n->value);
+}
+
+}  // namespace detail
+
+template <class K, class V, class O>
+[[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::entryOf(detail::nodeLT<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const bool left = O::lt(k, n->key);
-    best = KS::pickIf(left, n, best);
-    n = KS::pickIf(left, n->left.node(), n->right.node());
-  }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return detail::entryOf(detail::nodeGT<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const int c = KS::sign<O>(k, n->key);
-    if (c == 0) return Entry<K, V>(n->key, n->value);
-    best = KS::pick(c, best, n);
-    n = KS::pick(c, n->left.node(), n->right.node());
-  }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return detail::entryOf(detail::nodeLE<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const Node<K, V, O>* best = nullptr;
-  for (const Node<K, V, O>* n = m.node(); n;) {
-    const int c = KS::sign<O>(k, n->key);
-    if (c == 0) return Entry<K, V>(n->key, n->value);
-    best = KS::pick(c, n, best);
-    n = KS::pick(c, n->left.node(), n->right.node());
-  }
-  if (!best) return std::nullopt;
-  return Entry<K, V>(best->key, best->value);
+  return detail::entryOf(detail::nodeGE<K, V, O>(k, m.node()));
 }
 
 template <class K, class V, class O>
@@ -774,6 +809,74 @@ template <class K, class V, class O>
   return lookupMaxSure(m.key(), m.value(), m.right());
 }
 
+// ---------------------------------------------------------------------------------------
+// Lookups with the value forced
+//
+// The lookups above hand out the stored value cell (a zelbase::Lazy<V>) without evaluating
+// it. Each has a twin named with the suffix `Forced` that evaluates the value (an error
+// raised by its evaluation passes through) and hands out a reference to it: lookupForced
+// gives a FoundForced, which reads like a std::optional<V>; the neighbour and end queries
+// give a FoundEntry, which reads like a std::optional<EntryRef<K, V>> (the key and the
+// value, as iteration yields them). Both hold a count on the node of the entry, so the
+// references stay valid as long as the result, whatever becomes of the map; nothing is
+// copied. Both convert to a std::optional of the owned value or pair.
+
+template <class K, class V, class O>
+using FoundForced = zelbase::Held<V, const Node<K, V, O>>;
+
+template <class K, class V, class O>
+using FoundEntry = zelbase::HeldEntry<EntryRef<K, V>, const Node<K, V, O>>;
+
+namespace detail {
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> forcedEntryOf(const Node<K, V, O>* n) {
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundEntry<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), EntryRef<K, V>(n->key, v));
+}
+
+}  // namespace detail
+
+// The value at k, forced, or nothing (as lookup; find raises instead).
+template <class K, class V, class O>
+[[nodiscard]] FoundForced<K, V, O> lookupForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
+  if (!n) return std::nullopt;
+  const V& v = n->value.force();
+  return FoundForced<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), v);
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupLTForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeLT<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupGTForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeGT<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupLEForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeLE<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupGEForced(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::nodeGE<K, V, O>(k, m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupMinForced(const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::extremeNode<false>(m.node()));
+}
+
+template <class K, class V, class O>
+[[nodiscard]] FoundEntry<K, V, O> lookupMaxForced(const Map<K, V, O>& m) {
+  return detail::forcedEntryOf(detail::extremeNode<true>(m.node()));
+}
+
 // The root's left subtree, a one-entry map of the root's entry, and its right subtree;
 // the empty list for the empty map.
 template <class K, class V, class O>
@@ -791,7 +894,7 @@ template <class K, class V, class O>
 Map<K, V, O> insertGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -812,7 +915,7 @@ template <class K, class V, class O>
 Map<K, V, O> insertRGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = insertRGo(k, x, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -833,7 +936,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1017,7 +1120,7 @@ template <class K, class V, class O>
 Map<K, V, O> deleteGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       Map<K, V, O> l2 = deleteGo(k, t.left());
       if (l2.node() == n->left.node()) return t;
@@ -1037,7 +1140,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> adjustGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return makeBin(n->size, n->key, n->value, adjustGo(k, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1052,7 +1155,7 @@ template <class K, class V, class O, class P>
 Map<K, V, O> updateGo(const K& k, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return t;
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT:
       return balanceR(n->key, n->value, updateGo(k, t.left(), present), t.right());
     case zelbase::Ordering::GT:
@@ -1163,7 +1266,7 @@ Map<K, V, O> alterGo(F& f, const K& k, const Map<K, V, O>& t) {
     return leaf<K, V, O>(k, *r);
   }
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: return balance(n->key, n->value, alterGo(f, k, t.left()), t.right());
     case zelbase::Ordering::GT: return balance(n->key, n->value, t.left(), alterGo(f, k, t.right()));
     default: {
@@ -1334,7 +1437,7 @@ TraceResult<V> lookupTraceGo(const K& k, const Map<K, V, O>& m, int& steps) {
   BitQueueNS::BitQueueB b = BitQueueNS::emptyQB;
   steps = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT:
         b = BitQueueNS::snocQB(b, false);
         n = n->left.node();
@@ -1458,7 +1561,7 @@ Altered<K, V, O> atKeyPlainGo(AreWeStrict strict, const K& k, F& f, const Map<K,
     return A{AltKind::AltBigger, leaf<K, V, O>(k, finish(*r))};
   }
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       A a = atKeyPlainGo(strict, k, f, t.left());
       switch (a.kind) {
@@ -1508,7 +1611,7 @@ template <class K, class V, class O>
 [[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
       case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
@@ -1524,7 +1627,7 @@ template <class K, class V, class O>
 [[nodiscard]] std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
-    switch (O::compare(k, n->key)) {
+    switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
       case zelbase::Ordering::LT: n = n->left.node(); break;
       case zelbase::Ordering::GT:
         idx += n->left.size() + 1;
@@ -1658,7 +1761,7 @@ template <class K, class V, class O>
 std::pair<Map<K, V, O>, Map<K, V, O>> splitGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       auto [lt, gt] = splitGo(k, t.left());
       return {std::move(lt), link(n->key, n->value, std::move(gt), t.right())};
@@ -1682,7 +1785,7 @@ template <class K, class V, class O>
 SplitLookup<K, V, O> splitLookupGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, std::nullopt, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       SplitLookup<K, V, O> s = splitLookupGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());
@@ -1708,7 +1811,7 @@ template <class K, class V, class O>
 SplitMember<K, V, O> splitMemberGo(const K& k, const Map<K, V, O>& t) {
   if (t.isTip()) return {t, false, t};
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: {
       SplitMember<K, V, O> s = splitMemberGo(k, t.left());
       s.upper = link(n->key, n->value, std::move(s.upper), t.right());

@@ -7,9 +7,11 @@
 // threads. Every operation returns a new set that shares the subtrees it did not visit.
 //
 // Elements are ordered by the policy O (static members compare, lt, le, gt, ge; see
-// zelbase/Ord.hpp); the element searched for is always the first argument of a comparison.
-// Where the set needs element equality (==, elem, fromAscList, fromDescList) it calls
-// O::eq when the policy has one and the element type's == otherwise.
+// zelbase/Ord.hpp), or by a comparison object type O taken as zelbase::OrdBy<O>: every
+// walk calls zelbase::PolicyFor<O, T>. The element searched for is always the first
+// argument of a comparison. Where the set needs element equality (==, elem, fromAscList,
+// fromDescList) it calls the policy's eq when it has one and the element type's ==
+// otherwise.
 //
 // The tree primitives (the node builders, balanceL, balanceR, link, merge, glue,
 // insertMin, insertMax, minViewSure, maxViewSure, splitMember) are part of this module's
@@ -198,10 +200,11 @@ namespace detail {
 // Element equality: the policy's eq when it has one, the element type's == otherwise.
 template <class O, class T>
 bool eqElem(const T& a, const T& b) {
+  using P = zelbase::PolicyFor<O, T>;
   if constexpr (requires {
-                  { O::eq(a, b) } -> std::convertible_to<bool>;
+                  { P::eq(a, b) } -> std::convertible_to<bool>;
                 }) {
-    return O::eq(a, b);
+    return P::eq(a, b);
   } else {
     return a == b;
   }
@@ -428,7 +431,7 @@ template <class T, class O>
 template <class T, class O>
 [[nodiscard]] StrictPair<Set<T, O>, Set<T, O>> splitS(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), Set<T, O>()};
-  switch (O::compare(x, t.element())) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, t.element())) {
     case zelbase::Ordering::LT: {
       StrictPair<Set<T, O>, Set<T, O>> p = splitS<T, O>(x, t.left());
       return {std::move(p.first), link<T, O>(t.element(), std::move(p.second), t.right())};
@@ -452,7 +455,7 @@ template <class T, class O>
 template <class T, class O>
 [[nodiscard]] std::tuple<Set<T, O>, bool, Set<T, O>> splitMember(const std::type_identity_t<T>& x, const Set<T, O>& t) {
   if (t.isTip()) return {Set<T, O>(), false, Set<T, O>()};
-  switch (O::compare(x, t.element())) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, t.element())) {
     case zelbase::Ordering::LT: {
       auto [ll, found, lr] = splitMember<T, O>(x, t.left());
       return {std::move(ll), found, link<T, O>(t.element(), std::move(lr), t.right())};
@@ -509,7 +512,7 @@ template <class T, class O>
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<T, O>* best = nullptr;
   for (const Node<T, O>* n = s.node(); n;) {
-    const bool left = O::le(x, n->element);
+    const bool left = zelbase::PolicyFor<O, T>::le(x, n->element);
     best = KS::pickIf(left, best, n);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
@@ -522,7 +525,7 @@ template <class T, class O>
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   const Node<T, O>* best = nullptr;
   for (const Node<T, O>* n = s.node(); n;) {
-    const bool left = O::lt(x, n->element);
+    const bool left = zelbase::PolicyFor<O, T>::lt(x, n->element);
     best = KS::pickIf(left, n, best);
     n = KS::pickIf(left, n->left.node(), n->right.node());
   }
@@ -608,7 +611,7 @@ template <class T, class O>
 Set<T, O> insertGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   const T& y = t.element();
-  switch (O::compare(x, y)) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, y)) {
     case zelbase::Ordering::LT: {
       Set<T, O> nl = insertGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
@@ -629,7 +632,7 @@ template <class T, class O>
 Set<T, O> insertRGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return singleton<T, O>(x);
   const T& y = t.element();
-  switch (O::compare(x, y)) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, y)) {
     case zelbase::Ordering::LT: {
       Set<T, O> nl = insertRGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
@@ -649,7 +652,7 @@ template <class T, class O>
 Set<T, O> deleteGo(const T& x, const Set<T, O>& t) {
   if (t.isTip()) return t;
   const T& y = t.element();
-  switch (O::compare(x, y)) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, y)) {
     case zelbase::Ordering::LT: {
       Set<T, O> nl = deleteGo<T, O>(x, t.left());
       if (nl.same(t.left())) return t;
@@ -855,7 +858,7 @@ struct FromList {
       Set<T, O> t = singleton<T, O>(*x);
       It y = std::next(x);
       if (y == last) return {std::move(t), y, Rest::None};
-      if (O::ge(*x, *y)) return {std::move(t), y, Rest::Break};
+      if (zelbase::PolicyFor<O, T>::ge(*x, *y)) return {std::move(t), y, Rest::Break};
       return {std::move(t), y, Rest::Next};
     }
     Created a = create(s >> 1, x, last);
@@ -863,7 +866,7 @@ struct FromList {
     It y = a.pos;
     It y2 = std::next(y);
     if (y2 == last) return {insertMax<T, O>(*y, a.tree), y2, Rest::None};
-    if (O::ge(*y, *y2)) return {std::move(a.tree), y, Rest::Break};
+    if (zelbase::PolicyFor<O, T>::ge(*y, *y2)) return {std::move(a.tree), y, Rest::Break};
     Created b = create(s >> 1, y2, last);
     return {link<T, O>(*y, std::move(a.tree), std::move(b.tree)), b.pos, b.rest};
   }
@@ -878,14 +881,14 @@ struct FromList {
     if (first == last) return Set<T, O>();
     It x1 = std::next(first);
     if (x1 == last) return singleton<T, O>(*first);
-    if (O::ge(*first, *x1)) return fallback(singleton<T, O>(*first), x1, last);
+    if (zelbase::PolicyFor<O, T>::ge(*first, *x1)) return fallback(singleton<T, O>(*first), x1, last);
     Set<T, O> l = singleton<T, O>(*first);
     std::int64_t s = 1;
     It cur = x1;
     for (;;) {
       It nx = std::next(cur);
       if (nx == last) return insertMax<T, O>(*cur, l);
-      if (O::ge(*cur, *nx)) return fallback(std::move(l), cur, last);
+      if (zelbase::PolicyFor<O, T>::ge(*cur, *nx)) return fallback(std::move(l), cur, last);
       Created r = create(s, nx, last);
       Set<T, O> t = link<T, O>(*cur, std::move(l), std::move(r.tree));
       if (r.rest == Rest::Break) return fallback(std::move(t), r.pos, last);
@@ -1129,7 +1132,7 @@ template <class T, class O>
 [[nodiscard]] AlteredSet<T, O> alteredSet(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   if (s.isTip()) return Inserted(singleton<T, O>(x));
   const T& y = s.element();
-  switch (O::compare(x, y)) {
+  switch (zelbase::PolicyFor<O, T>::compare(x, y)) {
     case zelbase::Ordering::LT: {
       AlteredSet<T, O> a = alteredSet<T, O>(x, s.left());
       if (a.isDeleted()) return Deleted(balanceR<T, O>(y, a.set(), s.right()));
@@ -1177,7 +1180,7 @@ template <class T, class O>
 [[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const Set<T, O>& s) {
   std::int64_t offset = 0;
   for (const Set<T, O>* t = &s; t->isBin();) {
-    switch (O::compare(x, t->element())) {
+    switch (zelbase::PolicyFor<O, T>::compare(x, t->element())) {
       case zelbase::Ordering::LT:
         t = &t->left();
         break;
@@ -1512,7 +1515,8 @@ template <class O2 = void, class F, class T, class O>
 template <class A, class B, class OA, class OB>
 struct PairOrd : zelbase::OrdFromCompare<PairOrd<A, B, OA, OB>, std::pair<A, B>> {
   static zelbase::Ordering compare(const std::pair<A, B>& x, const std::pair<A, B>& y) {
-    return zelbase::thenCompare(OA::compare(x.first, y.first), OB::compare(x.second, y.second));
+    return zelbase::thenCompare(zelbase::PolicyFor<OA, A>::compare(x.first, y.first),
+                                zelbase::PolicyFor<OB, B>::compare(x.second, y.second));
   }
 };
 
@@ -1521,8 +1525,8 @@ template <class A, class B, class OA, class OB>
 struct EitherOrd : zelbase::OrdFromCompare<EitherOrd<A, B, OA, OB>, zelbase::Either<A, B>> {
   static zelbase::Ordering compare(const zelbase::Either<A, B>& x, const zelbase::Either<A, B>& y) {
     if (x.isLeft() != y.isLeft()) return x.isLeft() ? zelbase::LT : zelbase::GT;
-    if (x.isLeft()) return OA::compare(*x.leftPtr(), *y.leftPtr());
-    return OB::compare(*x.rightPtr(), *y.rightPtr());
+    if (x.isLeft()) return zelbase::PolicyFor<OA, A>::compare(*x.leftPtr(), *y.leftPtr());
+    return zelbase::PolicyFor<OB, B>::compare(*x.rightPtr(), *y.rightPtr());
   }
 };
 
@@ -1912,7 +1916,7 @@ namespace detail {
 
 template <class T, class O>
 zelbase::Ordering compareSets(const Set<T, O>& a, const Set<T, O>& b) {
-  return liftCompare([](const T& x, const T& y) { return O::compare(x, y); }, a, b);
+  return liftCompare([](const T& x, const T& y) { return zelbase::PolicyFor<O, T>::compare(x, y); }, a, b);
 }
 
 }  // namespace detail
@@ -2110,8 +2114,8 @@ template <class T, class O>
 bool bounded(const T* lo, const T* hi, const Set<T, O>& t) {
   if (t.isTip()) return true;
   const T& x = t.element();
-  if (lo && !O::gt(x, *lo)) return false;
-  if (hi && !O::lt(x, *hi)) return false;
+  if (lo && !zelbase::PolicyFor<O, T>::gt(x, *lo)) return false;
+  if (hi && !zelbase::PolicyFor<O, T>::lt(x, *hi)) return false;
   return bounded(lo, &x, t.left()) && bounded(&x, hi, t.right());
 }
 

@@ -64,6 +64,20 @@ using Rep = typename Codec<std::remove_cv_t<T>>::Rep;
 template <class T>
 concept Storable = requires { typename Codec<std::remove_cv_t<T>>::Rep; };
 
+// The type a region form R is read back as when no type is named: the storable type whose
+// form R is (a scalar is its own form, a String is a std::string's, a Vector<E> a
+// std::vector's, ...). Where several types share a form the plain one is meant: a Vector
+// reads back as a std::vector (not a vorel sequence) and no form reads back as a deferred
+// value. Specialised next to the forms; ValueOf<R> is ill-formed for a form without one.
+template <class R>
+struct ValueOfRep {};
+
+template <class R>
+concept HasValueOf = requires { typename ValueOfRep<R>::type; };
+
+template <class R>
+using ValueOf = typename ValueOfRep<R>::type;
+
 namespace detail {
 
 template <class>
@@ -721,6 +735,37 @@ template <class V>
   else return std::addressof(v);
 }
 }  // namespace detail
+
+// --- Read-back types of the forms above ----------------------------------------------------
+
+template <Scalar T>
+struct ValueOfRep<T> {
+  using type = T;
+};
+template <>
+struct ValueOfRep<String> {
+  using type = std::string;
+};
+template <HasValueOf E>
+struct ValueOfRep<Vector<E>> {
+  using type = std::vector<ValueOf<E>>;
+};
+template <HasValueOf E>
+struct ValueOfRep<Optional<E>> {
+  using type = std::optional<ValueOf<E>>;
+};
+template <HasValueOf... R>
+struct ValueOfRep<Tuple<R...>> {
+  using type = std::tuple<ValueOf<R>...>;
+};
+template <HasValueOf A, HasValueOf B>
+struct ValueOfRep<Pair<A, B>> {
+  using type = std::pair<ValueOf<A>, ValueOf<B>>;
+};
+template <class T>
+struct ValueOfRep<Struct<T>> {
+  using type = T;
+};
 
 }  // namespace zel::Compact
 

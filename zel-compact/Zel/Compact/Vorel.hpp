@@ -39,12 +39,12 @@ template <class T, class O>
 [[nodiscard]] int compareKey(const T& x, const Rep<T>& stored) {
   auto sign = [](zelbase::Ordering o) { return o == zelbase::LT ? -1 : o == zelbase::GT ? 1 : 0; };
   if constexpr (std::is_same_v<Rep<T>, T>) {
-    return sign(O::compare(x, stored));
+    return sign(zelbase::PolicyFor<O, T>::compare(x, stored));
   } else if constexpr (std::is_same_v<O, zelbase::Ord<T>> && requires { stored <=> x; }) {
     const auto c = stored <=> x;
     return c < 0 ? 1 : c > 0 ? -1 : 0;
   } else {
-    return sign(O::compare(x, fromCompact<T>(stored)));
+    return sign(zelbase::PolicyFor<O, T>::compare(x, fromCompact<T>(stored)));
   }
 }
 
@@ -124,14 +124,14 @@ private:
     if constexpr (comparesInPlace<T, O>) {
       if (prev_) {
         bool less;
-        if constexpr (std::is_same_v<Rep<T>, T>) less = O::lt(*prev_, key);
+        if constexpr (std::is_same_v<Rep<T>, T>) less = zelbase::PolicyFor<O, T>::lt(*prev_, key);
         else less = (*prev_ <=> key) < 0;
         if (!less) refuse(problem);
       }
       prev_ = &key;
     } else {
       T k = fromCompact<T>(key);
-      if (prevCopy_ && !O::lt(*prevCopy_, k)) refuse(problem);
+      if (prevCopy_ && !zelbase::PolicyFor<O, T>::lt(*prevCopy_, k)) refuse(problem);
       prevCopy_ = std::move(k);
     }
   }
@@ -698,6 +698,25 @@ private:
     Source l = build(n->left.p_);
     return I::binN<V>(n->key, n->mask, std::move(l), build(n->right.p_));
   }
+};
+
+// --- Read-back types of the container forms ----------------------------------------------
+
+template <class T, class O>
+struct ValueOfRep<SetRep<T, O>> {
+  using type = vorel::Data::Set::Internal::Set<T, O>;
+};
+template <class K, class V, class O>
+struct ValueOfRep<MapRep<K, V, O>> {
+  using type = vorel::Data::Map::Internal::Map<K, V, O>;
+};
+template <>
+struct ValueOfRep<IntSetRep> {
+  using type = vorel::Data::IntSet::Internal::IntSet;
+};
+template <class V>
+struct ValueOfRep<IntMapRep<V>> {
+  using type = vorel::Data::IntMap::Internal::IntMap<V>;
 };
 
 // --- Sequences ----------------------------------------------------------------------------

@@ -25,8 +25,8 @@ static_assert(std::ranges::sized_range<IntSetT>);
 static_assert(std::bidirectional_iterator<IntSetT::const_iterator>);
 static_assert(std::ranges::bidirectional_range<Set::Set<std::string, zelbase::OrdBy<std::greater<>>>>);
 
-// What the ordering parameter accepts: policies, not bare comparison objects nor types
-// without an ordering.
+// What the ordering parameter accepts: policies and comparison objects, not types without
+// an ordering.
 struct Unordered {
   int v;
 };
@@ -34,7 +34,8 @@ static_assert(zelbase::OrderingPolicy<zelbase::Ord<int>, int>);
 static_assert(zelbase::OrderingPolicy<zelbase::OrdBy<std::greater<int>>, int>);
 static_assert(zelbase::OrderingPolicy<zelbase::OrdBy<std::less<>>, std::string>);
 static_assert(!zelbase::OrderingPolicy<zelbase::Ord<Unordered>, Unordered>);
-static_assert(!zelbase::OrderingPolicy<std::less<int>, int>);
+static_assert(zelbase::OrderingPolicy<std::less<int>, int>);
+static_assert(!zelbase::OrderingPolicy<std::less<int>, Unordered>);
 static_assert(!zelbase::OrderingPolicy<zelbase::OrdBy<std::less<int>>, Unordered>);
 
 const auto same = [](const auto& a, const auto& b) { return a == b; };

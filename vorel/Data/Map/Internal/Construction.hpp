@@ -35,8 +35,8 @@ struct Arg {
 
 template <class A, class B, class OA = zelbase::Ord<A>>
 struct ArgOrd : zelbase::OrdFromCompare<ArgOrd<A, B, OA>, Arg<A, B>> {
-  static zelbase::Ordering compare(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first); }
-  static bool eq(const Arg<A, B>& x, const Arg<A, B>& y) { return OA::compare(x.first, y.first) == zelbase::EQ; }
+  static zelbase::Ordering compare(const Arg<A, B>& x, const Arg<A, B>& y) { return zelbase::PolicyFor<OA, A>::compare(x.first, y.first); }
+  static bool eq(const Arg<A, B>& x, const Arg<A, B>& y) { return zelbase::PolicyFor<OA, A>::compare(x.first, y.first) == zelbase::EQ; }
 };
 
 template <class K, class V, class O>
@@ -72,7 +72,7 @@ template <class K, class V, class O>
 Map<K, V, O> insertPlainGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return leaf<K, V, O>(k, x);
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: return balanceL(n->key, n->value, insertPlainGo(k, x, t.left()), t.right());
     case zelbase::Ordering::GT: return balanceR(n->key, n->value, t.left(), insertPlainGo(k, x, t.right()));
     default: return makeBin(n->size, k, x, t.left(), t.right());
@@ -110,7 +110,7 @@ struct FromListBuilder {
   It last;
   Strictness strict;
 
-  static bool outOfOrder(const It& i, const It& j) { return O::ge(A::key(i), A::key(j)); }
+  static bool outOfOrder(const It& i, const It& j) { return zelbase::PolicyFor<O, K>::ge(A::key(i), A::key(j)); }
   M one(const It& i) const { return leaf<K, V, O>(A::key(i), A::cell(strict, i)); }
 
   Created create(std::int64_t s, It x) const {

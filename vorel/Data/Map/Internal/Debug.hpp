@@ -161,8 +161,8 @@ template <class K, class V, class O>
 bool bounded(const K* lo, const K* hi, const Map<K, V, O>& m) {
   if (m.isTip()) return true;
   const K& k = m.key();
-  if (lo && !O::gt(k, *lo)) return false;
-  if (hi && !O::lt(k, *hi)) return false;
+  if (lo && !zelbase::PolicyFor<O, K>::gt(k, *lo)) return false;
+  if (hi && !zelbase::PolicyFor<O, K>::lt(k, *hi)) return false;
   return bounded(lo, &k, m.left()) && bounded(&k, hi, m.right());
 }
 

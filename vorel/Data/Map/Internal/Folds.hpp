@@ -396,7 +396,7 @@ template <class CK, class CV, class K, class V, class W, class O>
 }
 template <class CV, class K, class V, class W, class O>
 [[nodiscard]] zelbase::Ordering liftCompare(CV cmpValue, const Map<K, V, O>& a, const Map<K, W, O>& b) {
-  return liftCompare2([](const K& x, const K& y) { return O::compare(x, y); }, std::move(cmpValue), a, b);
+  return liftCompare2([](const K& x, const K& y) { return zelbase::PolicyFor<O, K>::compare(x, y); }, std::move(cmpValue), a, b);
 }
 
 namespace detail {

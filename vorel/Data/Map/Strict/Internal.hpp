@@ -89,7 +89,7 @@ template <class K, class V, class O, class P>
 [[nodiscard]] Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& t, P& present) {
   if (t.isTip()) return MI::detail::leaf<K, V, O>(k, strictCell(x));
   const Node<K, V, O>* n = t.node();
-  switch (O::compare(k, n->key)) {
+  switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
     case zelbase::Ordering::LT: return MI::balanceL(n->key, n->value, insertWithGo(k, x, t.left(), present), t.right());
     case zelbase::Ordering::GT: return MI::balanceR(n->key, n->value, t.left(), insertWithGo(k, x, t.right(), present));
     default: {

@@ -32,7 +32,7 @@ template <class O, class K>
   } else if constexpr (plainKey<O, K>) {
     return a.compare(b);
   } else {
-    return static_cast<int>(O::compare(a, b));
+    return static_cast<int>(zelbase::PolicyFor<O, K>::compare(a, b));
   }
 }
 
