@@ -141,6 +141,8 @@ struct NativeWriter {
 // (ExceptT, MaybeT) passes its failure on, and pass then leaves the output unchanged.
 template <class K, class M>
 struct LiftedWriter {
+  template <class K2>
+  using I_Outcome = T::Internal::Outcome<K2>;
   using Inner = MonadWriter<M>;
   using OutputType = typename Inner::OutputType;
   using W = OutputType;
@@ -152,8 +154,46 @@ struct LiftedWriter {
   }
   [[nodiscard]] static auto tell(W x) { return Lift::lift(Inner::tell(std::move(x))); }
 
+  // Through the lazy state layer and the accumulation layer the rearranged pairs are
+  // built at once and take the inner results apart only when a part is first needed.
+  static constexpr bool deferred = (K::hasState && !K::strictState) || K::accum;
+
+  // The registers of a deferred outcome, each taken out of it on demand.
+  static void deferRegisters(I_Outcome<K>& out, const zelbase::Lazy<I_Outcome<K>>& o) {
+    using St = typename K::St;
+    out.st = zelbase::Lazy<St>::apply([](const I_Outcome<K>& x) { return x.st; }, o);
+    if constexpr (K::accum) {
+      using Wr = typename K::Wr;
+      out.wr = zelbase::Lazy<Wr>::apply([](const I_Outcome<K>& x) { return x.wr; }, o);
+    }
+  }
+
   template <class A>
   [[nodiscard]] static auto listen(T::Internal::Layered<K, M, A> c) {
+    namespace I = T::Internal;
+    using P = std::pair<A, W>;
+    if constexpr (deferred) {
+      using Q = std::pair<I::Outcome<K>, W>;
+      return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return I::mapDeferred(
+            [](const zelbase::Lazy<Q>& q) {
+              I::Outcome<K> o;
+              o.value = I::boxFrom<P>(q, [](const Q& x) {
+                return zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
+                                               I::unbox<A>(x.first.value), zelbase::Lazy<W>(x.second));
+              });
+              deferRegisters(o, zelbase::Lazy<I::Outcome<K>>::apply([](const Q& x) { return x.first; }, q));
+              return o;
+            },
+            Inner::listen(I::runWith(c, r)));
+      });
+    } else {
+      return listenNow(std::move(c));
+    }
+  }
+
+  template <class A>
+  [[nodiscard]] static auto listenNow(T::Internal::Layered<K, M, A> c) {
     namespace I = T::Internal;
     using P = std::pair<A, W>;
     return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
@@ -172,6 +212,31 @@ struct LiftedWriter {
 
   template <class A, class F>
   [[nodiscard]] static auto pass(T::Internal::Layered<K, M, std::pair<A, F>> c) {
+    namespace I = T::Internal;
+    using P = std::pair<A, F>;
+    using G = std::function<W(const W&)>;
+    if constexpr (deferred) {
+      // The function applied to the output takes c's result apart when it is applied.
+      return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return Inner::pass(I::mapDeferred(
+            [](const zelbase::Lazy<I::Outcome<K>>& o) {
+              I::Outcome<K> out;
+              out.value = I::boxFrom<A>(o, [](const I::Outcome<K>& x) {
+                return zelbase::Lazy<A>::apply([](const P& q) { return q.first; }, I::unbox<P>(x.value));
+              });
+              deferRegisters(out, o);
+              G g = [o](const W& w) { return W(std::invoke(I::valueOf<P>(o.force().value).second, w)); };
+              return std::pair<I::Outcome<K>, G>(std::move(out), std::move(g));
+            },
+            I::runWith(c, r)));
+      });
+    } else {
+      return passNow(std::move(c));
+    }
+  }
+
+  template <class A, class F>
+  [[nodiscard]] static auto passNow(T::Internal::Layered<K, M, std::pair<A, F>> c) {
     namespace I = T::Internal;
     using P = std::pair<A, F>;
     using G = std::function<W(const W&)>;

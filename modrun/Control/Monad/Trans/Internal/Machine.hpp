@@ -389,6 +389,32 @@ struct Layer {
 };
 
 // ---------------------------------------------------------------------------------------
+// Mapping an inner computation's result without forcing it
+
+template <class X>
+struct IsLayered : std::false_type {};
+template <class K, class M, class A>
+struct IsLayered<Layered<K, M, A>> : std::true_type {};
+
+// x with f applied to its result, which f receives as a deferred value. f builds its
+// result from deferred parts of that value and must not force it. Over a layer of this
+// library the result is never forced here (a pair that nothing takes apart stays
+// uncomputed); over any other context this is the context's own fmap.
+template <class F, class X>
+[[nodiscard]] auto mapDeferred(F f, const X& x) {
+  using A = zelbase::ContextValue<X>;
+  using B = std::remove_cvref_t<std::invoke_result_t<const F&, const Lazy<A>&>>;
+  if constexpr (IsLayered<X>::value) {
+    return Access::make<B>(makeMap(Access::node(x), [f = std::move(f)](const Val& v) {
+      return box<B>(Lazy<B>(f(unbox<A>(v))));
+    }));
+  } else {
+    return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
+                                                         x);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // The run loop
 
 template <class K, class M>
