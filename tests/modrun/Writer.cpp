@@ -221,6 +221,10 @@ TEST(Writer, LazyStateOverLazyOutputNeverForcesAnUnusedPair) {
   });
   EXPECT_THROW((void)WL::runWriterT(SL::runStateT(used, 0L)).value, Boom);
   EXPECT_THROW((void)WL::runWriterT(SL::execStateT(c, 0L)).value, Boom);
+  // A lifted computation's result is passed on unforced as well.
+  auto lifted = Tr::Class::lift<M>(zelbase::Functor<N>::fmap([](const Unit&) -> long { throw Boom(); },
+                                                             WCl::tell<N>(W("o"))));
+  EXPECT_EQ(WL::runWriterT(SL::runStateT(after(lifted), 0L)).value, R({5, 9}, "o"));
 }
 
 // The same for pass through the lazy state layer and for listen through the accumulation

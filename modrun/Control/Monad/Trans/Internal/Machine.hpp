@@ -152,6 +152,16 @@ template <class K>
 // ---------------------------------------------------------------------------------------
 // Nodes
 
+template <class K, class M, class A>
+class Layered;
+template <class X>
+struct IsLayered : std::false_type {};
+template <class K, class M, class A>
+struct IsLayered<Layered<K, M, A>> : std::true_type {};
+template <class F, class X>
+[[nodiscard]] auto mapDeferred(F f, const X& x);
+
+
 template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
 
@@ -301,9 +311,18 @@ struct LiftNode final : Node<K, M> {
     }
   }
   Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
-    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
-      return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
-    });
+    if constexpr (IsLayered<X>::value) {
+      // Over a layer of this library the inner result is passed on as it is, unforced.
+      return zelbase::Monad<M>::bind(
+          mapDeferred([](const Lazy<A>& a) { return box<A>(a); }, x),
+          [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
+            return Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt});
+          });
+    } else {
+      return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
+        return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
+      });
+    }
   }
   X x;
 };
@@ -351,9 +370,6 @@ template <class K, class M>
   return Ref<Node<K, M>>(new ThenNode<K, M>(std::move(a), std::move(b)), zelbase::freshNode);
 }
 
-template <class K, class M, class A>
-class Layered;
-
 struct Access {
   template <class K, class M, class A>
   static const Ref<Node<K, M>>& node(const Layered<K, M, A>& m) noexcept {
@@ -390,11 +406,6 @@ struct Layer {
 
 // ---------------------------------------------------------------------------------------
 // Mapping an inner computation's result without forcing it
-
-template <class X>
-struct IsLayered : std::false_type {};
-template <class K, class M, class A>
-struct IsLayered<Layered<K, M, A>> : std::true_type {};
 
 // x with f applied to its result, which f receives as a deferred value. f builds its
 // result from deferred parts of that value and must not force it. Over a layer of this
