@@ -259,6 +259,32 @@ TEST(Writer, LazyStateAndAccumulationRearrangeWithoutForcing) {
   }
 }
 
+// The raw forms of the lazy output layers take their inner pair or triple apart on demand
+// too: before an inner failure that drops it, a failing one is never computed; the strict
+// variant computes it when its step runs.
+TEST(Writer, LazyRawFormsTakeTheirInnerValueApartOnDemand) {
+  using E = Ex::ExceptT<int, Identity>;
+  auto failing = [](auto v) {
+    using V = decltype(v);
+    return zelbase::Functor<E>::fmap([](const Unit&) -> V { throw Boom(); }, zelbase::Applicative<E>::pure(zelbase::unit));
+  };
+  auto thenFail = [](auto first) {
+    using M = zelbase::ContextTag<decltype(first)>;
+    return zelbase::Monad<M>::then(first, Tr::Class::lift<M>(Ex::throwE<Unit, Identity>(3)));
+  };
+  auto w = Ex::runExceptT(WL::runWriterT(thenFail(WL::writerT<W>(failing(std::pair<int, W>()))))).value;
+  ASSERT_TRUE(w.isLeft());
+  EXPECT_EQ(w.fromLeft(), 3);
+  auto rws = Ex::runExceptT(RL::runRWST(thenFail(RL::rwsT<int, W, long, E>([failing](int, long) {
+                                          return failing(std::tuple<int, long, W>());
+                                        })),
+                                        0, 0L))
+                 .value;
+  ASSERT_TRUE(rws.isLeft());
+  EXPECT_EQ(rws.fromLeft(), 3);
+  EXPECT_THROW((void)Ex::runExceptT(WS::runWriterT(thenFail(WS::writerT<W>(failing(std::pair<int, W>()))))), Boom);
+}
+
 // A million tells into every output layer, each bound to the next.
 TEST(WriterLoops, MillionTells) {
   using S = zelbase::Sum<long>;
