@@ -283,6 +283,10 @@ TEST(Writer, LazyRawFormsTakeTheirInnerValueApartOnDemand) {
   ASSERT_TRUE(rws.isLeft());
   EXPECT_EQ(rws.fromLeft(), 3);
   EXPECT_THROW((void)Ex::runExceptT(WS::runWriterT(thenFail(WS::writerT<W>(failing(std::pair<int, W>()))))), Boom);
+  // The environment layer's raw form passes its inner result on as it is.
+  auto rd = Ex::runExceptT(Rd::runReaderT(thenFail(Rd::readerT<int, E>([failing](int) { return failing(0L); })), 0)).value;
+  ASSERT_TRUE(rd.isLeft());
+  EXPECT_EQ(rd.fromLeft(), 3);
 }
 
 // A million tells into every output layer, each bound to the next.

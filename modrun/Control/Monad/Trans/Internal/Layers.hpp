@@ -101,13 +101,13 @@ template <class R, class M, class A>
                                    runWith(m, startRegs<K>(std::move(r), {}, {})));
 }
 
-// The computation f: environment -> inner computation.
+// The computation f: environment -> inner computation; its result passed on unforced.
 template <class R, class M, class F>
 [[nodiscard]] auto readerTOf(F f) {
   using K = ReaderK<R>;
   using A = zelbase::ContextValue<std::invoke_result_t<const F&, const R&>>;
-  return fromInner<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env); },
-                            [](const Regs<K>& r, const A& a) { return valueOutcome<A, K>(r, a); });
+  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env); },
+                                    [](const Regs<K>& r, const Lazy<A>& a) { return outcomeOf<K>(box<A>(a), r); });
 }
 
 // m run with the environment f(r) of the new environment type.
