@@ -141,8 +141,6 @@ struct NativeWriter {
 // (ExceptT, MaybeT) passes its failure on, and pass then leaves the output unchanged.
 template <class K, class M>
 struct LiftedWriter {
-  template <class K2>
-  using I_Outcome = T::Internal::Outcome<K2>;
   using Inner = MonadWriter<M>;
   using OutputType = typename Inner::OutputType;
   using W = OutputType;
@@ -153,20 +151,6 @@ struct LiftedWriter {
     return Lift::lift(Inner::writer(std::move(p)));
   }
   [[nodiscard]] static auto tell(W x) { return Lift::lift(Inner::tell(std::move(x))); }
-
-  // Through the lazy state layer and the accumulation layer the rearranged pairs are
-  // built at once and take the inner results apart only when a part is first needed.
-  static constexpr bool deferred = (K::hasState && !K::strictState) || K::accum;
-
-  // The registers of a deferred outcome, each taken out of it on demand.
-  static void deferRegisters(I_Outcome<K>& out, const zelbase::Lazy<I_Outcome<K>>& o) {
-    using St = typename K::St;
-    out.st = zelbase::Lazy<St>::apply([](const I_Outcome<K>& x) { return x.st; }, o);
-    if constexpr (K::accum) {
-      using Wr = typename K::Wr;
-      out.wr = zelbase::Lazy<Wr>::apply([](const I_Outcome<K>& x) { return x.wr; }, o);
-    }
-  }
 
   template <class A>
   [[nodiscard]] static auto listen(T::Internal::Layered<K, M, A> c) {
@@ -188,26 +172,19 @@ struct LiftedWriter {
             Inner::listen(I::runWith(c, r)));
       });
     } else {
-      return listenNow(std::move(c));
+      return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return zelbase::Functor<M>::fmap(
+            [](const std::pair<I::Outcome<K>, W>& q) {
+              I::Outcome<K> o = q.first;
+              if (!o.err) {
+                o.value = I::box(zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
+                                                         I::unbox<A>(q.first.value), zelbase::Lazy<W>(q.second)));
+              }
+              return o;
+            },
+            Inner::listen(I::runWith(c, r)));
+      });
     }
-  }
-
-  template <class A>
-  [[nodiscard]] static auto listenNow(T::Internal::Layered<K, M, A> c) {
-    namespace I = T::Internal;
-    using P = std::pair<A, W>;
-    return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
-      return zelbase::Functor<M>::fmap(
-          [](const std::pair<I::Outcome<K>, W>& q) {
-            I::Outcome<K> o = q.first;
-            if (!o.err) {
-              o.value = I::box(zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
-                                                       I::unbox<A>(q.first.value), zelbase::Lazy<W>(q.second)));
-            }
-            return o;
-          },
-          Inner::listen(I::runWith(c, r)));
-    });
   }
 
   template <class A, class F>
@@ -231,26 +208,35 @@ struct LiftedWriter {
             I::runWith(c, r)));
       });
     } else {
-      return passNow(std::move(c));
+      return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return Inner::pass(zelbase::Functor<M>::fmap(
+            [](const I::Outcome<K>& o) {
+              if (o.err) return std::pair<I::Outcome<K>, G>(o, [](const W& w) { return w; });
+              const P& q = I::valueOf<P>(o.value);
+              I::Outcome<K> out = o;
+              out.value = I::box(zelbase::Lazy<A>(q.first));
+              return std::pair<I::Outcome<K>, G>(std::move(out), G(q.second));
+            },
+            I::runWith(c, r)));
+      });
     }
   }
 
-  template <class A, class F>
-  [[nodiscard]] static auto passNow(T::Internal::Layered<K, M, std::pair<A, F>> c) {
-    namespace I = T::Internal;
-    using P = std::pair<A, F>;
-    using G = std::function<W(const W&)>;
-    return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
-      return Inner::pass(zelbase::Functor<M>::fmap(
-          [](const I::Outcome<K>& o) {
-            if (o.err) return std::pair<I::Outcome<K>, G>(o, [](const W& w) { return w; });
-            const P& q = I::valueOf<P>(o.value);
-            I::Outcome<K> out = o;
-            out.value = I::box(zelbase::Lazy<A>(q.first));
-            return std::pair<I::Outcome<K>, G>(std::move(out), G(q.second));
-          },
-          I::runWith(c, r)));
-    });
+private:
+  using OutcomeK = T::Internal::Outcome<K>;
+
+  // Through the lazy state layer and the accumulation layer the rearranged pairs are
+  // built at once and take the inner results apart only when a part is first needed.
+  static constexpr bool deferred = (K::hasState && !K::strictState) || K::accum;
+
+  // The registers of a deferred outcome, each taken out of it on demand.
+  static void deferRegisters(OutcomeK& out, const zelbase::Lazy<OutcomeK>& o) {
+    using St = typename K::St;
+    out.st = zelbase::Lazy<St>::apply([](const OutcomeK& x) { return x.st; }, o);
+    if constexpr (K::accum) {
+      using Wr = typename K::Wr;
+      out.wr = zelbase::Lazy<Wr>::apply([](const OutcomeK& x) { return x.wr; }, o);
+    }
   }
 };
 
