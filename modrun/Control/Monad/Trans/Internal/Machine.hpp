@@ -160,6 +160,8 @@ template <class K, class M, class A>
 struct IsLayered<Layered<K, M, A>> : std::true_type {};
 template <class F, class X>
 [[nodiscard]] auto mapDeferred(F f, const X& x);
+template <class K, class M, class A, class Kf>
+[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k);
 
 
 template <class M>
@@ -313,11 +315,9 @@ struct LiftNode final : Node<K, M> {
   Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
     if constexpr (IsLayered<X>::value) {
       // Over a layer of this library the inner result is passed on as it is, unforced.
-      return zelbase::Monad<M>::bind(
-          mapDeferred([](const Lazy<A>& a) { return box<A>(a); }, x),
-          [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
-            return Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt});
-          });
+      return bindBoxed(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
+        return Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt});
+      });
     } else {
       return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
         return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
@@ -423,6 +423,15 @@ template <class F, class X>
     return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
                                                          x);
   }
+}
+
+// x, then k of its boxed result, which is handed on unforced (the bind of x's layer,
+// without the force).
+template <class K, class M, class A, class Kf>
+[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k) {
+  using R = std::invoke_result_t<const Kf&, const Val&>;
+  return Access::make<zelbase::ContextValue<R>>(
+      makeBind(Access::node(x), [k = std::move(k)](const Val& v) { return Access::take(k(v)); }));
 }
 
 // ---------------------------------------------------------------------------------------
