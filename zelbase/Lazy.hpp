@@ -13,7 +13,8 @@
 // Cells made with `apply`/`fmap` declare the cells they depend on; forcing walks those
 // dependencies with an explicit stack, so a chain of a million such cells is forced (and
 // freed) without deep recursion. A computation may also return another Lazy<T>, which the
-// cell then follows the same way (a deferred tail call).
+// cell then follows the same way (a deferred tail call). A Lazy<Lazy<U>> is an ordinary
+// value: a computation returning a Lazy<U> stores that cell unforced.
 //
 // Layout. A cell is a count, a state word and either its computation (a separate heap
 // block: the callable, the declared dependencies, a followed cell) or its value. When the
@@ -389,12 +390,13 @@ template <class D>
   return (c && !c->done()) ? c : nullptr;
 }
 
-// A computation f over the values of the declared dependencies. Only a callable that may
-// return a Lazy<T> carries room for a followed cell.
+// A computation f over the values of the declared dependencies. Only a callable that
+// returns a Lazy<T> carries room for a followed cell. Anything else, a T itself included
+// (when T is a Lazy<U>, a returned Lazy<U> is the value, not a cell to follow), is stored.
 template <class T, class F, class... Ds>
 class ApplyComputation final : public Computation {
   using Result = std::remove_cvref_t<std::invoke_result_t<F&, const Ds&...>>;
-  static constexpr bool follows = isLazy<Result>;
+  static constexpr bool follows = std::is_same_v<Result, Lazy<T>>;
   struct NoFollow {};
 
 public:

@@ -6,9 +6,12 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Stacks.hpp"
+#include "Support.hpp"
 #include "modrun/Control/Monad/Accum.hpp"
+#include "modrun/Control/Monad/State/Class.hpp"
 
 namespace {
 
@@ -200,6 +203,93 @@ TEST(Accum, DefaultsBehaveAsTheNativeOperations) {
     EXPECT_EQ(zelbase::runState(m, W("abc")), (std::pair<std::size_t, W>(3, "abc+")));
     EXPECT_EQ(calls, 1);
   }
+}
+
+}  // namespace
+
+// An implementation that supplies look, add and the deferred addLazy, over the lazy state
+// layer with the accumulation as its state: the default accum is one look and one add,
+// and its function runs only when its result or the accumulation is used.
+namespace {
+using LazyBase = SL::StateT<W, Identity>;
+struct LookAddDeferred {
+  template <class A>
+  using apply = zelbase::Apply<LazyBase, A>;
+};
+std::vector<std::string> accumLog;
+}  // namespace
+
+template <>
+struct zelbase::Functor<LookAddDeferred> : Functor<LazyBase> {};
+template <>
+struct zelbase::Applicative<LookAddDeferred> : Applicative<LazyBase> {};
+template <>
+struct zelbase::Monad<LookAddDeferred> : Monad<LazyBase> {};
+
+template <>
+struct modrun::Control::Monad::Accum::MonadAccum<LookAddDeferred>
+    : MonadAccumDefaults<MonadAccum<LookAddDeferred>, LookAddDeferred, W> {
+  using SC = modrun::Control::Monad::State::Class::MonadState<LazyBase>;
+  // Each operation notes its name when it runs.
+  template <class Next>
+  static auto noted(std::string name, Next next) {
+    return zelbase::Monad<LazyBase>::bind(zelbase::Applicative<LazyBase>::pure(zelbase::unit),
+                                          [name, next](const zelbase::Unit&) {
+                                            accumLog.push_back(name);
+                                            return next;
+                                          });
+  }
+  static auto look() { return noted("look", SC::get()); }
+  static auto add(W x) {
+    return noted("add", SC::modifyDeferred([x](const W& w) { return w + x; }));
+  }
+  static auto addLazy(zelbase::Lazy<W> x) {
+    return noted("add", SC::modifyDeferred([x](const W& w) { return w + x.force(); }));
+  }
+};
+
+namespace {
+
+TEST(Accum, DefaultAccumDefersItsFunction) {
+  using M = LookAddDeferred;
+  auto f = [](const W& w) {
+    accumLog.push_back("f");
+    if (w.empty()) throw Boom();
+    return std::pair<std::size_t, W>(w.size(), "+");
+  };
+  auto unused = zelbase::Monad<M>::then(AC::accum<M>(f), zelbase::Applicative<M>::pure(5));
+  accumLog.clear();
+  EXPECT_EQ(SL::evalState(unused, W("ab")), 5);
+  EXPECT_EQ(accumLog, (std::vector<std::string>{"look", "add"}));
+  // A failing function fails only when its addition is used.
+  EXPECT_EQ(SL::evalState(unused, W()), 5);
+  EXPECT_THROW((void)SL::execState(unused, W()), Boom);
+  accumLog.clear();
+  EXPECT_EQ(SL::execState(unused, W("ab")), "ab+");
+  EXPECT_EQ(accumLog, (std::vector<std::string>{"look", "add", "f"}));
+  // Result and addition come from one application.
+  auto used = zelbase::Monad<M>::bind(AC::accum<M>(f), [](std::size_t n) {
+    return zelbase::Functor<M>::fmap([n](const W& w) { return std::to_string(n) + w; }, AC::look<M>());
+  });
+  accumLog.clear();
+  EXPECT_EQ(SL::evalState(used, W("abc")), "3abc+");
+  EXPECT_EQ(accumLog, (std::vector<std::string>{"look", "add", "f", "look"}));
+}
+
+// The native and lifted accumulations take a deferred addition as it is.
+TEST(Accum, AddLazyKeepsTheAdditionDeferred) {
+  int calls = 0;
+  const auto x = zelbase::Lazy<W>::defer([&calls] {
+    ++calls;
+    return W("!");
+  });
+  using L = Rd::ReaderT<int, Base>;
+  auto m = zelbase::Monad<L>::then(AC::MonadAccum<L>::addLazy(x), AC::look<L>());
+  EXPECT_EQ(calls, 0);
+  auto [w, added] = Ac::runAccumT(Rd::runReaderT(m, 0), W("ab")).value;
+  EXPECT_EQ(w, "ab!");
+  EXPECT_EQ(added, "!");
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

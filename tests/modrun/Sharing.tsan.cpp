@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,6 +76,34 @@ TEST(Sharing, BuiltOnOneThreadRunAndReleasedOnAnother) {
   for (int t = 0; t < kBuilders; ++t) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(results[t * 4 + i], t + kSteps);
   }
+}
+
+// A run's deferred parts (a listened pair taken apart on demand, a result that is itself a
+// deferred value) forced by several threads at once: computed once, seen by all.
+TEST(Sharing, DeferredPartsOfOneRunForcedOnManyThreads) {
+  using N = WL::WriterT<std::string, Identity>;
+  using M = SL::StateT<long, N>;
+  using L = zelbase::Lazy<long>;
+  std::atomic<int> calls{0};
+  auto c = SL::stateT<long, N>([&calls](long s) {
+    return zelbase::Functor<N>::fmap(
+        [&calls, s](const zelbase::Unit&) {
+          ++calls;
+          return std::pair<L, long>(L::apply([](long x) { return x * 2; }, L(s)), s + 1);
+        },
+        WCl::tell<N>(std::string("o")));
+  });
+  auto m = zelbase::Functor<M>::fmap([](const std::pair<L, std::string>& p) { return p.first; }, WCl::listen(c));
+  for (int round = 0; round < 20; ++round) {
+    auto [r, w] = WL::runWriterT(SL::evalStateT(m, long{round})).value;
+    EXPECT_EQ(w, "o");
+    std::vector<long> seen(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&seen, &r, t] { seen[t] = r.force(); });
+    for (auto& th : threads) th.join();
+    for (long v : seen) EXPECT_EQ(v, 2 * round);
+  }
+  EXPECT_EQ(calls.load(), 20);
 }
 
 }  // namespace

@@ -385,3 +385,48 @@ TEST(State, DefaultStateDefersTheTransition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transition whose result, or whose state, is itself a deferred value: an ordinary value
+// to the layers, carried through unforced.
+TEST(State, DeferredValuesAsResultsAndStates) {
+  using L = zelbase::Lazy<long>;
+  int calls = 0;
+  auto counted = [&calls] {
+    return L::defer([&calls] {
+      ++calls;
+      return 40L;
+    });
+  };
+  auto check = [&](auto tag, auto run) {
+    using M = decltype(tag);
+    calls = 0;
+    auto step = [cell = counted()](long s) { return std::pair<L, long>(cell, s + 1); };
+    auto m = zelbase::Monad<M>::bind(SC::state<M>(step), [](const L& r) {
+      return zelbase::Functor<M>::fmap([r](long s) { return L::apply([s](long v) { return v + s; }, r); }, SC::get<M>());
+    });
+    const L result = run(m);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(result.force(), 41);
+    EXPECT_EQ(calls, 1);
+  };
+  check(SL::StateT<long, Identity>{}, [](const auto& m) { return SL::evalState(m, 0L); });
+  check(SS::StateT<long, Identity>{}, [](const auto& m) { return SS::evalState(m, 0L); });
+  check(RL::RWST<int, std::string, long, Identity>{}, [](const auto& m) { return std::get<0>(RL::runRWST(m, 0, 0L).value); });
+  check(DeferredPut{}, [](const auto& m) { return SL::evalState(m, 0L); });
+
+  // The state a deferred value: stored, read and replaced without being forced.
+  using M = SL::StateT<L, Identity>;
+  calls = 0;
+  auto m = zelbase::Monad<M>::then(
+      SC::modify<M>([](const L& s) { return L::apply([](long v) { return v * 2; }, s); }),
+      SC::state<M>([](const L& s) { return std::pair<L, L>(s, L(7L)); }));
+  auto [r, s] = SL::runState(m, counted());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(s.force(), 7);
+  EXPECT_EQ(r.force(), 80);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -196,6 +196,51 @@ TEST(Lazy, PartlyForcedChains) {
   // y, with its unforced upper half and forced lower half, is freed at scope end.
 }
 
+// A deferred value of a deferred value is an ordinary value: a computation that returns
+// the inner type stores it as it is (unforced), one that returns the outer type is
+// followed.
+TEST(Lazy, DeferredValueOfADeferredValue) {
+  using Inner = zelbase::Lazy<int>;
+  using Outer = zelbase::Lazy<Inner>;
+  int calls = 0;
+  const Inner inner = Inner::defer([&calls] { ++calls; return 7; });
+
+  const Outer stored = Outer::defer([inner] { return inner; });
+  const Inner& got = stored.force();
+  EXPECT_TRUE(got.sameCell(inner));
+  EXPECT_EQ(calls, 0);
+
+  const Outer followed = Outer::defer([stored] { return stored; });
+  EXPECT_TRUE(followed.force().sameCell(inner));
+  EXPECT_EQ(calls, 0);
+
+  // Over the outer value, a function of the inner cell: still nothing forced inside.
+  const Outer mapped =
+      Outer::apply([](const Inner& i) { return zelbase::lazyApply([](int v) { return v + 1; }, i); }, stored);
+  const Inner next = mapped.force();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(next.force(), 8);
+  EXPECT_EQ(calls, 1);
+
+  // Ready values, copies and assignments.
+  Outer ready = Inner(3);
+  EXPECT_TRUE(ready.isReady());
+  EXPECT_EQ(ready.force().force(), 3);
+  ready = followed;
+  EXPECT_EQ(ready->force(), 7);
+  Outer moved = std::move(ready);
+  EXPECT_EQ((*moved).force(), 7);
+  EXPECT_EQ(Outer().force().force(), 0);
+
+  // A failing outer computation fails without touching the inner value, and again.
+  const Outer failing = Outer::defer([]() -> Inner { throw std::runtime_error("outer"); });
+  EXPECT_THROW((void)failing.force(), std::runtime_error);
+  EXPECT_THROW((void)failing.force(), std::runtime_error);
+  // A failing inner value is handed out unforced.
+  const Outer holdsFailure = Outer::defer([] { return Inner::defer([]() -> int { throw std::runtime_error("inner"); }); });
+  EXPECT_THROW((void)holdsFailure.force().force(), std::runtime_error);
+}
+
 TEST(Lazy, ApplyWithSeveralDependenciesForcesThemInOrder) {
   std::vector<int> order;
   auto a = zelbase::Lazy<int>::defer([&] { order.push_back(1); return 1; });

@@ -6,6 +6,9 @@
 //     add(x)       appends x; the result is the unit value
 //     accum(f)     f: accumulation -> (result, addition); appends the addition
 // An implementation supplies accum, or look and add; MonadAccumDefaults derives the rest.
+// An implementation may also give addLazy(Lazy<W> x), add with the addition kept deferred:
+// the default accum then appends its function's addition without computing it (with add
+// alone it computes the function's pair when it appends).
 // Provided: AccumT over Identity natively; LiftingAccum<Tag> (any layered context Tag =
 // t over m with a lift, over an m that has one) and, the same way, MaybeT, ContT,
 // ExceptT, IdentityT, RWST (all three), ReaderT, SelectT, StateT (both) and WriterT (all
@@ -43,14 +46,21 @@ struct MonadAccumDefaults {
   [[nodiscard]] static auto add(W x) {
     return Self::accum([p = std::pair<zelbase::Unit, W>(zelbase::unit, std::move(x))](const W&) { return p; });
   }
-  // One look, then one add; f runs when a component of its pair is first needed, once.
+  // One look, then one add; f runs when a component of its pair is first needed, once
+  // (with addLazy; with add alone, when the addition is appended).
   template <class F>
   [[nodiscard]] static auto accum(F f) {
     using P = std::remove_cvref_t<std::invoke_result_t<const F&, const W&>>;
     return zelbase::Monad<Tag>::bind(Self::look(), [f = std::move(f)](const W& w) {
       zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([f, w] { return std::invoke(f, w); });
-      return zelbase::Functor<Tag>::fmap([p](const zelbase::Unit&) { return p.force().first; },
-                                         Self::add(p.force().second));
+      auto added = [&] {
+        if constexpr (requires { Self::addLazy(zelbase::Lazy<W>()); }) {
+          return Self::addLazy(zelbase::Lazy<W>::apply([](const P& q) { return q.second; }, p));
+        } else {
+          return Self::add(p.force().second);
+        }
+      }();
+      return zelbase::Functor<Tag>::fmap([p](const zelbase::Unit&) { return p.force().first; }, std::move(added));
     });
   }
 };
@@ -66,6 +76,7 @@ struct MonadAccum<T::Accum::AccumT<W, zelbase::Identity>> {
     return T::Internal::stepLayered<W, K, M>([](T::Internal::Regs<K>& r) { return T::Internal::box<W>(r.st); });
   }
   [[nodiscard]] static auto add(W x) { return T::Internal::tellOp<K, M>(zelbase::Lazy<W>(std::move(x))); }
+  [[nodiscard]] static auto addLazy(zelbase::Lazy<W> x) { return T::Internal::tellOp<K, M>(std::move(x)); }
   // f of the accumulation; f runs when its result or addition is first needed.
   template <class F>
   [[nodiscard]] static auto accum(F f) {
@@ -90,6 +101,11 @@ struct LiftedAccum {
   using Lift = T::Internal::MonadTrans<Tag>;
   [[nodiscard]] static auto look() { return Lift::lift(Inner::look()); }
   [[nodiscard]] static auto add(AccumType x) { return Lift::lift(Inner::add(std::move(x))); }
+  [[nodiscard]] static auto addLazy(zelbase::Lazy<AccumType> x)
+    requires requires { Inner::addLazy(x); }
+  {
+    return Lift::lift(Inner::addLazy(std::move(x)));
+  }
   template <class F>
   [[nodiscard]] static auto accum(F f) {
     return Lift::lift(Inner::accum(std::move(f)));

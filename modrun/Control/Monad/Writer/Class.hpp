@@ -156,18 +156,35 @@ struct LiftedWriter {
   [[nodiscard]] static auto listen(T::Internal::Layered<K, M, A> c) {
     namespace I = T::Internal;
     using P = std::pair<A, W>;
-    return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
-      return zelbase::Functor<M>::fmap(
-          [](const std::pair<I::Outcome<K>, W>& q) {
-            I::Outcome<K> o = q.first;
-            if (!o.err) {
-              o.value = I::box(zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
-                                                       I::unbox<A>(q.first.value), zelbase::Lazy<W>(q.second)));
-            }
-            return o;
-          },
-          Inner::listen(I::runWith(c, r)));
-    });
+    if constexpr (deferred) {
+      using Q = std::pair<I::Outcome<K>, W>;
+      return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return I::mapDeferred(
+            [](const zelbase::Lazy<Q>& q) {
+              I::Outcome<K> o;
+              o.value = I::boxFrom<P>(q, [](const Q& x) {
+                return zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
+                                               I::unbox<A>(x.first.value), zelbase::Lazy<W>(x.second));
+              });
+              deferRegisters(o, zelbase::Lazy<I::Outcome<K>>::apply([](const Q& x) { return x.first; }, q));
+              return o;
+            },
+            Inner::listen(I::runWith(c, r)));
+      });
+    } else {
+      return I::embedLayered<P, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return zelbase::Functor<M>::fmap(
+            [](const std::pair<I::Outcome<K>, W>& q) {
+              I::Outcome<K> o = q.first;
+              if (!o.err) {
+                o.value = I::box(zelbase::Lazy<P>::apply([](const A& a, const W& w) { return P(a, w); },
+                                                         I::unbox<A>(q.first.value), zelbase::Lazy<W>(q.second)));
+              }
+              return o;
+            },
+            Inner::listen(I::runWith(c, r)));
+      });
+    }
   }
 
   template <class A, class F>
@@ -175,17 +192,51 @@ struct LiftedWriter {
     namespace I = T::Internal;
     using P = std::pair<A, F>;
     using G = std::function<W(const W&)>;
-    return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
-      return Inner::pass(zelbase::Functor<M>::fmap(
-          [](const I::Outcome<K>& o) {
-            if (o.err) return std::pair<I::Outcome<K>, G>(o, [](const W& w) { return w; });
-            const P& q = I::valueOf<P>(o.value);
-            I::Outcome<K> out = o;
-            out.value = I::box(zelbase::Lazy<A>(q.first));
-            return std::pair<I::Outcome<K>, G>(std::move(out), G(q.second));
-          },
-          I::runWith(c, r)));
-    });
+    if constexpr (deferred) {
+      // The function applied to the output takes c's result apart when it is applied.
+      return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return Inner::pass(I::mapDeferred(
+            [](const zelbase::Lazy<I::Outcome<K>>& o) {
+              I::Outcome<K> out;
+              out.value = I::boxFrom<A>(o, [](const I::Outcome<K>& x) {
+                return zelbase::Lazy<A>::apply([](const P& q) { return q.first; }, I::unbox<P>(x.value));
+              });
+              deferRegisters(out, o);
+              G g = [o](const W& w) { return W(std::invoke(I::valueOf<P>(o.force().value).second, w)); };
+              return std::pair<I::Outcome<K>, G>(std::move(out), std::move(g));
+            },
+            I::runWith(c, r)));
+      });
+    } else {
+      return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
+        return Inner::pass(zelbase::Functor<M>::fmap(
+            [](const I::Outcome<K>& o) {
+              if (o.err) return std::pair<I::Outcome<K>, G>(o, [](const W& w) { return w; });
+              const P& q = I::valueOf<P>(o.value);
+              I::Outcome<K> out = o;
+              out.value = I::box(zelbase::Lazy<A>(q.first));
+              return std::pair<I::Outcome<K>, G>(std::move(out), G(q.second));
+            },
+            I::runWith(c, r)));
+      });
+    }
+  }
+
+private:
+  using OutcomeK = T::Internal::Outcome<K>;
+
+  // Through the lazy state layer and the accumulation layer the rearranged pairs are
+  // built at once and take the inner results apart only when a part is first needed.
+  static constexpr bool deferred = (K::hasState && !K::strictState) || K::accum;
+
+  // The registers of a deferred outcome, each taken out of it on demand.
+  static void deferRegisters(OutcomeK& out, const zelbase::Lazy<OutcomeK>& o) {
+    using St = typename K::St;
+    out.st = zelbase::Lazy<St>::apply([](const OutcomeK& x) { return x.st; }, o);
+    if constexpr (K::accum) {
+      using Wr = typename K::Wr;
+      out.wr = zelbase::Lazy<Wr>::apply([](const OutcomeK& x) { return x.wr; }, o);
+    }
   }
 };
 

@@ -62,18 +62,27 @@ template <class S, bool Strict, class M, class A>
                                    runWith(m, startRegs<K>(unit, Lazy<S>(std::move(s)), {})));
 }
 
-// The computation f: state -> inner computation of (result, new state).
+// The computation f: state -> inner computation of (result, new state). The lazy variant
+// takes the pair apart only when its result or the new state is first needed.
 template <class S, bool Strict, class M, class F>
 [[nodiscard]] auto stateTOf(F f) {
   using K = StateK<S, Strict>;
   using P = zelbase::ContextValue<std::invoke_result_t<const F&, const S&>>;
   using A = typename P::first_type;
-  return fromInner<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); },
-                            [](const Regs<K>& r, const P& p) {
-                              Outcome<K> o = valueOutcome<A, K>(r, p.first);
-                              o.st = Lazy<S>(p.second);
-                              return o;
-                            });
+  auto run = [f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); };
+  if constexpr (Strict) {
+    return fromInner<A, K, M>(std::move(run), [](const Regs<K>& r, const P& p) {
+      Outcome<K> o = valueOutcome<A, K>(r, p.first);
+      o.st = Lazy<S>(p.second);
+      return o;
+    });
+  } else {
+    return fromInnerDeferred<A, K, M>(std::move(run), [](const Regs<K>& r, const Lazy<P>& p) {
+      Outcome<K> o = outcomeOf<K>(boxFrom<A>(p, [](const P& q) { return q.first; }), r);
+      o.st = Lazy<S>::apply([](const P& q) { return q.second; }, p);
+      return o;
+    });
+  }
 }
 
 // f applied to the inner computation of (result, final state).
@@ -92,13 +101,13 @@ template <class R, class M, class A>
                                    runWith(m, startRegs<K>(std::move(r), {}, {})));
 }
 
-// The computation f: environment -> inner computation.
+// The computation f: environment -> inner computation; its result passed on unforced.
 template <class R, class M, class F>
 [[nodiscard]] auto readerTOf(F f) {
   using K = ReaderK<R>;
   using A = zelbase::ContextValue<std::invoke_result_t<const F&, const R&>>;
-  return fromInner<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env); },
-                            [](const Regs<K>& r, const A& a) { return valueOutcome<A, K>(r, a); });
+  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env); },
+                                    [](const Regs<K>& r, const Lazy<A>& a) { return outcomeOf<K>(box<A>(a), r); });
 }
 
 // m run with the environment f(r) of the new environment type.
@@ -123,19 +132,28 @@ template <class W, Output O, class M, class A>
                                    runWith(m, startRegs<K>(unit, {}, memptyOf<W>())));
 }
 
-// The computation of an inner computation of (result, output).
+// The computation of an inner computation of (result, output). The lazy variant takes the
+// pair apart only when its result or the output is first needed.
 template <class W, Output O, class X>
 [[nodiscard]] auto writerTOf(X x) {
   using M = zelbase::ContextTag<X>;
   using K = WriterK<W, O>;
   using P = zelbase::ContextValue<X>;
   using A = typename P::first_type;
-  return fromInner<A, K, M>([x = std::move(x)](const Regs<K>&) { return x; },
-                            [](const Regs<K>& r, const P& p) {
-                              Outcome<K> o = valueOutcome<A, K>(r, p.first);
-                              o.wr = appendOutput<K>(r.wr, Lazy<W>(p.second));
-                              return o;
-                            });
+  auto run = [x = std::move(x)](const Regs<K>&) { return x; };
+  if constexpr (O == Output::Lazy) {
+    return fromInnerDeferred<A, K, M>(std::move(run), [](const Regs<K>& r, const Lazy<P>& p) {
+      Outcome<K> o = outcomeOf<K>(boxFrom<A>(p, [](const P& q) { return q.first; }), r);
+      o.wr = appendOutput<K>(r.wr, Lazy<W>::apply([](const P& q) { return q.second; }, p));
+      return o;
+    });
+  } else {
+    return fromInner<A, K, M>(std::move(run), [](const Regs<K>& r, const P& p) {
+      Outcome<K> o = valueOutcome<A, K>(r, p.first);
+      o.wr = appendOutput<K>(r.wr, Lazy<W>(p.second));
+      return o;
+    });
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,18 +182,28 @@ template <class R, class W, class S, Output O, class M, class A>
 }
 
 // The computation f: (environment, state) -> inner computation of (result, state, output).
+// The lazy variant takes the triple apart only when a part of it is first needed.
 template <class R, class W, class S, Output O, class M, class F>
 [[nodiscard]] auto rwsTOf(F f) {
   using K = RWSK<R, W, S, O>;
   using T = zelbase::ContextValue<std::invoke_result_t<const F&, const R&, const S&>>;
   using A = std::tuple_element_t<0, T>;
-  return fromInner<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env, r.st.force()); },
-                            [](const Regs<K>& r, const T& t) {
-                              Outcome<K> o = valueOutcome<A, K>(r, std::get<0>(t));
-                              o.st = Lazy<S>(std::get<1>(t));
-                              o.wr = appendOutput<K>(r.wr, Lazy<W>(std::get<2>(t)));
-                              return o;
-                            });
+  auto run = [f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env, r.st.force()); };
+  if constexpr (O == Output::Lazy) {
+    return fromInnerDeferred<A, K, M>(std::move(run), [](const Regs<K>& r, const Lazy<T>& t) {
+      Outcome<K> o = outcomeOf<K>(boxFrom<A>(t, [](const T& u) { return std::get<0>(u); }), r);
+      o.st = Lazy<S>::apply([](const T& u) { return std::get<1>(u); }, t);
+      o.wr = appendOutput<K>(r.wr, Lazy<W>::apply([](const T& u) { return std::get<2>(u); }, t));
+      return o;
+    });
+  } else {
+    return fromInner<A, K, M>(std::move(run), [](const Regs<K>& r, const T& t) {
+      Outcome<K> o = valueOutcome<A, K>(r, std::get<0>(t));
+      o.st = Lazy<S>(std::get<1>(t));
+      o.wr = appendOutput<K>(r.wr, Lazy<W>(std::get<2>(t)));
+      return o;
+    });
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,19 +288,21 @@ template <class W, class M, class A>
                                    runWith(m, startRegs<K>(unit, Lazy<W>(std::move(w)), memptyOf<W>())));
 }
 
-// The computation f: accumulation so far -> inner computation of (result, addition).
+// The computation f: accumulation so far -> inner computation of (result, addition), the
+// pair taken apart when its result or addition is first needed.
 template <class W, class M, class F>
 [[nodiscard]] auto accumTOf(F f) {
   using K = AccumK<W>;
   using P = zelbase::ContextValue<std::invoke_result_t<const F&, const W&>>;
   using A = typename P::first_type;
-  return fromInner<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); },
-                            [](const Regs<K>& r, const P& p) {
-                              Outcome<K> o = valueOutcome<A, K>(r, p.first);
-                              o.st = appendOutput<K>(r.st, Lazy<W>(p.second));
-                              o.wr = appendOutput<K>(r.wr, Lazy<W>(p.second));
-                              return o;
-                            });
+  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); },
+                                    [](const Regs<K>& r, const Lazy<P>& p) {
+                                      Outcome<K> o = outcomeOf<K>(boxFrom<A>(p, [](const P& q) { return q.first; }), r);
+                                      Lazy<W> x = Lazy<W>::apply([](const P& q) { return q.second; }, p);
+                                      o.st = appendOutput<K>(r.st, x);
+                                      o.wr = appendOutput<K>(r.wr, std::move(x));
+                                      return o;
+                                    });
 }
 
 }  // namespace modrun::Control::Monad::Trans::Internal

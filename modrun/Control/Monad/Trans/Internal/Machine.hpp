@@ -152,6 +152,18 @@ template <class K>
 // ---------------------------------------------------------------------------------------
 // Nodes
 
+template <class K, class M, class A>
+class Layered;
+template <class X>
+struct IsLayered : std::false_type {};
+template <class K, class M, class A>
+struct IsLayered<Layered<K, M, A>> : std::true_type {};
+template <class F, class X>
+[[nodiscard]] auto mapDeferred(F f, const X& x);
+template <class K, class M, class A, class Kf>
+[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k);
+
+
 template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
 
@@ -301,9 +313,16 @@ struct LiftNode final : Node<K, M> {
     }
   }
   Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
-    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
-      return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
-    });
+    if constexpr (IsLayered<X>::value) {
+      // Over a layer of this library the inner result is passed on as it is, unforced.
+      return bindBoxed(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
+        return Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt});
+      });
+    } else {
+      return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
+        return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
+      });
+    }
   }
   X x;
 };
@@ -351,9 +370,6 @@ template <class K, class M>
   return Ref<Node<K, M>>(new ThenNode<K, M>(std::move(a), std::move(b)), zelbase::freshNode);
 }
 
-template <class K, class M, class A>
-class Layered;
-
 struct Access {
   template <class K, class M, class A>
   static const Ref<Node<K, M>>& node(const Layered<K, M, A>& m) noexcept {
@@ -387,6 +403,36 @@ struct Layer {
   template <class A>
   using apply = Layered<K, M, A>;
 };
+
+// ---------------------------------------------------------------------------------------
+// Mapping an inner computation's result without forcing it
+
+// x with f applied to its result, which f receives as a deferred value. f builds its
+// result from deferred parts of that value and must not force it. Over a layer of this
+// library the result is never forced here (a pair that nothing takes apart stays
+// uncomputed); over any other context this is the context's own fmap.
+template <class F, class X>
+[[nodiscard]] auto mapDeferred(F f, const X& x) {
+  using A = zelbase::ContextValue<X>;
+  using B = std::remove_cvref_t<std::invoke_result_t<const F&, const Lazy<A>&>>;
+  if constexpr (IsLayered<X>::value) {
+    return Access::make<B>(makeMap(Access::node(x), [f = std::move(f)](const Val& v) {
+      return box<B>(Lazy<B>(f(unbox<A>(v))));
+    }));
+  } else {
+    return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
+                                                         x);
+  }
+}
+
+// x, then k of its boxed result, which is handed on unforced (the bind of x's layer,
+// without the force).
+template <class K, class M, class A, class Kf>
+[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k) {
+  using R = std::invoke_result_t<const Kf&, const Val&>;
+  return Access::make<zelbase::ContextValue<R>>(
+      makeBind(Access::node(x), [k = std::move(k)](const Val& v) { return Access::take(k(v)); }));
+}
 
 // ---------------------------------------------------------------------------------------
 // The run loop

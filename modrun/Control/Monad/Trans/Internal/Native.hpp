@@ -262,6 +262,20 @@ template <class A, class K, class M, class F, class Out>
   });
 }
 
+// The same, with out(regs, deferred payload): the payload is taken apart on demand only.
+template <class A, class K, class M, class F, class Out>
+[[nodiscard]] auto fromInnerDeferred(F f, Out out) {
+  return embedLayered<A, K, M>([f = std::move(f), out = std::move(out)](const Regs<K>& r) {
+    return mapDeferred([r, out](const auto& payload) { return out(r, payload); }, f(r));
+  });
+}
+
+// The value a deferred payload gives through g, itself deferred.
+template <class A, class P, class G>
+[[nodiscard]] Val boxFrom(const Lazy<P>& p, G g) {
+  return box<A>(Lazy<A>::apply(std::move(g), p));
+}
+
 template <class A, class K>
 [[nodiscard]] Outcome<K> valueOutcome(const Regs<K>& r, A a) {
   return outcomeOf<K>(box<A>(Lazy<A>(std::move(a))), r);
