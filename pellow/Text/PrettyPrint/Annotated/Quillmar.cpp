@@ -717,10 +717,15 @@ DocRef aboveOp(const DocRef& p, bool g, const DocRef& q) {
 namespace {
 
 // The head node with the recipe of the combinator that made it; the empty document stays
-// the null reference.
-DocRef withRecipe(const DocRef& head, Recipe* r) {
+// the null reference. A head that was just made and is referred to by nothing else takes
+// the recipe itself; one that is shared (an item, a constant) is copied.
+DocRef withRecipe(DocRef head, Recipe* r) {
   zelbase::Ref<const Recipe> recipe(r);
   if (!head) return head;
+  if (!head->recipe && head->soleReference()) {
+    const_cast<Node&>(*head).recipe = std::move(recipe);
+    return head;
+  }
   auto* n = new Node;
   n->kind = head->kind;
   n->gap = head->gap;
@@ -730,6 +735,13 @@ DocRef withRecipe(const DocRef& head, Recipe* r) {
   n->q = head->q;
   n->recipe = std::move(recipe);
   return DocRef(n);
+}
+
+// The top node of a deferred part, the part itself let go.
+DocRef takeHead(LDoc&& l) {
+  DocRef head = l.force();
+  l = LDoc();
+  return head;
 }
 
 Recipe* recipe(Recipe::Kind kind) {
@@ -752,7 +764,7 @@ DocRef listDoc(Recipe::Kind kind, bool g, std::vector<DocRef> ds) {
   Recipe* r = recipe(kind);
   r->g = g;
   r->items = xs.box;
-  return withRecipe((kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)).force(), r);
+  return withRecipe(takeHead(kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)), r);
 }
 
 }  // namespace
@@ -769,7 +781,7 @@ DocRef nest(std::int64_t k, const DocRef& p) {
   Recipe* r = recipe(Recipe::Kind::Nest);
   r->k = k;
   r->a = p;
-  return withRecipe(mkNestL(k, reduceL(LDoc(p))).force(), r);
+  return withRecipe(takeHead(mkNestL(k, reduceL(LDoc(p)))), r);
 }
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
@@ -777,7 +789,7 @@ DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
   Recipe* r = recipe(Recipe::Kind::Hang);
   r->a = d1;
   r->items = ys.box;
-  return withRecipe(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force(), r);
+  return withRecipe(takeHead(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); })), r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {
@@ -1017,8 +1029,8 @@ public:
   }
   // The deferred rest after the text item of node cell c (takes a count on c).
   static inline H restOf(Cell* c) noexcept;
-  H(const H& o) noexcept : b_(o.b_) { inc(); }
-  H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
+  [[gnu::always_inline]] H(const H& o) noexcept : b_(o.b_) { inc(); }
+  [[gnu::always_inline]] H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
   H& operator=(const H& o) noexcept {
     H t(o);
     std::swap(b_, t.b_);
@@ -1029,7 +1041,7 @@ public:
     std::swap(b_, t.b_);
     return *this;
   }
-  ~H() { dec(); }
+  [[gnu::always_inline]] ~H() { dec(); }
 
   bool empty() const noexcept { return b_ == 0; }
   bool isCell() const noexcept { return (b_ & 1u) != 0; }
@@ -1072,18 +1084,16 @@ enum class Op : std::uint8_t {
   AnnotRest,      // beside(reduce x, false, the end marker)
 };
 
-// The arguments of a step.
+// The arguments of a step: `ptr` is the list of the list steps, or the part of the
+// shared document a step reads.
 struct Args {
+  H q;
+  I64 k = 0;
+  const void* ptr = nullptr;
+  std::size_t from = 0;
   bool g = false;
   bool v = false;
-  I64 k = 0;
-  I64 k2 = 0;
-  I64 k3 = 0;
-  I64 n = 0;
-  const ItemsBox* items = nullptr;
-  std::size_t from = 0;
-  const void* ptr = nullptr;
-  H q;
+  const ItemsBox* items() const noexcept { return static_cast<const ItemsBox*>(ptr); }
 };
 
 // A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
@@ -1093,23 +1103,30 @@ struct Args {
 // replaced by its value in `p` when forced (a handle made by `H::restOf` refers to it).
 struct Cell {
   std::uint32_t rc = 1;
-  bool thunk = false;
-  bool done = false;
   DocKind kind = DocKind::Empty;  // a node
   Op op = Op::Follow;             // a step
-  // A union whose choice is known for the selection state in `a.v`, `a.k`, `a.k2`: the
-  // first alternative when `a.n` is not 0.
-  bool fitKnown = false;
-  bool restPending = false;
+  bool thunk : 1 = false;
+  bool done : 1 = false;
+  // A union whose choice is known for the selection state in `a.v`, `a.k` and `a.from`
+  // (the width placed on the line): the first alternative when `fitFirst`.
+  bool fitKnown : 1 = false;
+  bool fitFirst : 1 = false;
+  bool restPending : 1 = false;
   const Details* s = nullptr;
-  I64 blanks = 0;
-  H p;       // a node's first child; a step's dependency, then its value
+  union {
+    I64 blanks = 0;
+    Cell* link;  // the queue of cells being released
+  };
+  H p;  // a node's first child; a step's dependency, then its value
   Args a;
-  Cell* link = nullptr;  // the queue of cells being released
 
   Cell(DocKind k, H&& first, H&& second) noexcept : kind(k), p(std::move(first)) { a.q = std::move(second); }
-  Cell(Op o, H&& dep, Args&& args) noexcept : thunk(true), op(o), p(std::move(dep)), a(std::move(args)) {}
+  Cell(Op o, H&& dep, Args&& args) noexcept : op(o), thunk(true), p(std::move(dep)), a(std::move(args)) {}
+  // A text item with the step `o` on `dep` pending as its rest.
+  Cell(const Details* s0, I64 b, Op o, H&& dep, Args&& args) noexcept
+      : kind(DocKind::TextBeside), op(o), restPending(true), s(s0), blanks(b), p(std::move(dep)), a(std::move(args)) {}
 };
+static_assert(sizeof(Cell) <= 72);
 
 
 // Free cells of this thread (linked through their first word) and the cells whose count
@@ -1133,7 +1150,7 @@ void freeAll(Pool& pool) noexcept {
   while (pool.free) {
     FreeCell* f = pool.free;
     pool.free = f->next;
-    ::operator delete(f);
+    zelbase::poolFree(f, sizeof(Cell));
   }
   pool.freeCount = 0;
 }
@@ -1154,7 +1171,7 @@ void* cellMemory() {
       (void)owner;
       pool.owned = true;
     }
-    m = ::operator new(sizeof(Cell));
+    m = zelbase::poolAllocate(sizeof(Cell));
   }
   return m;
 }
@@ -1166,7 +1183,7 @@ void release(Pool& pool, Cell* c) noexcept {
     pool.free = f;
     ++pool.freeCount;
   } else {
-    ::operator delete(f);
+    zelbase::poolFree(f, sizeof(Cell));
   }
 }
 
@@ -1272,8 +1289,12 @@ H textLike(const H& x, H rest) {
 }
 H noDoc() { return H::doc(noDocNode().get()); }
 
-H step(Op op, H dep, Args a) {
+H step(Op op, H dep, Args&& a) {
   return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
+}
+H step(Op op, H dep, const Args& a) {
+  Args b = a;
+  return step(op, std::move(dep), std::move(b));
 }
 
 const Details& annotStartText() {
@@ -1299,7 +1320,7 @@ H fromLazy(const LDoc& l) {
 H run(Op op, const H& x, const Args& a);
 
 // op on the head of x: at once when x is a head and the direct depth allows, else a step.
-H on(Op op, const H& x, Args a) {
+H on(Op op, const H& x, Args&& a) {
   if (!pending(x) && tDepth < kDirectDepth) {
     DepthGuard g;
     return run(op, headOf(x), a);
@@ -1307,22 +1328,25 @@ H on(Op op, const H& x, Args a) {
   return step(op, x, std::move(a));
 }
 // op on the head of x, always deferred.
-H later(Op op, const H& x, Args a) { return step(op, x, std::move(a)); }
+H later(Op op, const H& x, Args&& a) { return step(op, x, std::move(a)); }
 
 // The text item of x, then op on dep deferred in the same cell. With `emptyAtOnce`, a
 // rest known to be empty is computed at once (only steps whose work on the empty document
 // is a few cells, with no client code and no error, ask for this).
-H textThen(const H& x, Op op, const H& dep, Args a, bool emptyAtOnce) {
+H textThen(const H& x, Op op, const H& dep, Args&& a, bool emptyAtOnce) {
   if (emptyAtOnce && dep.empty() && tDepth < kDirectDepth) {
     DepthGuard g;
     return textLike(x, run(op, dep, a));
   }
-  H h = textLike(x, dep);
-  Cell* c = h.cell();
-  c->restPending = true;
-  c->op = op;
-  c->a = std::move(a);
-  return h;
+  const Details* s;
+  I64 b = 0;
+  if (x.isCell()) {
+    s = x.cell()->s;
+    b = x.cell()->blanks;
+  } else {
+    s = &x.node()->s;
+  }
+  return H::adopt(new (cellMemory()) Cell(s, b, op, H(dep), std::move(a)));
 }
 
 Args argsG(bool g, H q = H()) {
@@ -1338,7 +1362,7 @@ Args argsGK(bool g, I64 k, H q = H()) {
 }
 Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
   Args a = argsGK(g, k);
-  a.items = items;
+  a.ptr = items;
   a.from = from;
   return a;
 }
@@ -1481,7 +1505,7 @@ ChainStart chainStart(bool vertical, bool g, const ItemsBox* xs, std::size_t fro
   ChainStart c{i, j, Args()};
   c.rest.g = g;
   c.rest.v = vertical;
-  c.rest.items = xs;
+  c.rest.ptr = xs;
   c.rest.from = j;
   return c;
 }
@@ -1633,17 +1657,17 @@ H run(Op op, const H& x, const Args& a) {
     case Op::MkNest: return mkNestNode(a.k, x);
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
-    case Op::Chain: return chainFrom(a.v, a.g, a.items, a.from);
-    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
-    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
+    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items(), a.from);
+    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items(), a.from);
     case Op::SepVertical:
-      return on(Op::NilAboveNest, reducedChain(true, false, a.items, a.from), argsGK(false, a.k));
-    case Op::VcatReduced: return reducedChain(true, false, a.items, a.from);
-    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items, a.from);
-    case Op::FillItems: return fillItems(a.g, a.items, a.from);
-    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items, a.from);
-    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items, a.from);
-    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items, a.from), argsGK(false, a.k));
+      return on(Op::NilAboveNest, reducedChain(true, false, a.items(), a.from), argsGK(false, a.k));
+    case Op::VcatReduced: return reducedChain(true, false, a.items(), a.from);
+    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items(), a.from);
+    case Op::FillItems: return fillItems(a.g, a.items(), a.from);
+    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items(), a.from);
+    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items(), a.from);
+    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items(), a.from), argsGK(false, a.k));
     case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
     case Op::AnnotRest: {
       H tail = textItem(static_cast<const Details*>(a.ptr), H());
@@ -1765,8 +1789,8 @@ inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.
 bool recalled(const H& u, const Sel& s, bool& first) noexcept {
   if (!u.isCell() || !u.cell()->fitKnown) return false;
   const Cell* c = u.cell();
-  if (!sameSel(Sel{c->a.v, c->a.k, c->a.k2}, s)) return false;
-  first = c->a.n != 0;
+  if (!sameSel(Sel{c->a.v, c->a.k, static_cast<I64>(c->a.from)}, s)) return false;
+  first = c->fitFirst;
   return true;
 }
 void remember(const H& u, const Sel& s, bool first) noexcept {
@@ -1775,8 +1799,8 @@ void remember(const H& u, const Sel& s, bool first) noexcept {
   c->fitKnown = true;
   c->a.v = s.inLine;
   c->a.k = s.w;
-  c->a.k2 = s.sl;
-  c->a.n = first ? 1 : 0;
+  c->a.from = static_cast<std::size_t>(s.sl);
+  c->fitFirst = first;
 }
 
 // The selection's state after the text item x.
