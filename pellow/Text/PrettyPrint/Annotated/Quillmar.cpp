@@ -1070,6 +1070,7 @@ enum class Op : std::uint8_t {
   MkNest,         // mkNest(k, x)
   OneLiner,
   MkUnion,        // mkUnion(x, q)
+  MkUnionV,       // mkUnion(x, q) with q the step SepVertical (FillVertical when `v`) on the items
   Chain,          // the list chain from an item on
   ReducedChain,   // reduce of that chain, without the chain's own nodes
   Sep1,
@@ -1107,14 +1108,22 @@ struct Cell {
   Op op = Op::Follow;             // a step
   bool thunk : 1 = false;
   bool done : 1 = false;
-  // A union whose choice is known for the selection state in `a.v`, `a.k` and `a.from`
-  // (the width placed on the line): the first alternative when `fitFirst`.
+  // A union whose choice is known for the selection state in `selInLine`, `selW` and
+  // `selSl`: the first alternative when `fitFirst`.
   bool fitKnown : 1 = false;
   bool fitFirst : 1 = false;
+  bool selInLine : 1 = false;
   bool restPending : 1 = false;
-  const Details* s = nullptr;
+  // A union whose second alternative is still to make: the step `op` with the arguments
+  // in `a` (`a.q` is empty until then).
+  bool qDeferred : 1 = false;
+  union {
+    const Details* s = nullptr;
+    I64 selSl;
+  };
   union {
     I64 blanks = 0;
+    I64 selW;
     Cell* link;  // the queue of cells being released
   };
   H p;  // a node's first child; a step's dependency, then its value
@@ -1240,12 +1249,26 @@ inline DocKind kindOf(const H& h) noexcept {
 H fromDoc(const Node* n);
 H fromLazy(const LDoc& l);
 
-inline H childP(const H& h) {
+[[gnu::always_inline]] inline H childP(const H& h) {
   if (!h.isCell()) return fromLazy(h.node()->p);
   Cell* c = h.cell();
   return c->restPending ? H::restOf(c) : c->p;
 }
-inline H childQ(const H& h) { return h.isCell() ? h.cell()->a.q : fromLazy(h.node()->q); }
+H step(Op op, H dep, Args&& a);
+inline H childQ(const H& h) {
+  if (!h.isCell()) return fromLazy(h.node()->q);
+  Cell* c = h.cell();
+  if (c->qDeferred) {
+    Args a;
+    a.k = c->a.k;
+    a.ptr = c->a.ptr;
+    a.from = c->a.from;
+    a.g = c->a.g;
+    c->a.q = step(c->op, H(), std::move(a));
+    c->qDeferred = false;
+  }
+  return c->a.q;
+}
 inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.k : h.node()->k; }
 inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.g : h.node()->gap; }
 inline I64 widthOf(const H& h) noexcept {
@@ -1349,18 +1372,18 @@ H textThen(const H& x, Op op, const H& dep, Args&& a, bool emptyAtOnce) {
   return H::adopt(new (cellMemory()) Cell(s, b, op, H(dep), std::move(a)));
 }
 
-Args argsG(bool g, H q = H()) {
+inline Args argsG(bool g, H q = H()) {
   Args a;
   a.g = g;
   a.q = std::move(q);
   return a;
 }
-Args argsGK(bool g, I64 k, H q = H()) {
+inline Args argsGK(bool g, I64 k, H q = H()) {
   Args a = argsG(g, std::move(q));
   a.k = k;
   return a;
 }
-Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
+inline Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
   Args a = argsGK(g, k);
   a.ptr = items;
   a.from = from;
@@ -1586,8 +1609,7 @@ H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
-      H v = step(Op::SepVertical, H(), argsItems(false, k, xs, from));
-      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+      return on(Op::MkUnionV, h, argsItems(false, k, xs, from));
     }
     default: return sep1Node(g, x, k, xs, from);
   }
@@ -1613,8 +1635,9 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
       H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
       H y1s = on(Op::StripNest, y1, Args());
       H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
-      H v = step(Op::FillVertical, H(), argsItems(g, k, xs, i));
-      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+      Args v = argsItems(g, k, xs, i);
+      v.v = true;
+      return on(Op::MkUnionV, h, std::move(v));
     }
     default: return fill1Node(g, x, k, xs, from);
   }
@@ -1657,6 +1680,18 @@ H run(Op op, const H& x, const Args& a) {
     case Op::MkNest: return mkNestNode(a.k, x);
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
+    case Op::MkUnionV: {
+      if (kindOf(x) == DocKind::Empty) return x;
+      H u = node(DocKind::Union, x);
+      Cell* c = u.cell();
+      c->qDeferred = true;
+      c->op = a.v ? Op::FillVertical : Op::SepVertical;
+      c->a.k = a.k;
+      c->a.ptr = a.ptr;
+      c->a.from = a.from;
+      c->a.g = a.g;
+      return u;
+    }
     case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
     case Op::Sep1: return sep1Node(a.g, x, a.k, a.items(), a.from);
     case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items(), a.from);
@@ -1715,7 +1750,7 @@ private:
 
 // Stores the result of step t: a head, or a pending step that t then follows. Returns the
 // cell to force first, or null when t is done.
-Cell* settle(Cell* t, H res) {
+[[gnu::always_inline]] inline Cell* settle(Cell* t, H res) {
   if (pending(res)) {
     t->op = Op::Follow;
     t->a.q = H();
@@ -1731,8 +1766,12 @@ Cell* settle(Cell* t, H res) {
 }
 
 // The head of h: forces the steps it needs with an explicit stack.
-H force(const H& h) {
+H forceSlow(const H& h);
+[[gnu::always_inline]] inline H force(const H& h) {
   if (!pending(h)) return headOf(h);
+  return forceSlow(h);
+}
+[[gnu::noinline]] H forceSlow(const H& h) {
   CellStack stack;
   stack.push(h.cell());
   while (!stack.empty()) {
@@ -1789,7 +1828,7 @@ inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.
 bool recalled(const H& u, const Sel& s, bool& first) noexcept {
   if (!u.isCell() || !u.cell()->fitKnown) return false;
   const Cell* c = u.cell();
-  if (!sameSel(Sel{c->a.v, c->a.k, static_cast<I64>(c->a.from)}, s)) return false;
+  if (!sameSel(Sel{c->selInLine, c->selW, c->selSl}, s)) return false;
   first = c->fitFirst;
   return true;
 }
@@ -1797,9 +1836,9 @@ void remember(const H& u, const Sel& s, bool first) noexcept {
   if (!u.isCell()) return;
   Cell* c = u.cell();
   c->fitKnown = true;
-  c->a.v = s.inLine;
-  c->a.k = s.w;
-  c->a.from = static_cast<std::size_t>(s.sl);
+  c->selInLine = s.inLine;
+  c->selW = s.w;
+  c->selSl = s.sl;
   c->fitFirst = first;
 }
 
