@@ -1159,7 +1159,7 @@ void freeAll(Pool& pool) noexcept {
   while (pool.free) {
     FreeCell* f = pool.free;
     pool.free = f->next;
-    zelbase::poolFree(f, sizeof(Cell));
+    ::operator delete(f);
   }
   pool.freeCount = 0;
 }
@@ -1180,7 +1180,7 @@ void* cellMemory() {
       (void)owner;
       pool.owned = true;
     }
-    m = zelbase::poolAllocate(sizeof(Cell));
+    m = ::operator new(sizeof(Cell));
   }
   return m;
 }
@@ -1192,7 +1192,7 @@ void release(Pool& pool, Cell* c) noexcept {
     pool.free = f;
     ++pool.freeCount;
   } else {
-    zelbase::poolFree(f, sizeof(Cell));
+    ::operator delete(f);
   }
 }
 

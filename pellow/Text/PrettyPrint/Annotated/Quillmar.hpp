@@ -44,7 +44,6 @@
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
-#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
@@ -165,7 +164,7 @@ using DocRef = zelbase::Ref<const Node>;  // null is Empty
 using LDoc = zelbase::Lazy<DocRef>;
 
 // A shared list of documents (the items of a list combinator).
-struct ItemsBox : zelbase::RefCounted, zelbase::PoolAllocated<ItemsBox> {
+struct ItemsBox : zelbase::RefCounted {
   explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
   std::vector<DocRef> items;
 };
@@ -173,7 +172,7 @@ struct ItemsBox : zelbase::RefCounted, zelbase::PoolAllocated<ItemsBox> {
 // How a combinator made the node that heads its result. The renderer works from this
 // description instead of the node's deferred parts, so rendering never has to build and
 // store those parts inside the shared document.
-struct Recipe : zelbase::RefCounted, zelbase::PoolAllocated<Recipe> {
+struct Recipe : zelbase::RefCounted {
   enum class Kind : std::uint8_t { Chain, Sep, Fill, Hang, Nest, Annotate };
   Kind kind = Kind::Chain;
   bool g = false;         // Chain, Sep, Fill: the spacing flag
@@ -184,7 +183,7 @@ struct Recipe : zelbase::RefCounted, zelbase::PoolAllocated<Recipe> {
   Details end;            // Annotate: the end marker with the annotation
 };
 
-struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
+struct Node : zelbase::RefCounted {
   Node() = default;
   // The fields of one constructor, the deferred parts moved in.
   Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0);
