@@ -1117,6 +1117,10 @@ struct Cell {
   // A union whose second alternative is still to make: the step `op` with the arguments
   // in `a` (`a.q` is empty until then).
   bool qDeferred : 1 = false;
+  // A union whose first alternative starts with the one-line layout of the items from
+  // `a.from` of the list `a.ptr`, joined with spaces when `flatG` (see `flatExceeds`).
+  bool flatSrc : 1 = false;
+  bool flatG : 1 = false;
   union {
     const Details* s = nullptr;
     I64 selSl;
@@ -1315,6 +1319,19 @@ H noDoc() { return H::doc(noDocNode().get()); }
 H step(Op op, H dep, Args&& a) {
   return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
 }
+// A union made from union x by a step that keeps the first line of x's first alternative
+// at the start of its own: it has the same known start.
+H withFlatSource(H u, const H& x) noexcept {
+  if (x.isCell() && x.cell()->flatSrc) {
+    Cell* c = u.cell();
+    c->flatSrc = true;
+    c->flatG = x.cell()->flatG;
+    c->a.ptr = x.cell()->a.ptr;
+    c->a.from = x.cell()->a.from;
+  }
+  return u;
+}
+
 H step(Op op, H dep, const Args& a) {
   Args b = a;
   return step(op, std::move(dep), std::move(b));
@@ -1413,7 +1430,8 @@ H besideNode(const H& x, bool g, const H& q) {
   switch (kindOf(x)) {
     case DocKind::NoDoc: return x;
     case DocKind::Union:
-      return node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q)));
+      return withFlatSource(
+          node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q))), x);
     case DocKind::Empty: return q;
     case DocKind::Nest: return nestNode(nestOf(x), on(Op::Beside, childP(x), argsG(g, q)));
     case DocKind::Beside:
@@ -1451,8 +1469,9 @@ H aboveNestNode(const H& x, bool g, I64 k, const H& q) {
   switch (kindOf(x)) {
     case DocKind::NoDoc: return x;
     case DocKind::Union:
-      return node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
-                  later(Op::AboveNest, childQ(x), argsGK(g, k, q)));
+      return withFlatSource(node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
+                                 later(Op::AboveNest, childQ(x), argsGK(g, k, q))),
+                            x);
     case DocKind::Empty: return on(Op::MkNest, q, argsGK(false, k));
     case DocKind::Nest: {
       I64 k1 = ssub(k, nestOf(x));
@@ -1575,8 +1594,9 @@ H sepOrFill1Node(bool fill, bool g, const H& x, I64 k, const ItemsBox* xs, std::
     case DocKind::NoDoc: return x;
     case DocKind::Union: {
       H v = vertical();
-      return node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
-                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v))));
+      return withFlatSource(node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
+                                 later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v)))),
+                            x);
     }
     case DocKind::Empty:
       return on(Op::MkNest, fill ? fillItems(g, xs, from) : sepItems(g, xs, from), argsGK(false, k));
@@ -1609,7 +1629,7 @@ H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
-      return on(Op::MkUnionV, h, argsItems(false, k, xs, from));
+      return on(Op::MkUnionV, h, argsItems(g, k, xs, from));
     }
     default: return sep1Node(g, x, k, xs, from);
   }
@@ -1689,7 +1709,12 @@ H run(Op op, const H& x, const Args& a) {
       c->a.k = a.k;
       c->a.ptr = a.ptr;
       c->a.from = a.from;
-      c->a.g = a.g;
+      c->a.g = a.g;  // SepVertical does not read it
+      if (!a.v) {
+        // the first alternative of sep's union: the remaining items on one line
+        c->flatSrc = true;
+        c->flatG = a.g;
+      }
       return u;
     }
     case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
@@ -1824,6 +1849,115 @@ struct Sel {
 inline I64 budget(const Sel& s, I64 r) noexcept { return s.inLine ? ssub(std::min(s.w, r), s.sl) : std::min(s.w, r); }
 inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.inLine && a.w == b.w && a.sl == b.sl; }
 
+// Whether the first line of a union's first alternative is known to be wider than n without
+// laying it out. The line of a sep's first alternative starts with the remaining items on
+// one line; that is read from the shared document for the parts the combinators built of
+// text (texts, `<>`/`<+>`, horizontal chains, sep, fill, hang, nest): their one-line layout
+// is their texts with the spaces of `<+>`, empty parts dropped. Any other part (a vertical
+// composition, an annotation, a reduced node, a deferred part) ends the reading with no
+// answer, and so does a deep nesting. The first alternative fails the fit test exactly when
+// some prefix of its first line is wider than n; a prefix found here is such a prefix, and no
+// union or fault lies before it, so the test's answer is known.
+class FlatWalk {
+public:
+  enum class R : std::uint8_t { Empty, Some, Over, Unknown };
+  explicit FlatWalk(I64 limit, bool space) noexcept : n_(limit), pending_(space) {}
+
+  // The items from `from` joined by spaces when g; `emitted` when text came before them.
+  R list(const ItemsBox* xs, std::size_t from, bool g, bool emitted) {
+    bool any = false;
+    for (std::size_t i = from; i < xs->items.size(); ++i) {
+      const Node* d = xs->items[i].get();
+      if (!d) continue;
+      R r = joined(d, g && (emitted || any));
+      if (r == R::Over || r == R::Unknown) return r;
+      if (r == R::Some) any = true;
+    }
+    return any ? R::Some : R::Empty;
+  }
+
+private:
+  // d after a space owed when it has text.
+  R joined(const Node* d, bool space) {
+    if (!space) return doc(d);
+    const bool saved = pending_;
+    pending_ = true;
+    R r = doc(d);
+    if (r == R::Empty) pending_ = saved;
+    return r;
+  }
+  R atom(I64 w) noexcept {
+    // widths far from the line's scale are left to the test (it saturates step by step)
+    if (w > kBig || w < -kBig || sum_ > kBig || sum_ < -kBig) return R::Unknown;
+    if (pending_) {
+      pending_ = false;
+      sum_ = sadd(sum_, 1);
+      if (sum_ > n_) return R::Over;
+    }
+    sum_ = sadd(sum_, w);
+    return sum_ > n_ ? R::Over : R::Some;
+  }
+  R doc(const Node* d) {
+    if (!d) return R::Empty;
+    if (depth_ >= kDepth) return R::Unknown;
+    ++depth_;
+    R r = body(d);
+    --depth_;
+    return r;
+  }
+  R body(const Node* d) {
+    if (d->recipe) {
+      const Recipe& rc = *d->recipe;
+      switch (rc.kind) {
+        case Recipe::Kind::Chain:
+          if (rc.vertical) return R::Unknown;
+          return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Sep:
+        case Recipe::Kind::Fill: return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Hang: {
+          R a = doc(rc.a.get());
+          if (a == R::Over || a == R::Unknown) return a;
+          R b = list(rc.items.get(), 0, true, a == R::Some);
+          if (b == R::Over || b == R::Unknown) return b;
+          return a == R::Some || b == R::Some ? R::Some : R::Empty;
+        }
+        case Recipe::Kind::Nest: return doc(rc.a.get());
+        case Recipe::Kind::Annotate: return R::Unknown;
+      }
+      return R::Unknown;
+    }
+    switch (d->kind) {
+      case DocKind::TextBeside:
+        if (d->s.kind != Details::Kind::NoAnnot || !d->p.isReady() || d->p.force()) return R::Unknown;
+        return atom(d->s.width);
+      case DocKind::Beside: {
+        if (!d->p.isEvaluated() || !d->q.isEvaluated()) return R::Unknown;
+        R a = doc(d->p.force().get());
+        if (a == R::Over || a == R::Unknown) return a;
+        R b = joined(d->q.force().get(), d->gap && a == R::Some);
+        if (b == R::Over || b == R::Unknown) return b;
+        return a == R::Some || b == R::Some ? R::Some : R::Empty;
+      }
+      default: return R::Unknown;
+    }
+  }
+
+  static constexpr int kDepth = 64;
+  static constexpr I64 kBig = I64(1) << 40;
+  I64 n_;
+  I64 sum_ = 0;
+  bool pending_;
+  int depth_ = 0;
+};
+
+bool flatExceeds(const H& u, I64 n) {
+  if (!u.isCell() || !u.cell()->flatSrc) return false;
+  if (n < 0) return true;
+  const Cell* c = u.cell();
+  FlatWalk w(n, c->flatG);
+  return w.list(static_cast<const ItemsBox*>(c->a.ptr), c->a.from, c->flatG, true) == FlatWalk::R::Over;
+}
+
 // A union cell remembers its choice for one selection state (in its unused fields).
 bool recalled(const H& u, const Sel& s, bool& first) noexcept {
   if (!u.isCell() || !u.cell()->fitKnown) return false;
@@ -1900,6 +2034,12 @@ bool fits(I64 n, Sel s, H x, I64 r) {
           continue;
         }
         const I64 own = budget(s, r);
+        if (flatExceeds(x, own)) {
+          // its first alternative does not fit: the line goes on with the second
+          remember(x, s, false);
+          x = childQ(x);
+          continue;
+        }
         stack.push_back(Frame{x, s, n, own == n});
         n = own;
         x = childP(x);
@@ -1927,7 +2067,8 @@ bool fits(I64 n, Sel s, H x, I64 r) {
 H choose(const H& u, const Sel& s, I64 r) {
   bool first;
   if (!recalled(u, s, first)) {
-    first = fits(budget(s, r), s, childP(u), r);
+    const I64 n = budget(s, r);
+    first = !flatExceeds(u, n) && fits(n, s, childP(u), r);
     remember(u, s, first);
   }
   return first ? childP(u) : childQ(u);
