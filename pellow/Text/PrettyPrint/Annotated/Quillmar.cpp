@@ -717,10 +717,15 @@ DocRef aboveOp(const DocRef& p, bool g, const DocRef& q) {
 namespace {
 
 // The head node with the recipe of the combinator that made it; the empty document stays
-// the null reference.
-DocRef withRecipe(const DocRef& head, Recipe* r) {
+// the null reference. A head that was just made and is referred to by nothing else takes
+// the recipe itself; one that is shared (an item, a constant) is copied.
+DocRef withRecipe(DocRef head, Recipe* r) {
   zelbase::Ref<const Recipe> recipe(r);
   if (!head) return head;
+  if (!head->recipe && head->soleReference()) {
+    const_cast<Node&>(*head).recipe = std::move(recipe);
+    return head;
+  }
   auto* n = new Node;
   n->kind = head->kind;
   n->gap = head->gap;
@@ -730,6 +735,13 @@ DocRef withRecipe(const DocRef& head, Recipe* r) {
   n->q = head->q;
   n->recipe = std::move(recipe);
   return DocRef(n);
+}
+
+// The top node of a deferred part, the part itself let go.
+DocRef takeHead(LDoc&& l) {
+  DocRef head = l.force();
+  l = LDoc();
+  return head;
 }
 
 Recipe* recipe(Recipe::Kind kind) {
@@ -752,7 +764,7 @@ DocRef listDoc(Recipe::Kind kind, bool g, std::vector<DocRef> ds) {
   Recipe* r = recipe(kind);
   r->g = g;
   r->items = xs.box;
-  return withRecipe((kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)).force(), r);
+  return withRecipe(takeHead(kind == Recipe::Kind::Sep ? sepItems(g, xs) : fillItems(g, xs)), r);
 }
 
 }  // namespace
@@ -769,7 +781,7 @@ DocRef nest(std::int64_t k, const DocRef& p) {
   Recipe* r = recipe(Recipe::Kind::Nest);
   r->k = k;
   r->a = p;
-  return withRecipe(mkNestL(k, reduceL(LDoc(p))).force(), r);
+  return withRecipe(takeHead(mkNestL(k, reduceL(LDoc(p)))), r);
 }
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
@@ -777,7 +789,7 @@ DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
   Recipe* r = recipe(Recipe::Kind::Hang);
   r->a = d1;
   r->items = ys.box;
-  return withRecipe(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); }).force(), r);
+  return withRecipe(takeHead(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); })), r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {
@@ -1017,8 +1029,8 @@ public:
   }
   // The deferred rest after the text item of node cell c (takes a count on c).
   static inline H restOf(Cell* c) noexcept;
-  H(const H& o) noexcept : b_(o.b_) { inc(); }
-  H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
+  [[gnu::always_inline]] H(const H& o) noexcept : b_(o.b_) { inc(); }
+  [[gnu::always_inline]] H(H&& o) noexcept : b_(o.b_) { o.b_ = 0; }
   H& operator=(const H& o) noexcept {
     H t(o);
     std::swap(b_, t.b_);
@@ -1029,7 +1041,7 @@ public:
     std::swap(b_, t.b_);
     return *this;
   }
-  ~H() { dec(); }
+  [[gnu::always_inline]] ~H() { dec(); }
 
   bool empty() const noexcept { return b_ == 0; }
   bool isCell() const noexcept { return (b_ & 1u) != 0; }
@@ -1058,6 +1070,7 @@ enum class Op : std::uint8_t {
   MkNest,         // mkNest(k, x)
   OneLiner,
   MkUnion,        // mkUnion(x, q)
+  MkUnionV,       // mkUnion(x, q) with q the step SepVertical (FillVertical when `v`) on the items
   Chain,          // the list chain from an item on
   ReducedChain,   // reduce of that chain, without the chain's own nodes
   Sep1,
@@ -1072,18 +1085,16 @@ enum class Op : std::uint8_t {
   AnnotRest,      // beside(reduce x, false, the end marker)
 };
 
-// The arguments of a step.
+// The arguments of a step: `ptr` is the list of the list steps, or the part of the
+// shared document a step reads.
 struct Args {
+  H q;
+  I64 k = 0;
+  const void* ptr = nullptr;
+  std::size_t from = 0;
   bool g = false;
   bool v = false;
-  I64 k = 0;
-  I64 k2 = 0;
-  I64 k3 = 0;
-  I64 n = 0;
-  const ItemsBox* items = nullptr;
-  std::size_t from = 0;
-  const void* ptr = nullptr;
-  H q;
+  const ItemsBox* items() const noexcept { return static_cast<const ItemsBox*>(ptr); }
 };
 
 // A node or a step. A node keeps its fields in the argument block: `a.k` the indentation
@@ -1093,23 +1104,42 @@ struct Args {
 // replaced by its value in `p` when forced (a handle made by `H::restOf` refers to it).
 struct Cell {
   std::uint32_t rc = 1;
-  bool thunk = false;
-  bool done = false;
   DocKind kind = DocKind::Empty;  // a node
   Op op = Op::Follow;             // a step
-  // A union whose choice is known for the selection state in `a.v`, `a.k`, `a.k2`: the
-  // first alternative when `a.n` is not 0.
-  bool fitKnown = false;
-  bool restPending = false;
-  const Details* s = nullptr;
-  I64 blanks = 0;
-  H p;       // a node's first child; a step's dependency, then its value
+  bool thunk : 1 = false;
+  bool done : 1 = false;
+  // A union whose choice is known for the selection state in `selInLine`, `selW` and
+  // `selSl`: the first alternative when `fitFirst`.
+  bool fitKnown : 1 = false;
+  bool fitFirst : 1 = false;
+  bool selInLine : 1 = false;
+  bool restPending : 1 = false;
+  // A union whose second alternative is still to make: the step `op` with the arguments
+  // in `a` (`a.q` is empty until then).
+  bool qDeferred : 1 = false;
+  // A union whose first alternative starts with the one-line layout of the items from
+  // `a.from` of the list `a.ptr`, joined with spaces when `flatG` (see `flatExceeds`).
+  bool flatSrc : 1 = false;
+  bool flatG : 1 = false;
+  union {
+    const Details* s = nullptr;
+    I64 selSl;
+  };
+  union {
+    I64 blanks = 0;
+    I64 selW;
+    Cell* link;  // the queue of cells being released
+  };
+  H p;  // a node's first child; a step's dependency, then its value
   Args a;
-  Cell* link = nullptr;  // the queue of cells being released
 
   Cell(DocKind k, H&& first, H&& second) noexcept : kind(k), p(std::move(first)) { a.q = std::move(second); }
-  Cell(Op o, H&& dep, Args&& args) noexcept : thunk(true), op(o), p(std::move(dep)), a(std::move(args)) {}
+  Cell(Op o, H&& dep, Args&& args) noexcept : op(o), thunk(true), p(std::move(dep)), a(std::move(args)) {}
+  // A text item with the step `o` on `dep` pending as its rest.
+  Cell(const Details* s0, I64 b, Op o, H&& dep, Args&& args) noexcept
+      : kind(DocKind::TextBeside), op(o), restPending(true), s(s0), blanks(b), p(std::move(dep)), a(std::move(args)) {}
 };
+static_assert(sizeof(Cell) <= 72);
 
 
 // Free cells of this thread (linked through their first word) and the cells whose count
@@ -1223,12 +1253,26 @@ inline DocKind kindOf(const H& h) noexcept {
 H fromDoc(const Node* n);
 H fromLazy(const LDoc& l);
 
-inline H childP(const H& h) {
+[[gnu::always_inline]] inline H childP(const H& h) {
   if (!h.isCell()) return fromLazy(h.node()->p);
   Cell* c = h.cell();
   return c->restPending ? H::restOf(c) : c->p;
 }
-inline H childQ(const H& h) { return h.isCell() ? h.cell()->a.q : fromLazy(h.node()->q); }
+H step(Op op, H dep, Args&& a);
+inline H childQ(const H& h) {
+  if (!h.isCell()) return fromLazy(h.node()->q);
+  Cell* c = h.cell();
+  if (c->qDeferred) {
+    Args a;
+    a.k = c->a.k;
+    a.ptr = c->a.ptr;
+    a.from = c->a.from;
+    a.g = c->a.g;
+    c->a.q = step(c->op, H(), std::move(a));
+    c->qDeferred = false;
+  }
+  return c->a.q;
+}
 inline I64 nestOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.k : h.node()->k; }
 inline bool gapOf(const H& h) noexcept { return h.isCell() ? h.cell()->a.g : h.node()->gap; }
 inline I64 widthOf(const H& h) noexcept {
@@ -1272,8 +1316,25 @@ H textLike(const H& x, H rest) {
 }
 H noDoc() { return H::doc(noDocNode().get()); }
 
-H step(Op op, H dep, Args a) {
+H step(Op op, H dep, Args&& a) {
   return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
+}
+// A union made from union x by a step that keeps the first line of x's first alternative
+// at the start of its own: it has the same known start.
+H withFlatSource(H u, const H& x) noexcept {
+  if (x.isCell() && x.cell()->flatSrc) {
+    Cell* c = u.cell();
+    c->flatSrc = true;
+    c->flatG = x.cell()->flatG;
+    c->a.ptr = x.cell()->a.ptr;
+    c->a.from = x.cell()->a.from;
+  }
+  return u;
+}
+
+H step(Op op, H dep, const Args& a) {
+  Args b = a;
+  return step(op, std::move(dep), std::move(b));
 }
 
 const Details& annotStartText() {
@@ -1299,7 +1360,7 @@ H fromLazy(const LDoc& l) {
 H run(Op op, const H& x, const Args& a);
 
 // op on the head of x: at once when x is a head and the direct depth allows, else a step.
-H on(Op op, const H& x, Args a) {
+H on(Op op, const H& x, Args&& a) {
   if (!pending(x) && tDepth < kDirectDepth) {
     DepthGuard g;
     return run(op, headOf(x), a);
@@ -1307,38 +1368,41 @@ H on(Op op, const H& x, Args a) {
   return step(op, x, std::move(a));
 }
 // op on the head of x, always deferred.
-H later(Op op, const H& x, Args a) { return step(op, x, std::move(a)); }
+H later(Op op, const H& x, Args&& a) { return step(op, x, std::move(a)); }
 
 // The text item of x, then op on dep deferred in the same cell. With `emptyAtOnce`, a
 // rest known to be empty is computed at once (only steps whose work on the empty document
 // is a few cells, with no client code and no error, ask for this).
-H textThen(const H& x, Op op, const H& dep, Args a, bool emptyAtOnce) {
+H textThen(const H& x, Op op, const H& dep, Args&& a, bool emptyAtOnce) {
   if (emptyAtOnce && dep.empty() && tDepth < kDirectDepth) {
     DepthGuard g;
     return textLike(x, run(op, dep, a));
   }
-  H h = textLike(x, dep);
-  Cell* c = h.cell();
-  c->restPending = true;
-  c->op = op;
-  c->a = std::move(a);
-  return h;
+  const Details* s;
+  I64 b = 0;
+  if (x.isCell()) {
+    s = x.cell()->s;
+    b = x.cell()->blanks;
+  } else {
+    s = &x.node()->s;
+  }
+  return H::adopt(new (cellMemory()) Cell(s, b, op, H(dep), std::move(a)));
 }
 
-Args argsG(bool g, H q = H()) {
+inline Args argsG(bool g, H q = H()) {
   Args a;
   a.g = g;
   a.q = std::move(q);
   return a;
 }
-Args argsGK(bool g, I64 k, H q = H()) {
+inline Args argsGK(bool g, I64 k, H q = H()) {
   Args a = argsG(g, std::move(q));
   a.k = k;
   return a;
 }
-Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
+inline Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
   Args a = argsGK(g, k);
-  a.items = items;
+  a.ptr = items;
   a.from = from;
   return a;
 }
@@ -1366,7 +1430,8 @@ H besideNode(const H& x, bool g, const H& q) {
   switch (kindOf(x)) {
     case DocKind::NoDoc: return x;
     case DocKind::Union:
-      return node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q)));
+      return withFlatSource(
+          node(DocKind::Union, later(Op::Beside, childP(x), argsG(g, q)), later(Op::Beside, childQ(x), argsG(g, q))), x);
     case DocKind::Empty: return q;
     case DocKind::Nest: return nestNode(nestOf(x), on(Op::Beside, childP(x), argsG(g, q)));
     case DocKind::Beside:
@@ -1404,8 +1469,9 @@ H aboveNestNode(const H& x, bool g, I64 k, const H& q) {
   switch (kindOf(x)) {
     case DocKind::NoDoc: return x;
     case DocKind::Union:
-      return node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
-                  later(Op::AboveNest, childQ(x), argsGK(g, k, q)));
+      return withFlatSource(node(DocKind::Union, later(Op::AboveNest, childP(x), argsGK(g, k, q)),
+                                 later(Op::AboveNest, childQ(x), argsGK(g, k, q))),
+                            x);
     case DocKind::Empty: return on(Op::MkNest, q, argsGK(false, k));
     case DocKind::Nest: {
       I64 k1 = ssub(k, nestOf(x));
@@ -1481,7 +1547,7 @@ ChainStart chainStart(bool vertical, bool g, const ItemsBox* xs, std::size_t fro
   ChainStart c{i, j, Args()};
   c.rest.g = g;
   c.rest.v = vertical;
-  c.rest.items = xs;
+  c.rest.ptr = xs;
   c.rest.from = j;
   return c;
 }
@@ -1528,8 +1594,9 @@ H sepOrFill1Node(bool fill, bool g, const H& x, I64 k, const ItemsBox* xs, std::
     case DocKind::NoDoc: return x;
     case DocKind::Union: {
       H v = vertical();
-      return node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
-                  later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v))));
+      return withFlatSource(node(DocKind::Union, later(again, childP(x), argsItems(g, k, xs, from)),
+                                 later(Op::AboveNest, childQ(x), argsGK(false, k, std::move(v)))),
+                            x);
     }
     case DocKind::Empty:
       return on(Op::MkNest, fill ? fillItems(g, xs, from) : sepItems(g, xs, from), argsGK(false, k));
@@ -1562,8 +1629,7 @@ H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
-      H v = step(Op::SepVertical, H(), argsItems(false, k, xs, from));
-      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+      return on(Op::MkUnionV, h, argsItems(g, k, xs, from));
     }
     default: return sep1Node(g, x, k, xs, from);
   }
@@ -1589,8 +1655,9 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
       H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
       H y1s = on(Op::StripNest, y1, Args());
       H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
-      H v = step(Op::FillVertical, H(), argsItems(g, k, xs, i));
-      return on(Op::MkUnion, h, argsG(false, std::move(v)));
+      Args v = argsItems(g, k, xs, i);
+      v.v = true;
+      return on(Op::MkUnionV, h, std::move(v));
     }
     default: return fill1Node(g, x, k, xs, from);
   }
@@ -1633,17 +1700,34 @@ H run(Op op, const H& x, const Args& a) {
     case Op::MkNest: return mkNestNode(a.k, x);
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
-    case Op::Chain: return chainFrom(a.v, a.g, a.items, a.from);
-    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items, a.from);
-    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items, a.from);
+    case Op::MkUnionV: {
+      if (kindOf(x) == DocKind::Empty) return x;
+      H u = node(DocKind::Union, x);
+      Cell* c = u.cell();
+      c->qDeferred = true;
+      c->op = a.v ? Op::FillVertical : Op::SepVertical;
+      c->a.k = a.k;
+      c->a.ptr = a.ptr;
+      c->a.from = a.from;
+      c->a.g = a.g;  // SepVertical does not read it
+      if (!a.v) {
+        // the first alternative of sep's union: the remaining items on one line
+        c->flatSrc = true;
+        c->flatG = a.g;
+      }
+      return u;
+    }
+    case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
+    case Op::Sep1: return sep1Node(a.g, x, a.k, a.items(), a.from);
+    case Op::SepNB: return sepNBNode(a.g, x, a.k, a.items(), a.from);
     case Op::SepVertical:
-      return on(Op::NilAboveNest, reducedChain(true, false, a.items, a.from), argsGK(false, a.k));
-    case Op::VcatReduced: return reducedChain(true, false, a.items, a.from);
-    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items, a.from);
-    case Op::FillItems: return fillItems(a.g, a.items, a.from);
-    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items, a.from);
-    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items, a.from);
-    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items, a.from), argsGK(false, a.k));
+      return on(Op::NilAboveNest, reducedChain(true, false, a.items(), a.from), argsGK(false, a.k));
+    case Op::VcatReduced: return reducedChain(true, false, a.items(), a.from);
+    case Op::ReducedChain: return reducedChain(a.v, a.g, a.items(), a.from);
+    case Op::FillItems: return fillItems(a.g, a.items(), a.from);
+    case Op::Fill1: return fill1Node(a.g, x, a.k, a.items(), a.from);
+    case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items(), a.from);
+    case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items(), a.from), argsGK(false, a.k));
     case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
     case Op::AnnotRest: {
       H tail = textItem(static_cast<const Details*>(a.ptr), H());
@@ -1691,7 +1775,7 @@ private:
 
 // Stores the result of step t: a head, or a pending step that t then follows. Returns the
 // cell to force first, or null when t is done.
-Cell* settle(Cell* t, H res) {
+[[gnu::always_inline]] inline Cell* settle(Cell* t, H res) {
   if (pending(res)) {
     t->op = Op::Follow;
     t->a.q = H();
@@ -1707,8 +1791,12 @@ Cell* settle(Cell* t, H res) {
 }
 
 // The head of h: forces the steps it needs with an explicit stack.
-H force(const H& h) {
+H forceSlow(const H& h);
+[[gnu::always_inline]] inline H force(const H& h) {
   if (!pending(h)) return headOf(h);
+  return forceSlow(h);
+}
+[[gnu::noinline]] H forceSlow(const H& h) {
   CellStack stack;
   stack.push(h.cell());
   while (!stack.empty()) {
@@ -1761,22 +1849,131 @@ struct Sel {
 inline I64 budget(const Sel& s, I64 r) noexcept { return s.inLine ? ssub(std::min(s.w, r), s.sl) : std::min(s.w, r); }
 inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.inLine && a.w == b.w && a.sl == b.sl; }
 
+// Whether the first line of a union's first alternative is known to be wider than n without
+// laying it out. The line of a sep's first alternative starts with the remaining items on
+// one line; that is read from the shared document for the parts the combinators built of
+// text (texts, `<>`/`<+>`, horizontal chains, sep, fill, hang, nest): their one-line layout
+// is their texts with the spaces of `<+>`, empty parts dropped. Any other part (a vertical
+// composition, an annotation, a reduced node, a deferred part) ends the reading with no
+// answer, and so does a deep nesting. The first alternative fails the fit test exactly when
+// some prefix of its first line is wider than n; a prefix found here is such a prefix, and no
+// union or fault lies before it, so the test's answer is known.
+class FlatWalk {
+public:
+  enum class R : std::uint8_t { Empty, Some, Over, Unknown };
+  explicit FlatWalk(I64 limit, bool space) noexcept : n_(limit), pending_(space) {}
+
+  // The items from `from` joined by spaces when g; `emitted` when text came before them.
+  R list(const ItemsBox* xs, std::size_t from, bool g, bool emitted) {
+    bool any = false;
+    for (std::size_t i = from; i < xs->items.size(); ++i) {
+      const Node* d = xs->items[i].get();
+      if (!d) continue;
+      R r = joined(d, g && (emitted || any));
+      if (r == R::Over || r == R::Unknown) return r;
+      if (r == R::Some) any = true;
+    }
+    return any ? R::Some : R::Empty;
+  }
+
+private:
+  // d after a space owed when it has text.
+  R joined(const Node* d, bool space) {
+    if (!space) return doc(d);
+    const bool saved = pending_;
+    pending_ = true;
+    R r = doc(d);
+    if (r == R::Empty) pending_ = saved;
+    return r;
+  }
+  R atom(I64 w) noexcept {
+    // widths far from the line's scale are left to the test (it saturates step by step)
+    if (w > kBig || w < -kBig || sum_ > kBig || sum_ < -kBig) return R::Unknown;
+    if (pending_) {
+      pending_ = false;
+      sum_ = sadd(sum_, 1);
+      if (sum_ > n_) return R::Over;
+    }
+    sum_ = sadd(sum_, w);
+    return sum_ > n_ ? R::Over : R::Some;
+  }
+  R doc(const Node* d) {
+    if (!d) return R::Empty;
+    if (depth_ >= kDepth) return R::Unknown;
+    ++depth_;
+    R r = body(d);
+    --depth_;
+    return r;
+  }
+  R body(const Node* d) {
+    if (d->recipe) {
+      const Recipe& rc = *d->recipe;
+      switch (rc.kind) {
+        case Recipe::Kind::Chain:
+          if (rc.vertical) return R::Unknown;
+          return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Sep:
+        case Recipe::Kind::Fill: return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Hang: {
+          R a = doc(rc.a.get());
+          if (a == R::Over || a == R::Unknown) return a;
+          R b = list(rc.items.get(), 0, true, a == R::Some);
+          if (b == R::Over || b == R::Unknown) return b;
+          return a == R::Some || b == R::Some ? R::Some : R::Empty;
+        }
+        case Recipe::Kind::Nest: return doc(rc.a.get());
+        case Recipe::Kind::Annotate: return R::Unknown;
+      }
+      return R::Unknown;
+    }
+    switch (d->kind) {
+      case DocKind::TextBeside:
+        if (d->s.kind != Details::Kind::NoAnnot || !d->p.isReady() || d->p.force()) return R::Unknown;
+        return atom(d->s.width);
+      case DocKind::Beside: {
+        if (!d->p.isEvaluated() || !d->q.isEvaluated()) return R::Unknown;
+        R a = doc(d->p.force().get());
+        if (a == R::Over || a == R::Unknown) return a;
+        R b = joined(d->q.force().get(), d->gap && a == R::Some);
+        if (b == R::Over || b == R::Unknown) return b;
+        return a == R::Some || b == R::Some ? R::Some : R::Empty;
+      }
+      default: return R::Unknown;
+    }
+  }
+
+  static constexpr int kDepth = 64;
+  static constexpr I64 kBig = I64(1) << 40;
+  I64 n_;
+  I64 sum_ = 0;
+  bool pending_;
+  int depth_ = 0;
+};
+
+bool flatExceeds(const H& u, I64 n) {
+  if (!u.isCell() || !u.cell()->flatSrc) return false;
+  if (n < 0) return true;
+  const Cell* c = u.cell();
+  FlatWalk w(n, c->flatG);
+  return w.list(static_cast<const ItemsBox*>(c->a.ptr), c->a.from, c->flatG, true) == FlatWalk::R::Over;
+}
+
 // A union cell remembers its choice for one selection state (in its unused fields).
 bool recalled(const H& u, const Sel& s, bool& first) noexcept {
   if (!u.isCell() || !u.cell()->fitKnown) return false;
   const Cell* c = u.cell();
-  if (!sameSel(Sel{c->a.v, c->a.k, c->a.k2}, s)) return false;
-  first = c->a.n != 0;
+  if (!sameSel(Sel{c->selInLine, c->selW, c->selSl}, s)) return false;
+  first = c->fitFirst;
   return true;
 }
 void remember(const H& u, const Sel& s, bool first) noexcept {
   if (!u.isCell()) return;
   Cell* c = u.cell();
   c->fitKnown = true;
-  c->a.v = s.inLine;
-  c->a.k = s.w;
-  c->a.k2 = s.sl;
-  c->a.n = first ? 1 : 0;
+  c->selInLine = s.inLine;
+  c->selW = s.w;
+  c->selSl = s.sl;
+  c->fitFirst = first;
 }
 
 // The selection's state after the text item x.
@@ -1837,6 +2034,12 @@ bool fits(I64 n, Sel s, H x, I64 r) {
           continue;
         }
         const I64 own = budget(s, r);
+        if (flatExceeds(x, own)) {
+          // its first alternative does not fit: the line goes on with the second
+          remember(x, s, false);
+          x = childQ(x);
+          continue;
+        }
         stack.push_back(Frame{x, s, n, own == n});
         n = own;
         x = childP(x);
@@ -1864,7 +2067,8 @@ bool fits(I64 n, Sel s, H x, I64 r) {
 H choose(const H& u, const Sel& s, I64 r) {
   bool first;
   if (!recalled(u, s, first)) {
-    first = fits(budget(s, r), s, childP(u), r);
+    const I64 n = budget(s, r);
+    first = !flatExceeds(u, n) && fits(n, s, childP(u), r);
     remember(u, s, first);
   }
   return first ? childP(u) : childQ(u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -425,6 +426,71 @@ TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
     for (int m = 0; m < 4; ++m) {
       const std::int64_t width = 1 + g.pick(40);
       const float rb = ribbons[g.pick(4)];
+      Collect fast, stepwise;
+      Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
+      Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
+      ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
+    }
+  }
+}
+
+// Deep groups of texts, as trees of sep, hang, fsep, cat and horizontal joins, with texts
+// of unusual widths (zero, negative, larger than the line), empty parts, and parts whose
+// one-line layout is not plain text (vertical joins, annotations, reduced documents) mixed
+// in: the renderer decides many of these groups' choices from the shared document without
+// laying the first alternative out, and must agree with the stepwise layout everywhere.
+TEST(QuillmarLaws, NestedGroupsAgreeWithStepwiseLayout) {
+  const std::uint64_t seed = 9090;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int id = 0;
+  auto atom = [&]() -> DI {
+    switch (pick(8)) {
+      case 0: return Q::empty();
+      case 1: return Q::sizedText(pick(7) - 3, "w");
+      case 2: return Q::zeroWidthText("z");
+      case 3: return Q::sizedText(1000, "huge");
+      default: return Q::text("n" + std::to_string(id++));
+    }
+  };
+  std::function<DI(int)> tree = [&](int depth) -> DI {
+    if (depth <= 0) return atom();
+    auto kids = [&] {
+      std::vector<DI> v;
+      for (int i = 1 + pick(3); i > 0; --i) v.push_back(tree(depth - 1));
+      return v;
+    };
+    switch (pick(12)) {
+      case 0:
+      case 1:
+      case 2: return Q::hang(atom(), pick(4), Q::sep(kids()));
+      case 3: return Q::sep(kids());
+      case 4: return Q::cat(kids());
+      case 5: return Q::fsep(kids());
+      case 6: return Q::hsep(kids());
+      case 7: return Q::besideSpace(tree(depth - 1), Q::beside(tree(depth - 1), atom()));
+      case 8: return Q::nest(pick(5) - 1, tree(depth - 1));
+      case 9: return pick(2) ? Q::vcat(kids()) : Q::above(tree(depth - 1), atom());
+      case 10: return pick(2) ? Q::annotate(id++, tree(depth - 1)) : Q::reduceDoc(tree(depth - 1));
+      default: return Q::hang(tree(depth - 1), 2, Q::sep(kids()));
+    }
+  };
+  struct Collect final : Q::core::DetailSink {
+    bool put(const Q::core::Details& x) override {
+      out.push_back(std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":" +
+                    (x.kind == Q::core::Details::Kind::NoAnnot ? x.text.string() : std::string()));
+      return true;
+    }
+    std::vector<std::string> out;
+  };
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode};
+  for (int iter = 0; iter < 400; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    DI d = tree(3 + pick(4));
+    for (int m = 0; m < 2; ++m) {
+      const std::int64_t width = 1 + pick(60);
+      const float rb = m == 0 ? 1.5f : 1.0f + static_cast<float>(pick(3));
       Collect fast, stepwise;
       Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
       Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);

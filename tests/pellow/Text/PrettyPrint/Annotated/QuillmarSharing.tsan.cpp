@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,32 @@ TEST(QuillmarSharing, ConcurrentRenderingOfAMappedDocument) {
     for (auto& th : threads) th.join();
   }
   for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], expected[t % 4]) << "thread " << t;
+}
+
+// Nested groups whose choices the printers read from the shared document (the items of the
+// groups, their texts and joins), from several threads at once, in documents built by one
+// thread while the others render what was built before.
+TEST(QuillmarSharing, ConcurrentRenderingOfNestedGroups) {
+  std::function<Q::Doc<>(int, int&)> tree = [&](int depth, int& id) -> Q::Doc<> {
+    Q::Doc<> label = Q::besideSpace(Q::text("node"), Q::int_(id++));
+    if (depth == 0) return label;
+    Q::Doc<> a = tree(depth - 1, id);
+    Q::Doc<> b = tree(depth - 1, id);
+    return Q::hang(label, 2, Q::sep(std::vector<Q::Doc<>>{a, Q::parens(Q::hsep(std::vector<Q::Doc<>>{b}))}));
+  };
+  int id = 0;
+  const Q::Doc<> doc = tree(8, id);
+  const std::string expected = Q::render(doc);
+  std::vector<std::string> results(4);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { results[t] = Q::render(doc); });
+    int more = 0;
+    for (int i = 0; i < 20; ++i) (void)Q::render(tree(4, more));  // built and rendered meanwhile
+    for (auto& th : threads) th.join();
+  }
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(results[t], expected) << "thread " << t;
+  EXPECT_NE(expected.find('\n'), std::string::npos);
 }
 
 }  // namespace
