@@ -36,7 +36,7 @@ const std::string exampleText =
     "False),(5:3-5:20,BinBox CondBinBox True),(6:5-6:9,LocalBox [\"main\",\"go\"])]";
 
 template <class F>
-std::string errorOf(F&& f) {
+std::string mixErrorOf(F&& f) {
   try {
     f();
   } catch (const zelbase::Error& e) {
@@ -99,9 +99,9 @@ TEST(MixText, SpansAreReadWhenUsed) {
   // A span text that makes no span does not stop the reading; using the span raises.
   const Mix::Mix m = Mix::readMixText("Mix \"\" 2024-03-05 14:07:09 UTC 1 1 [(12,ExpBox True),((1:2-3:4),ExpBox False)]");
   ASSERT_EQ(m.entries().size(), 2u);
-  EXPECT_EQ(errorOf([&] { (void)m.entries()[0].first.force(); }), "Read KovPos: Could not parse: \"12\"");
+  EXPECT_EQ(mixErrorOf([&] { (void)m.entries()[0].first.force(); }), "Read KovPos: Could not parse: \"12\"");
   // With one wrapper fewer than opening parentheses, the span text starts with "(".
-  EXPECT_EQ(errorOf([&] { (void)m.entries()[1].first.force(); }), "read: no parse");
+  EXPECT_EQ(mixErrorOf([&] { (void)m.entries()[1].first.force(); }), "read: no parse");
   EXPECT_EQ(m.entries()[1].second, ExpBox(false));
   EXPECT_THROW((void)zelbase::show(m), zelbase::Error);
 }
@@ -207,7 +207,7 @@ protected:
     return d;
   }
   std::string message(const std::vector<std::string>& dirs, const std::string& name, bool force = true) {
-    return errorOf([&] {
+    return mixErrorOf([&] {
       auto m = Mix::readMix(dirs, name);
       if (force) (void)m.force();
     });
@@ -264,7 +264,7 @@ TEST_F(MixFiles, HashCheck) {
   using kov::Trace::Kov::Tix::TixModule;
   EXPECT_EQ(Mix::readMix({a}, TixModule("Main", Hash(421), 4, {0, 0, 0, 0})).force(), exampleMix());
   auto wrong = Mix::readMix({a}, TixModule("Main", Hash(7), 4, {}));
-  EXPECT_EQ(errorOf([&] { (void)wrong.force(); }),
+  EXPECT_EQ(mixErrorOf([&] { (void)wrong.force(); }),
             "hash in tix file for module Main (7)\ndoes not match hash in " + a + "/Main.mix (421)");
   // A name alone never checks a hash.
   EXPECT_EQ(Mix::readMix({a}, zelbase::Either<std::string, TixModule>::left("Main")).force().hash(), Hash(421));
@@ -273,10 +273,10 @@ TEST_F(MixFiles, HashCheck) {
 TEST_F(MixFiles, ModuleNamesArePlainFileNames) {
   const std::string a = dir("a");
   for (const std::string& name : std::vector<std::string>{"../a/M", "a/M", ".", "..", std::string("M\0x", 3)}) {
-    EXPECT_NE(errorOf([&] { (void)Mix::readMix({a}, name); }).find("readMix: module name is not a plain file name: "),
+    EXPECT_NE(mixErrorOf([&] { (void)Mix::readMix({a}, name); }).find("readMix: module name is not a plain file name: "),
               std::string::npos)
         << name;
-    EXPECT_NE(errorOf([&] { Mix::mixCreate(a, name, exampleMix()); }).find("mixCreate: module name"), std::string::npos);
+    EXPECT_NE(mixErrorOf([&] { Mix::mixCreate(a, name, exampleMix()); }).find("mixCreate: module name"), std::string::npos);
   }
   EXPECT_EQ(kovtest::entries(a), std::vector<std::string>{});
   // Dots inside a name are fine.

@@ -9,16 +9,16 @@
 #include "kov/Trace/Kov/Tix.hpp"
 #include "tests/kov/TempDir.hpp"
 
-namespace Tix = kov::Trace::Kov::Tix;
+namespace KT = kov::Trace::Kov::Tix;
 using kov::Trace::Kov::Util::Hash;
 using kov::Trace::Kov::Util::Integer;
-using Tix::TixModule;
+using KT::TixModule;
 
 namespace {
 
 std::string readFailure(std::string_view text) {
   try {
-    (void)Tix::readTixText(text);
+    (void)KT::readTixText(text);
   } catch (const zelbase::ReadError& e) {
     return e.what();
   }
@@ -29,27 +29,27 @@ std::string readFailure(std::string_view text) {
 
 TEST(TixText, ExactForms) {
   struct Case {
-    Tix::Tix tix;
+    KT::Tix tix;
     std::string_view text;
   };
   const Case cases[] = {
-      {Tix::Tix{}, "Tix []"},
-      {Tix::Tix{TixModule("Main", Hash(421), 3, {1, 0, 12}), TixModule("Util.Text", Hash(42), 0, {})},
+      {KT::Tix{}, "Tix []"},
+      {KT::Tix{TixModule("Main", Hash(421), 3, {1, 0, 12}), TixModule("Util.Text", Hash(42), 0, {})},
        "Tix [TixModule \"Main\" 421 3 [1,0,12],TixModule \"Util.Text\" 42 0 []]"},
-      {Tix::Tix{TixModule("M", Hash(4294967295u), -1, {-1, Integer(mpz_class("123456789012345678901234567890"))})},
+      {KT::Tix{TixModule("M", Hash(4294967295u), -1, {-1, Integer(mpz_class("123456789012345678901234567890"))})},
        "Tix [TixModule \"M\" 4294967295 (-1) [-1,123456789012345678901234567890]]"},
       // The escapes of names.
-      {Tix::Tix{TixModule("q\"b\\t\tdel\x7f" "e\xc3\xa9" "1so\x0eH\x01z", Hash(0), 0, {})},
+      {KT::Tix{TixModule("q\"b\\t\tdel\x7f" "e\xc3\xa9" "1so\x0eH\x01z", Hash(0), 0, {})},
        "Tix [TixModule \"q\\\"b\\\\t\\tdel\\DELe\\233\\&1so\\SO\\&H\\SOHz\" 0 0 []]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zelbase::show(c.tix), c.text);
-    EXPECT_EQ(Tix::readTixText(c.text), c.tix) << c.text;
-    EXPECT_EQ(zelbase::read<Tix::Tix>(c.text), c.tix) << c.text;
+    EXPECT_EQ(KT::readTixText(c.text), c.tix) << c.text;
+    EXPECT_EQ(zelbase::read<KT::Tix>(c.text), c.tix) << c.text;
   }
   // In argument position a value is parenthesised.
   std::string s;
-  zelbase::showsPrec(11, Tix::Tix{}, s);
+  zelbase::showsPrec(11, KT::Tix{}, s);
   EXPECT_EQ(s, "(Tix [])");
   std::ostringstream os;
   os << TixModule("A", Hash(1), 1, {7});
@@ -57,10 +57,10 @@ TEST(TixText, ExactForms) {
 }
 
 TEST(TixText, AcceptedVariants) {
-  const Tix::Tix empty;
+  const KT::Tix empty;
   for (std::string_view text : {"(Tix [])", "Tix[]", " \n Tix [ ] \n", "((Tix ([])))", "\tTix\n[]\r\n"})
-    EXPECT_EQ(Tix::readTixText(text), empty) << text;
-  const Tix::Tix one{TixModule("M", Hash(4294967295u), -3, {1, -2})};
+    EXPECT_EQ(KT::readTixText(text), empty) << text;
+  const KT::Tix one{TixModule("M", Hash(4294967295u), -3, {1, -2})};
   for (std::string_view text : {
            "Tix [TixModule \"M\" 4294967295 (-3) [1,-2]]",
            "Tix [TixModule \"M\" (-1) (-3) [1,-2]]",               // a hash read modulo 2^32
@@ -68,7 +68,7 @@ TEST(TixText, AcceptedVariants) {
            "Tix ([ TixModule \"M\"4294967295(-3)[ 1 , - 2 ] ])",
            "Tix [TixModule \"\\77\" 4294967295 (-3) [1,-2]]",       // any escape the lexer knows
        })
-    EXPECT_EQ(Tix::readTixText(text), one) << text;
+    EXPECT_EQ(KT::readTixText(text), one) << text;
 }
 
 TEST(TixText, Rejected) {
@@ -91,8 +91,8 @@ TEST(TixText, Rejected) {
        })
     EXPECT_EQ(readFailure(text), "read: no parse") << text;
   // A constructor in argument position needs parentheses.
-  EXPECT_TRUE(zelbase::reads<Tix::Tix>(11, "Tix []").empty());
-  EXPECT_EQ(zelbase::reads<Tix::Tix>(11, "(Tix []) rest").size(), 1u);
+  EXPECT_TRUE(zelbase::reads<KT::Tix>(11, "Tix []").empty());
+  EXPECT_EQ(zelbase::reads<KT::Tix>(11, "(Tix []) rest").size(), 1u);
 }
 
 TEST(TixText, RandomRoundTrips) {
@@ -113,8 +113,8 @@ TEST(TixText, RandomRoundTrips) {
       if (rng() % 4 == 0) ticks.emplace_back(mpz_class("-98765432109876543210987654321"));
       modules.emplace_back(name, Hash(static_cast<std::uint32_t>(rng())), static_cast<std::int64_t>(rng()), ticks);
     }
-    const Tix::Tix t(modules);
-    EXPECT_EQ(Tix::readTixText(zelbase::show(t)), t) << zelbase::show(t);
+    const KT::Tix t(modules);
+    EXPECT_EQ(KT::readTixText(zelbase::show(t)), t) << zelbase::show(t);
   }
 }
 
@@ -125,37 +125,37 @@ TEST(TixFiles, FileNames) {
   const Case cases[] = {{"prog", "prog.tix"},         {"prog.exe", "prog.tix"}, {"run.d/prog", "run.d/prog.tix"},
                         {"a.b.c", "a.b.tix"},         {"/x/y.z/w", "/x/y.z/w.tix"}, {"prog.", "prog.tix"},
                         {".hidden", ".tix"},          {"", ".tix"}};
-  for (const Case& c : cases) EXPECT_EQ(Tix::getTixFileName(c.path), c.tix) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(KT::getTixFileName(c.path), c.tix) << c.path;
 }
 
 TEST(TixFiles, WriteAndRead) {
   kovtest::TempDir dir;
-  const Tix::Tix t{TixModule("Main", Hash(421), 3, {1, 0, 12}), TixModule("Util.Text", Hash(42), 0, {})};
+  const KT::Tix t{TixModule("Main", Hash(421), 3, {1, 0, 12}), TixModule("Util.Text", Hash(42), 0, {})};
   const std::string path = dir.path() + "/new/dir/prog.tix";
-  Tix::writeTix(path, t);
+  KT::writeTix(path, t);
   EXPECT_EQ(kovtest::contents(path), "Tix [TixModule \"Main\" 421 3 [1,0,12],TixModule \"Util.Text\" 42 0 []]");
-  auto back = Tix::readTix(path);
+  auto back = KT::readTix(path);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->force(), t);
   // Writing again replaces the file as a whole.
-  Tix::writeTix(path, Tix::Tix{});
+  KT::writeTix(path, KT::Tix{});
   EXPECT_EQ(kovtest::contents(path), "Tix []");
   EXPECT_EQ(kovtest::entries(dir.path() + "/new/dir"), std::vector<std::string>{"prog.tix"});
 }
 
 TEST(TixFiles, UnreadableAndMalformed) {
   kovtest::TempDir dir;
-  EXPECT_FALSE(Tix::readTix(dir.path() + "/missing.tix").has_value());
-  EXPECT_FALSE(Tix::readTix(dir.path()).has_value());
+  EXPECT_FALSE(KT::readTix(dir.path() + "/missing.tix").has_value());
+  EXPECT_FALSE(KT::readTix(dir.path()).has_value());
   kovtest::writeRaw(dir.path() + "/bad.tix", "Tix [TixModule \"\xff\" 1 0 []]");
-  EXPECT_FALSE(Tix::readTix(dir.path() + "/bad.tix").has_value());
+  EXPECT_FALSE(KT::readTix(dir.path() + "/bad.tix").has_value());
   // A malformed file reads, and fails when its value is first examined.
   kovtest::writeRaw(dir.path() + "/empty.tix", "");
-  auto e = Tix::readTix(dir.path() + "/empty.tix");
+  auto e = KT::readTix(dir.path() + "/empty.tix");
   ASSERT_TRUE(e.has_value());
   EXPECT_FALSE(e->isEvaluated());
   EXPECT_THROW((void)e->force(), zelbase::ReadError);
   // A file in the way of a directory to create: the failure reaches the caller.
   kovtest::writeRaw(dir.path() + "/file", "x");
-  EXPECT_THROW(Tix::writeTix(dir.path() + "/file/prog.tix", Tix::Tix{}), kov::Trace::Kov::Util::IOError);
+  EXPECT_THROW(KT::writeTix(dir.path() + "/file/prog.tix", KT::Tix{}), kov::Trace::Kov::Util::IOError);
 }

@@ -9,38 +9,38 @@
 namespace {
 
 // Counts live nodes so that tests can see exactly when nodes are freed.
-struct Node : zelbase::RefCounted {
+struct RefNode : zelbase::RefCounted {
   static inline long live = 0;
-  explicit Node(int v, zelbase::Ref<Node> n = nullptr) : value(v), next(std::move(n)) { ++live; }
-  ~Node() { --live; }
+  explicit RefNode(int v, zelbase::Ref<RefNode> n = nullptr) : value(v), next(std::move(n)) { ++live; }
+  ~RefNode() { --live; }
   int value;
-  zelbase::Ref<Node> next;
+  zelbase::Ref<RefNode> next;
 };
 
 TEST(Ref, CountsFollowCopiesMovesAndResets) {
-  Node::live = 0;
+  RefNode::live = 0;
   {
-    zelbase::Ref<Node> a = zelbase::makeRef<Node>(1);
+    zelbase::Ref<RefNode> a = zelbase::makeRef<RefNode>(1);
     EXPECT_EQ(a->useCount(), 1u);
-    EXPECT_EQ(Node::live, 1);
-    zelbase::Ref<Node> b = a;  // copy: one more count
+    EXPECT_EQ(RefNode::live, 1);
+    zelbase::Ref<RefNode> b = a;  // copy: one more count
     EXPECT_EQ(a->useCount(), 2u);
     EXPECT_TRUE(a == b);
     EXPECT_EQ(a.get(), b.get());
-    zelbase::Ref<Node> c = std::move(b);  // move: the count travels
+    zelbase::Ref<RefNode> c = std::move(b);  // move: the count travels
     EXPECT_EQ(a->useCount(), 2u);
     EXPECT_FALSE(b);  // NOLINT(bugprone-use-after-move): a moved-from Ref is null
     EXPECT_TRUE(b == nullptr);
     c.reset();
     EXPECT_EQ(a->useCount(), 1u);
-    EXPECT_EQ(Node::live, 1);
+    EXPECT_EQ(RefNode::live, 1);
 
-    zelbase::Ref<Node> d = zelbase::makeRef<Node>(2);
-    EXPECT_EQ(Node::live, 2);
+    zelbase::Ref<RefNode> d = zelbase::makeRef<RefNode>(2);
+    EXPECT_EQ(RefNode::live, 2);
     d = a;  // d's old node goes
-    EXPECT_EQ(Node::live, 1);
+    EXPECT_EQ(RefNode::live, 1);
     EXPECT_EQ(a->useCount(), 2u);
-    zelbase::Ref<Node>& alias = d;
+    zelbase::Ref<RefNode>& alias = d;
     d = alias;  // self-assignment keeps the node
     EXPECT_EQ(a->useCount(), 2u);
     d = std::move(alias);  // self-move too
@@ -51,21 +51,21 @@ TEST(Ref, CountsFollowCopiesMovesAndResets) {
     EXPECT_EQ(a->useCount(), 1u);
 
     // Converting to a reference to const: a copy takes a count, a move carries it.
-    zelbase::Ref<const Node> k = a;
+    zelbase::Ref<const RefNode> k = a;
     EXPECT_EQ(a->useCount(), 2u);
-    zelbase::Ref<const Node> m = zelbase::Ref<Node>(a);
+    zelbase::Ref<const RefNode> m = zelbase::Ref<RefNode>(a);
     EXPECT_EQ(a->useCount(), 3u);
     EXPECT_EQ(k.get(), m.get());
     EXPECT_EQ((*k).value, 1);
   }
-  EXPECT_EQ(Node::live, 0);
+  EXPECT_EQ(RefNode::live, 0);
 }
 
 TEST(Ref, CopyingANodeDoesNotCopyItsCount) {
-  Node::live = 0;
-  auto a = zelbase::makeRef<Node>(7);
-  zelbase::Ref<Node> a2 = a;
-  auto copy = zelbase::makeRef<Node>(*a);  // a fresh node with the same fields
+  RefNode::live = 0;
+  auto a = zelbase::makeRef<RefNode>(7);
+  zelbase::Ref<RefNode> a2 = a;
+  auto copy = zelbase::makeRef<RefNode>(*a);  // a fresh node with the same fields
   EXPECT_EQ(copy->useCount(), 1u);
   EXPECT_EQ(a->useCount(), 2u);
   EXPECT_EQ(copy->value, 7);
@@ -73,63 +73,63 @@ TEST(Ref, CopyingANodeDoesNotCopyItsCount) {
 
 // A fresh node's first count is stored, not added: it counts like any other afterwards.
 TEST(Ref, FreshNodeTakesItsFirstCountByAStore) {
-  Node::live = 0;
+  RefNode::live = 0;
   {
-    zelbase::Ref<Node> a(new Node(3), zelbase::freshNode);
+    zelbase::Ref<RefNode> a(new RefNode(3), zelbase::freshNode);
     EXPECT_EQ(a->useCount(), 1u);
-    zelbase::Ref<Node> b = a;
+    zelbase::Ref<RefNode> b = a;
     EXPECT_EQ(a->useCount(), 2u);
     b.reset();
     EXPECT_EQ(a->useCount(), 1u);
-    EXPECT_EQ(Node::live, 1);
-    zelbase::Ref<Node> none(nullptr, zelbase::freshNode);
+    EXPECT_EQ(RefNode::live, 1);
+    zelbase::Ref<RefNode> none(nullptr, zelbase::freshNode);
     EXPECT_FALSE(none);
   }
-  EXPECT_EQ(Node::live, 0);
+  EXPECT_EQ(RefNode::live, 0);
 }
 
 TEST(Ref, EmptyRefIsNull) {
-  zelbase::Ref<Node> e;
+  zelbase::Ref<RefNode> e;
   EXPECT_FALSE(e);
   EXPECT_EQ(e.get(), nullptr);
-  EXPECT_TRUE(e == zelbase::Ref<Node>(nullptr));
+  EXPECT_TRUE(e == zelbase::Ref<RefNode>(nullptr));
   e.reset();  // no effect
-  zelbase::Ref<Node> f = e;
+  zelbase::Ref<RefNode> f = e;
   EXPECT_FALSE(f);
 }
 
-zelbase::Ref<Node> chain(int n, zelbase::Ref<Node> tail = nullptr) {
-  zelbase::Ref<Node> head = std::move(tail);
-  for (int i = 0; i < n; ++i) head = zelbase::makeRef<Node>(i, std::move(head));
+zelbase::Ref<RefNode> chain(int n, zelbase::Ref<RefNode> tail = nullptr) {
+  zelbase::Ref<RefNode> head = std::move(tail);
+  for (int i = 0; i < n; ++i) head = zelbase::makeRef<RefNode>(i, std::move(head));
   return head;
 }
 
 // Freeing a chain of a million nodes runs as a loop: a recursive release would overflow
 // the stack (more so under the sanitizers).
 TEST(Ref, MillionLongChainIsReleasedWithoutRecursion) {
-  Node::live = 0;
-  zelbase::Ref<Node> head = chain(1'000'000);
-  EXPECT_EQ(Node::live, 1'000'000);
+  RefNode::live = 0;
+  zelbase::Ref<RefNode> head = chain(1'000'000);
+  EXPECT_EQ(RefNode::live, 1'000'000);
   head.reset();
-  EXPECT_EQ(Node::live, 0);
+  EXPECT_EQ(RefNode::live, 0);
 }
 
 // A shared tail survives the release of one of the chains in front of it.
 TEST(Ref, SharedTailSurvivesTheReleaseOfOneChain) {
-  Node::live = 0;
-  zelbase::Ref<Node> tail = chain(100'000);
-  zelbase::Ref<Node> a = chain(100'000, tail);
-  zelbase::Ref<Node> b = chain(100'000, tail);
-  EXPECT_EQ(Node::live, 300'000);
+  RefNode::live = 0;
+  zelbase::Ref<RefNode> tail = chain(100'000);
+  zelbase::Ref<RefNode> a = chain(100'000, tail);
+  zelbase::Ref<RefNode> b = chain(100'000, tail);
+  EXPECT_EQ(RefNode::live, 300'000);
   a.reset();
-  EXPECT_EQ(Node::live, 200'000);
+  EXPECT_EQ(RefNode::live, 200'000);
   tail.reset();
-  EXPECT_EQ(Node::live, 200'000);  // b still holds the tail
+  EXPECT_EQ(RefNode::live, 200'000);  // b still holds the tail
   int length = 0;
-  for (Node* p = b.get(); p != nullptr; p = p->next.get()) ++length;
+  for (RefNode* p = b.get(); p != nullptr; p = p->next.get()) ++length;
   EXPECT_EQ(length, 200'000);
   b.reset();
-  EXPECT_EQ(Node::live, 0);
+  EXPECT_EQ(RefNode::live, 0);
 }
 
 }  // namespace

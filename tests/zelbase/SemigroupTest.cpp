@@ -60,7 +60,7 @@ struct zelbase::Monoid<Shape> {
 
 namespace {
 
-void expectError(const std::string& message, auto&& f) {
+void expectSemigroupError(const std::string& message, auto&& f) {
   try {
     f();
     ADD_FAILURE() << "no error, expected: " << message;
@@ -180,8 +180,8 @@ TEST(Semigroup, StimesRepeatedSquaring) {
   EXPECT_EQ(zelbase::stimes(4u, Shape{"x"}), (Shape{"((x x) (x x))"}));
 
   for (int n : {0, -1, -1000, std::numeric_limits<int>::min()}) {
-    expectError("stimes: positive multiplier expected", [&] { (void)zelbase::stimes(n, std::string("ab")); });
-    expectError("stimes: positive multiplier expected", [&] { (void)zelbase::stimes(n, Shape{"x"}); });
+    expectSemigroupError("stimes: positive multiplier expected", [&] { (void)zelbase::stimes(n, std::string("ab")); });
+    expectSemigroupError("stimes: positive multiplier expected", [&] { (void)zelbase::stimes(n, Shape{"x"}); });
   }
 }
 
@@ -189,14 +189,14 @@ TEST(Semigroup, IdempotentRepetition) {
   EXPECT_EQ(zelbase::stimesIdempotent(1, std::string("ab")), "ab");
   EXPECT_EQ(zelbase::stimesIdempotent(std::numeric_limits<std::int64_t>::max(), std::string("ab")), "ab");
   for (int n : {0, -1, std::numeric_limits<int>::min()})
-    expectError("stimes: positive multiplier expected", [&] { (void)zelbase::stimesIdempotent(n, std::string("ab")); });
+    expectSemigroupError("stimes: positive multiplier expected", [&] { (void)zelbase::stimesIdempotent(n, std::string("ab")); });
 
   EXPECT_EQ(zelbase::stimesIdempotentMonoid(0, std::string("ab")), "");
   EXPECT_EQ(zelbase::stimesIdempotentMonoid(1, std::string("ab")), "ab");
   EXPECT_EQ(zelbase::stimesIdempotentMonoid(7, std::string("ab")), "ab");
   EXPECT_EQ(zelbase::stimesIdempotentMonoid(0, Shape{"x"}), (Shape{"e"}));
   for (int n : {-1, std::numeric_limits<int>::min()})
-    expectError("stimesIdempotentMonoid: negative multiplier",
+    expectSemigroupError("stimesIdempotentMonoid: negative multiplier",
                 [&] { (void)zelbase::stimesIdempotentMonoid(n, std::string("ab")); });
 }
 

@@ -24,8 +24,8 @@ static_assert(std::ranges::bidirectional_range<IS>);
 static_assert(std::ranges::sized_range<IS>);
 static_assert(std::bidirectional_iterator<IS::const_iterator>);
 
-constexpr Key kMin = std::numeric_limits<Key>::min();
-constexpr Key kMax = std::numeric_limits<Key>::max();
+constexpr Key kMinConventions = std::numeric_limits<Key>::min();
+constexpr Key kMaxConventions = std::numeric_limits<Key>::max();
 
 // Keys drawn so that leaves hold several members, the trie has both signs (a root whose
 // mask is the sign bit) and the extreme keys occur.
@@ -33,7 +33,7 @@ Key draw(std::mt19937_64& rng) {
   switch (rng() % 4) {
     case 0: return static_cast<Key>(rng() % 200) - 100;
     case 1: return static_cast<Key>(rng());
-    case 2: return (rng() & 1) ? kMin + static_cast<Key>(rng() % 70) : kMax - static_cast<Key>(rng() % 70);
+    case 2: return (rng() & 1) ? kMinConventions + static_cast<Key>(rng() % 70) : kMaxConventions - static_cast<Key>(rng() % 70);
     default: return static_cast<Key>(rng() % 5000) * 61;
   }
 }
@@ -57,7 +57,7 @@ TEST(IntSetConventions, IterationBothWaysAgainstStdSet) {
   // Fixed shapes: one leaf, only negatives, both signs, the extremes alone.
   std::mt19937_64 rng(1);
   for (const std::vector<Key>& keys : std::vector<std::vector<Key>>{
-           {0}, {63, 0, 5}, {-1, -64, -65}, {-3, 3}, {kMin, kMax}, {kMin, -1, 0, kMax}, {kMax - 63, kMax}}) {
+           {0}, {63, 0, 5}, {-1, -64, -65}, {-3, 3}, {kMinConventions, kMaxConventions}, {kMinConventions, -1, 0, kMaxConventions}, {kMaxConventions - 63, kMaxConventions}}) {
     const std::set<Key> model(keys.begin(), keys.end());
     itercheck::checkBidirectional(IS(keys.begin(), keys.end()), std::vector<Key>(model.begin(), model.end()), rng, same);
   }
@@ -78,7 +78,7 @@ TEST(IntSetConventions, MembersAndConstructors) {
   EXPECT_FALSE(s.empty());
   EXPECT_TRUE(IS().empty());
   EXPECT_EQ(IS().size(), 0);
-  for (const auto& [k, in] : std::vector<std::pair<Key, bool>>{{7, true}, {-2, true}, {100, true}, {0, false}, {kMin, false}})
+  for (const auto& [k, in] : std::vector<std::pair<Key, bool>>{{7, true}, {-2, true}, {100, true}, {0, false}, {kMinConventions, false}})
     EXPECT_EQ(s.contains(k), in) << k;
   const std::list<int> src{3, 1, 3};
   EXPECT_EQ(IntSet::toList(IS(src.begin(), src.end())), (std::vector<Key>{1, 3}));

@@ -14,7 +14,7 @@
 #include "pellow/Text/PrettyPrint/Annotated.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
 
-namespace P = pellow::Text::PrettyPrint::QuillmarClass;
+namespace PC = pellow::Text::PrettyPrint::QuillmarClass;
 namespace PA = pellow::Text::PrettyPrint::Annotated::QuillmarClass;
 namespace Plain = pellow::Text::PrettyPrint;
 namespace Ann = pellow::Text::PrettyPrint::Annotated;
@@ -30,11 +30,11 @@ struct Case {
 
 template <class T>
 Case both(const char* name, T x, std::string expected) {
-  return Case{name, [x] { return P::prettyShow(x); }, [x] { return PA::prettyShow(x); }, std::move(expected)};
+  return Case{name, [x] { return PC::prettyShow(x); }, [x] { return PA::prettyShow(x); }, std::move(expected)};
 }
 template <class T>
 Case atPrec(const char* name, T x, mpq_class p, std::string expected) {
-  return Case{name, [x, p] { return Plain::render(P::pPrintPrec(P::prettyNormal, p, x)); },
+  return Case{name, [x, p] { return Plain::render(PC::pPrintPrec(PC::prettyNormal, p, x)); },
               [x, p] { return Ann::render(PA::pPrintPrec(PA::prettyNormal, p, x)); }, std::move(expected)};
 }
 
@@ -88,7 +88,7 @@ TEST(PrettyClass, StandardInstances) {
 TEST(PrettyClass, LongListsFillLinesInsideTheBrackets) {
   std::vector<std::int64_t> xs;
   for (int i = 0; i < 40; ++i) xs.push_back(1000 + i);
-  std::string out = P::prettyShow(xs);
+  std::string out = PC::prettyShow(xs);
   EXPECT_EQ(out, PA::prettyShow(xs));
   std::string firstLine = out.substr(0, out.find('\n'));
   EXPECT_LE(firstLine.size(), 67u);
@@ -106,17 +106,17 @@ TEST(PrettyClass, LongListsFillLinesInsideTheBrackets) {
 }
 
 TEST(PrettyClass, LevelsAndHelpers) {
-  EXPECT_EQ(zelbase::show(P::PrettyLevel{3}), "PrettyLevel 3");
+  EXPECT_EQ(zelbase::show(PC::PrettyLevel{3}), "PrettyLevel 3");
   std::string s;
-  zelbase::showsPrec(11, P::PrettyLevel{3}, s);
+  zelbase::showsPrec(11, PC::PrettyLevel{3}, s);
   EXPECT_EQ(s, "(PrettyLevel 3)");
-  EXPECT_EQ(zelbase::show(P::PrettyLevel{-2}), "PrettyLevel (-2)");
+  EXPECT_EQ(zelbase::show(PC::PrettyLevel{-2}), "PrettyLevel (-2)");
   EXPECT_EQ(zelbase::show(std::vector<PA::PrettyLevel>{{0}, {1}}), "[PrettyLevel 0,PrettyLevel 1]");
-  EXPECT_TRUE(P::prettyNormal == P::PrettyLevel{0});
-  EXPECT_TRUE(P::PrettyLevel{1} < P::PrettyLevel{2});
+  EXPECT_TRUE(PC::prettyNormal == PC::PrettyLevel{0});
+  EXPECT_TRUE(PC::PrettyLevel{1} < PC::PrettyLevel{2});
   // another level changes nothing in the standard instances
-  EXPECT_EQ(Plain::render(P::pPrintPrec(P::PrettyLevel{5}, 0, std::optional<int>(4))), "Just 4");
-  EXPECT_EQ(Plain::render(P::prettyParen(true, Plain::text("x"))), "(x)");
+  EXPECT_EQ(Plain::render(PC::pPrintPrec(PC::PrettyLevel{5}, 0, std::optional<int>(4))), "Just 4");
+  EXPECT_EQ(Plain::render(PC::prettyParen(true, Plain::text("x"))), "(x)");
   EXPECT_EQ(Ann::render(PA::prettyParen(false, Ann::text("x"))), "x");
   // the annotated instances build no annotation boundary
   auto [text, spans] = Ann::renderSpans(PA::pPrint<int>(std::vector<std::optional<int>>{1, std::nullopt}));
@@ -132,20 +132,20 @@ struct Point {
 }  // namespace
 
 template <>
-struct P::Pretty<Point> : P::PrettyBase<P::Pretty<Point>, Point> {
-  static Plain::Doc pPrintPrec(P::PrettyLevel l, const P::Rational& p, const Point& pt) {
+struct PC::Pretty<Point> : PC::PrettyBase<PC::Pretty<Point>, Point> {
+  static Plain::Doc pPrintPrec(PC::PrettyLevel l, const PC::Rational& p, const Point& pt) {
     Plain::Doc body = Plain::besideSpace(Plain::text("Point"), Plain::hsep({Plain::int_(pt.x), Plain::int_(pt.y)}));
     if (l.level > 0) body = Plain::besideSpace(body, Plain::text("{detailed}"));
-    return P::prettyParen(p > 10, body);
+    return PC::prettyParen(p > 10, body);
   }
 };
 
 namespace {
 
 TEST(PrettyClass, ClientInstances) {
-  EXPECT_EQ(P::prettyShow(Point{1, 2}), "Point 1 2");
-  EXPECT_EQ(P::prettyShow(std::optional<Point>(Point{1, 2})), "Just (Point 1 2)");
-  EXPECT_EQ(Plain::render(P::pPrintPrec(P::PrettyLevel{1}, 0, std::vector<Point>{{1, 2}})), "[Point 1 2 {detailed}]");
+  EXPECT_EQ(PC::prettyShow(Point{1, 2}), "Point 1 2");
+  EXPECT_EQ(PC::prettyShow(std::optional<Point>(Point{1, 2})), "Just (Point 1 2)");
+  EXPECT_EQ(Plain::render(PC::pPrintPrec(PC::PrettyLevel{1}, 0, std::vector<Point>{{1, 2}})), "[Point 1 2 {detailed}]");
 }
 
 // `+` joins two documents side by side, as beside does, in both faces.

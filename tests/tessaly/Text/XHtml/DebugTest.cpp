@@ -11,14 +11,14 @@ namespace {
 using namespace tessaly::Text::XHtml;
 using namespace tessaly::Text::XHtml::Debug;
 
-std::string compact(const Html& h) { return showHtmlFragment(h); }
+std::string compactDebug(const Html& h) { return showHtmlFragment(h); }
 
 const std::string tableOpen = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"2\">";
 std::string bg(const std::string& c) { return "style=\"background-color:" + c + "\""; }
 std::string leafCell(const std::string& h) { return "<td width=\"100%\"><b>" + h + "</b></td>"; }
 const std::string nbsp = "&nbsp;";
 
-void expectError(const std::function<void()>& f, const std::string& message) {
+void expectDebugError(const std::function<void()>& f, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << "no error, expected " << message;
@@ -46,7 +46,7 @@ TEST(Debug, Boxes) {
   struct Case {
     const char* name;
     Html html;
-    std::string compact;
+    std::string compactDebug;
   };
   const std::vector<Case> cases = {
       {"leaf", toHtml(HtmlLeaf(L)), tableOpen + "<tr>" + leafCell("L") + "</tr></table>"},
@@ -66,7 +66,7 @@ TEST(Debug, Boxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(compact(c.html), c.compact);
+    EXPECT_EQ(compactDebug(c.html), c.compactDebug);
   }
 }
 
@@ -87,24 +87,24 @@ TEST(Debug, ChildBoxesNeverTakeTheBarColour) {
   auto node = [&](std::vector<HtmlTree> kids) { return HtmlNode(open, std::move(kids), primHtml("close")); };
   const HtmlTree grand = node({node({}), node({})});
   const HtmlTree t = node({node({}), grand, node({}), node({})});
-  EXPECT_EQ(topColours(compact(toHtml(t))),
+  EXPECT_EQ(topColours(compactDebug(toHtml(t))),
             (std::vector<std::string>{"#88ccff", "#ffffaa", "#ffaaff", "#ccffff", "#88ccff", "#ccffff", "#ffffaa"}));
 }
 
 TEST(Debug, ShortColourListsLeaveChildrenOutOrFail) {
   const HtmlTree three = HtmlNode(primHtml("O"), {HtmlLeaf(primHtml("1")), HtmlLeaf(primHtml("2")), HtmlLeaf(primHtml("3"))},
                                   primHtml("C"));
-  const std::string out = compact(treeHtml(ColorList{"#1", "#2"}, three));
+  const std::string out = compactDebug(treeHtml(ColorList{"#1", "#2"}, three));
   EXPECT_NE(out.find(leafCell("1")), std::string::npos);
   EXPECT_NE(out.find(leafCell("2")), std::string::npos);
   EXPECT_EQ(out.find(leafCell("3")), std::string::npos);
   // A child node given the final, empty suffix has no colours.
   const HtmlTree nested = HtmlNode(primHtml("O"), {HtmlLeaf(primHtml("1")), HtmlNode(primHtml("x"), {}, noHtml)}, noHtml);
   const Html failing = treeHtml(ColorList{"#1", "#2"}, nested);  // nothing raised yet
-  expectError([&] { compact(failing); }, "The imposible happens");
+  expectDebugError([&] { compactDebug(failing); }, "The imposible happens");
   for (const ColorList& few : {ColorList(), ColorList{"#1"}}) {
     const Html h = treeHtml(few, HtmlNode(noHtml, {}, noHtml));
-    expectError([&] { compact(h); }, "The imposible happens");
+    expectDebugError([&] { compactDebug(h); }, "The imposible happens");
   }
 }
 
@@ -112,19 +112,19 @@ TEST(Debug, EndlessListThatNeverChangesColourIsAnError) {
   const HtmlTree leafChild = HtmlNode(primHtml("O"), {HtmlLeaf(primHtml("1"))}, noHtml);
   const std::string message = "treeHtml: the endless colour list never yields a colour other than #a";
   const Html h = treeHtml(ColorList::cycle({"#a"}), leafChild);
-  expectError([&] { compact(h); }, message);
+  expectDebugError([&] { compactDebug(h); }, message);
   // Without children there is nothing to colour, so nothing fails.
-  EXPECT_NO_THROW(compact(treeHtml(ColorList::cycle({"#a"}), HtmlNode(primHtml("O"), {}, primHtml("C")))));
+  EXPECT_NO_THROW(compactDebug(treeHtml(ColorList::cycle({"#a"}), HtmlNode(primHtml("O"), {}, primHtml("C")))));
   // One suffix differs from the node's colour: one child can be drawn, a second cannot.
   const ColorList once = ColorList::endless({"#a", "#b"}, {"#a"});
-  EXPECT_NO_THROW(compact(treeHtml(once, leafChild)));
+  EXPECT_NO_THROW(compactDebug(treeHtml(once, leafChild)));
   const HtmlTree twoKids = HtmlNode(primHtml("O"), {HtmlLeaf(primHtml("1")), HtmlLeaf(primHtml("2"))}, noHtml);
-  expectError([&] { compact(treeHtml(once, twoKids)); }, message);
+  expectDebugError([&] { compactDebug(treeHtml(once, twoKids)); }, message);
   // The error may come from deeper down, where the list has become constant.
   const HtmlTree deep = HtmlNode(primHtml("O"), {HtmlNode(primHtml("P"), {leafChild}, noHtml)}, noHtml);
-  expectError([&] { compact(treeHtml(once, deep)); }, message);
+  expectDebugError([&] { compactDebug(treeHtml(once, deep)); }, message);
   // A period holding another colour never runs dry.
-  EXPECT_NO_THROW(compact(treeHtml(ColorList::endless({"#a"}, {"#a", "#a", "#b"}), twoKids)));
+  EXPECT_NO_THROW(compactDebug(treeHtml(ColorList::endless({"#a"}, {"#a", "#a", "#b"}), twoKids)));
 }
 
 TEST(Debug, DebugHtml) {
@@ -133,15 +133,15 @@ TEST(Debug, DebugHtml) {
       "Debugging Output</span></th></tr><tr><td>";
   const std::string tail = "</td></tr></table>";
   const std::string small = "<span style=\"font-size:x-small\">";
-  EXPECT_EQ(compact(debugHtml(noHtml)), head + tail);
-  EXPECT_EQ(compact(debugHtml(withAttrs(image, {src("a"), alt("b")}))),
+  EXPECT_EQ(compactDebug(debugHtml(noHtml)), head + tail);
+  EXPECT_EQ(compactDebug(debugHtml(withAttrs(image, {src("a"), alt("b")}))),
             head + tableOpen + "<tr><td " + bg("#88ccff") + ">" + small +
                 "&lt;img  src=&quot;a&quot; alt=&quot;b&quot;&gt;</span></td></tr></table>" + tail);
-  EXPECT_EQ(compact(debugHtml(std::string("a<b"))),
+  EXPECT_EQ(compactDebug(debugHtml(std::string("a<b"))),
             head + tableOpen + "<tr>" + leafCell("&nbsp;a&amp;lt;b") + "</tr></table>" + tail);
-  EXPECT_EQ(compact(debugHtml(primHtml("x\ny\n"))),
+  EXPECT_EQ(compactDebug(debugHtml(primHtml("x\ny\n"))),
             head + tableOpen + "<tr>" + leafCell("&nbsp;x<br />y") + "</tr></table>" + tail);
-  EXPECT_EQ(compact(debugHtml(paragraph(std::string("t")))),
+  EXPECT_EQ(compactDebug(debugHtml(paragraph(std::string("t")))),
             head + tableOpen + "<tr><td " + bg("#88ccff") + " colspan=\"2\">" + small + "&lt;p&gt;</span></td></tr>" +
                 "<tr><td " + bg("#88ccff") + " width=\"10\">" + nbsp + "</td>" + leafCell("&nbsp;t") + "</tr>" +
                 "<tr><td " + bg("#88ccff") + " colspan=\"2\">" + small + "&lt;/p&gt;</span></td></tr></table>" + tail);
@@ -163,7 +163,7 @@ TEST(Debug, DeepDocument) {
   constexpr int depth = 20000;
   Html h = primHtml("core");
   for (int i = 0; i < depth; ++i) h = thediv(h);
-  const std::string out = compact(debugHtml(h));
+  const std::string out = compactDebug(debugHtml(h));
   std::size_t opens = 0;
   for (std::size_t at = out.find("&lt;div&gt;"); at != std::string::npos; at = out.find("&lt;div&gt;", at + 1)) ++opens;
   EXPECT_EQ(opens, static_cast<std::size_t>(depth));

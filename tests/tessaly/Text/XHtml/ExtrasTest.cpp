@@ -10,13 +10,13 @@ namespace {
 
 using namespace tessaly::Text::XHtml;
 
-std::string compact(const Html& h) { return showHtmlFragment(h); }
+std::string compactExtras(const Html& h) { return showHtmlFragment(h); }
 
 TEST(Extras, WorkedExamples) {
   struct Case {
     const char* name;
     Html html;
-    std::string compact;
+    std::string compactExtras;
   };
   const std::vector<Case> cases = {
       {"textfield", textfield("q"), "<input type=\"text\" name=\"q\" id=\"q\" />"},
@@ -54,7 +54,7 @@ TEST(Extras, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(compact(c.html), c.compact);
+    EXPECT_EQ(compactExtras(c.html), c.compactExtras);
   }
   EXPECT_TRUE(isNoHtml(lineToHtml("")));
   EXPECT_TRUE(isNoHtml(stringToHtml("")));
@@ -64,14 +64,14 @@ TEST(Extras, WorkedExamples) {
 
 TEST(Extras, HotLinks) {
   const HotLink l = hotlink("a.html?x=1&y=2", primHtml("go"));
-  EXPECT_EQ(compact(toHtml(l)), "<a href=\"a.html?x=1&amp;y=2\">go</a>");
+  EXPECT_EQ(compactExtras(toHtml(l)), "<a href=\"a.html?x=1&amp;y=2\">go</a>");
   const HotLink l2 = withAttrs(withAttrs(l, {HtmlAttr("x", "1")}), {HtmlAttr("y", "2")});
-  EXPECT_EQ(compact(toHtml(l2)), "<a href=\"a.html?x=1&amp;y=2\" x=\"1\" y=\"2\">go</a>");
+  EXPECT_EQ(compactExtras(toHtml(l2)), "<a href=\"a.html?x=1&amp;y=2\" x=\"1\" y=\"2\">go</a>");
   EXPECT_EQ(hotLinkURL(l2), "a.html?x=1&y=2");
   EXPECT_EQ(hotLinkAttributes(l2).size(), 2u);
-  EXPECT_EQ(compact(toHtml(std::vector<HotLink>{l, hotlink("b", noHtml)})),
+  EXPECT_EQ(compactExtras(toHtml(std::vector<HotLink>{l, hotlink("b", noHtml)})),
             "<a href=\"a.html?x=1&amp;y=2\">go</a><a href=\"b\"></a>");
-  EXPECT_EQ(compact(body(l)), "<body><a href=\"a.html?x=1&amp;y=2\">go</a></body>");
+  EXPECT_EQ(compactExtras(body(l)), "<body><a href=\"a.html?x=1&amp;y=2\">go</a></body>");
 }
 
 TEST(Extras, HotLinkTextForm) {

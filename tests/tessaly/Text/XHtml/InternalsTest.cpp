@@ -16,7 +16,7 @@ namespace {
 using namespace tessaly::Text::XHtml::Internals;
 namespace S = tessaly::Text::XHtml::Strict;
 
-std::string compact(const Html& h) { return showHtmlFragment(h); }
+std::string compactInternals(const Html& h) { return showHtmlFragment(h); }
 
 // The text elements and tag names of a fragment's top level, for shape checks.
 std::vector<std::string> shape(const Html& h) {
@@ -40,8 +40,8 @@ void expectEscapedText(const std::string& in, const std::string& out) {
   const std::vector<HtmlElement> top = h.getHtmlElements();
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].htmlString(), out);
-  EXPECT_EQ(compact(h), out);
-  EXPECT_EQ(compact(toHtml(std::string_view(in)) + toHtml(std::string("<"))), out + "&lt;");
+  EXPECT_EQ(compactInternals(h), out);
+  EXPECT_EQ(compactInternals(toHtml(std::string_view(in)) + toHtml(std::string("<"))), out + "&lt;");
   std::string appended = "a";
   appendEscaped(in, appended);
   EXPECT_EQ(appended, "a" + out);
@@ -120,14 +120,14 @@ TEST(Escaping, EscapedTextIsOneStableString) {
   EXPECT_EQ(&e.htmlString(), &first);
   const HtmlElement copy = e;
   EXPECT_EQ(&copy.htmlString(), &first);
-  EXPECT_EQ(compact(Html(e)), first);
+  EXPECT_EQ(compactInternals(Html(e)), first);
 }
 
 TEST(Escaping, OutputIsAlwaysAscii) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   for (char c : stringToHtmlString(all)) EXPECT_LT(static_cast<unsigned char>(c), 128);
-  EXPECT_EQ(compact(toHtml(all)), stringToHtmlString(all));
+  EXPECT_EQ(compactInternals(toHtml(all)), stringToHtmlString(all));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -166,17 +166,17 @@ TEST(Conversion, AppendAndConcatKeepOrder) {
   EXPECT_TRUE((h + noHtml).sameObject(h));
   EXPECT_TRUE((noHtml + h).sameObject(h));
   // The combining interface concatenates too.
-  EXPECT_EQ(compact(zelbase::append(primHtml("1"), primHtml("2"))), "12");
-  EXPECT_EQ(compact(zelbase::mconcat(std::vector<Html>{primHtml("1"), noHtml, primHtml("2"), primHtml("3")})), "123");
+  EXPECT_EQ(compactInternals(zelbase::append(primHtml("1"), primHtml("2"))), "12");
+  EXPECT_EQ(compactInternals(zelbase::mconcat(std::vector<Html>{primHtml("1"), noHtml, primHtml("2"), primHtml("3")})), "123");
   EXPECT_TRUE(isNoHtml(zelbase::mempty<Html>()));
 }
 
 TEST(Conversion, NestAppliesTheBuilderToConvertedContent) {
   const Html h = nest([](const Html& c) { return tag("em", c); }, std::string("a&b"));
-  EXPECT_EQ(compact(h), "<em>a&amp;b</em>");
+  EXPECT_EQ(compactInternals(h), "<em>a&amp;b</em>");
   const TagBuilder p("p");
-  EXPECT_EQ(compact(p("x<")), "<p>x&lt;</p>");
-  EXPECT_EQ(compact(nest(p, std::vector<std::string>{"a", "b"})), "<p>ab</p>");
+  EXPECT_EQ(compactInternals(p("x<")), "<p>x&lt;</p>");
+  EXPECT_EQ(compactInternals(nest(p, std::vector<std::string>{"a", "b"})), "<p>ab</p>");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -186,7 +186,7 @@ TEST(Fields, TagFieldsAndTheMissingFieldError) {
   const HtmlElement t = HtmlTag("p", {HtmlAttr("a", "1")}, primHtml("x"));
   EXPECT_EQ(markupTag(t), "p");
   EXPECT_EQ(markupAttrs(t), (HtmlAttrs{HtmlAttr("a", "1")}));
-  EXPECT_EQ(compact(markupContent(t)), "x");
+  EXPECT_EQ(compactInternals(markupContent(t)), "x");
   const HtmlElement s = HtmlString("txt");
   EXPECT_EQ(s.htmlString(), "txt");
   struct Case {
@@ -220,7 +220,7 @@ TEST(Builders, TagsOutliveTheirBuilders) {
     const TagBuilder more = withAttrs(b, {HtmlAttr("m", "n")});
     made = b(primHtml("x")) + more(primHtml("y"));
   }
-  EXPECT_EQ(compact(made), "<b k=\"v\">x</b><b k=\"v\" m=\"n\">y</b>");
+  EXPECT_EQ(compactInternals(made), "<b k=\"v\">x</b><b k=\"v\" m=\"n\">y</b>");
   Html cells;
   {
     TagBuilder td = S::td;
@@ -231,7 +231,7 @@ TEST(Builders, TagsOutliveTheirBuilders) {
     const TagBuilder bordered = withAttrs(moved, {HtmlAttr("border", "1")});
     cells = cells + bordered(noHtml);
   }
-  EXPECT_EQ(compact(cells + S::td(primHtml("e"))), "<td>c</td><td>d</td><td border=\"1\"></td><td>e</td>");
+  EXPECT_EQ(compactInternals(cells + S::td(primHtml("e"))), "<td>c</td><td>d</td><td border=\"1\"></td><td>e</td>");
   EXPECT_EQ(markupTag(cells.getHtmlElements()[0]), "td");
   EXPECT_EQ(S::td.name(), "td");
   EXPECT_TRUE(S::td.attrs().empty());
@@ -252,21 +252,21 @@ TEST(Attributes, Constructors) {
 TEST(Attributes, AddedToTopLevelTagsOnlyInOrder) {
   EXPECT_TRUE(isNoHtml(withAttrs(noHtml, {HtmlAttr("a", "1")})));
   const Html p = withAttrs(withAttrs(tag("p", noHtml), {HtmlAttr("a", "1")}), {HtmlAttr("b", "2")});
-  EXPECT_EQ(compact(p), "<p a=\"1\" b=\"2\"></p>");
+  EXPECT_EQ(compactInternals(p), "<p a=\"1\" b=\"2\"></p>");
   const Html mixed = tag("i", tag("b", noHtml)) + primHtml("t") + itag("hr");
-  EXPECT_EQ(compact(withAttrs(mixed, {HtmlAttr("x", "y")})), "<i x=\"y\"><b></b></i>t<hr x=\"y\" />");
-  EXPECT_EQ(compact(changeAttrs(withAttrs(mixed, {HtmlAttr("x", "y")}), [](const HtmlAttrs&) { return HtmlAttrs{}; })),
+  EXPECT_EQ(compactInternals(withAttrs(mixed, {HtmlAttr("x", "y")})), "<i x=\"y\"><b></b></i>t<hr x=\"y\" />");
+  EXPECT_EQ(compactInternals(changeAttrs(withAttrs(mixed, {HtmlAttr("x", "y")}), [](const HtmlAttrs&) { return HtmlAttrs{}; })),
             "<i><b></b></i>t<hr />");
   // changeAttrs strips only the top level.
   const Html nested = withAttrs(tag("div", withAttrs(tag("p", noHtml), {HtmlAttr("k", "v")})), {HtmlAttr("d", "1")});
-  EXPECT_EQ(compact(changeAttrs(nested, [](const HtmlAttrs&) { return HtmlAttrs{}; })), "<div><p k=\"v\"></p></div>");
+  EXPECT_EQ(compactInternals(changeAttrs(nested, [](const HtmlAttrs&) { return HtmlAttrs{}; })), "<div><p k=\"v\"></p></div>");
 }
 
 TEST(Attributes, OnBuildersAndFunctions) {
   const TagBuilder table("table");
   const TagBuilder bordered = withAttrs(withAttrs(table, {HtmlAttr("border", "1")}), {HtmlAttr("id", "t")});
-  EXPECT_EQ(compact(bordered(std::string("x"))), "<table border=\"1\" id=\"t\">x</table>");
-  EXPECT_EQ(compact(table(noHtml)), "<table></table>");  // the original builder is unchanged
+  EXPECT_EQ(compactInternals(bordered(std::string("x"))), "<table border=\"1\" id=\"t\">x</table>");
+  EXPECT_EQ(compactInternals(table(noHtml)), "<table></table>");  // the original builder is unchanged
 
   // Any function whose result takes attributes: applied first, then the attributes.
   int calls = 0;
@@ -276,13 +276,13 @@ TEST(Attributes, OnBuildersAndFunctions) {
   };
   auto withClass = withAttrs(twoCells, {HtmlAttr("class", "k")});
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(compact(withClass(primHtml("v"))), "<td class=\"k\">v</td><td class=\"k\">v</td>");
+  EXPECT_EQ(compactInternals(withClass(primHtml("v"))), "<td class=\"k\">v</td><td class=\"k\">v</td>");
   auto rewritten = changeAttrs(withClass, [](const HtmlAttrs& as) {
     HtmlAttrs r = as;
     r.push_back(HtmlAttr("z", "1"));
     return r;
   });
-  EXPECT_EQ(compact(rewritten(noHtml)), "<td class=\"k\" z=\"1\"></td><td class=\"k\" z=\"1\"></td>");
+  EXPECT_EQ(compactInternals(rewritten(noHtml)), "<td class=\"k\" z=\"1\"></td><td class=\"k\" z=\"1\"></td>");
   EXPECT_EQ(calls, 2);
 }
 
@@ -302,7 +302,7 @@ TEST(Attributes, TextForms) {
 struct RenderCase {
   const char* name;
   Html html;
-  std::string compact;
+  std::string compactInternals;
   std::string indenting;
   std::string pretty;
 };
@@ -328,7 +328,7 @@ TEST(Rendering, WorkedExamples) {
   };
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(showHtmlFragment(c.html), c.compact);
+    EXPECT_EQ(showHtmlFragment(c.html), c.compactInternals);
     EXPECT_EQ(renderHtmlFragment(c.html), c.indenting);
     EXPECT_EQ(prettyHtmlFragment(c.html), c.pretty);
   }
@@ -361,7 +361,7 @@ TEST(Rendering, ElementRenderersAndTags) {
   EXPECT_EQ(out, "<img src=\"s\"WS /></xws>");
   for (std::string_view name : validHtmlITags) {
     EXPECT_TRUE(isValidHtmlITag(name)) << name;
-    EXPECT_EQ(compact(itag(std::string(name))), "<" + std::string(name) + " />");
+    EXPECT_EQ(compactInternals(itag(std::string(name))), "<" + std::string(name) + " />");
   }
   for (std::string_view other : {"", "a", "Br", "brr", "basefonts", "imgs", "p", "span", "script"})
     EXPECT_FALSE(isValidHtmlITag(other)) << other;
@@ -424,7 +424,7 @@ TEST(Pages, MarkupAttributeIsEscaped) {
   // A quote in the markup cannot end the attribute.
   const HtmlAttr q = htmlAttr("t", withAttrs(tag("i", noHtml), {HtmlAttr("x", "\" onclick=\"evil")}));
   EXPECT_EQ(q.value().find('"'), std::string::npos);
-  EXPECT_EQ(compact(withAttrs(tag("s", noHtml), {q})),
+  EXPECT_EQ(compactInternals(withAttrs(tag("s", noHtml), {q})),
             "<s t=\"&lt;i x=&quot;&quot; onclick=&quot;evil&quot;\n&gt;&lt;/i\n&gt;\"></s>");
 }
 
@@ -440,8 +440,8 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   const Html page = tag("div", later + primHtml("x"));
   const Html withA = withAttrs(later, {HtmlAttr("k", "v")});
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(compact(page), "<div><p>late</p>x</div>");
-  EXPECT_EQ(compact(withA), "<p k=\"v\">late</p>");
+  EXPECT_EQ(compactInternals(page), "<div><p>late</p>x</div>");
+  EXPECT_EQ(compactInternals(withA), "<p k=\"v\">late</p>");
   EXPECT_EQ(prettyHtmlFragment(page), "<div>\n   <p>\n      late\n   </p>\n   x\n</div>\n");
   EXPECT_EQ(calls, 1);
 
@@ -467,7 +467,7 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
 
   const Html failing = tag("div", Html::lazy(zelbase::Lazy<Html>::defer([]() -> Html { zelbase::raise("boom"); })));
   EXPECT_THROW(zelbase::rnf(failing), zelbase::Error);
-  for (int i = 0; i < 2; ++i) EXPECT_THROW(compact(failing), zelbase::Error);
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(compactInternals(failing), zelbase::Error);
   // The appending renderers keep what they wrote before the failure.
   std::string partial = "[";
   EXPECT_THROW(showHtmlFragment(primHtml("a") + failing, partial), zelbase::Error);
@@ -524,9 +524,9 @@ TEST(Joining, PartsAreSharedNotCopied) {
   EXPECT_TRUE(top[0].sameObject(x));
   EXPECT_TRUE(top[1].sameObject(y));
   EXPECT_TRUE(top[2].sameObject(x));
-  EXPECT_EQ(compact(a), "<p>x</p>");
-  EXPECT_EQ(compact(b), "y<p>x</p>");
-  EXPECT_EQ(compact(ab + ab), "<p>x</p>y<p>x</p><p>x</p>y<p>x</p>");
+  EXPECT_EQ(compactInternals(a), "<p>x</p>");
+  EXPECT_EQ(compactInternals(b), "y<p>x</p>");
+  EXPECT_EQ(compactInternals(ab + ab), "<p>x</p>y<p>x</p><p>x</p>y<p>x</p>");
   // An element is a fragment of itself, without a copy.
   EXPECT_TRUE(Html(x).getHtmlElements()[0].sameObject(x));
   EXPECT_TRUE(Html(std::vector<HtmlElement>{x}).getHtmlElements()[0].sameObject(x));

@@ -87,11 +87,11 @@ TEST(EscapingProperty, RandomCodePointsRoundTrip) {
 // ---------------------------------------------------------------------------------------
 // The three renderers against recursive models written straight from their rules.
 
-struct Model {
+struct RenderModel {
   bool isText;
   std::string text;  // stored text, or the tag name
   HtmlAttrs attrs;
-  std::vector<Model> kids;
+  std::vector<RenderModel> kids;
 };
 
 bool voidName(const std::string& n) {
@@ -100,7 +100,7 @@ bool voidName(const std::string& n) {
   return false;
 }
 
-std::string tagText(const Model& m, bool empty, const std::string& ws) {
+std::string tagText(const RenderModel& m, bool empty, const std::string& ws) {
   std::string s = "<" + m.text;
   for (const HtmlAttr& a : m.attrs) s += " " + a.name() + "=\"" + a.value() + "\"";
   return s + ws + (empty ? " />" : ">");
@@ -112,19 +112,19 @@ std::string nlModel(std::int64_t n) {
   return s + std::string(static_cast<std::size_t>(n % 8), ' ');
 }
 
-std::string compactModel(const Model& m) {
+std::string compactModel(const RenderModel& m) {
   if (m.isText) return m.text;
   if (m.kids.empty() && voidName(m.text)) return tagText(m, true, "");
   std::string s = tagText(m, false, "");
-  for (const Model& k : m.kids) s += compactModel(k);
+  for (const RenderModel& k : m.kids) s += compactModel(k);
   return s + "</" + m.text + ">";
 }
 
-std::string indentModel(const Model& m, std::int64_t n) {
+std::string indentModel(const RenderModel& m, std::int64_t n) {
   if (m.isText) return m.text;
   if (m.kids.empty() && voidName(m.text)) return tagText(m, true, nlModel(n));
   std::string s = tagText(m, false, nlModel(n));
-  for (const Model& k : m.kids) s += indentModel(k, n + 2);
+  for (const RenderModel& k : m.kids) s += indentModel(k, n + 2);
   return s + "</" + m.text + nlModel(n) + ">";
 }
 
@@ -133,7 +133,7 @@ std::string noNl(std::string s) {
   return s;
 }
 
-void prettyModel(const Model& m, const std::string& prefix, std::string& out) {
+void prettyModel(const RenderModel& m, const std::string& prefix, std::string& out) {
   if (m.isText) {
     out += prefix + m.text + "\n";
     return;
@@ -143,7 +143,7 @@ void prettyModel(const Model& m, const std::string& prefix, std::string& out) {
     return;
   }
   out += prefix + noNl(tagText(m, false, "")) + "\n";
-  for (const Model& k : m.kids) prettyModel(k, prefix + "   ", out);
+  for (const RenderModel& k : m.kids) prettyModel(k, prefix + "   ", out);
   out += prefix + "</" + noNl(m.text) + ">\n";
 }
 
@@ -151,7 +151,7 @@ void prettyModel(const Model& m, const std::string& prefix, std::string& out) {
 struct Gen {
   std::mt19937& rng;
 
-  Html fragment(int depth, std::vector<Model>& models) {
+  Html fragment(int depth, std::vector<RenderModel>& models) {
     const int n = static_cast<int>(rng() % 4);
     std::vector<Html> parts;
     for (int i = 0; i < n; ++i) parts.push_back(element(depth, models));
@@ -173,7 +173,7 @@ struct Gen {
     return h;
   }
 
-  Html element(int depth, std::vector<Model>& models) {
+  Html element(int depth, std::vector<RenderModel>& models) {
     static const char* const texts[] = {"t", "a&amp;b", "two\nlines", " ", "x<y"};
     static const char* const names[] = {"p", "br", "img", "div", "BR", "col", "span\nx"};
     if (depth == 0 || rng() % 3 == 0) {
@@ -181,7 +181,7 @@ struct Gen {
       models.push_back({true, t, {}, {}});
       return primHtml(t);
     }
-    Model m{false, names[rng() % std::size(names)], {}, {}};
+    RenderModel m{false, names[rng() % std::size(names)], {}, {}};
     const int na = static_cast<int>(rng() % 3);
     for (int k = 0; k < na; ++k) m.attrs.push_back(HtmlAttr("k" + std::to_string(k), k == 1 ? "v\nw" : "v"));
     const Html content = rng() % 3 == 0 ? Html() : fragment(depth - 1, m.kids);
@@ -198,10 +198,10 @@ TEST(RenderProperty, RenderersMatchTheirRules) {
   std::mt19937 rng(seed);
   Gen gen{rng};
   for (int iter = 0; iter < 500; ++iter) {
-    std::vector<Model> models;
+    std::vector<RenderModel> models;
     const Html h = gen.fragment(5, models);
     std::string compact, indented, pretty;
-    for (const Model& m : models) {
+    for (const RenderModel& m : models) {
       compact += compactModel(m);
       indented += indentModel(m, 0);
       prettyModel(m, "", pretty);

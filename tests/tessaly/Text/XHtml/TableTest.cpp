@@ -10,10 +10,10 @@ namespace {
 using namespace tessaly::Text::XHtml;
 
 Html T(const char* x) { return td(std::string(x)); }
-std::string compact(const Html& h) { return showHtmlFragment(h); }
-std::string compact(const HtmlTable& t) { return showHtmlFragment(toHtml(t)); }
+std::string compactTable(const Html& h) { return showHtmlFragment(h); }
+std::string compactTable(const HtmlTable& t) { return showHtmlFragment(toHtml(t)); }
 
-void expectError(const std::function<void()>& f, const std::string& message) {
+void expectTableError(const std::function<void()>& f, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << "no error, expected " << message;
@@ -29,7 +29,7 @@ TEST(Table, WorkedExamples) {
   struct Case {
     const char* name;
     HtmlTable table;
-    std::string compact;
+    std::string compactTable;
   };
   const std::vector<Case> cases = {
       {"one cell", cell(T("a")), "<tr><td>a</td></tr>"},
@@ -51,26 +51,26 @@ TEST(Table, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(compact(c.table), c.compact);
+    EXPECT_EQ(compactTable(c.table), c.compactTable);
   }
   // A cell stretched both ways: colspan before rowspan.
-  EXPECT_EQ(compact(above(beside(beside(T("x"), T("y")), T("z")), beside(above(T("1"), T("2")), T("big")))),
+  EXPECT_EQ(compactTable(above(beside(beside(T("x"), T("y")), T("z")), beside(above(T("1"), T("2")), T("big")))),
             "<tr><td>x</td><td>y</td><td>z</td></tr>"
             "<tr><td>1</td><td colspan=\"2\" rowspan=\"2\">big</td></tr><tr><td>2</td></tr>");
 }
 
 TEST(Table, CellOfATableIsThatTable) {
   const HtmlTable t = beside(T("a"), T("b"));
-  EXPECT_EQ(compact(cell(t)), compact(t));
-  EXPECT_EQ(compact(cell(T("a"))), "<tr><td>a</td></tr>");
+  EXPECT_EQ(compactTable(cell(t)), compactTable(t));
+  EXPECT_EQ(compactTable(cell(T("a"))), "<tr><td>a</td></tr>");
 }
 
 TEST(Table, SimpleTable) {
   const Html t = simpleTable({border(1)}, {}, {{primHtml("a"), primHtml("b")}, {primHtml("c")}});
-  EXPECT_EQ(compact(t),
+  EXPECT_EQ(compactTable(t),
             "<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td colspan=\"2\">c</td></tr></table>");
   const Html withCellAttrs = simpleTable({}, {align("left")}, {{primHtml("a")}, {primHtml("b"), primHtml("c")}});
-  EXPECT_EQ(compact(withCellAttrs),
+  EXPECT_EQ(compactTable(withCellAttrs),
             "<table><tr><td align=\"left\" colspan=\"2\">a</td></tr>"
             "<tr><td align=\"left\">b</td><td align=\"left\">c</td></tr></table>");
 }
@@ -81,13 +81,13 @@ TEST(Table, EmptyListsRaiseWhenTheResultIsUsed) {
   const Html table1 = simpleTable({}, {}, {});
   const Html table2 = simpleTable({}, {}, {{primHtml("a")}, {}});
   const Html inPage = body(toHtml(above(T("x"), noRows)));  // nothing raised yet
-  expectError([&] { compact(noRows); }, "aboves []");
-  expectError([&] { (void)noRows.blockTable().width(); }, "aboves []");
-  expectError([&] { compact(noCells); }, "besides []");
-  expectError([&] { compact(table1); }, "aboves []");
-  expectError([&] { compact(table2); }, "besides []");
-  expectError([&] { compact(inPage); }, "aboves []");
-  expectError([&] { compact(inPage); }, "aboves []");  // and again at the next use
+  expectTableError([&] { compactTable(noRows); }, "aboves []");
+  expectTableError([&] { (void)noRows.blockTable().width(); }, "aboves []");
+  expectTableError([&] { compactTable(noCells); }, "besides []");
+  expectTableError([&] { compactTable(table1); }, "aboves []");
+  expectTableError([&] { compactTable(table2); }, "besides []");
+  expectTableError([&] { compactTable(inPage); }, "aboves []");
+  expectTableError([&] { compactTable(inPage); }, "aboves []");  // and again at the next use
 }
 
 TEST(Table, TextForms) {
@@ -101,7 +101,7 @@ TEST(Table, TextForms) {
 TEST(Table, HundredThousandRows) {
   std::vector<std::vector<Html>> rows;
   for (int i = 0; i < 100000; ++i) rows.push_back({primHtml(std::to_string(i))});
-  const std::string out = compact(simpleTable({}, {}, rows));
+  const std::string out = compactTable(simpleTable({}, {}, rows));
   EXPECT_EQ(out.rfind("<table><tr><td>0</td></tr><tr><td>1</td></tr>", 0), 0u);
   EXPECT_NE(out.find("<tr><td>99999</td></tr></table>"), std::string::npos);
 }

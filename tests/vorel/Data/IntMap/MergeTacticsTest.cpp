@@ -39,7 +39,7 @@ using intmap_test::entries;
 using intmap_test::messageOf;
 using intmap_test::mk;
 
-constexpr Key kSign = std::numeric_limits<Key>::min();
+constexpr Key kTacticsSign = std::numeric_limits<Key>::min();
 
 std::string str(Key k) { return std::to_string(k); }
 
@@ -96,7 +96,7 @@ TEST(IntMapTactics, EffectOrdersOfTheWorkedCases) {
   EXPECT_EQ(out.mask(), 8);
   EXPECT_EQ(out.left().key(), 5);
   (void)mergeLog(mk({{5, 1}}), mk({{-3, 2}}), &out);
-  EXPECT_EQ(out.mask(), kSign);
+  EXPECT_EQ(out.mask(), kTacticsSign);
   EXPECT_EQ(out.left().key(), 5);
   (void)mergeLog(mk({{-8, 1}}), mk({{-5, 2}}), &out);
   EXPECT_EQ(out.prefix(), -8);

@@ -38,9 +38,9 @@ using intmap_test::entries;
 using intmap_test::messageOf;
 using intmap_test::mk;
 
-constexpr Key kSign = std::numeric_limits<Key>::min();
+constexpr Key kWalkSign = std::numeric_limits<Key>::min();
 
-E modelEntries(const Model& m) { return {m.begin(), m.end()}; }
+E walkModelEntries(const Model& m) { return {m.begin(), m.end()}; }
 
 Model randomModel(std::mt19937_64& rng, int kind, int n) {
   Model m;
@@ -109,7 +109,7 @@ TEST(IntMapMerge, FamiliesAgainstModelMerges) {
       };
       for (std::size_t i = 0; i < cases.size(); ++i) {
         ASSERT_EQ(checkTrie(cases[i].first), "") << "case " << i;
-        ASSERT_EQ(entries(cases[i].first), modelEntries(cases[i].second)) << "case " << i << " round " << round;
+        ASSERT_EQ(entries(cases[i].first), walkModelEntries(cases[i].second)) << "case " << i << " round " << round;
       }
     }
   }
@@ -136,7 +136,7 @@ TEST(IntMapMerge, SharingAndEmptyInputs) {
   EXPECT_TRUE(I::intersection(leaf, m).same(leaf));
   // Two leaves of opposite sign join under the sign bit, the non-negative one on the left.
   IntMap<int> j = I::union_(mk({{5, 1}}), mk({{-3, 2}}));
-  EXPECT_EQ(j.mask(), kSign);
+  EXPECT_EQ(j.mask(), kWalkSign);
   EXPECT_EQ(j.prefix(), 0);
   EXPECT_EQ(j.left().key(), 5);
   EXPECT_EQ(I::showTree(I::union_(mk({{-3, 2}}), mk({{5, 1}}))), I::showTree(j));

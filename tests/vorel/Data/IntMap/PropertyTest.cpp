@@ -33,8 +33,8 @@ using Model = std::map<Key, int>;
 using intmap_test::checkTrie;
 using intmap_test::entries;
 
-constexpr Key kMin = std::numeric_limits<Key>::min();
-constexpr Key kMax = std::numeric_limits<Key>::max();
+constexpr Key kPropertyMin = std::numeric_limits<Key>::min();
+constexpr Key kPropertyMax = std::numeric_limits<Key>::max();
 
 std::vector<std::pair<Key, int>> modelEntries(const Model& m) { return {m.begin(), m.end()}; }
 
@@ -47,7 +47,7 @@ struct Keys {
       case 0: return static_cast<Key>(rng() % 200) - 100;
       case 1: {
         const Key d = static_cast<Key>(rng() % 40);
-        return (rng() & 1) ? kMin + d : kMax - d;
+        return (rng() & 1) ? kPropertyMin + d : kPropertyMax - d;
       }
       case 2: return static_cast<Key>(rng() % 100000) * 64 + static_cast<Key>(rng() % 3);
       default: return static_cast<Key>(rng());

@@ -57,7 +57,7 @@ using maptest::entries;
 using maptest::keys;
 using Opt = std::optional<int>;
 
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomAlterF() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
@@ -102,7 +102,7 @@ TEST(MapAlterF, IdentityRulesAndResults) {
 }
 
 TEST(MapAlterF, ClientFunctionAndValuesStayLazy) {
-  M m = MI::insert(5, boom(), maptest::range(10));
+  M m = MI::insert(5, boomAlterF(), maptest::range(10));
   int calls = 0;
   // A function taking the cell receives it unforced.
   auto keep = [&](std::optional<zelbase::Lazy<int>> o) { ++calls; return counted(o); };
@@ -110,7 +110,7 @@ TEST(MapAlterF, ClientFunctionAndValuesStayLazy) {
   EXPECT_EQ(calls, 1);
   EXPECT_THROW((void)MI::find(5, r), std::runtime_error);
   // With alterF (lazy) a failing new value is stored; with the strict flag it fails now.
-  auto bad = [](Opt) { return counted(std::optional<zelbase::Lazy<int>>(boom())); };
+  auto bad = [](Opt) { return counted(std::optional<zelbase::Lazy<int>>(boomAlterF())); };
   M stored = MI::alterF(bad, 3, m).value;
   EXPECT_TRUE(MI::lookup(3, stored));
   EXPECT_THROW(MI::atKeyImpl(MI::AreWeStrict::Strict, 3, bad, m), std::runtime_error);
@@ -141,7 +141,7 @@ TEST(MapAlterF, AtKeyPlain) {
   M a = MI::atKeyPlain(MI::AreWeStrict::Lazy, 4, [](Opt o) { return Opt(*o + 1); }, m);
   EXPECT_EQ(MI::find(4, a), 41);
   EXPECT_EQ(a.size(), 20);
-  EXPECT_THROW(MI::atKeyPlain(MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<zelbase::Lazy<int>>(boom()); }, m),
+  EXPECT_THROW(MI::atKeyPlain(MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<zelbase::Lazy<int>>(boomAlterF()); }, m),
                std::runtime_error);
 }
 

@@ -22,7 +22,7 @@ using namespace maptest;
 namespace MS = vorel::Data::Map::Strict::Internal;
 namespace D = vorel::Data::Map::Internal::Debug;
 
-using M = MI::Map<int, int>;
+using OM = MI::Map<int, int>;
 
 // Lists with rising runs, breaks and repeated keys.
 std::vector<std::pair<int, int>> randomList(std::mt19937& rng) {
@@ -77,10 +77,10 @@ TEST(MapBuilderRanges, SinglePassInputAndStrings) {
 
 TEST(MapBuilderRanges, DistinctListsFromViews) {
   auto asc = std::views::iota(0, 1000) | std::views::transform([](int i) { return std::pair<int, int>(2 * i, i); });
-  M a = MI::fromDistinctAscList<int, int>(asc);
-  M as = MS::fromDistinctAscList<int, int>(asc);
+  OM a = MI::fromDistinctAscList<int, int>(asc);
+  OM as = MS::fromDistinctAscList<int, int>(asc);
   auto desc = std::views::iota(0, 1000) | std::views::transform([](int i) { return std::pair<int, int>(2000 - 2 * i, i); });
-  M d = MI::fromDistinctDescList<int, int>(desc);
+  OM d = MI::fromDistinctDescList<int, int>(desc);
   EXPECT_TRUE(D::valid(a));
   EXPECT_TRUE(D::valid(as));
   EXPECT_TRUE(D::valid(d));

@@ -31,7 +31,7 @@ using M = maptest::IM;
 using Pairs = std::vector<std::pair<int, int>>;
 using Cells = std::vector<std::pair<int, zelbase::Lazy<int>>>;
 
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomConstruction() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
@@ -142,7 +142,7 @@ TEST(MapConstruction, DistinctBuildersShapes) {
 }
 
 TEST(MapConstruction, LazyBuildersStoreValuesStrictOnesEvaluate) {
-  Cells xs{{1, boom()}, {1, zelbase::Lazy<int>(2)}};
+  Cells xs{{1, boomConstruction()}, {1, zelbase::Lazy<int>(2)}};
   // The lazy fromList stores the cells; the replaced one is never used.
   M l = MI::fromList<int, int, IntOrd>(xs);
   EXPECT_EQ(MI::find(1, l), 2);
@@ -152,10 +152,10 @@ TEST(MapConstruction, LazyBuildersStoreValuesStrictOnesEvaluate) {
   EXPECT_EQ(MI::find(1, MS::fromAscList<int, int, IntOrd>(xs)), 2);
   EXPECT_EQ(MI::find(1, MS::fromDescList<int, int, IntOrd>(xs)), 2);
   // ... but a lone throwing value is evaluated.
-  Cells lone{{1, zelbase::Lazy<int>(1)}, {2, boom()}};
+  Cells lone{{1, zelbase::Lazy<int>(1)}, {2, boomConstruction()}};
   EXPECT_THROW((MS::fromAscList<int, int, IntOrd>(lone)), std::runtime_error);
   EXPECT_THROW((MS::fromDistinctAscList<int, int, IntOrd>(lone)), std::runtime_error);
-  EXPECT_THROW((MS::fromDescList<int, int, IntOrd>(Cells{{2, boom()}, {1, zelbase::Lazy<int>(1)}})), std::runtime_error);
+  EXPECT_THROW((MS::fromDescList<int, int, IntOrd>(Cells{{2, boomConstruction()}, {1, zelbase::Lazy<int>(1)}})), std::runtime_error);
   EXPECT_EQ((MI::fromDistinctAscList<int, int, IntOrd>(lone)).size(), 2);
   // The combining function: deferred by the lazy builders, applied at once by the strict.
   int calls = 0;
@@ -251,7 +251,7 @@ TEST(MapConstruction, SetConversionsKeepTheShape) {
   EXPECT_TRUE(MI::fromSet([](int k) { return k; }, SI::Set<int, IntOrd>()).isTip());
   EXPECT_THROW(MS::fromSet([](int) -> int { throw std::runtime_error("f"); }, ks), std::runtime_error);
   // argSet and fromArgSet: values travel as cells, unevaluated.
-  M lz = MI::insert(2, boom(), m);
+  M lz = MI::insert(2, boomConstruction(), m);
   auto as = MI::argSet(lz);
   EXPECT_EQ(as.size(), m.size());
   EXPECT_EQ(as.element().first, 5);

@@ -21,13 +21,13 @@
 namespace {
 
 namespace Map = vorel::Data::Map;
-using SI = Map::Map<std::string, int>;
+using StrIntMap = Map::Map<std::string, int>;
 
-static_assert(std::ranges::bidirectional_range<SI>);
-static_assert(std::ranges::sized_range<SI>);
-static_assert(std::bidirectional_iterator<SI::const_iterator>);
-static_assert(std::same_as<std::ranges::range_value_t<SI>, std::pair<std::string, int>>);
-static_assert(std::same_as<std::ranges::range_reference_t<decltype(std::declval<const SI&>() | std::views::keys)>,
+static_assert(std::ranges::bidirectional_range<StrIntMap>);
+static_assert(std::ranges::sized_range<StrIntMap>);
+static_assert(std::bidirectional_iterator<StrIntMap::const_iterator>);
+static_assert(std::same_as<std::ranges::range_value_t<StrIntMap>, std::pair<std::string, int>>);
+static_assert(std::same_as<std::ranges::range_reference_t<decltype(std::declval<const StrIntMap&>() | std::views::keys)>,
                            const std::string&>);
 
 TEST(MapConventions, IterationBothWaysAgainstStdMap) {
@@ -53,7 +53,7 @@ TEST(MapConventions, IterationBothWaysAgainstStdMap) {
 // Entries decompose, select and convert like std::map's, with deferred values forced on
 // the way and nothing copied: the value read is the one stored in the node.
 TEST(MapConventions, EntriesAreKeyValueReferences) {
-  const SI m{{"b", 2}, {"a", 1}, {"c", 3}};
+  const StrIntMap m{{"b", 2}, {"a", 1}, {"c", 3}};
   std::string seen;
   for (const auto& [k, v] : m) seen += k + "=" + std::to_string(v) + " ";
   EXPECT_EQ(seen, "a=1 b=2 c=3 ");
@@ -86,22 +86,22 @@ TEST(MapConventions, EntriesAreKeyValueReferences) {
 }
 
 TEST(MapConventions, MembersAndConstructors) {
-  const SI m{{"x", 1}, {"y", 2}, {"x", 3}};  // a repeated key: the last pair wins
+  const StrIntMap m{{"x", 1}, {"y", 2}, {"x", 3}};  // a repeated key: the last pair wins
   EXPECT_EQ(m.size(), 2);
   EXPECT_EQ(std::ranges::size(m), 2u);
   EXPECT_FALSE(m.empty());
-  EXPECT_TRUE(SI().empty());
+  EXPECT_TRUE(StrIntMap().empty());
   EXPECT_TRUE(m.contains("x"));
   EXPECT_FALSE(m.contains("z"));
   EXPECT_EQ(Map::find(std::string("x"), m), 3);
 
   const std::list<std::pair<std::string, int>> src{{"q", 1}, {"p", 2}};
-  const SI fromPair(src.begin(), src.end());
+  const StrIntMap fromPair(src.begin(), src.end());
   EXPECT_EQ(Map::keys(fromPair), (std::vector<std::string>{"p", "q"}));
-  const SI copied(m.begin(), m.end());  // from another map's entries
+  const StrIntMap copied(m.begin(), m.end());  // from another map's entries
   EXPECT_EQ(copied, m);
-  EXPECT_EQ((Map::fromList<std::string, int>({{"a", 1}})), (SI{{"a", 1}}));
-  EXPECT_EQ(Map::fromList(std::vector<std::pair<std::string, int>>{{"a", 1}}), (SI{{"a", 1}}));
+  EXPECT_EQ((Map::fromList<std::string, int>({{"a", 1}})), (StrIntMap{{"a", 1}}));
+  EXPECT_EQ(Map::fromList(std::vector<std::pair<std::string, int>>{{"a", 1}}), (StrIntMap{{"a", 1}}));
 
   namespace Strict = vorel::Data::Map::Strict;
   const Map::Map<int, int> s = Strict::fromList(std::vector<std::pair<int, int>>{{1, 10}});
@@ -121,7 +121,7 @@ TEST(MapConventions, OrderingsFromComparisonObjects) {
 
 TEST(MapConventions, StreamWritesTheTextForm) {
   std::ostringstream out;
-  out << SI{{"b", 2}, {"a", 1}} << ' ' << SI();
+  out << StrIntMap{{"b", 2}, {"a", 1}} << ' ' << StrIntMap();
   EXPECT_EQ(out.str(), "fromList [(\"a\",1),(\"b\",2)] fromList []");
 }
 

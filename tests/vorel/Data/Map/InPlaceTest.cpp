@@ -21,22 +21,22 @@ using namespace maptest;
 namespace MS = vorel::Data::Map::Strict::Internal;
 namespace D = vorel::Data::Map::Internal::Debug;
 
-using M = MI::Map<int, int>;
+using OM = MI::Map<int, int>;
 using Model = std::map<int, int>;
 
 // A version kept aside with what it must still hold.
 struct Kept {
-  M map;
+  OM map;
   Model model;
 };
 
-M upTo(int n) {
-  M m;
+OM upTo(int n) {
+  OM m;
   for (int i = 0; i < n; ++i) m = MI::insert(i, i * 10, m);
   return m;
 }
 
-void expectSame(const M& m, const Model& model) {
+void expectSame(const OM& m, const Model& model) {
   ASSERT_TRUE(D::valid(m));
   ASSERT_EQ(entries(m), entries(model));
 }
@@ -47,7 +47,7 @@ void expectSame(const M& m, const Model& model) {
 TEST(MapInPlace, RandomUpdatesAgainstModelKeepOldVersions) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
-    M m;
+    OM m;
     Model model;
     std::vector<Kept> kept;
     for (int step = 0; step < 1500; ++step) {
@@ -58,7 +58,7 @@ TEST(MapInPlace, RandomUpdatesAgainstModelKeepOldVersions) {
         case 1:
           // A subtree held elsewhere: the update must copy below it.
           if (m.isBin()) {
-            const M& sub = (rng() % 2) ? m.left() : m.right();
+            const OM& sub = (rng() % 2) ? m.left() : m.right();
             Model subModel;
             for (const auto& [sk, sv] : entries(sub)) subModel.emplace(sk, sv);
             kept.push_back({sub, subModel});
@@ -104,7 +104,7 @@ TEST(MapInPlace, RandomUpdatesAgainstModelKeepOldVersions) {
 // rvalue (in place) or by reference (copying).
 TEST(MapInPlace, SameShapeAsCopyingUpdates) {
   std::mt19937 rng(7);
-  M byRef, byMove;
+  OM byRef, byMove;
   for (int step = 0; step < 3000; ++step) {
     const int k = static_cast<int>(rng() % 700);
     if (rng() % 3 == 0) {
@@ -120,7 +120,7 @@ TEST(MapInPlace, SameShapeAsCopyingUpdates) {
 }
 
 TEST(MapInPlace, UnsharedMapKeepsItsNodes) {
-  M m = MI::insert(2, 20, MI::insert(1, 10, MI::insert(3, 30, M())));
+  OM m = MI::insert(2, 20, MI::insert(1, 10, MI::insert(3, 30, OM())));
   const auto* root = m.node();
   // Replacing a present value and inserting below without a rotation keep the root node.
   m = MI::insert(2, 21, std::move(m));
@@ -134,7 +134,7 @@ TEST(MapInPlace, UnsharedMapKeepsItsNodes) {
 }
 
 TEST(MapInPlace, HeldInputsAreNeverTouched) {
-  M m = upTo(50);
+  OM m = upTo(50);
   // A lookup handle holds a count on its node: that node must be copied, not rewritten.
   auto held = MI::lookup(25, m);
   ASSERT_TRUE(held);
@@ -143,7 +143,7 @@ TEST(MapInPlace, HeldInputsAreNeverTouched) {
   EXPECT_EQ(MI::find(25, m), -1);
 
   // An older version shares the root: the update copies the whole path.
-  const M old = m;
+  const OM old = m;
   const auto* oldRoot = old.node();
   m = MI::delete_(10, std::move(m));
   m = MI::insert(1000, 1, std::move(m));
@@ -155,13 +155,13 @@ TEST(MapInPlace, HeldInputsAreNeverTouched) {
 }
 
 TEST(MapInPlace, ArgumentIsLeftEmptyAndAbsentKeysChangeNothing) {
-  M m = upTo(10);
-  M taken = std::move(m);
-  M r = MI::delete_(99, std::move(taken));
+  OM m = upTo(10);
+  OM taken = std::move(m);
+  OM r = MI::delete_(99, std::move(taken));
   EXPECT_TRUE(taken.isTip());
   EXPECT_EQ(r.size(), 10);
   EXPECT_TRUE(D::valid(r));
-  M e = MI::delete_(1, M());
+  OM e = MI::delete_(1, OM());
   EXPECT_TRUE(e.isTip());
 }
 
@@ -216,8 +216,8 @@ TEST(MapInPlace, ClientOrderingSeesTheSameCalls) {
 // A value-strict insertion evaluates the value before anything is rewritten, so a throwing
 // value leaves no half-changed tree behind (the argument was taken, the result not made).
 TEST(MapInPlace, StrictValueThatThrowsChangesNothingShared) {
-  M m = upTo(20);
-  const M old = m;
+  OM m = upTo(20);
+  const OM old = m;
   auto bad = zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
   EXPECT_THROW((void)MS::insert(3, bad, std::move(m)), std::runtime_error);
   EXPECT_EQ(entries(old), entries(upTo(20)));

@@ -27,7 +27,7 @@ using DM = MI::Map<int, int>;  // the default ordering
 using Pairs = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 
-zelbase::Lazy<int> boom(const char* what = "boom") {
+zelbase::Lazy<int> boomInterfaces(const char* what = "boom") {
   return zelbase::Lazy<int>::defer([what]() -> int { throw std::runtime_error(what); });
 }
 std::string errorOf(const std::function<void()>& f) {
@@ -40,10 +40,10 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 // Keys 1..7 as a complete tree rooted at 4, value = 10 * key.
-M seven() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
+M sevenInterfaces() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
 
 TEST(MapFolds, OrderAndArguments) {
-  M m = seven();
+  M m = sevenInterfaces();
   EXPECT_EQ(MI::foldr([](int v, std::vector<int> acc) { acc.insert(acc.begin(), v); return acc; }, std::vector<int>{}, m),
             (std::vector<int>{10, 20, 30, 40, 50, 60, 70}));
   EXPECT_EQ(MI::foldl([](std::vector<int> acc, int v) { acc.insert(acc.begin(), v); return acc; }, std::vector<int>{}, m),
@@ -74,7 +74,7 @@ TEST(MapFolds, OrderAndArguments) {
 
 TEST(MapFolds, LazyRightFoldStopsEarly) {
   // A step that ignores the rest: only the least entry is used, other values may throw.
-  M m = MI::insert(5, boom(), seven());
+  M m = MI::insert(5, boomInterfaces(), sevenInterfaces());
   int calls = 0;
   int r = MI::foldr([&calls](int v, zelbase::Lazy<int>) { ++calls; return zelbase::Lazy<int>(v); }, 0, m);
   EXPECT_EQ(r, 10);
@@ -92,7 +92,7 @@ TEST(MapFolds, LazyRightFoldStopsEarly) {
 }
 
 TEST(MapFolds, MonoidFoldsFollowTheShape) {
-  M m = seven();
+  M m = sevenInterfaces();
   auto show = [](int k, int v) { return std::to_string(k) + "=" + std::to_string(v) + ";"; };
   EXPECT_EQ(MI::foldMapWithKey(show, m), "1=10;2=20;3=30;4=40;5=50;6=60;7=70;");
   EXPECT_EQ(MI::foldMapWithKey(show, M()), "");
@@ -128,10 +128,10 @@ namespace {
 
 TEST(MapFolds, MonoidFoldShapeSpelledOut) {
   auto part = [](int v) { return Spelled{std::to_string(v / 10)}; };
-  EXPECT_EQ(MI::foldMap(part, MI::take(1, seven())).s, "1");  // a leaf: no mempty
+  EXPECT_EQ(MI::foldMap(part, MI::take(1, sevenInterfaces())).s, "1");  // a leaf: no mempty
   EXPECT_EQ(MI::foldMap(part, M()).s, "e");
   // Keys 1..3 rooted at 2: left <> (node <> right).
-  EXPECT_EQ(MI::foldMap(part, MI::take(3, seven())).s, "(1<>(2<>3))");
+  EXPECT_EQ(MI::foldMap(part, MI::take(3, sevenInterfaces())).s, "(1<>(2<>3))");
   // A node with an empty left side combines the shared mempty.
   M two = MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}});
   EXPECT_EQ(MI::foldMap(part, two).s, "(e<>(1<>2))");
@@ -139,14 +139,14 @@ TEST(MapFolds, MonoidFoldShapeSpelledOut) {
   // bifoldMap: a leaf gives key <> value; a node left <> (key <> (value <> right)).
   auto key = [](int k) { return Spelled{"k" + std::to_string(k)}; };
   auto val = [](int v) { return Spelled{"v" + std::to_string(v / 10)}; };
-  EXPECT_EQ(MI::bifoldMap(key, val, MI::take(1, seven())).s, "(k1<>v1)");
+  EXPECT_EQ(MI::bifoldMap(key, val, MI::take(1, sevenInterfaces())).s, "(k1<>v1)");
   EXPECT_EQ(MI::bifoldMap(key, val, two).s, "(e<>(k1<>(v1<>(k2<>v2))))");
   // foldMap': mempty first, then acc <> f(value) from the least key.
   EXPECT_EQ(MI::foldMap_(part, two).s, "((e<>1)<>2)");
 }
 
 TEST(MapFolds, FoldingInterfaceAndErrors) {
-  M m = seven();
+  M m = sevenInterfaces();
   EXPECT_EQ(MI::sum(m), 280);
   EXPECT_EQ(MI::product(MI::take(3, m)), 6000);
   EXPECT_EQ(MI::sum(M()), 0);
@@ -197,15 +197,15 @@ struct LogValueOrd : zelbase::OrdFromCompare<LogValueOrd, int> {
 
 TEST(MapFolds, MinimumVisitsInPreorderAccumulatorFirst) {
   LogValueOrd::log().clear();
-  M m = seven();
+  M m = sevenInterfaces();
   EXPECT_EQ((MI::minimum<int, int, IntOrd, LogValueOrd>(m)), 10);
   // root 40, then its left subtree (20, 10, 30), then its right (60, 50, 70).
   EXPECT_EQ(LogValueOrd::log(), (Log{"40,20", "20,10", "10,30", "10,60", "10,50", "10,70"}));
 }
 
 TEST(MapInterfaces, EqualityTestsSizesFirst) {
-  M a = seven();
-  EXPECT_TRUE(a == seven());
+  M a = sevenInterfaces();
+  EXPECT_TRUE(a == sevenInterfaces());
   EXPECT_FALSE(a == MI::delete_(3, a));
   EXPECT_FALSE(a == MI::insert(3, 31, a));
   EXPECT_TRUE(M() == M());
@@ -226,21 +226,21 @@ TEST(MapInterfaces, EqualityTestsSizesFirst) {
 }
 
 TEST(MapInterfaces, OrderingOfEntryLists) {
-  M a = seven();
+  M a = sevenInterfaces();
   M prefix = MI::take(3, a);
   EXPECT_EQ(MI::liftCompare([](int x, int y) { return IntOrd::compare(x, y); }, a, prefix), zelbase::GT);
   EXPECT_TRUE(prefix < a);
   EXPECT_TRUE(a > prefix);
   EXPECT_TRUE(a >= a);
   EXPECT_TRUE(a <= a);
-  EXPECT_TRUE((a <=> seven()) == 0);
+  EXPECT_TRUE((a <=> sevenInterfaces()) == 0);
   EXPECT_TRUE(M() < a);
   // The first differing key decides before any value.
   M other = MI::insert(0, 1000, M());
   EXPECT_TRUE(other < a);
   EXPECT_TRUE(MI::insert(1, 11, a) > a);
   // max of equal maps gives the second, min the first.
-  M a2 = seven();
+  M a2 = sevenInterfaces();
   EXPECT_TRUE(MI::max(a, a2).same(a2));
   EXPECT_TRUE(MI::min(a, a2).same(a));
   EXPECT_TRUE(MI::max(prefix, a).same(a));
@@ -301,9 +301,9 @@ TEST(MapInterfaces, TextFormAndReadingBack) {
 }
 
 TEST(MapInterfaces, DeepEvaluationPreorderKeyBeforeValue) {
-  M ok = seven();
+  M ok = sevenInterfaces();
   zelbase::rnf(ok);
-  M bad = MI::insert(6, boom("six"), MI::insert(2, boom("two"), seven()));
+  M bad = MI::insert(6, boomInterfaces("six"), MI::insert(2, boomInterfaces("two"), sevenInterfaces()));
   // Pre-order: 4, then the left subtree (2 ...) before the right (6 ...).
   EXPECT_EQ(errorOf([&] { zelbase::rnf(bad); }), "two");
   EXPECT_EQ(errorOf([&] { zelbase::rnf(MI::delete_(2, bad)); }), "six");
@@ -313,7 +313,7 @@ TEST(MapInterfaces, DeepEvaluationPreorderKeyBeforeValue) {
 }
 
 TEST(MapInterfaces, MappingAndTraversalInterfaces) {
-  M m = seven();
+  M m = sevenInterfaces();
   int calls = 0;
   auto doubled = zelbase::fmap([&calls](int v) { ++calls; return v * 2; }, m);
   EXPECT_EQ(calls, 0);

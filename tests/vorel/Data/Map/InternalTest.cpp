@@ -23,7 +23,7 @@ using M = maptest::IM;
 using maptest::entries;
 using maptest::keys;
 
-std::string msgOf(const std::function<void()>& f) {
+std::string internalMsgOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const zelbase::Error& e) {
@@ -33,7 +33,7 @@ std::string msgOf(const std::function<void()>& f) {
 }
 
 // A deferred int whose computation throws: using it fails.
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomInternal() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
@@ -81,7 +81,7 @@ TEST(MapTree, BalanceCases) {
   EXPECT_EQ(single.right().key(), 10);
   EXPECT_EQ(single.right().left().key(), 5);
   // Never evaluates values.
-  M lazyNode = MI::balance(1, boom(), M(), M());
+  M lazyNode = MI::balance(1, boomInternal(), M(), M());
   EXPECT_EQ(lazyNode.size(), 1);
 }
 
@@ -90,11 +90,11 @@ TEST(MapTree, BalanceFailureMessages) {
   M chain = MI::makeBin(4, 4, zelbase::Lazy<int>(0), MI::makeBin(3, 3, zelbase::Lazy<int>(0),
                                                                MI::makeBin(2, 2, zelbase::Lazy<int>(0), leaf(1), M()), M()),
                         M());
-  EXPECT_EQ(msgOf([&] { (void)MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
-  EXPECT_EQ(msgOf([&] { (void)MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
   M rchain = MI::makeBin(4, 14, zelbase::Lazy<int>(0), M(),
                          MI::makeBin(3, 15, zelbase::Lazy<int>(0), M(), MI::makeBin(2, 16, zelbase::Lazy<int>(0), M(), leaf(17))));
-  EXPECT_EQ(msgOf([&] { (void)MI::balanceR(9, zelbase::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::balanceR(9, zelbase::Lazy<int>(0), leaf(1), rchain); }), "Failure in Data.Map.balanceR");
 }
 
 TEST(MapTree, LinkGlueLink2) {
@@ -127,8 +127,8 @@ TEST(MapLookup, EmptyMap) {
   EXPECT_FALSE(MI::lookup(1, e));
   EXPECT_FALSE(MI::member(1, e));
   EXPECT_TRUE(MI::notMember(1, e));
-  EXPECT_EQ(msgOf([&] { (void)MI::find(1, e); }), "Map.!: given key is not an element in the map");
-  EXPECT_EQ(msgOf([&] { (void)MI::index(e, 1); }), "Map.!: given key is not an element in the map");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::find(1, e); }), "Map.!: given key is not an element in the map");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::index(e, 1); }), "Map.!: given key is not an element in the map");
   EXPECT_EQ(MI::findWithDefault(7, 1, e), 7);
   EXPECT_FALSE(MI::lookupLT(1, e));
   EXPECT_FALSE(MI::lookupGT(1, e));
@@ -136,8 +136,8 @@ TEST(MapLookup, EmptyMap) {
   EXPECT_FALSE(MI::lookupGE(1, e));
   EXPECT_FALSE(MI::lookupMin(e));
   EXPECT_FALSE(MI::lookupMax(e));
-  EXPECT_EQ(msgOf([&] { (void)MI::findMin(e); }), "Map.findMin: empty map has no minimal element");
-  EXPECT_EQ(msgOf([&] { (void)MI::findMax(e); }), "Map.findMax: empty map has no maximal element");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::findMin(e); }), "Map.findMin: empty map has no minimal element");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::findMax(e); }), "Map.findMax: empty map has no maximal element");
   EXPECT_TRUE(MI::splitRoot(e).empty());
 }
 
@@ -200,15 +200,15 @@ TEST(MapLookup, LookupDoesNotForceFindDoes) {
   EXPECT_EQ(MI::index(m, 1), 7);
   EXPECT_EQ(runs, 1);  // computed once, shared
   // A failing stored value: lookup succeeds, find and findWithDefault fail.
-  M f = MI::insert(3, boom(), m);
+  M f = MI::insert(3, boomInternal(), m);
   EXPECT_TRUE(MI::lookup(3, f));
   EXPECT_THROW((void)MI::find(3, f), std::runtime_error);
   EXPECT_THROW((void)MI::findWithDefault(0, 3, f), std::runtime_error);
   // A failing default is not used when the key is present.
-  EXPECT_EQ(MI::findWithDefault(boom(), 1, f), 7);
-  EXPECT_THROW((void)MI::findWithDefault(boom(), 99, f), std::runtime_error);
+  EXPECT_EQ(MI::findWithDefault(boomInternal(), 1, f), 7);
+  EXPECT_THROW((void)MI::findWithDefault(boomInternal(), 99, f), std::runtime_error);
   // The ends and neighbours hand values on unevaluated.
-  M g = MI::insert(-5, boom(), f);
+  M g = MI::insert(-5, boomInternal(), f);
   EXPECT_EQ(MI::findMin(g).first, -5);
   EXPECT_EQ(MI::lookupLE(-5, g)->first, -5);
 }
@@ -309,7 +309,7 @@ TEST(MapInsert, InsertWithDefersItsFunction) {
   EXPECT_THROW((void)MI::find(3, bad), std::runtime_error);
   EXPECT_THROW((void)MI::find(3, bad), std::runtime_error);  // and again
   // A function taking cells receives them unforced.
-  M withBoom = MI::insert(7, boom(), m);
+  M withBoom = MI::insert(7, boomInternal(), m);
   M kept = MI::insertWith([](const zelbase::Lazy<int>& x, const zelbase::Lazy<int>&) { return x.force(); }, 7, 3, withBoom);
   EXPECT_EQ(MI::find(7, kept), 3);
 }
@@ -350,7 +350,7 @@ TEST(MapUpdate, UpdateAlterAndLookups) {
   M a4 = MI::alter([](std::optional<int>) -> std::optional<int> { return std::nullopt; }, 4, m);
   EXPECT_FALSE(MI::member(4, a4));
   // update stores the value inside f's result as it is.
-  M a5 = MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 4, m);
+  M a5 = MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boomInternal()); }, 4, m);
   EXPECT_TRUE(MI::lookup(4, a5));
   EXPECT_THROW((void)MI::find(4, a5), std::runtime_error);
   // adjust on an absent key rebuilds the path with the same entries.
@@ -367,10 +367,10 @@ TEST(MapUpdate, Ends) {
   EXPECT_FALSE(MI::maxViewWithKey(e));
   auto [entry, rest] = MI::deleteFindMin(e);
   EXPECT_TRUE(rest.isTip());
-  EXPECT_EQ(msgOf([&] { entry.force(); }), "Map.deleteFindMin: can not return the minimal element of an empty map");
+  EXPECT_EQ(internalMsgOf([&] { entry.force(); }), "Map.deleteFindMin: can not return the minimal element of an empty map");
   auto [entry2, rest2] = MI::deleteFindMax(e);
   EXPECT_TRUE(rest2.isTip());
-  EXPECT_EQ(msgOf([&] { entry2.force(); }), "Map.deleteFindMax: can not return the maximal element of an empty map");
+  EXPECT_EQ(internalMsgOf([&] { entry2.force(); }), "Map.deleteFindMax: can not return the maximal element of an empty map");
   M m = maptest::range(10);
   EXPECT_EQ(keys(MI::deleteMin(m)).front(), 1);
   EXPECT_EQ(keys(MI::deleteMax(m)).back(), 8);
@@ -402,14 +402,14 @@ TEST(MapPositions, IndexesAndErrors) {
     EXPECT_EQ(MI::lookupIndex(i * 3, m), i);
   }
   EXPECT_FALSE(MI::lookupIndex(1, m));
-  EXPECT_EQ(msgOf([&] { (void)MI::findIndex(1, m); }), "Map.findIndex: element is not in the map");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::findIndex(1, m); }), "Map.findIndex: element is not in the map");
   for (std::int64_t bad : {std::int64_t{-1}, std::int64_t{10}, INT64_MIN, INT64_MAX}) {
-    EXPECT_EQ(msgOf([&] { (void)MI::elemAt(bad, m); }), "Map.elemAt: index out of range");
-    EXPECT_EQ(msgOf([&] { (void)MI::deleteAt(bad, m); }), "Map.deleteAt: index out of range");
-    EXPECT_EQ(msgOf([&] { (void)MI::updateAt([](int, int) { return std::optional<int>(1); }, bad, m); }),
+    EXPECT_EQ(internalMsgOf([&] { (void)MI::elemAt(bad, m); }), "Map.elemAt: index out of range");
+    EXPECT_EQ(internalMsgOf([&] { (void)MI::deleteAt(bad, m); }), "Map.deleteAt: index out of range");
+    EXPECT_EQ(internalMsgOf([&] { (void)MI::updateAt([](int, int) { return std::optional<int>(1); }, bad, m); }),
               "Map.updateAt: index out of range");
   }
-  EXPECT_EQ(msgOf([&] { (void)MI::elemAt(0, M()); }), "Map.elemAt: index out of range");
+  EXPECT_EQ(internalMsgOf([&] { (void)MI::elemAt(0, M()); }), "Map.elemAt: index out of range");
   M u = MI::updateAt([](int k, int) { return std::optional<int>(k + 1); }, 2, m);
   EXPECT_EQ(MI::find(6, u), 7);
   EXPECT_EQ(u.size(), 10);
@@ -419,7 +419,7 @@ TEST(MapPositions, IndexesAndErrors) {
   M d = MI::deleteAt(0, m);
   EXPECT_EQ(keys(d).front(), 3);
   // elemAt hands the stored value on unevaluated.
-  M b = MI::insert(-1, boom(), m);
+  M b = MI::insert(-1, boomInternal(), m);
   EXPECT_EQ(MI::elemAt(0, b).first, -1);
 }
 

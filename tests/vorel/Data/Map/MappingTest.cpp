@@ -28,7 +28,7 @@ using M = maptest::IM;
 using Pairs = std::vector<std::pair<int, int>>;
 using Model = std::map<int, int>;
 
-M seven() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
+M sevenMapping() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
 
 TEST(MapMapping, RandomMapsAgainstStdMap) {
   const unsigned seed = 77;
@@ -94,7 +94,7 @@ TEST(MapMapping, RandomMapsAgainstStdMap) {
 }
 
 TEST(MapMapping, EdgeCasesOfTheFamilies) {
-  const M m = seven();
+  const M m = sevenMapping();
   // A filter or partition that keeps everything returns the map itself.
   EXPECT_TRUE(MI::filter([](int) { return true; }, m).same(m));
   auto [all, none] = MI::partition([](int) { return true; }, m);
@@ -150,7 +150,7 @@ TEST(MapMapping, EdgeCasesOfTheFamilies) {
 }
 
 TEST(MapMapping, ClientCallOrder) {
-  const M m = seven();
+  const M m = sevenMapping();
   std::vector<int> seen;
   // partition: node, then left subtree, then right subtree.
   (void)MI::partitionWithKey([&](int k, int) { seen.push_back(k); return k % 2 == 0; }, m);

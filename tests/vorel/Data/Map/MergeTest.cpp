@@ -28,11 +28,11 @@ using maptest::keys;
 using Entries = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomMerge() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
-M fromKeys(const std::vector<int>& ks, int mult = 10) {
+M mergeFromKeys(const std::vector<int>& ks, int mult = 10) {
   M m;
   for (int k : ks) m = MI::insert(k, k * mult, m);
   return m;
@@ -41,7 +41,7 @@ M fromKeys(const std::vector<int>& ks, int mult = 10) {
 auto sub = [](int, int x, int y) { return x - y; };
 
 TEST(MapMerge, EmptyAndPreservedInputs) {
-  M a = fromKeys({1, 2, 3});
+  M a = mergeFromKeys({1, 2, 3});
   auto f = MI::zipWithMatched(sub);
   EXPECT_TRUE(MI::merge(MI::dropMissing(), MI::dropMissing(), f, M(), M()).isTip());
   EXPECT_TRUE(MI::merge(MI::preserveMissing(), MI::preserveMissing(), f, M(), M()).isTip());
@@ -58,7 +58,7 @@ TEST(MapMerge, MatchedKeysAndBias) {
                      MI::zipWithMatched([](const maptest::TKey&, int x, int y) { return x * 100 + y; }), a, b);
   EXPECT_EQ(r.key().tag, 1);
   EXPECT_EQ(r.value().force(), 1003);
-  M x = fromKeys({1, 2, 3}), y = fromKeys({2, 3, 4}, 1);
+  M x = mergeFromKeys({1, 2, 3}), y = mergeFromKeys({2, 3, 4}, 1);
   auto dropOdd = MI::zipWithMaybeMatched([](int k, int a1, int b1) -> std::optional<int> {
     if (k % 2) return std::nullopt;
     return a1 + b1;
@@ -71,14 +71,14 @@ TEST(MapMerge, SecondTacticsKeyFunctionIsNeverCalled) {
   MI::WhenMissing<Id, int, int, int, O> g2{
       [](const M& m) { return zelbase::IdentityV<M>{m}; },
       [](const int&, const zelbase::Lazy<int>&) -> zelbase::IdentityV<MI::OptCell<int>> { throw std::runtime_error("g2 key"); }};
-  M a = fromKeys({1, 3, 5, 7, 9}), b = fromKeys({0, 2, 4, 6, 8, 10}, 1);
+  M a = mergeFromKeys({1, 3, 5, 7, 9}), b = mergeFromKeys({0, 2, 4, 6, 8, 10}, 1);
   M r = MI::merge(MI::preserveMissing(), g2, MI::zipWithMatched(sub), a, b);
   EXPECT_EQ(r.size(), 11);
   EXPECT_TRUE(D::valid(r));
 }
 
 TEST(MapMerge, ValuesStayDeferred) {
-  M a = MI::insert(2, boom(), fromKeys({1, 2, 3})), b = fromKeys({2, 4});
+  M a = MI::insert(2, boomMerge(), mergeFromKeys({1, 2, 3})), b = mergeFromKeys({2, 4});
   M r = MI::merge(MI::preserveMissing(), MI::mapMissing([](int, int v) { return v + 1; }),
                   MI::zipWithMatched([](int, int x, int y) { return x + y; }), a, b);
   EXPECT_EQ(keys(r), (std::vector<int>{1, 2, 3, 4}));
@@ -97,7 +97,7 @@ TEST(MapMerge, ValuesStayDeferred) {
 TEST(MapMerge, EffectsInAscendingKeyOrder) {
   auto rec = [](int k, int x) { return zelbase::record("k" + std::to_string(k), x); };
   auto recBoth = [](int k, int x, int y) { return zelbase::record("k" + std::to_string(k), x + y); };
-  M a = fromKeys({1, 3}), b = fromKeys({2, 3});
+  M a = mergeFromKeys({1, 3}), b = mergeFromKeys({2, 3});
   auto r = MI::mergeA(MI::traverseMissing(rec), MI::traverseMissing(rec), MI::zipWithAMatched(recBoth), a, b);
   EXPECT_EQ(r.log, (Log{"k1", "k2", "k3"}));
   EXPECT_EQ(entries(r.value), (Entries{{1, 10}, {2, 20}, {3, 60}}));
@@ -137,7 +137,7 @@ TEST(MapMerge, StateThreadsThroughInKeyOrder) {
   auto ticket2 = [](int, int, int) {
     return zelbase::state<int>([](int n) { return std::pair<int, int>(n, n + 1); });
   };
-  M a = fromKeys({1, 4, 5, 9, 12}), b = fromKeys({2, 4, 7, 12, 15});
+  M a = mergeFromKeys({1, 4, 5, 9, 12}), b = mergeFromKeys({2, 4, 7, 12, 15});
   auto st = MI::mergeA(MI::traverseMissing(ticket), MI::traverseMissing(ticket), MI::zipWithAMatched(ticket2), a, b);
   auto [m, final] = zelbase::runState(st, 100);
   EXPECT_EQ(final, 108);
@@ -148,7 +148,7 @@ TEST(MapMerge, StateThreadsThroughInKeyOrder) {
 }
 
 TEST(MapMerge, ContextTacticsInTheOptionalContext) {
-  M a = fromKeys({1, 2, 3}), b = fromKeys({3, 4}, 1);
+  M a = mergeFromKeys({1, 2, 3}), b = mergeFromKeys({3, 4}, 1);
   auto keepSmall = [](int, int v) { return std::optional<bool>(v < 25); };
   auto r = MI::mergeA(MI::filterAMissing(keepSmall), MI::preserveMissing(),
                       MI::zipWithMaybeAMatched([](int, int x, int y) { return std::optional<std::optional<int>>(x + y); }),
@@ -169,7 +169,7 @@ TEST(MapMerge, ContextTacticsInTheOptionalContext) {
 }
 
 TEST(MapMerge, Transformers) {
-  M a = fromKeys({1, 2, 3}), b = fromKeys({2}, 1);
+  M a = mergeFromKeys({1, 2, 3}), b = mergeFromKeys({2}, 1);
   auto pres = MI::preserveMissing().make<Id, int, int, O>();
   auto plus1 = [](int v) { return v + 1; };
   auto gently = MI::mapGentlyWhenMissing(plus1, pres);
@@ -260,7 +260,7 @@ TEST(MapMerge, WhenMissingInterfaces) {
     return std::pair(r.value ? std::optional<int>(r.value->force()) : std::nullopt, r.log);
   };
   auto runSub = [](const auto& t) {
-    auto r = t.missingSubtree(fromKeys({1, 2}, 10));
+    auto r = t.missingSubtree(mergeFromKeys({1, 2}, 10));
     return std::pair(entries(r.value), r.log);
   };
   auto lifted = zelbase::liftA2([](int x, int y) { return x * 1000 + y; }, a, b);
@@ -285,7 +285,7 @@ TEST(MapMerge, WhenMissingInterfaces) {
   EXPECT_EQ(runKey(MI::dot(b, a)), std::pair(std::optional<int>(111), Log{"A1", "B1"}));
   EXPECT_EQ(runKey(MI::dot(b, n)), std::pair(std::optional<int>(), Log{"N1"}));
   // In a merge, the combined tactic handles one-sided subtrees key by key, in key order.
-  auto r = MI::mergeA(lifted, MI::dropMissing(), MI::zipWithMatched(sub), fromKeys({1, 2, 3, 4}), M());
+  auto r = MI::mergeA(lifted, MI::dropMissing(), MI::zipWithMatched(sub), mergeFromKeys({1, 2, 3, 4}), M());
   EXPECT_EQ(r.log, (Log{"A1", "B1", "A2", "B2", "A3", "B3", "A4", "B4"}));
 }
 

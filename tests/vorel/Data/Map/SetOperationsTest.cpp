@@ -45,18 +45,18 @@ std::string msgOf(const std::function<void()>& f) {
   return "<no error>";
 }
 
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomSetOps() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 
-M fromKeys(const std::vector<int>& ks, int mult = 10) {
+M setOpsFromKeys(const std::vector<int>& ks, int mult = 10) {
   M m;
   for (int k : ks) m = MI::insert(k, k * mult, m);
   return m;
 }
 
 TEST(MapSplit, SplitsKeepStoredValuesUnevaluated) {
-  M m = MI::insert(5, boom(), maptest::range(10));
+  M m = MI::insert(5, boomSetOps(), maptest::range(10));
   auto [lo, hi] = MI::split(5, m);
   EXPECT_EQ(keys(lo), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(keys(hi), (std::vector<int>{6, 7, 8, 9}));
@@ -93,14 +93,14 @@ TEST(MapUnion, IdentityAndBias) {
   M single = MI::insert(7, cell, M());
   EXPECT_TRUE(MI::union_(single, withCell).same(withCell));
   // Left bias: first map's values win.
-  M a = fromKeys({1, 2, 3, 4, 5}, 1), b = fromKeys({4, 5, 6, 7}, 100);
+  M a = setOpsFromKeys({1, 2, 3, 4, 5}, 1), b = setOpsFromKeys({4, 5, 6, 7}, 100);
   EXPECT_EQ(entries(MI::union_(a, b)), (Entries{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 600}, {7, 700}}));
   // A union with a subset (the very same key and value objects) returns the first map.
-  EXPECT_TRUE(MI::union_(m, fromKeys({1, 2, 3})).same(m));
+  EXPECT_TRUE(MI::union_(m, setOpsFromKeys({1, 2, 3})).same(m));
   // An intersection with a superset, a difference with a disjoint map: the input itself.
-  M sub = fromKeys({2, 4, 6, 8});
+  M sub = setOpsFromKeys({2, 4, 6, 8});
   EXPECT_TRUE(MI::intersection(sub, m).same(sub));
-  EXPECT_TRUE(MI::difference(sub, fromKeys({100, 200, 300})).same(sub));
+  EXPECT_TRUE(MI::difference(sub, setOpsFromKeys({100, 200, 300})).same(sub));
 }
 
 TEST(MapUnion, WithFormsDeferAndPassFirstMapFirst) {
@@ -108,7 +108,7 @@ TEST(MapUnion, WithFormsDeferAndPassFirstMapFirst) {
   auto f = [&](int a, int b) { ++calls; return a * 1000 + b; };
   for (auto [xs, ys] : std::vector<std::pair<std::vector<int>, std::vector<int>>>{
            {{1, 2, 3, 4, 5, 6}, {2, 4, 6, 8}}, {{4}, {1, 2, 3, 4, 5}}, {{1, 2, 3, 4}, {4}}}) {
-    M a = fromKeys(xs, 1), b = fromKeys(ys, 2);
+    M a = setOpsFromKeys(xs, 1), b = setOpsFromKeys(ys, 2);
     calls = 0;
     M u = MI::unionWith(f, a, b);
     M i = MI::intersectionWith(f, a, b);
@@ -128,7 +128,7 @@ TEST(MapUnion, WithFormsDeferAndPassFirstMapFirst) {
     EXPECT_EQ(entries(i), maptest::entries(mi));
   }
   // A throwing combining function fails only when the value is used.
-  M a = fromKeys({1, 2, 3}), b = fromKeys({2});
+  M a = setOpsFromKeys({1, 2, 3}), b = setOpsFromKeys({2});
   M u = MI::unionWithKey([](int, int, int) -> int { throw std::runtime_error("f"); }, a, b);
   EXPECT_EQ(MI::find(1, u), 10);
   EXPECT_THROW((void)MI::find(2, u), std::runtime_error);
@@ -140,7 +140,7 @@ TEST(MapUnion, WithFormsDeferAndPassFirstMapFirst) {
 }
 
 TEST(MapUnion, UnionsAndMonoid) {
-  std::vector<M> ms = {fromKeys({1, 2}, 1), fromKeys({2, 3}, 2), fromKeys({3, 4}, 3)};
+  std::vector<M> ms = {setOpsFromKeys({1, 2}, 1), setOpsFromKeys({2, 3}, 2), setOpsFromKeys({3, 4}, 3)};
   Entries expect{{1, 1}, {2, 2}, {3, 6}, {4, 12}};
   EXPECT_EQ(entries(MI::unions(ms)), expect);
   EXPECT_EQ(entries(MI::unions({ms[0], ms[1], ms[2]})), expect);
@@ -160,7 +160,7 @@ TEST(MapUnion, UnionsAndMonoid) {
 }
 
 TEST(MapDifference, DifferenceWithAndArguments) {
-  M a = fromKeys({1, 2, 3, 4, 5}), b = fromKeys({2, 4, 9}, 1);
+  M a = setOpsFromKeys({1, 2, 3, 4, 5}), b = setOpsFromKeys({2, 4, 9}, 1);
   auto dw = MI::differenceWith([](int x, int y) -> std::optional<int> {
     if (y == 2) return std::nullopt;
     return x + y;
@@ -181,7 +181,7 @@ TEST(MapDifference, DifferenceWithAndArguments) {
 }
 
 TEST(MapSubmap, Tests) {
-  M a = fromKeys({2, 4}), b = fromKeys({1, 2, 3, 4});
+  M a = setOpsFromKeys({2, 4}), b = setOpsFromKeys({1, 2, 3, 4});
   EXPECT_TRUE(MI::isSubmapOf(a, b));
   EXPECT_FALSE(MI::isSubmapOf(b, a));
   EXPECT_TRUE(MI::isSubmapOf(M(), a));
@@ -196,14 +196,14 @@ TEST(MapSubmap, Tests) {
   EXPECT_TRUE(MI::isSubmapOfBy([](int, int) { return true; }, a2, b));
   EXPECT_FALSE(MI::isProperSubmapOfBy([](int x, int y) { return x == y; }, a2, b));
   EXPECT_TRUE(MI::submap_([](int x, int y) { return x <= y; }, a, b));
-  EXPECT_TRUE(MI::disjoint(fromKeys({1, 3, 5}), fromKeys({2, 4, 6})));
-  EXPECT_FALSE(MI::disjoint(fromKeys({1, 3, 5}), fromKeys({2, 5})));
+  EXPECT_TRUE(MI::disjoint(setOpsFromKeys({1, 3, 5}), setOpsFromKeys({2, 4, 6})));
+  EXPECT_FALSE(MI::disjoint(setOpsFromKeys({1, 3, 5}), setOpsFromKeys({2, 5})));
   EXPECT_TRUE(MI::disjoint(M(), b));
-  EXPECT_FALSE(MI::disjoint(fromKeys({3}), b));
+  EXPECT_FALSE(MI::disjoint(setOpsFromKeys({3}), b));
 }
 
 TEST(MapMergeWithKey, CasesAndMessage) {
-  M a = fromKeys({1, 2, 3, 4}), b = fromKeys({3, 4, 5}, 1);
+  M a = setOpsFromKeys({1, 2, 3, 4}), b = setOpsFromKeys({3, 4, 5}, 1);
   auto f = [](int k, int x, int y) -> std::optional<int> {
     if (k == 4) return std::nullopt;
     return x + y;
@@ -215,16 +215,16 @@ TEST(MapMergeWithKey, CasesAndMessage) {
   EXPECT_EQ(entries(MI::mergeWithKey(f, keep, dropAll, a, b)), (Entries{{1, 10}, {2, 20}, {3, 33}}));
   // only1 that renames the key: the first map's key is used with the returned value.
   auto rename = [](const M& m) { return m.size() == 1 ? MI::singleton<int, int, maptest::IntOrd>(100, 7) : m; };
-  EXPECT_EQ(entries(MI::mergeWithKey(f, rename, keep, fromKeys({2}), fromKeys({1, 3}, 1))),
+  EXPECT_EQ(entries(MI::mergeWithKey(f, rename, keep, setOpsFromKeys({2}), setOpsFromKeys({1, 3}, 1))),
             (Entries{{1, 1}, {2, 7}, {3, 3}}));
   // only1 that turns one entry into two.
   auto grow = [](const M& m) { return m.size() == 1 ? MI::insert(m.key() + 1000, 0, m) : m; };
-  EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, grow, keep, fromKeys({2}), fromKeys({1, 3})); }),
+  EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, grow, keep, setOpsFromKeys({2}), setOpsFromKeys({1, 3})); }),
             "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
 }
 
 TEST(MapRestrict, WithoutAndRestrictKeys) {
-  M m = fromKeys({1, 2, 3, 4, 5, 6, 7, 8});
+  M m = setOpsFromKeys({1, 2, 3, 4, 5, 6, 7, 8});
   EXPECT_TRUE(MI::withoutKeys(m, S()).same(m));
   EXPECT_TRUE(MI::restrictKeys(m, S()).isTip());
   EXPECT_TRUE(MI::withoutKeys(M(), setOf({1})).isTip());
@@ -290,7 +290,7 @@ TEST(MapOrder, RightHalvesFirstInUnionAndDifference) {
 
 TEST(MapOrder, FailureOrderFollowsTheHalves) {
   // differenceWith calls f on the right halves first: the greatest shared key fails first.
-  M a = fromKeys({1, 2, 3, 4, 5, 6, 7}), b = fromKeys({1, 7});
+  M a = setOpsFromKeys({1, 2, 3, 4, 5, 6, 7}), b = setOpsFromKeys({1, 7});
   std::vector<int> seen;
   (void)MI::differenceWith([&](int x, int) { seen.push_back(x / 10); return std::optional<int>(x); }, a, b);
   EXPECT_EQ(seen, (std::vector<int>{7, 1}));

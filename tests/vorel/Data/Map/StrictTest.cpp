@@ -42,16 +42,16 @@ using Pairs = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 using OI = std::optional<int>;
 
-zelbase::Lazy<int> boom() {
+zelbase::Lazy<int> boomStrict() {
   return zelbase::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
 }
 int fail(int) { throw std::runtime_error("f"); }
-M seven() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
+M sevenStrict() { return MI::fromList<int, int, IntOrd>(Pairs{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}); }
 
 // One row per operation pair: the lazy call must succeed (and build a map of the expected
 // size), the strict call must raise.
 TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
-  const M m = seven();
+  const M m = sevenStrict();
   const M one = MI::singleton<int, int, IntOrd>(3, 1);
   auto addF = [](int a, int b) { return a + b; };
   auto badF = [](int, int) -> int { throw std::runtime_error("f"); };
@@ -61,55 +61,55 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
     std::function<M()> strict;
   };
   const Row rows[] = {
-      {"singleton", [] { return MI::singleton<int, int, IntOrd>(1, boom()); }, [] { return MS::singleton<int, int, IntOrd>(1, boom()); }},
-      {"insert", [&] { return MI::insert(9, boom(), m); }, [&] { return MS::insert(9, boom(), m); }},
-      {"insertWith absent", [&] { return MI::insertWith(addF, 9, boom(), m); }, [&] { return MS::insertWith(addF, 9, boom(), m); }},
+      {"singleton", [] { return MI::singleton<int, int, IntOrd>(1, boomStrict()); }, [] { return MS::singleton<int, int, IntOrd>(1, boomStrict()); }},
+      {"insert", [&] { return MI::insert(9, boomStrict(), m); }, [&] { return MS::insert(9, boomStrict(), m); }},
+      {"insertWith absent", [&] { return MI::insertWith(addF, 9, boomStrict(), m); }, [&] { return MS::insertWith(addF, 9, boomStrict(), m); }},
       {"insertWith present", [&] { return MI::insertWith(badF, 3, 1, m); }, [&] { return MS::insertWith(badF, 3, 1, m); }},
       {"insertWithKey", [&] { return MI::insertWithKey([](int, int, int) -> int { throw std::runtime_error("f"); }, 3, 1, m); },
        [&] { return MS::insertWithKey([](int, int, int) -> int { throw std::runtime_error("f"); }, 3, 1, m); }},
-      {"insertLookupWithKey", [&] { return MI::insertLookupWithKey([](int, int, int) { return 0; }, 9, boom(), m).second; },
-       [&] { return MS::insertLookupWithKey([](int, int, int) { return 0; }, 9, boom(), m).second; }},
+      {"insertLookupWithKey", [&] { return MI::insertLookupWithKey([](int, int, int) { return 0; }, 9, boomStrict(), m).second; },
+       [&] { return MS::insertLookupWithKey([](int, int, int) { return 0; }, 9, boomStrict(), m).second; }},
       {"adjust", [&] { return MI::adjust(fail, 3, m); }, [&] { return MS::adjust(fail, 3, m); }},
       {"adjustWithKey", [&] { return MI::adjustWithKey([](int, int v) { return fail(v); }, 3, m); },
        [&] { return MS::adjustWithKey([](int, int v) { return fail(v); }, 3, m); }},
-      {"update", [&] { return MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); },
-       [&] { return MS::update([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); }},
-      {"updateWithKey", [&] { return MI::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); },
-       [&] { return MS::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 3, m); }},
-      {"alter", [&] { return MI::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, 9, m); },
-       [&] { return MS::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, 9, m); }},
-      {"alterF", [&] { return MI::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boom()}; }, 3, m).value; },
-       [&] { return MS::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boom()}; }, 3, m).value; }},
-      {"atKeyIdentity", [&] { return MI::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
-      {"updateAt", [&] { return MI::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 2, m); },
-       [&] { return MS::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, 2, m); }},
-      {"updateMin", [&] { return MI::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
-      {"updateMaxWithKey", [&] { return MI::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
+      {"update", [&] { return MI::update([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 3, m); },
+       [&] { return MS::update([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 3, m); }},
+      {"updateWithKey", [&] { return MI::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 3, m); },
+       [&] { return MS::updateWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 3, m); }},
+      {"alter", [&] { return MI::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 9, m); },
+       [&] { return MS::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 9, m); }},
+      {"alterF", [&] { return MI::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boomStrict()}; }, 3, m).value; },
+       [&] { return MS::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boomStrict()}; }, 3, m).value; }},
+      {"atKeyIdentity", [&] { return MI::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
+       [&] { return MS::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
+      {"updateAt", [&] { return MI::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 2, m); },
+       [&] { return MS::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 2, m); }},
+      {"updateMin", [&] { return MI::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
+       [&] { return MS::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
+      {"updateMaxWithKey", [&] { return MI::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
+       [&] { return MS::updateMaxWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
       {"unionWith", [&] { return MI::unionWith(badF, m, one); }, [&] { return MS::unionWith(badF, m, one); }},
       {"unionWith big", [&] { return MI::unionWith(badF, m, MI::fromList<int, int, IntOrd>(Pairs{{3, 0}, {4, 0}})); },
        [&] { return MS::unionWith(badF, m, MI::fromList<int, int, IntOrd>(Pairs{{3, 0}, {4, 0}})); }},
       {"unionsWith", [&] { return MI::unionsWith(badF, std::vector<M>{m, m}); }, [&] { return MS::unionsWith(badF, std::vector<M>{m, m}); }},
       {"intersectionWith", [&] { return MI::intersectionWith(badF, m, m); }, [&] { return MS::intersectionWith(badF, m, m); }},
-      {"differenceWith", [&] { return MI::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m, one); },
-       [&] { return MS::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m, one); }},
+      {"differenceWith", [&] { return MI::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m, one); },
+       [&] { return MS::differenceWith([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m, one); }},
       {"map", [&] { return MI::map(fail, m); }, [&] { return MS::map(fail, m); }},
       {"mapWithKey", [&] { return MI::mapWithKey([](int, int v) { return fail(v); }, m); },
        [&] { return MS::mapWithKey([](int, int v) { return fail(v); }, m); }},
-      {"mapMaybe", [&] { return MI::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); },
-       [&] { return MS::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m); }},
-      {"mapEither", [&] { return MI::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boom())); }, m).first; },
-       [&] { return MS::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boom())); }, m).first; }},
-      {"mapAccum", [&] { return MI::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boom()); }, 0, m).second; },
-       [&] { return MS::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boom()); }, 0, m).second; }},
+      {"mapMaybe", [&] { return MI::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
+       [&] { return MS::mapMaybe([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
+      {"mapEither", [&] { return MI::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boomStrict())); }, m).first; },
+       [&] { return MS::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boomStrict())); }, m).first; }},
+      {"mapAccum", [&] { return MI::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boomStrict()); }, 0, m).second; },
+       [&] { return MS::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boomStrict()); }, 0, m).second; }},
       {"mapKeysWith", [&] { return MI::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); },
        [&] { return MS::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); }},
-      {"traverseWithKey", [&] { return MI::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m).value(); },
-       [&] { return MS::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boom()); }, m).value(); }},
-      {"fromList", [] { return MI::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boom()}, {1, 2}}); },
-       [] { return MS::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boom()}, {1, 2}}); }},
+      {"traverseWithKey", [&] { return MI::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m).value(); },
+       [&] { return MS::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m).value(); }},
+      {"fromList", [] { return MI::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boomStrict()}, {1, 2}}); },
+       [] { return MS::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boomStrict()}, {1, 2}}); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -121,7 +121,7 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
 }
 
 TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
-  const M m = seven();
+  const M m = sevenStrict();
   const zelbase::Lazy<int> v3 = *MI::lookup(3, m);
   EXPECT_TRUE(MI::insert(3, v3, m).same(m));
   M s = MS::insert(3, v3, m);
@@ -145,10 +145,10 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(MI::lookup(9, a)->isReady());
   // ... and a present key's given value is only passed to f.
-  M p = MS::insertWith([](const zelbase::Lazy<int>&, const zelbase::Lazy<int>& y) { return y; }, 3, boom(), m);
+  M p = MS::insertWith([](const zelbase::Lazy<int>&, const zelbase::Lazy<int>& y) { return y; }, 3, boomStrict(), m);
   EXPECT_EQ(MI::find(3, p), 30);
   // findWithDefault with a present key never touches the default.
-  EXPECT_EQ(MSS::findWithDefault(boom(), 3, m), 30);
+  EXPECT_EQ(MSS::findWithDefault(boomStrict(), 3, m), 30);
   // adjust on an absent key: equal map, f never called; alter with no value on an absent key.
   EXPECT_EQ(MS::adjust([&calls](int x) { ++calls; return x; }, 99, m), m);
   EXPECT_EQ(calls, 0);
@@ -172,14 +172,14 @@ TEST(MapStrictness, InsertHasNoIdentityShortcutAndKeepsKeys) {
   EXPECT_EQ(ov->force(), 30);
   EXPECT_FALSE(MI::member(3, dm));
   // A stored value the twin does not compute is not evaluated: the old value in a lookup.
-  M lz = MI::insert(3, boom(), m);
+  M lz = MI::insert(3, boomStrict(), m);
   auto [old, im] = MS::insertLookupWithKey([](int, const zelbase::Lazy<int>&, const zelbase::Lazy<int>&) { return 0; }, 3, 1, lz);
   EXPECT_TRUE(old.has_value());
   EXPECT_EQ(MI::find(3, im), 0);
 }
 
 TEST(MapStrictness, OrderOfClientCalls) {
-  const M m = seven();
+  const M m = sevenStrict();
   std::vector<int> seen;
   // The strict map applies f node first, then the left subtree, then the right.
   (void)MS::mapWithKey([&](int k, int v) { seen.push_back(k); return v; }, m);
@@ -231,9 +231,9 @@ TEST(MapStrictness, OrderOfClientCalls) {
 }
 
 TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
-  const M m = seven();
+  const M m = sevenStrict();
   const M other = MI::fromList<int, int, IntOrd>(Pairs{{2, 0}, {4, 0}, {9, 9}});
-  auto f = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boom()); };
+  auto f = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); };
   auto id = [](const M& x) { return x; };
   M r = MS::mergeWithKey(f, id, id, m, other);
   EXPECT_EQ(keys(r), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
@@ -248,7 +248,7 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
   }
   // differenceWith keeps the stored value object of a key absent from the second map.
-  M lz = MI::insert(1, boom(), m);
+  M lz = MI::insert(1, boomStrict(), m);
   M d = MS::differenceWith([](int a, int) { return OI(a); }, lz, other);
   EXPECT_THROW((void)MI::find(1, d), std::runtime_error);
   EXPECT_EQ(MI::find(2, d), 20);
@@ -261,16 +261,16 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
 TEST(MapStrictness, StrictTacticsEvaluate) {
   const M m1 = MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}, {3, 3}});
   const M m2 = MI::fromList<int, int, IntOrd>(Pairs{{2, 20}, {3, 30}, {4, 40}});
-  auto badMatched = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boom()); };
+  auto badMatched = [](int, int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); };
   // zipWithMaybeMatched: the lazy tactic stores the cell, the strict one raises.
   M lz = MML::merge(MML::dropMissing(), MML::dropMissing(), MML::zipWithMaybeMatched(badMatched), m1, m2);
   EXPECT_EQ(lz.size(), 2);
   EXPECT_THROW(MMS::merge(MMS::dropMissing(), MMS::dropMissing(), MMS::zipWithMaybeMatched(badMatched), m1, m2), std::runtime_error);
-  auto badValue = [](int, int, int) { return boom(); };
+  auto badValue = [](int, int, int) { return boomStrict(); };
   EXPECT_EQ(MML::merge(MML::dropMissing(), MML::dropMissing(), MML::zipWithMatched(badValue), m1, m2).size(), 2);
   EXPECT_THROW(MMS::merge(MMS::dropMissing(), MMS::dropMissing(), MMS::zipWithMatched(badValue), m1, m2), std::runtime_error);
   // Missing keys: mapMissing on a subtree maps it completely, evaluating every value.
-  auto badMissing = [](int, int) { return boom(); };
+  auto badMissing = [](int, int) { return boomStrict(); };
   EXPECT_EQ(MML::merge(MML::mapMissing(badMissing), MML::dropMissing(), MML::zipWithMatched([](int, int a, int) { return a; }), m1, m2).size(), 3);
   EXPECT_THROW(MMS::merge(MMS::mapMissing(badMissing), MMS::dropMissing(), MMS::zipWithMatched([](int, int a, int) { return a; }), m1, m2),
                std::runtime_error);
@@ -284,7 +284,7 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
                          MMS::zipWithAMatched([](int k, int a, int b) { return zelbase::record("z" + std::to_string(k), a * b); }), m1, m2);
   EXPECT_EQ(rec.log, (Log{"m1", "z2", "z3", "n4"}));
   EXPECT_EQ(entries(rec.value), (Pairs{{1, 1}, {2, 40}, {3, 90}, {4, 40}}));
-  auto recBad = [] (int k, int, int) { return zelbase::record("z" + std::to_string(k), std::optional<zelbase::Lazy<int>>(boom())); };
+  auto recBad = [] (int k, int, int) { return zelbase::record("z" + std::to_string(k), std::optional<zelbase::Lazy<int>>(boomStrict())); };
   EXPECT_THROW(MMS::mergeA(MMS::dropMissing(), MMS::dropMissing(), MMS::zipWithMaybeAMatched(recBad), m1, m2), std::runtime_error);
   EXPECT_EQ(MML::mergeA(MML::dropMissing(), MML::dropMissing(), MML::zipWithMaybeAMatched(recBad), m1, m2).value.size(), 2);
   // mapWhenMatched / mapWhenMissing of the strict module evaluate what they compute.
@@ -307,11 +307,11 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
   EXPECT_TRUE(o->isEvaluated());
   std::optional<zelbase::Lazy<int>> none;
   EXPECT_FALSE(MMS::forceMaybe(none));
-  EXPECT_THROW(MMS::forceMaybe(std::optional<zelbase::Lazy<int>>(boom())), std::runtime_error);
+  EXPECT_THROW(MMS::forceMaybe(std::optional<zelbase::Lazy<int>>(boomStrict())), std::runtime_error);
 }
 
 TEST(MapStrictness, TraversalsEffectOrderAndEvaluation) {
-  const M m = seven();
+  const M m = sevenStrict();
   auto t = MS::traverseWithKey([](int k, int v) { return zelbase::record(std::to_string(k), v); }, m);
   EXPECT_EQ(t.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(t.value, m);
@@ -319,10 +319,10 @@ TEST(MapStrictness, TraversalsEffectOrderAndEvaluation) {
   EXPECT_EQ(tm.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(keys(tm.value), (std::vector<int>{1, 3, 5, 7}));
   EXPECT_TRUE(D::valid(tm.value));
-  auto lazyCells = [](int, int) { return zelbase::record("x", boom()); };
+  auto lazyCells = [](int, int) { return zelbase::record("x", boomStrict()); };
   EXPECT_EQ(MI::traverseWithKey(lazyCells, m).value.size(), 7);
   EXPECT_THROW(MS::traverseWithKey(lazyCells, m), std::runtime_error);
-  auto lazyMaybe = [](int, int) { return std::optional<std::optional<zelbase::Lazy<int>>>(std::optional<zelbase::Lazy<int>>(boom())); };
+  auto lazyMaybe = [](int, int) { return std::optional<std::optional<zelbase::Lazy<int>>>(std::optional<zelbase::Lazy<int>>(boomStrict())); };
   EXPECT_TRUE(MI::traverseMaybeWithKey(lazyMaybe, m).has_value());
   EXPECT_THROW(MS::traverseMaybeWithKey(lazyMaybe, m), std::runtime_error);
   auto e = MS::traverseWithKey([](int, int v) { return OI(v); }, M());

@@ -24,10 +24,10 @@ using Entries = std::vector<std::pair<int, int>>;
 using Log = std::vector<std::string>;
 
 // Keys 1..7 as a complete tree rooted at 4.
-M seven() { return maptest::fromList({{4, 40}, {2, 20}, {6, 60}, {1, 10}, {3, 30}, {5, 50}, {7, 70}}); }
+M sevenTraversal() { return maptest::fromList({{4, 40}, {2, 20}, {6, 60}, {1, 10}, {3, 30}, {5, 50}, {7, 70}}); }
 
 TEST(MapTraversal, MapDefersAndKeepsShape) {
-  M m = seven();
+  M m = sevenTraversal();
   int calls = 0;
   auto r = MI::mapWithKey([&](int k, int v) { ++calls; return k + v; }, m);
   EXPECT_EQ(calls, 0);
@@ -44,7 +44,7 @@ TEST(MapTraversal, MapDefersAndKeepsShape) {
 }
 
 TEST(MapTraversal, CallOrderOfTheSelectingWalks) {
-  M m = seven();
+  M m = sevenTraversal();
   std::vector<int> seen;
   (void)MI::mapMaybeWithKey([&](int k, int v) { seen.push_back(k); return std::optional<int>(v); }, m);
   EXPECT_EQ(seen, (std::vector<int>{4, 6, 7, 5, 2, 3, 1}));  // node, right, left
@@ -59,7 +59,7 @@ TEST(MapTraversal, CallOrderOfTheSelectingWalks) {
 }
 
 TEST(MapTraversal, EffectOrders) {
-  M m = seven();
+  M m = sevenTraversal();
   auto rec = [](int k, int v) { return zelbase::record(std::to_string(k), v + 1); };
   auto t = MI::traverseWithKey(rec, m);
   EXPECT_EQ(t.log, (Log{"1", "2", "3", "4", "5", "6", "7"}));

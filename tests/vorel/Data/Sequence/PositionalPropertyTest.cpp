@@ -15,14 +15,14 @@
 namespace {
 
 namespace S = vorel::Data::Sequence::Internal;
-using Model = std::vector<int>;
+using PositionalModel = std::vector<int>;
 
-struct Version {
+struct PositionalVersion {
   S::Seq<int> seq;
-  Model model;
+  PositionalModel model;
 };
 
-void expectSame(const S::Seq<int>& s, const Model& m, const std::string& where) {
+void expectSamePositional(const S::Seq<int>& s, const PositionalModel& m, const std::string& where) {
   ASSERT_EQ(s.size(), static_cast<std::int64_t>(m.size())) << where;
   ASSERT_TRUE(S::valid(s)) << where;
   ASSERT_EQ(seqtest::contents(s), m) << where;
@@ -43,27 +43,27 @@ std::int64_t pick(std::mt19937_64& rng, std::int64_t n) {
 
 std::int64_t clampTo(std::int64_t i, std::int64_t n) { return i < 0 ? 0 : (i > n ? n : i); }
 
-void runRandom(unsigned seed, int steps) {
+void runRandomPositional(unsigned seed, int steps) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
-  std::vector<Version> versions{{S::Seq<int>(), Model()}};
+  std::vector<PositionalVersion> versions{{S::Seq<int>(), PositionalModel()}};
   // A large start, built by joins, so that deep trees are met from the first step.
   versions.push_back({seqtest::build(2500, static_cast<int>(seed % 5) + 2, 1), seqtest::range(2500, 1)});
   int next = 2501;
   for (int step = 0; step < steps; ++step) {
-    const Version& src = versions[static_cast<std::size_t>(rng() % versions.size())];
-    const Version& base = (rng() % 4 != 0) ? versions.back() : src;
+    const PositionalVersion& src = versions[static_cast<std::size_t>(rng() % versions.size())];
+    const PositionalVersion& base = (rng() % 4 != 0) ? versions.back() : src;
     const S::Seq<int>& s = base.seq;
-    const Model& m = base.model;
+    const PositionalModel& m = base.model;
     const auto n = static_cast<std::int64_t>(m.size());
     const std::int64_t i = pick(rng, n);
     const std::string where = "step " + std::to_string(step) + " i " + std::to_string(i) + " n " + std::to_string(n);
     const bool in = i >= 0 && i < n;
-    Version v{s, m};
+    PositionalVersion v{s, m};
     switch (rng() % 12) {
       case 0:
       case 1: {  // grow: a run of elements joined in front or behind
-        Model run;
+        PositionalModel run;
         S::Seq<int> r;
         const int len = static_cast<int>(rng() % 600);
         for (int k = 0; k < len; ++k) {
@@ -108,7 +108,7 @@ void runRandom(unsigned seed, int steps) {
       case 8: {
         auto [l, r] = S::splitAt(i, s);
         const std::int64_t c = clampTo(i, n);
-        expectSame(l, Model(m.begin(), m.begin() + c), where + " splitAt left");
+        expectSamePositional(l, PositionalModel(m.begin(), m.begin() + c), where + " splitAt left");
         v.seq = r;
         v.model.erase(v.model.begin(), v.model.begin() + c);
         break;
@@ -142,13 +142,13 @@ void runRandom(unsigned seed, int steps) {
         break;
       }
     }
-    expectSame(v.seq, v.model, where);
+    expectSamePositional(v.seq, v.model, where);
     // Keep the sequences of a size that leaves deep trees but a short run.
     if (v.model.size() < 6000) versions.push_back(std::move(v));
   }
   std::size_t largest = 0;
   for (std::size_t k = 0; k < versions.size(); ++k) {
-    expectSame(versions[k].seq, versions[k].model, "version " + std::to_string(k));
+    expectSamePositional(versions[k].seq, versions[k].model, "version " + std::to_string(k));
     largest = std::max(largest, versions[k].model.size());
   }
   // The run reached sequences with several node levels.
@@ -156,25 +156,25 @@ void runRandom(unsigned seed, int steps) {
 }
 
 TEST(PositionalPropertyTest, RandomAgainstVector) {
-  for (unsigned seed : {1u, 2u, 3u, 20261212u}) runRandom(seed, 400);
+  for (unsigned seed : {1u, 2u, 3u, 20261212u}) runRandomPositional(seed, 400);
 }
 
 // Every position of a sequence deep enough to have several node levels.
 TEST(PositionalPropertyTest, EveryPositionOfADeepSequence) {
   const int n = 3000;
   S::Seq<int> s = seqtest::build(n, 5);
-  Model m = seqtest::range(n);
+  PositionalModel m = seqtest::range(n);
   for (std::int64_t i = 0; i < n; i += 7) {
     SCOPED_TRACE("i " + std::to_string(i));
     ASSERT_EQ(S::index(s, i), i);
-    Model w = m;
+    PositionalModel w = m;
     w.insert(w.begin() + i, -1);
-    expectSame(S::insertAt(i, -1, s), w, "insertAt");
+    expectSamePositional(S::insertAt(i, -1, s), w, "insertAt");
     w = m;
     w.erase(w.begin() + i);
-    expectSame(S::deleteAt(i, s), w, "deleteAt");
-    expectSame(S::take(i, s), Model(m.begin(), m.begin() + i), "take");
-    expectSame(S::drop(i, s), Model(m.begin() + i, m.end()), "drop");
+    expectSamePositional(S::deleteAt(i, s), w, "deleteAt");
+    expectSamePositional(S::take(i, s), PositionalModel(m.begin(), m.begin() + i), "take");
+    expectSamePositional(S::drop(i, s), PositionalModel(m.begin() + i, m.end()), "drop");
   }
 }
 

@@ -18,7 +18,7 @@ using E = S::Elem<int>;
 using NI = S::NodeItem<int>;
 using NT = S::NodeTree<int>;
 
-Sq snocs(int from, int to) {
+Sq shapeSnocs(int from, int to) {
   Sq s;
   for (int i = from; i <= to; ++i) s = S::snoc(s, i);
   return s;
@@ -36,7 +36,7 @@ TEST(SequenceShape, AddingAtTheRightEnd) {
       {6, "Deep 6 (One 1) (Single (Node3 3 2 3 4)) (Two 5 6)"},
       {9, "Deep 9 (One 1) (Deep 6 (One (Node3 3 2 3 4)) (EmptyT) (One (Node3 3 5 6 7))) (Two 8 9)"},
   };
-  for (const Row& r : rows) EXPECT_EQ(S::showTree(snocs(1, r.n)), r.shape) << r.n;
+  for (const Row& r : rows) EXPECT_EQ(S::showTree(shapeSnocs(1, r.n)), r.shape) << r.n;
 }
 
 TEST(SequenceShape, AddingAtTheLeftEnd) {
@@ -59,7 +59,7 @@ TEST(SequenceShape, AddingAtTheLeftEnd) {
 }
 
 TEST(SequenceShape, PushesBelowTheTopAreDeferredAndForcedByTheNextOverflow) {
-  Sq s6 = snocs(1, 6);
+  Sq s6 = shapeSnocs(1, 6);
   EXPECT_FALSE(s6.tree().middle().isEvaluated());
   Sq s7 = S::snoc(s6, 7);
   EXPECT_TRUE(s7.tree().middle().sameCell(s6.tree().middle()));  // the middle is reused untouched
@@ -70,18 +70,18 @@ TEST(SequenceShape, PushesBelowTheTopAreDeferredAndForcedByTheNextOverflow) {
 }
 
 TEST(SequenceShape, LookingAtTheEnds) {
-  S::ViewL<int> v5 = S::viewl(snocs(1, 5));
+  S::ViewL<int> v5 = S::viewl(shapeSnocs(1, 5));
   EXPECT_EQ(v5.head(), 1);
   EXPECT_FALSE(v5.restCell().isEvaluated());  // a used-up prefix: the refill is deferred
   EXPECT_EQ(S::showTree(v5.rest()), "Deep 4 (Two 2 3) (EmptyT) (Two 4 5)");
 
-  S::ViewL<int> v9 = S::viewl(snocs(1, 9));
+  S::ViewL<int> v9 = S::viewl(shapeSnocs(1, 9));
   EXPECT_EQ(S::showTree(v9.rest()), "Deep 8 (Three 2 3 4) (Single (Node3 3 5 6 7)) (Two 8 9)");
 
-  S::ViewL<int> v2 = S::viewl(snocs(1, 2));
+  S::ViewL<int> v2 = S::viewl(shapeSnocs(1, 2));
   EXPECT_EQ(S::showTree(v2.rest()), "Single 2");
 
-  S::ViewR<int> r9 = S::viewr(snocs(1, 9));
+  S::ViewR<int> r9 = S::viewr(shapeSnocs(1, 9));
   EXPECT_EQ(r9.last(), 9);
   EXPECT_TRUE(r9.restCell().isEvaluated());  // the suffix keeps an item: built at once
   EXPECT_EQ(S::showTree(r9.rest()), "Deep 8 (One 1) (Deep 6 (One (Node3 3 2 3 4)) (EmptyT) (One (Node3 3 5 6 7))) (One 8)");
@@ -125,7 +125,7 @@ TEST(SequenceShape, ConcatenationPacksFacingDigits) {
       {4, 4, "Deep 8 (Two (Node3 3 2 3 4) (Node3 3 5 101 102)) (EmptyT) (One (Node2 2 103 104))"},
   };
   for (const Row& r : rows) {
-    Sq xs = snocs(1, r.sf + 1);
+    Sq xs = shapeSnocs(1, r.sf + 1);
     Sq ys;
     for (int v = 101 + r.pr; v >= 101; --v) ys = S::cons(v, ys);
     Sq j = S::append(xs, ys);
@@ -142,8 +142,8 @@ TEST(SequenceShape, ConcatenationWithEmptyAndSingleSides) {
   EXPECT_TRUE(S::append(one, e).same(one));
   EXPECT_TRUE(S::append(e, one).same(one));
   EXPECT_EQ(S::showTree(S::append(one, Sq{2})), "Deep 2 (One 1) (EmptyT) (One 2)");
-  EXPECT_EQ(S::showTree(S::append(one, snocs(2, 3))), S::showTree(S::cons(1, snocs(2, 3))));
-  EXPECT_EQ(S::showTree(S::append(snocs(1, 5), Sq{6})), S::showTree(snocs(1, 6)));
+  EXPECT_EQ(S::showTree(S::append(one, shapeSnocs(2, 3))), S::showTree(S::cons(1, shapeSnocs(2, 3))));
+  EXPECT_EQ(S::showTree(S::append(shapeSnocs(1, 5), Sq{6})), S::showTree(shapeSnocs(1, 6)));
 }
 
 // --- node-level joins -------------------------------------------------------------------

@@ -19,8 +19,8 @@ using seqtest::build;
 using seqtest::contents;
 using seqtest::range;
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kSplitMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kSplitMax = std::numeric_limits<std::int64_t>::max();
 
 std::vector<int> slice(const std::vector<int>& v, std::int64_t from, std::int64_t to) {
   auto n = static_cast<std::int64_t>(v.size());
@@ -36,26 +36,26 @@ TEST(SplitTest, EveryPositionOfManyShapes) {
     for (int shape = 0; shape < 4; ++shape) {
       S::Seq<int> s = build(n, shape);
       std::vector<int> v = range(n);
-      std::vector<std::int64_t> positions{kMin, kMin + 1, kMax, kMax - 1};
+      std::vector<std::int64_t> positions{kSplitMin, kSplitMin + 1, kSplitMax, kSplitMax - 1};
       for (std::int64_t i = -2; i <= n + 2; ++i) positions.push_back(i);
       for (std::int64_t i : positions) {
         SCOPED_TRACE("n " + std::to_string(n) + " shape " + std::to_string(shape) + " i " + std::to_string(i));
         auto [l, r] = S::splitAt(i, s);
         ASSERT_TRUE(S::valid(l));
         ASSERT_TRUE(S::valid(r));
-        ASSERT_EQ(contents(l), slice(v, kMin, i));
-        ASSERT_EQ(contents(r), slice(v, i, kMax));
+        ASSERT_EQ(contents(l), slice(v, kSplitMin, i));
+        ASSERT_EQ(contents(r), slice(v, i, kSplitMax));
         S::Seq<int> tk = S::take(i, s);
         S::Seq<int> dr = S::drop(i, s);
         ASSERT_TRUE(S::valid(tk));
         ASSERT_TRUE(S::valid(dr));
-        ASSERT_EQ(contents(tk), slice(v, kMin, i));
-        ASSERT_EQ(contents(dr), slice(v, i, kMax));
+        ASSERT_EQ(contents(tk), slice(v, kSplitMin, i));
+        ASSERT_EQ(contents(dr), slice(v, i, kSplitMax));
         auto e = S::splitTreeE<int>(i, s.tree());
         ASSERT_TRUE(S::valid(S::Seq<int>(e.first)));
         ASSERT_TRUE(S::valid(S::Seq<int>(e.second)));
-        ASSERT_EQ(contents(S::Seq<int>(e.first)), slice(v, kMin, i));
-        ASSERT_EQ(contents(S::Seq<int>(e.second)), slice(v, i, kMax));
+        ASSERT_EQ(contents(S::Seq<int>(e.first)), slice(v, kSplitMin, i));
+        ASSERT_EQ(contents(S::Seq<int>(e.second)), slice(v, i, kSplitMax));
         if (i >= n) {
           EXPECT_TRUE(l.same(s));
           EXPECT_TRUE(tk.same(s) || n == 0);
@@ -75,7 +75,7 @@ TEST(SplitTest, InsertAndDeleteEveryPosition) {
     for (int shape = 0; shape < 4; ++shape) {
       S::Seq<int> s = build(n, shape);
       std::vector<int> v = range(n);
-      std::vector<std::int64_t> positions{kMin, kMax};
+      std::vector<std::int64_t> positions{kSplitMin, kSplitMax};
       for (std::int64_t i = -2; i <= n + 2; ++i) positions.push_back(i);
       for (std::int64_t i : positions) {
         SCOPED_TRACE("n " + std::to_string(n) + " shape " + std::to_string(shape) + " i " + std::to_string(i));
@@ -186,7 +186,7 @@ TEST(SplitTest, NodeDescentsOutsideTheContract) {
   S::Seq<int> s = build(200, 3);
   const S::NodeTree<int>& m = s.tree().middle().force();
   const std::int64_t sm = S::treeSize<int, S::NodeItem<int>>(m);
-  for (std::int64_t i : {kMin, std::int64_t{-1}, std::int64_t{0}, sm - 1, sm, kMax}) {
+  for (std::int64_t i : {kSplitMin, std::int64_t{-1}, std::int64_t{0}, sm - 1, sm, kSplitMax}) {
     S::SplitN<int> sp = S::splitTreeN<int>(i, m);
     const std::int64_t sl = S::treeSize<int, S::NodeItem<int>>(sp.left);
     const std::int64_t sr = S::treeSize<int, S::NodeItem<int>>(sp.right);
