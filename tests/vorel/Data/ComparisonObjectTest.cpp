@@ -23,7 +23,7 @@
 namespace Set = vorel::Data::Set;
 namespace Map = vorel::Data::Map;
 
-namespace {
+namespace vorel_Data_ComparisonObjectTest {
 
 using Desc = std::greater<int>;
 using DescBy = zelbase::OrdBy<Desc>;
@@ -261,4 +261,4 @@ TEST(ComparisonObject, EveryOperationAgreesWithTheAdapter) {
   EXPECT_NE(maps, mapOperations<zelbase::Ord<int>>());
 }
 
-}  // namespace
+}  // namespace vorel_Data_ComparisonObjectTest

@@ -5,7 +5,7 @@
 #include "vorel/Data/Map.hpp"
 #include "zelbase/Lazy.hpp"
 
-namespace {
+namespace vorel_Data_DeferredAccumulatorTest {
 
 namespace Mp = vorel::Data::Map;
 using L = zelbase::Lazy<long>;
@@ -30,4 +30,4 @@ TEST(DeferredAccumulator, RightFoldWithTheRestDeferredOverDeferredSums) {
   EXPECT_EQ(left.force(), 12);
 }
 
-}  // namespace
+}  // namespace vorel_Data_DeferredAccumulatorTest

@@ -24,7 +24,7 @@
 namespace Map = vorel::Data::Map;
 namespace IntMap = vorel::Data::IntMap;
 
-namespace {
+namespace vorel_Data_ForcedLookupTest {
 
 // The entry std::map gives for each neighbour query, or nothing.
 enum class Query { LT, GT, LE, GE };
@@ -301,4 +301,4 @@ TEST(Find, SameSpellingInBothMaps) {
   }
 }
 
-}  // namespace
+}  // namespace vorel_Data_ForcedLookupTest

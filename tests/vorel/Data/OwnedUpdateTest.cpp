@@ -153,7 +153,7 @@ const char* name(Sharing s) {
 // --- Map and Set -----------------------------------------------------------------------
 
 namespace MI = vorel::Data::Map::Internal;
-namespace MS = vorel::Data::Map::Strict::Internal;
+namespace MapStrictIn = vorel::Data::Map::Strict::Internal;
 namespace SI = vorel::Data::Set::Internal;
 
 using M = MI::Map<Key, int, FallibleOrd>;
@@ -218,10 +218,10 @@ const std::vector<MapRow>& mapRows() {
        [](const Key& k, const M& m) { return MI::insertWith(combine, k, 7, m); }},
       {"delete", [](const Key& k, M&& m) { return MI::delete_(k, std::move(m)); },
        [](const Key& k, const M& m) { return MI::delete_(k, m); }},
-      {"strict insert", [](const Key& k, M&& m) { return MS::insert(k, 7, std::move(m)); },
-       [](const Key& k, const M& m) { return MS::insert(k, 7, m); }},
-      {"strict insertWith", [](const Key& k, M&& m) { return MS::insertWith(combine, k, 7, std::move(m)); },
-       [](const Key& k, const M& m) { return MS::insertWith(combine, k, 7, m); }},
+      {"strict insert", [](const Key& k, M&& m) { return MapStrictIn::insert(k, 7, std::move(m)); },
+       [](const Key& k, const M& m) { return MapStrictIn::insert(k, 7, m); }},
+      {"strict insertWith", [](const Key& k, M&& m) { return MapStrictIn::insertWith(combine, k, 7, std::move(m)); },
+       [](const Key& k, const M& m) { return MapStrictIn::insertWith(combine, k, 7, m); }},
   };
   return rows;
 }
@@ -353,7 +353,7 @@ TEST(OwnedUpdate, StrictInsertWithThrowingFunctionKeepsTheMap) {
   for (int probe : probeKeys<M>(m, mapKey)) {
     if (probe % 2 != 0 || probe < 0 || probe >= 600) continue;
     const Key k(probe);
-    EXPECT_THROW(m = MS::insertWith([](int, int) -> int { throw Injected(); }, k, 1, std::move(m)), Injected);
+    EXPECT_THROW(m = MapStrictIn::insertWith([](int, int) -> int { throw Injected(); }, k, 1, std::move(m)), Injected);
     ASSERT_EQ(m.size(), 300);
     ASSERT_TRUE(D::valid(m));
     ASSERT_EQ(entriesOf(m), before);
@@ -446,11 +446,11 @@ TEST(OwnedUpdate, InsertionIntoAMapHeldOnceKeepsItsNodes) {
 
 // --- IntSet and IntMap -----------------------------------------------------------------
 
-namespace IS = vorel::Data::IntSet::Internal;
-namespace IM = vorel::Data::IntMap::Internal;
-namespace IMS = vorel::Data::IntMap::Strict::Internal;
+namespace IntSetIn = vorel::Data::IntSet::Internal;
+namespace IntMapIn = vorel::Data::IntMap::Internal;
+namespace IntMapStrictIn = vorel::Data::IntMap::Strict::Internal;
 
-std::string checkIntSet(const IS::IntSet& t, bool root = true, std::uint64_t parentMask = 0) {
+std::string checkIntSet(const IntSetIn::IntSet& t, bool root = true, std::uint64_t parentMask = 0) {
   if (t.isNil()) return root ? "" : "Nil below the root";
   if (t.isTip()) {
     if (t.bitmap() == 0) return "empty bitmap";
@@ -464,7 +464,7 @@ std::string checkIntSet(const IS::IntSet& t, bool root = true, std::uint64_t par
   if ((p & (m | (m - 1))) != 0) return "prefix has bits at or below the mask";
   if (t.left().isNil() || t.right().isNil()) return "empty child";
   for (bool right : {false, true}) {
-    const IS::IntSet c = right ? t.right() : t.left();
+    const IntSetIn::IntSet c = right ? t.right() : t.left();
     const auto cp = static_cast<std::uint64_t>(c.prefix());
     if ((cp & ~(m | (m - 1))) != p) return "child outside the prefix";
     if (((cp & m) != 0) != right) return "child on the wrong side";
@@ -489,13 +489,13 @@ const std::vector<std::int64_t> intProbes = {
 };
 
 TEST(OwnedUpdate, IntSetKeepsItsMembersWhenAnAllocationFails) {
-  using Op = std::function<IS::IntSet(std::int64_t, IS::IntSet&&)>;
-  using CopyOp = std::function<IS::IntSet(std::int64_t, const IS::IntSet&)>;
+  using Op = std::function<IntSetIn::IntSet(std::int64_t, IntSetIn::IntSet&&)>;
+  using CopyOp = std::function<IntSetIn::IntSet(std::int64_t, const IntSetIn::IntSet&)>;
   const std::vector<std::tuple<const char*, Op, CopyOp>> rows = {
-      {"insert", [](std::int64_t k, IS::IntSet&& s) { return IS::insert(k, std::move(s)); },
-       [](std::int64_t k, const IS::IntSet& s) { return IS::insert(k, s); }},
-      {"delete", [](std::int64_t k, IS::IntSet&& s) { return IS::delete_(k, std::move(s)); },
-       [](std::int64_t k, const IS::IntSet& s) { return IS::delete_(k, s); }},
+      {"insert", [](std::int64_t k, IntSetIn::IntSet&& s) { return IntSetIn::insert(k, std::move(s)); },
+       [](std::int64_t k, const IntSetIn::IntSet& s) { return IntSetIn::insert(k, s); }},
+      {"delete", [](std::int64_t k, IntSetIn::IntSet&& s) { return IntSetIn::delete_(k, std::move(s)); },
+       [](std::int64_t k, const IntSetIn::IntSet& s) { return IntSetIn::delete_(k, s); }},
   };
   const std::vector<std::int64_t> ks = spreadKeys();
   std::vector<std::int64_t> probes = intProbes;
@@ -504,15 +504,15 @@ TEST(OwnedUpdate, IntSetKeepsItsMembersWhenAnAllocationFails) {
     for (std::int64_t probe : probes) {
       for (Sharing sharing : allSharings) {
         SCOPED_TRACE(std::string(op) + " of " + std::to_string(probe) + ", " + name(sharing));
-        IS::IntSet s = IS::fromList(ks);
+        IntSetIn::IntSet s = IntSetIn::fromList(ks);
         const std::vector<std::int64_t> before(s.begin(), s.end());
-        const IS::IntSet expectedSet = copying(probe, s);
+        const IntSetIn::IntSet expectedSet = copying(probe, s);
         const std::vector<std::int64_t> expected(expectedSet.begin(), expectedSet.end());
-        IS::IntSet kept;
+        IntSetIn::IntSet kept;
         if (sharing == Sharing::LeftSubtree) kept = s.left();
         if (sharing == Sharing::Whole) kept = s;
         const std::vector<std::int64_t> keptMembers(kept.begin(), kept.end());
-        IS::IntSet result;
+        IntSetIn::IntSet result;
         everyFault(
             Fault::Alloc,
             [&] {
@@ -537,24 +537,24 @@ TEST(OwnedUpdate, IntSetKeepsItsMembersWhenAnAllocationFails) {
 }
 
 TEST(OwnedUpdate, IntMapKeepsItsEntriesWhenTheUpdateThrows) {
-  using IMap = IM::IntMap<int>;
+  using IMap = IntMapIn::IntMap<int>;
   using Op = std::function<IMap(std::int64_t, IMap&&)>;
   using CopyOp = std::function<IMap(std::int64_t, const IMap&)>;
   const zelbase::Lazy<int> failing = zelbase::Lazy<int>::defer([]() -> int { throw Injected(); });
   const std::vector<std::tuple<const char*, Op, CopyOp>> rows = {
-      {"insert", [](std::int64_t k, IMap&& m) { return IM::insert(k, 7, std::move(m)); },
-       [](std::int64_t k, const IMap& m) { return IM::insert(k, 7, m); }},
-      {"strict insert", [](std::int64_t k, IMap&& m) { return IMS::insert(k, 7, std::move(m)); },
-       [](std::int64_t k, const IMap& m) { return IMS::insert(k, 7, m); }},
-      {"delete", [](std::int64_t k, IMap&& m) { return IM::delete_(k, std::move(m)); },
-       [](std::int64_t k, const IMap& m) { return IM::delete_(k, m); }},
+      {"insert", [](std::int64_t k, IMap&& m) { return IntMapIn::insert(k, 7, std::move(m)); },
+       [](std::int64_t k, const IMap& m) { return IntMapIn::insert(k, 7, m); }},
+      {"strict insert", [](std::int64_t k, IMap&& m) { return IntMapStrictIn::insert(k, 7, std::move(m)); },
+       [](std::int64_t k, const IMap& m) { return IntMapStrictIn::insert(k, 7, m); }},
+      {"delete", [](std::int64_t k, IMap&& m) { return IntMapIn::delete_(k, std::move(m)); },
+       [](std::int64_t k, const IMap& m) { return IntMapIn::delete_(k, m); }},
   };
   const std::vector<std::int64_t> ks = spreadKeys();
   std::vector<std::int64_t> probes = intProbes;
   probes.insert(probes.end(), ks.begin(), ks.begin() + 10);
   auto build = [&] {
     IMap m;
-    for (std::int64_t k : ks) m = IM::insert(k, static_cast<int>(k % 1000), std::move(m));
+    for (std::int64_t k : ks) m = IntMapIn::insert(k, static_cast<int>(k % 1000), std::move(m));
     return m;
   };
   for (const auto& [op, owned, copying] : rows) {
@@ -589,7 +589,7 @@ TEST(OwnedUpdate, IntMapKeepsItsEntriesWhenTheUpdateThrows) {
         ASSERT_EQ(intmap_test::entries(result), expected);
         // A value-strict insertion of a value that fails when forced stores nothing.
         if (std::string(op) == "strict insert") {
-          EXPECT_THROW(result = IMS::insert(probe, failing, std::move(result)), Injected);
+          EXPECT_THROW(result = IntMapStrictIn::insert(probe, failing, std::move(result)), Injected);
           ASSERT_EQ(intmap_test::entries(result), expected);
         }
       }

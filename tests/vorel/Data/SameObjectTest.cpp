@@ -14,7 +14,7 @@
 #include "vorel/Data/Tree.hpp"
 #include "zelbase/SameObject.hpp"
 
-namespace {
+namespace vorel_Data_SameObjectTest {
 
 namespace Tr = vorel::Data::Tree;
 namespace Mp = vorel::Data::Map;
@@ -50,4 +50,4 @@ TEST(SameObject, InsertingAHandleOfTheStoredTreeChangesNothing) {
   EXPECT_FALSE(Mp::insert(1, Tr::Node(5), m).same(m));
 }
 
-}  // namespace
+}  // namespace vorel_Data_SameObjectTest

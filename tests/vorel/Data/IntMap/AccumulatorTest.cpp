@@ -15,7 +15,7 @@
 #include "vorel/Data/IntMap.hpp"
 #include "vorel/Data/IntMap/Strict.hpp"
 
-namespace {
+namespace vorel_Data_IntMap_AccumulatorTest {
 
 namespace ML = vorel::Data::IntMap;
 namespace MS = vorel::Data::IntMap::Strict;
@@ -226,4 +226,4 @@ TEST(IntMapAccum, ValueStrictAccumulationEvaluatesItsAccumulator) {
   EXPECT_EQ(r.first.force(), 10);
 }
 
-}  // namespace
+}  // namespace vorel_Data_IntMap_AccumulatorTest

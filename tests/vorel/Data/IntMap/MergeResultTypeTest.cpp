@@ -14,7 +14,7 @@
 #include "vorel/Data/IntMap/Merge/Lazy.hpp"
 #include "vorel/Data/IntMap/Merge/Strict.hpp"
 
-namespace {
+namespace vorel_Data_IntMap_MergeResultTypeTest {
 
 namespace ML = vorel::Data::IntMap;
 namespace MM = vorel::Data::IntMap::Merge::Lazy;
@@ -87,4 +87,4 @@ TEST(IntMapMergeResultType, ApplicativeMergeIntoAThirdType) {
   EXPECT_EQ(entries(*named), (Out{{-7, {70, "minus seven"}}, {2, {20, "two"}}, {6, {60, "six"}}, {9, {90, "nine"}}}));
 }
 
-}  // namespace
+}  // namespace vorel_Data_IntMap_MergeResultTypeTest

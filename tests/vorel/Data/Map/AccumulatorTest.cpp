@@ -15,7 +15,7 @@
 #include "vorel/Data/Map.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 
-namespace {
+namespace vorel_Data_Map_AccumulatorTest {
 
 namespace ML = vorel::Data::Map;
 namespace MS = vorel::Data::Map::Strict;
@@ -224,4 +224,4 @@ TEST(MapAccum, ValueStrictAccumulationEvaluatesItsAccumulator) {
   EXPECT_EQ(r.first.force(), 10);
 }
 
-}  // namespace
+}  // namespace vorel_Data_Map_AccumulatorTest

@@ -14,7 +14,7 @@
 #include "vorel/Data/Map/Merge/Lazy.hpp"
 #include "vorel/Data/Map/Merge/Strict.hpp"
 
-namespace {
+namespace vorel_Data_Map_MergeResultTypeTest {
 
 namespace ML = vorel::Data::Map;
 namespace MM = vorel::Data::Map::Merge::Lazy;
@@ -84,4 +84,4 @@ TEST(MapMergeResultType, ApplicativeMergeIntoAThirdType) {
   EXPECT_EQ(entries(*named), (Out{{2, {20, "two"}}, {6, {60, "six"}}, {9, {90, "nine"}}}));
 }
 
-}  // namespace
+}  // namespace vorel_Data_Map_MergeResultTypeTest

@@ -7,7 +7,7 @@
 #include "vorel/Data/Set.hpp"
 #include "zelbase/Lazy.hpp"
 
-namespace {
+namespace vorel_Data_Set_StrictFoldTest {
 
 namespace Set = vorel::Data::Set;
 using zelbase::Lazy;
@@ -37,4 +37,4 @@ TEST(SetStrictFolds, EvaluateDeferredAccumulators) {
   EXPECT_EQ(Set::foldr_([](int x, Lazy<int> a) { return Lazy<int>(a.force() * 10 + x); }, Lazy<int>(0), s).force(), 321);
 }
 
-}  // namespace
+}  // namespace vorel_Data_Set_StrictFoldTest

@@ -19,7 +19,7 @@ namespace S = zel::Compact::Serialized;
 namespace Set = vorel::Data::Set;
 namespace Map = vorel::Data::Map;
 
-namespace {
+namespace zel_compact_Zel_Compact_ComparisonObjectTest {
 
 using Blocks = std::vector<std::string>;
 
@@ -66,4 +66,4 @@ TEST(CompactComparisonObject, SearchedAndImportedUnderTheComparisonObject) {
   EXPECT_EQ(Map::keys(C::fromCompact<decltype(m)>(C::getCompact(*mBack))), (std::vector<std::string>{"c", "b", "a"}));
 }
 
-}  // namespace
+}  // namespace zel_compact_Zel_Compact_ComparisonObjectTest

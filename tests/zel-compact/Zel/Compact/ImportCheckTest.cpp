@@ -45,7 +45,7 @@ struct zel::Compact::Fields<Team> {
   static constexpr auto members = std::make_tuple(&Team::name, &Team::members);
 };
 
-namespace {
+namespace zel_compact_Zel_Compact_ImportCheckTest {
 
 using Blocks = std::vector<std::string>;
 
@@ -460,4 +460,4 @@ TEST(CompactImportChecks, TheMapValidityCheckWeighsAnySizesWithoutOverflow) {
   }
 }
 
-}  // namespace
+}  // namespace zel_compact_Zel_Compact_ImportCheckTest
