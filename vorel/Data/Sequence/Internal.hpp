@@ -14,6 +14,7 @@
 // Walks recurse only along the height of the tree, never along its length.
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -704,78 +705,153 @@ class Seq;
 
 namespace detail {
 
-// A bidirectional walk over the element slots: a stack of frames (a tree record and a
-// slot, or a node and a child), as deep as the tree. Tree slots: the prefix items, then
-// the middle, then the suffix items.
+// The summed size of xs[0 .. k).
+template <class T, class Item>
+std::int64_t itemsSize(const Item* xs, int k) {
+  if constexpr (isElemLevel<T, Item>) {
+    return k;
+  } else {
+    std::int64_t s = 0;
+    for (int j = 0; j < k; ++j) s = wrapAdd(s, itemSize<T, Item>(xs[j]));
+    return s;
+  }
+}
+
+// The item of xs[0 .. k) that holds offset i: the first whose running size sum exceeds i
+// (signed); the last item is taken without a test. `before` receives the sizes before it.
+template <class T, class Item>
+int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
+  before = 0;
+  for (int j = 0; j + 1 < k; ++j) {
+    std::int64_t next = wrapAdd(before, itemSize<T, Item>(xs[j]));
+    if (i < next) return j;
+    before = next;
+  }
+  return k - 1;
+}
+
+// A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
+// a child) as deep as the tree, in a fixed array, plus the run of slots the current element
+// belongs to (a leaf's children or a top digit), which ++ and -- step through without
+// touching the stack. Tree slots: the prefix items, then the middle, then the suffix items.
+// seek(p) descends from the root by the cached sizes, so a jump costs one descent.
 template <class T>
 class SeqWalk {
 public:
   SeqWalk() noexcept = default;
-  SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) : root_(root), pos_(pos) {}
+  SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) noexcept : root_(root), pos_(pos) {}
+  SeqWalk(const SeqWalk& o) noexcept { copyFrom(o); }
+  SeqWalk& operator=(const SeqWalk& o) noexcept {
+    if (this != &o) copyFrom(o);
+    return *this;
+  }
 
   const Elem<T>* current() const noexcept { return cur_; }
   std::int64_t position() const noexcept { return pos_; }
 
-  void first() {
-    stack_.clear();
-    if (!root_) return;
-    stack_.push_back({root_, Kind::Top, 0});
-    settle(+1);
-  }
-  void last() {
-    stack_.clear();
-    if (!root_) return;
-    Frame f{root_, Kind::Top, 0};
-    f.slot = static_cast<std::int8_t>(lastSlot(f));
-    stack_.push_back(f);
-    settle(-1);
-  }
-  void next() {
-    ++pos_;
-    const std::size_t depth = stack_.size();
-    Frame& f = stack_[depth - 1];
-    if (f.kind == Kind::Node) {
-      const Node<T>* n = static_cast<const Node<T>*>(f.rec);
-      if (f.slot + 1 < n->arity) {
-        ++f.slot;
-        ++cur_;
-        return;
-      }
-      // The next leaf under the same parent node: replace the frame in place.
-      if (depth >= 2) {
-        Frame& p = stack_[depth - 2];
-        if (p.kind == Kind::Node) {
-          const Node<T>* pn = static_cast<const Node<T>*>(p.rec);
-          if (p.slot + 1 < pn->arity && pn->u.n[p.slot + 1].isReady()) {
-            ++p.slot;
-            const Node<T>* leaf = pn->u.n[p.slot].force().get();
-            f.rec = leaf;
-            f.slot = 0;
-            cur_ = &leaf->u.e[0];
-            return;
-          }
-        }
-      }
-    }
-    if (step(+1)) settle(+1);
-    else cur_ = nullptr;
-  }
-  void prev() {
-    if (stack_.empty()) {
-      // From the end: walk to the last element.
-      last();
-      --pos_;
+  void first() { seek(0); }
+
+  // The slot at position p (0 <= p < size); any other position leaves no slot (the end).
+  void seek(std::int64_t p) {
+    pos_ = p;
+    depth_ = 0;
+    cur_ = runBegin_ = runEnd_ = nullptr;
+    if (!root_ || static_cast<std::uint64_t>(p) >= static_cast<std::uint64_t>(rootSize())) return;
+    const TreeRec<T, Elem<T>>* r = root_;
+    const int np = r->pr.size();
+    if (r->single) {
+      push(r, Kind::Top, 0, 2);
+      enterRun(r->pr.data(), 1, 0);
       return;
     }
-    --pos_;
-    Frame& f = stack_.back();
-    if (f.kind == Kind::Node && f.slot > 0) {
-      --f.slot;
+    const int ns = r->sf.size();
+    const int nslots = np + 1 + ns;
+    if (p < np) {
+      push(r, Kind::Top, p, nslots);
+      enterRun(r->pr.data(), np, static_cast<int>(p));
+      return;
+    }
+    const std::int64_t midEnd = r->size - ns;
+    if (p >= midEnd) {
+      const int k = static_cast<int>(p - midEnd);
+      push(r, Kind::Top, np + 1 + k, nslots);
+      enterRun(r->sf.data(), ns, k);
+      return;
+    }
+    push(r, Kind::Top, np, nslots);
+    std::int64_t o = p - np;
+    const Node<T>* n;
+    for (const NodeTree<T>* m = &r->mid.force();;) {
+      const TreeRec<T, NodeItem<T>>* mr = m->rec();
+      if (mr->single) {
+        push(mr, Kind::Mid, 0, 2);
+        n = mr->pr[0].force().get();
+        break;
+      }
+      const int mp = mr->pr.size(), ms = mr->sf.size();
+      std::int64_t before;
+      const std::int64_t spr = detail::itemsSize<T, NodeItem<T>>(mr->pr.data(), mp);
+      if (o < spr) {
+        const int j = detail::chooseItem<T, NodeItem<T>>(mr->pr.data(), mp, o, before);
+        push(mr, Kind::Mid, j, mp + 1 + ms);
+        n = mr->pr[j].force().get();
+        o = detail::wrapSub(o, before);
+        break;
+      }
+      const std::int64_t ssf = detail::itemsSize<T, NodeItem<T>>(mr->sf.data(), ms);
+      const std::int64_t sfStart = detail::wrapSub(mr->size, ssf);
+      if (o >= sfStart) {
+        const int j = detail::chooseItem<T, NodeItem<T>>(mr->sf.data(), ms, o - sfStart, before);
+        push(mr, Kind::Mid, mp + 1 + j, mp + 1 + ms);
+        n = mr->sf[j].force().get();
+        o = detail::wrapSub(o, detail::wrapAdd(sfStart, before));
+        break;
+      }
+      push(mr, Kind::Mid, mp, mp + 1 + ms);
+      o = detail::wrapSub(o, spr);
+      m = &mr->mid.force();
+    }
+    for (;;) {
+      if (n->leaf) {
+        const int j = static_cast<int>(o < 0 ? 0 : o >= n->arity ? n->arity - 1 : o);
+        push(n, Kind::Node, j, n->arity);
+        enterRun(n->u.e, n->arity, j);
+        return;
+      }
+      std::int64_t before;
+      const int j = detail::chooseItem<T, NodeItem<T>>(n->u.n, n->arity, o, before);
+      push(n, Kind::Node, j, n->arity);
+      o = detail::wrapSub(o, before);
+      n = n->u.n[j].force().get();
+    }
+  }
+
+  void next() {
+    ++pos_;
+    if (cur_ + 1 < runEnd_) [[likely]] {
+      ++cur_;
+      return;
+    }
+    if (!cur_) return;  // past the end: the position alone moves
+    leaveRun();
+    if (step(+1)) settle(+1);
+    else cur_ = runBegin_ = runEnd_ = nullptr;
+  }
+  void prev() {
+    if (cur_ > runBegin_) [[likely]] {
+      --pos_;
       --cur_;
       return;
     }
+    if (!cur_) {
+      // From the end (or outside): a descent to the slot before.
+      seek(pos_ - 1);
+      return;
+    }
+    --pos_;
+    leaveRun();
     if (step(-1)) settle(-1);
-    else cur_ = nullptr;
+    else cur_ = runBegin_ = runEnd_ = nullptr;
   }
 
 private:
@@ -784,36 +860,59 @@ private:
     const void* rec;
     Kind kind;
     std::int8_t slot;
+    std::int8_t slots;
+    std::int8_t runStart;  // the slot of the run's first element (innermost frame only)
   };
+  // A tree of 2^63 elements nests at most 63 middles, each node path as deep.
+  static constexpr int kMaxDepth = 1 + 2 * 63;
 
-  static int slots(const Frame& f) noexcept {
-    if (f.kind == Kind::Node) return static_cast<const Node<T>*>(f.rec)->arity;
-    if (f.kind == Kind::Top) {
-      auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
-      return r->pr.size() + 1 + r->sf.size();
-    }
-    auto* r = static_cast<const TreeRec<T, NodeItem<T>>*>(f.rec);
-    return r->pr.size() + 1 + r->sf.size();
+  std::int64_t rootSize() const noexcept { return root_->single ? 1 : root_->size; }
+
+  void copyFrom(const SeqWalk& o) noexcept {
+    root_ = o.root_;
+    pos_ = o.pos_;
+    cur_ = o.cur_;
+    runBegin_ = o.runBegin_;
+    runEnd_ = o.runEnd_;
+    depth_ = o.depth_;
+    std::copy(o.stack_, o.stack_ + o.depth_, stack_);
   }
-  static int lastSlot(const Frame& f) noexcept { return slots(f) - 1; }
+
+  void push(const void* rec, Kind kind, std::int64_t slot, int slots) {
+    if (depth_ == kMaxDepth) zelbase::raise("Data.Sequence: tree too deep to walk");
+    stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
+  }
+  // The innermost frame's slot k of a run of n slots starting at first.
+  void enterRun(const Elem<T>* first, int n, int k) noexcept {
+    Frame& f = stack_[depth_ - 1];
+    f.runStart = static_cast<std::int8_t>(f.slot - k);
+    runBegin_ = first;
+    runEnd_ = first + n;
+    cur_ = first + k;
+  }
+  // Writes the slot of the current element back into the innermost frame.
+  void leaveRun() noexcept {
+    Frame& f = stack_[depth_ - 1];
+    f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
+  }
 
   // Moves the innermost frame one slot on, dropping exhausted frames; false at either end.
-  bool step(int dir) {
-    while (!stack_.empty()) {
-      Frame& f = stack_.back();
-      int s = f.slot + dir;
-      if (s >= 0 && s < slots(f)) {
+  bool step(int dir) noexcept {
+    while (depth_ > 0) {
+      Frame& f = stack_[depth_ - 1];
+      const int s = f.slot + dir;
+      if (s >= 0 && s < f.slots) {
         f.slot = static_cast<std::int8_t>(s);
         return true;
       }
-      stack_.pop_back();
+      --depth_;
     }
     return false;
   }
 
   template <class Item>
   static const Item* slotItem(const TreeRec<T, Item>* r, int slot) noexcept {
-    int np = r->pr.size();
+    const int np = r->pr.size();
     if (slot < np) return &r->pr[slot];
     if (slot == np) return nullptr;
     return &r->sf[slot - np - 1];
@@ -832,17 +931,17 @@ private:
     // as soon as the node is reached.
     if (!n->leaf)
       for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
-    stack_.push_back({n, Kind::Node, static_cast<std::int8_t>(dir > 0 ? 0 : n->arity - 1)});
+    push(n, Kind::Node, dir > 0 ? 0 : n->arity - 1, n->arity);
   }
 
   // Descends from the innermost frame's slot to an element, towards dir.
   void settle(int dir) {
     for (;;) {
-      Frame& f = stack_.back();
+      Frame& f = stack_[depth_ - 1];
       if (f.kind == Kind::Node) {
         const Node<T>* n = static_cast<const Node<T>*>(f.rec);
         if (n->leaf) {
-          cur_ = &n->u.e[f.slot];
+          enterRun(n->u.e, n->arity, f.slot);
           return;
         }
         pushNode(n->u.n[f.slot].force().get(), dir);
@@ -851,8 +950,13 @@ private:
       const zelbase::Lazy<NodeTree<T>>* mid;
       if (f.kind == Kind::Top) {
         auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
-        if (const Elem<T>* e = slotItem(r, f.slot)) {
-          cur_ = e;
+        const int np = r->pr.size();
+        if (f.slot < np) {
+          enterRun(r->pr.data(), np, f.slot);
+          return;
+        }
+        if (f.slot > np) {
+          enterRun(r->sf.data(), r->sf.size(), f.slot - np - 1);
           return;
         }
         mid = &r->mid;
@@ -869,29 +973,35 @@ private:
       const NodeTree<T>& m = mid->force();
       if (m.isEmpty()) {
         if (!step(dir)) {
-          cur_ = nullptr;
+          cur_ = runBegin_ = runEnd_ = nullptr;
           return;
         }
         continue;
       }
-      Frame nf{m.rec(), Kind::Mid, 0};
-      if (dir < 0) nf.slot = static_cast<std::int8_t>(lastSlot(nf));
-      stack_.push_back(nf);
+      const TreeRec<T, NodeItem<T>>* mr = m.rec();
+      const int slots = mr->single ? 2 : mr->pr.size() + 1 + mr->sf.size();
+      push(mr, Kind::Mid, dir > 0 ? 0 : slots - 1, slots);
     }
   }
 
   const TreeRec<T, Elem<T>>* root_ = nullptr;
   std::int64_t pos_ = 0;
   const Elem<T>* cur_ = nullptr;
-  std::vector<Frame> stack_;
+  const Elem<T>* runBegin_ = nullptr;
+  const Elem<T>* runEnd_ = nullptr;
+  int depth_ = 0;
+  Frame stack_[kMaxDepth];
 };
 
 // The iterator over a sequence, yielding forced elements (Forced) or the slots (cells).
+// Random access: a jump (it + n, it[n]) is one descent from the root by the cached sizes,
+// a step (++, --) moves through the current leaf; the difference and the order of two
+// iterators are those of their positions.
 template <class T, bool Forced>
 class SeqIterator {
 public:
-  using iterator_category = std::bidirectional_iterator_tag;
-  using iterator_concept = std::bidirectional_iterator_tag;
+  using iterator_category = std::random_access_iterator_tag;
+  using iterator_concept = std::random_access_iterator_tag;
   using value_type = std::conditional_t<Forced, T, Elem<T>>;
   using difference_type = std::ptrdiff_t;
   using reference = const value_type&;
@@ -904,6 +1014,8 @@ public:
     else return *walk_.current();
   }
   pointer operator->() const { return &**this; }
+  reference operator[](difference_type n) const { return *(*this + n); }
+
   SeqIterator& operator++() {
     walk_.next();
     return *this;
@@ -922,8 +1034,24 @@ public:
     --*this;
     return old;
   }
+  SeqIterator& operator+=(difference_type n) {
+    if (n == 1) walk_.next();
+    else if (n == -1) walk_.prev();
+    else if (n != 0) walk_.seek(walk_.position() + n);
+    return *this;
+  }
+  SeqIterator& operator-=(difference_type n) { return *this += -n; }
+  friend SeqIterator operator+(SeqIterator it, difference_type n) { return it += n; }
+  friend SeqIterator operator+(difference_type n, SeqIterator it) { return it += n; }
+  friend SeqIterator operator-(SeqIterator it, difference_type n) { return it -= n; }
+  friend difference_type operator-(const SeqIterator& a, const SeqIterator& b) noexcept {
+    return static_cast<difference_type>(a.position() - b.position());
+  }
   friend bool operator==(const SeqIterator& a, const SeqIterator& b) noexcept {
     return a.walk_.position() == b.walk_.position();
+  }
+  friend std::strong_ordering operator<=>(const SeqIterator& a, const SeqIterator& b) noexcept {
+    return a.walk_.position() <=> b.walk_.position();
   }
   // The position of the element reached.
   std::int64_t position() const noexcept { return walk_.position(); }
@@ -967,6 +1095,11 @@ public:
     return t_.cachedSize();
   }
   [[nodiscard]] bool empty() const noexcept { return t_.isEmpty(); }
+  // The element at position i, evaluated (a reference into the sequence). Outside the
+  // sequence both raise "index out of bounds in call to: Data.Sequence.index <i>", as
+  // `index` does.
+  [[nodiscard]] const T& operator[](size_type i) const { return at(i); }
+  [[nodiscard]] const T& at(size_type i, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const;
   // The very same tree.
   [[nodiscard]] bool same(const Seq& o) const noexcept { return t_.same(o.t_); }
 

@@ -107,6 +107,12 @@ template <class T>
   return detail::slotAt(i, s).force();
 }
 
+template <class T>
+const T& Seq<T>::at(size_type i, zelbase::SourceLocation where) const {
+  if (!detail::inRange(i, *this)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
+  return detail::slotAt(i, *this).force();
+}
+
 // The shared placeholder that the fixed-point construction of sequences passes to its
 // function to learn the length of the result: evaluating it raises "mfix for
 // Data.Sequence.Seq applied to strict function".

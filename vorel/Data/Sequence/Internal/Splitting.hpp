@@ -58,31 +58,6 @@ inline void prefetchLevel(const FingerTree<T, Item>& t) noexcept {
   }
 }
 
-// The summed size of xs[0 .. k).
-template <class T, class Item>
-std::int64_t itemsSize(const Item* xs, int k) {
-  if constexpr (isElemLevel<T, Item>) {
-    return k;
-  } else {
-    std::int64_t s = 0;
-    for (int j = 0; j < k; ++j) s = wrapAdd(s, itemSize<T, Item>(xs[j]));
-    return s;
-  }
-}
-
-// The item of xs[0 .. k) that holds offset i: the first whose running size sum exceeds i
-// (signed); the last item is taken without a test. `before` receives the sizes before it.
-template <class T, class Item>
-int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
-  before = 0;
-  for (int j = 0; j + 1 < k; ++j) {
-    std::int64_t next = wrapAdd(before, itemSize<T, Item>(xs[j]));
-    if (i < next) return j;
-    before = next;
-  }
-  return k - 1;
-}
-
 // A tree of zero to five loose items with no middle: Single a; One a | One b;
 // Two a b | One c; Two a b | Two c d; Three a b c | Two d e. The size is given.
 template <class T, class Item>
