@@ -14,6 +14,7 @@
 // Walks recurse only along the height of the tree, never along its length.
 
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
@@ -79,11 +80,13 @@ struct Node final : zelbase::RefCounted {
   Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
+    noteChildSizes();
   }
   Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     new (&u.n[2]) NodeItem<T>(std::move(c));
+    noteChildSizes();
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -102,9 +105,36 @@ struct Node final : zelbase::RefCounted {
   }
   bool isNode3() const noexcept { return arity == 3; }
 
+  // The element counts before the second and the third child of an inner node (the first
+  // child's size, and the first two children's), when known: both are read when the node is
+  // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
+  // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
+  bool hasChildEnds() const noexcept { return childEnd0() != 0; }
+  std::int64_t childEnd0() const noexcept { return static_cast<std::int64_t>(packedEnds() & 0xFFFFFF); }
+  std::int64_t childEnd1() const noexcept { return static_cast<std::int64_t>(packedEnds() >> 24); }
+
   std::int64_t size;
   std::uint8_t arity;  // 2 (Node2) or 3 (Node3)
   bool leaf;           // the children are elements
+
+private:
+  void noteChildSizes() noexcept {
+    if (!u.n[0].isEvaluated() || !u.n[1].isEvaluated()) return;
+    const std::uint64_t a = static_cast<std::uint64_t>(u.n[0].force()->size);
+    const std::uint64_t ab = a + static_cast<std::uint64_t>(u.n[1].force()->size);
+    if (a == 0 || ab >= (std::uint64_t{1} << 24)) return;
+    for (int k = 0; k < 3; ++k) {
+      ends_[k] = static_cast<std::uint8_t>(a >> (8 * k));
+      ends_[3 + k] = static_cast<std::uint8_t>(ab >> (8 * k));
+    }
+  }
+  std::uint64_t packedEnds() const noexcept {
+    return std::uint64_t{ends_[0]} | std::uint64_t{ends_[1]} << 8 | std::uint64_t{ends_[2]} << 16 |
+           std::uint64_t{ends_[3]} << 24 | std::uint64_t{ends_[4]} << 32 | std::uint64_t{ends_[5]} << 40;
+  }
+  std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
+
+public:
   union U {
     U() noexcept {}
     ~U() {}
@@ -212,6 +242,44 @@ private:
   zelbase::Ref<const Rec> r_;
 };
 
+// The element counts of the two digits of a node-level Deep record, kept in the record the
+// first time a descent finds the digit's nodes all evaluated (-1 until then), so that later
+// descents compare their offset with them instead of reading every node of the digit.
+// Filling them in forces nothing, and a record is never otherwise changed: any thread may
+// store the (same) value. Element-level digits need none: every item counts 1.
+struct DigitSizes {
+  mutable std::atomic<std::int64_t> pr{-1};
+  mutable std::atomic<std::int64_t> sf{-1};
+};
+struct NoDigitSizes {};
+
+namespace detail {
+// The summed size of a node digit whose items are all evaluated; -1 when one is not.
+template <class T, class Item>
+std::int64_t evaluatedDigitSize(const Digit<Item>& d) noexcept {
+  std::int64_t s = 0;
+  for (int i = 0; i < d.size(); ++i) {
+    if (!d[i].isEvaluated()) return -1;
+    s = static_cast<std::int64_t>(static_cast<std::uint64_t>(s) + static_cast<std::uint64_t>(d[i].force()->size));
+  }
+  return s < 0 ? -1 : s;
+}
+// The kept size of a digit, filled in when its items are all evaluated; -1 otherwise.
+template <class T, class Item>
+[[gnu::noinline]] std::int64_t fillDigitSize(std::atomic<std::int64_t>& kept, const Digit<Item>& d) noexcept {
+  const std::int64_t s = evaluatedDigitSize<T, Item>(d);
+  if (s >= 0) kept.store(s, std::memory_order_relaxed);
+  return s;
+}
+template <class T, class Item>
+[[gnu::always_inline]] inline std::int64_t keptDigitSize(std::atomic<std::int64_t>& kept, const Digit<Item>& d) noexcept {
+  const std::int64_t s = kept.load(std::memory_order_relaxed);
+  if (s >= 0) [[likely]]
+    return s;
+  return fillDigitSize<T, Item>(kept, d);
+}
+}  // namespace detail
+
 // A Single record has a one-item prefix, no suffix and an empty middle.
 template <class T, class Item>
 struct TreeRec final : zelbase::RefCounted {
@@ -222,6 +290,7 @@ struct TreeRec final : zelbase::RefCounted {
       : size(s), single(false), pr(std::forward<P>(p)), sf(std::forward<F>(f)), mid(std::forward<M>(m)) {}
 
   std::int64_t size;
+  [[no_unique_address]] std::conditional_t<std::is_same_v<Item, Elem<T>>, NoDigitSizes, DigitSizes> digitSizes;
   bool single;
   Digit<Item> pr;
   Digit<Item> sf;
@@ -271,6 +340,25 @@ template <class T, class Item>
   std::int64_t s = 0;
   for (int i = 0; i < d.size(); ++i) s = detail::wrapAdd(s, itemSize<T, Item>(d[i]));
   return s;
+}
+// The element counts of a Deep tree's prefix and suffix (cached at the node level).
+template <class T, class Item>
+[[nodiscard]] std::int64_t prefixSize(const FingerTree<T, Item>& t) {
+  if constexpr (isElemLevel<T, Item>) {
+    return t.prefix().size();
+  } else {
+    const std::int64_t s = detail::keptDigitSize<T, Item>(t.rec()->digitSizes.pr, t.prefix());
+    return s >= 0 ? s : digitSize<T, Item>(t.prefix());
+  }
+}
+template <class T, class Item>
+[[nodiscard]] std::int64_t suffixSize(const FingerTree<T, Item>& t) {
+  if constexpr (isElemLevel<T, Item>) {
+    return t.suffix().size();
+  } else {
+    const std::int64_t s = detail::keptDigitSize<T, Item>(t.rec()->digitSizes.sf, t.suffix());
+    return s >= 0 ? s : digitSize<T, Item>(t.suffix());
+  }
 }
 template <class T, class Item>
 [[nodiscard]] std::int64_t treeSize(const FingerTree<T, Item>& t) {
@@ -705,6 +793,38 @@ class Seq;
 
 namespace detail {
 
+// Descents by position are bound by memory latency on large sequences: everything a
+// level will touch (the nodes of both digits, whose sizes are read and whose counts change
+// when a digit is copied, and the middle's record) is requested at once when the level is
+// reached, so the loads overlap instead of following one another.
+template <class T>
+inline void prefetchNode(const NodeItem<T>& x) noexcept {
+  if (x.isReady()) {
+    const Node<T>* n = x.force().get();
+    __builtin_prefetch(n);
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+  }
+}
+template <class T>
+inline void prefetchChildren(const Node<T>& n) noexcept {
+  if (!n.leaf)
+    for (int a = 0; a < n.arity; ++a) prefetchNode<T>(n.u.n[a]);
+}
+template <class T, class Item>
+inline void prefetchLevel(const FingerTree<T, Item>& t) noexcept {
+  if (!t.isDeep()) return;
+  if (t.middle().isReady()) {
+    const auto* r = t.middle().force().rec();
+    __builtin_prefetch(r);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
+  }
+  if constexpr (!isElemLevel<T, Item>) {
+    for (int a = 0; a < t.prefix().size(); ++a) prefetchNode<T>(t.prefix()[a]);
+    for (int a = 0; a < t.suffix().size(); ++a) prefetchNode<T>(t.suffix()[a]);
+  }
+}
+
 // The summed size of xs[0 .. k).
 template <class T, class Item>
 std::int64_t itemsSize(const Item* xs, int k) {
@@ -728,6 +848,118 @@ int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
     before = next;
   }
   return k - 1;
+}
+
+// The part of a node-level tree record holding offset o (0 <= o < its size): prefix item
+// `slot` (slot < np), the middle (slot == np; `mid` is the forced middle) or suffix item
+// `slot - np - 1`; `offset` is what is left of o inside the part. The prefix size is read
+// from the record's cache; the middle is forced and sized only when o is past the prefix,
+// as the recursive descents do.
+template <class T>
+struct RecChoice {
+  int slot;
+  std::int64_t offset;
+  const NodeItem<T>* item;   // the chosen digit item, or null for the middle
+  const NodeTree<T>* mid;    // the forced middle when it is chosen
+};
+
+template <class T>
+[[gnu::always_inline]] inline RecChoice<T> chooseInRec(const TreeRec<T, NodeItem<T>>* r, std::int64_t o) {
+  using NI = NodeItem<T>;
+  if (r->single) return {0, o, &r->pr[0], nullptr};
+  const int np = r->pr.size();
+  std::int64_t spr = keptDigitSize<T, NI>(r->digitSizes.pr, r->pr);
+  const std::int64_t ssf = keptDigitSize<T, NI>(r->digitSizes.sf, r->sf);
+  std::int64_t before;
+  if (spr >= 0 && ssf >= 0) [[likely]] {
+    // Both digit sizes kept: the middle is sized by the record's own size, not read.
+    if (o < spr) {
+      const int j = chooseItem<T, NI>(r->pr.data(), np, o, before);
+      return {j, wrapSub(o, before), &r->pr[j], nullptr};
+    }
+    const std::int64_t spm = wrapSub(r->size, ssf);
+    const NodeTree<T>& m = r->mid.force();  // forced on the way to the suffix too
+    if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
+    const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+    return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
+  }
+  if (spr < 0) spr = itemsSize<T, NI>(r->pr.data(), np);
+  if (o < spr) {
+    const int j = chooseItem<T, NI>(r->pr.data(), np, o, before);
+    return {j, wrapSub(o, before), &r->pr[j], nullptr};
+  }
+  const NodeTree<T>& m = r->mid.force();
+  const std::int64_t spm = wrapAdd(spr, treeSize<T, NI>(m));
+  if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
+  const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+  return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
+}
+
+// The child of a node holding offset i (as chooseItem over its children), `before`
+// receiving the sizes before it: for an inner node from the child ends kept in the node,
+// without reading the children.
+template <class T, class Item>
+inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before) {
+  if constexpr (isElemLevel<T, Item>) {
+    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1 : 2;
+    before = j;
+    return j;
+  } else {
+    if (n.hasChildEnds()) [[likely]] {
+      const std::int64_t e0 = n.childEnd0();
+      if (i < e0) {
+        before = 0;
+        return 0;
+      }
+      const std::int64_t e1 = n.childEnd1();
+      if (i < e1 || n.arity == 2) {
+        before = e0;
+        return 1;
+      }
+      before = e1;
+      return 2;
+    }
+    prefetchChildren<T>(n);
+    return chooseItem<T, Item>(n.u.n, n.arity, i, before);
+  }
+}
+// The child of an inner node holding offset o, and the offset left inside it.
+template <class T>
+inline int chooseChild(const Node<T>* n, std::int64_t& o) {
+  std::int64_t before;
+  const int j = chooseChildOf<T, NodeItem<T>>(*n, o, before);
+  o = wrapSub(o, before);
+  return j;
+}
+
+// The element slot at position i of a non-empty element-level record (0 <= i < size): one
+// loop down the middles, then one down the nodes. The middles and nodes on the path are
+// forced, as by lookupTree.
+template <class T>
+const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
+  if (r->single) return r->pr[0];
+  const int np = r->pr.size();
+  if (i < np) return r->pr[i];
+  const NodeTree<T>& top = r->mid.force();  // forced on the way to the suffix too
+  const std::int64_t spm = r->size - r->sf.size();
+  if (i >= spm) return r->sf[i - spm];
+  std::int64_t o = i - np;
+  const TreeRec<T, NodeItem<T>>* m = top.rec();
+  const Node<T>* n;
+  for (;;) {
+    const RecChoice<T> c = chooseInRec<T>(m, o);
+    o = c.offset;
+    if (c.item) {
+      n = c.item->force().get();
+      break;
+    }
+    m = c.mid->rec();
+  }
+  while (!n->leaf) {
+    const int j = chooseChild<T>(n, o);
+    n = n->u.n[j].force().get();
+  }
+  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o];
 }
 
 // A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
@@ -771,9 +1003,10 @@ public:
       enterRun(r->pr.data(), np, static_cast<int>(p));
       return;
     }
-    const std::int64_t midEnd = r->size - ns;
-    if (p >= midEnd) {
-      const int k = static_cast<int>(p - midEnd);
+    const NodeTree<T>& top = r->mid.force();
+    const std::int64_t spm = r->size - ns;
+    if (p >= spm) {
+      const int k = static_cast<int>(p - spm);
       push(r, Kind::Top, np + 1 + k, nslots);
       enterRun(r->sf.data(), ns, k);
       return;
@@ -781,47 +1014,25 @@ public:
     push(r, Kind::Top, np, nslots);
     std::int64_t o = p - np;
     const Node<T>* n;
-    for (const NodeTree<T>* m = &r->mid.force();;) {
-      const TreeRec<T, NodeItem<T>>* mr = m->rec();
-      if (mr->single) {
-        push(mr, Kind::Mid, 0, 2);
-        n = mr->pr[0].force().get();
+    for (const TreeRec<T, NodeItem<T>>* m = top.rec();;) {
+      const RecChoice<T> c = chooseInRec<T>(m, o);
+      push(m, Kind::Mid, c.slot, m->single ? 2 : m->pr.size() + 1 + m->sf.size());
+      o = c.offset;
+      if (c.item) {
+        n = c.item->force().get();
         break;
       }
-      const int mp = mr->pr.size(), ms = mr->sf.size();
-      std::int64_t before;
-      const std::int64_t spr = detail::itemsSize<T, NodeItem<T>>(mr->pr.data(), mp);
-      if (o < spr) {
-        const int j = detail::chooseItem<T, NodeItem<T>>(mr->pr.data(), mp, o, before);
-        push(mr, Kind::Mid, j, mp + 1 + ms);
-        n = mr->pr[j].force().get();
-        o = detail::wrapSub(o, before);
-        break;
-      }
-      const std::int64_t ssf = detail::itemsSize<T, NodeItem<T>>(mr->sf.data(), ms);
-      const std::int64_t sfStart = detail::wrapSub(mr->size, ssf);
-      if (o >= sfStart) {
-        const int j = detail::chooseItem<T, NodeItem<T>>(mr->sf.data(), ms, o - sfStart, before);
-        push(mr, Kind::Mid, mp + 1 + j, mp + 1 + ms);
-        n = mr->sf[j].force().get();
-        o = detail::wrapSub(o, detail::wrapAdd(sfStart, before));
-        break;
-      }
-      push(mr, Kind::Mid, mp, mp + 1 + ms);
-      o = detail::wrapSub(o, spr);
-      m = &mr->mid.force();
+      m = c.mid->rec();
     }
     for (;;) {
       if (n->leaf) {
-        const int j = static_cast<int>(o < 0 ? 0 : o >= n->arity ? n->arity - 1 : o);
+        const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o);
         push(n, Kind::Node, j, n->arity);
         enterRun(n->u.e, n->arity, j);
         return;
       }
-      std::int64_t before;
-      const int j = detail::chooseItem<T, NodeItem<T>>(n->u.n, n->arity, o, before);
+      const int j = chooseChild<T>(n, o);
       push(n, Kind::Node, j, n->arity);
-      o = detail::wrapSub(o, before);
       n = n->u.n[j].force().get();
     }
   }
@@ -832,10 +1043,7 @@ public:
       ++cur_;
       return;
     }
-    if (!cur_) return;  // past the end: the position alone moves
-    leaveRun();
-    if (step(+1)) settle(+1);
-    else cur_ = runBegin_ = runEnd_ = nullptr;
+    if (cur_) nextRun();
   }
   void prev() {
     if (cur_ > runBegin_) [[likely]] {
@@ -849,9 +1057,7 @@ public:
       return;
     }
     --pos_;
-    leaveRun();
-    if (step(-1)) settle(-1);
-    else cur_ = runBegin_ = runEnd_ = nullptr;
+    prevRun();
   }
 
 private:
@@ -879,7 +1085,7 @@ private:
   }
 
   void push(const void* rec, Kind kind, std::int64_t slot, int slots) {
-    if (depth_ == kMaxDepth) zelbase::raise("Data.Sequence: tree too deep to walk");
+    if (depth_ == kMaxDepth) [[unlikely]] zelbase::raise("Data.Sequence: tree too deep to walk");
     stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
   }
   // The innermost frame's slot k of a run of n slots starting at first.
@@ -894,6 +1100,91 @@ private:
   void leaveRun() noexcept {
     Frame& f = stack_[depth_ - 1];
     f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
+  }
+
+  // Past the end of the current run. Inside a node the next leaf is reached from the
+  // nearest node frame with a child left, down its first children; anything else goes
+  // through the tree records.
+  void nextRun() {
+    if (stack_[depth_ - 1].kind == Kind::Node) {
+      // Most often the next leaf is the next child of the same parent: the leaf frame is
+      // reused in place.
+      if (depth_ >= 2) {
+        Frame& p = stack_[depth_ - 2];
+        if (p.kind == Kind::Node && p.slot + 1 < p.slots) {
+          const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot + 1].force().get();
+          if (n->leaf) [[likely]] {
+            ++p.slot;
+            Frame& f = stack_[depth_ - 1];
+            f.rec = n;
+            f.slot = 0;
+            f.slots = static_cast<std::int8_t>(n->arity);
+            f.runStart = 0;
+            runBegin_ = cur_ = n->u.e;
+            runEnd_ = n->u.e + n->arity;
+            return;
+          }
+        }
+      }
+      int d = depth_ - 2;
+      while (d >= 0 && stack_[d].kind == Kind::Node && stack_[d].slot + 1 == stack_[d].slots) --d;
+      if (d >= 0 && stack_[d].kind == Kind::Node) {
+        Frame& p = stack_[d];
+        ++p.slot;
+        const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot].force().get();
+        depth_ = d + 1;
+        while (!n->leaf) {
+          pushNode(n, +1);
+          n = n->u.n[0].force().get();
+        }
+        push(n, Kind::Node, 0, n->arity);
+        enterRun(n->u.e, n->arity, 0);
+        return;
+      }
+    }
+    leaveRun();
+    if (step(+1)) settle(+1);
+    else cur_ = runBegin_ = runEnd_ = nullptr;
+  }
+  void prevRun() {
+    if (stack_[depth_ - 1].kind == Kind::Node) {
+      if (depth_ >= 2) {
+        Frame& p = stack_[depth_ - 2];
+        if (p.kind == Kind::Node && p.slot > 0) {
+          const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot - 1].force().get();
+          if (n->leaf) [[likely]] {
+            --p.slot;
+            Frame& f = stack_[depth_ - 1];
+            f.rec = n;
+            f.slot = static_cast<std::int8_t>(n->arity - 1);
+            f.slots = static_cast<std::int8_t>(n->arity);
+            f.runStart = 0;
+            runBegin_ = n->u.e;
+            runEnd_ = n->u.e + n->arity;
+            cur_ = runEnd_ - 1;
+            return;
+          }
+        }
+      }
+      int d = depth_ - 2;
+      while (d >= 0 && stack_[d].kind == Kind::Node && stack_[d].slot == 0) --d;
+      if (d >= 0 && stack_[d].kind == Kind::Node) {
+        Frame& p = stack_[d];
+        --p.slot;
+        const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot].force().get();
+        depth_ = d + 1;
+        while (!n->leaf) {
+          pushNode(n, -1);
+          n = n->u.n[n->arity - 1].force().get();
+        }
+        push(n, Kind::Node, n->arity - 1, n->arity);
+        enterRun(n->u.e, n->arity, n->arity - 1);
+        return;
+      }
+    }
+    leaveRun();
+    if (step(-1)) settle(-1);
+    else cur_ = runBegin_ = runEnd_ = nullptr;
   }
 
   // Moves the innermost frame one slot on, dropping exhausted frames; false at either end.
@@ -963,8 +1254,6 @@ private:
       } else {
         auto* r = static_cast<const TreeRec<T, NodeItem<T>>*>(f.rec);
         if (const NodeItem<T>* x = slotItem(r, f.slot)) {
-          for (int i = 0; i < r->pr.size(); ++i) prefetch(r->pr[i]);
-          for (int i = 0; i < r->sf.size(); ++i) prefetch(r->sf[i]);
           pushNode(x->force().get(), dir);
           continue;
         }
@@ -980,6 +1269,9 @@ private:
       }
       const TreeRec<T, NodeItem<T>>* mr = m.rec();
       const int slots = mr->single ? 2 : mr->pr.size() + 1 + mr->sf.size();
+      // The nodes of both digits are requested as soon as the record is reached.
+      for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
+      for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
       push(mr, Kind::Mid, dir > 0 ? 0 : slots - 1, slots);
     }
   }
