@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -65,6 +67,12 @@ constexpr std::int64_t wrapSub(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
+// The element counts before the second and the third child of an inner node.
+struct ChildEnds {
+  std::int64_t e0;
+  std::int64_t e1;
+};
+
 // A node of any level below the top: its cached size and two or three children.
 template <class T>
 struct Node final : zelbase::RefCounted {
@@ -88,6 +96,18 @@ struct Node final : zelbase::RefCounted {
     new (&u.n[2]) NodeItem<T>(std::move(c));
     noteChildSizes();
   }
+  // An inner node whose children's ends are known to the builder (0 when not known).
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
+    new (&u.n[0]) NodeItem<T>(std::move(a));
+    new (&u.n[1]) NodeItem<T>(std::move(b));
+    setChildEnds(e);
+  }
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
+    new (&u.n[0]) NodeItem<T>(std::move(a));
+    new (&u.n[1]) NodeItem<T>(std::move(b));
+    new (&u.n[2]) NodeItem<T>(std::move(c));
+    setChildEnds(e);
+  }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() {
@@ -110,6 +130,7 @@ struct Node final : zelbase::RefCounted {
   // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
   // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
   bool hasChildEnds() const noexcept { return childEnd0() != 0; }
+  ChildEnds childEnds() const noexcept { return {childEnd0(), childEnd1()}; }
   std::int64_t childEnd0() const noexcept { return static_cast<std::int64_t>(packedEnds() & 0xFFFFFF); }
   std::int64_t childEnd1() const noexcept { return static_cast<std::int64_t>(packedEnds() >> 24); }
 
@@ -118,19 +139,32 @@ struct Node final : zelbase::RefCounted {
   bool leaf;           // the children are elements
 
 private:
+  // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
   void noteChildSizes() noexcept {
-    if (!u.n[0].isEvaluated() || !u.n[1].isEvaluated()) return;
+    if (!u.n[0].isReady() || !u.n[1].isReady()) return;
     const std::uint64_t a = static_cast<std::uint64_t>(u.n[0].force()->size);
-    const std::uint64_t ab = a + static_cast<std::uint64_t>(u.n[1].force()->size);
-    if (a == 0 || ab >= (std::uint64_t{1} << 24)) return;
-    for (int k = 0; k < 3; ++k) {
-      ends_[k] = static_cast<std::uint8_t>(a >> (8 * k));
-      ends_[3 + k] = static_cast<std::uint8_t>(ab >> (8 * k));
+    setChildEnds({static_cast<std::int64_t>(a), static_cast<std::int64_t>(a + static_cast<std::uint64_t>(u.n[1].force()->size))});
+  }
+  void setChildEnds(ChildEnds e) noexcept {
+    const std::uint64_t a = static_cast<std::uint64_t>(e.e0), ab = static_cast<std::uint64_t>(e.e1);
+    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 24)) return;
+    const std::uint64_t packed = a | ab << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(ends_, &packed, sizeof ends_);
+    } else {
+      for (int k = 0; k < 6; ++k) ends_[k] = static_cast<std::uint8_t>(packed >> (8 * k));
     }
   }
   std::uint64_t packedEnds() const noexcept {
-    return std::uint64_t{ends_[0]} | std::uint64_t{ends_[1]} << 8 | std::uint64_t{ends_[2]} << 16 |
-           std::uint64_t{ends_[3]} << 24 | std::uint64_t{ends_[4]} << 32 | std::uint64_t{ends_[5]} << 40;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, ends_, sizeof ends_);
+      return v;
+    } else {
+      std::uint64_t v = 0;
+      for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
+      return v;
+    }
   }
   std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
 
@@ -396,12 +430,14 @@ template <class T, class Item>
     return NodeItem<T>(NodeRef<T>(new Node<T>(2, std::move(a), std::move(b))));
   } else {
     if (a.isEvaluated() && b.isEvaluated()) {
-      std::int64_t s = detail::wrapAdd(a.force()->size, b.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, std::move(a), std::move(b))));
+      const std::int64_t sa = a.force()->size;
+      std::int64_t s = detail::wrapAdd(sa, b.force()->size);
+      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, s}, std::move(a), std::move(b))));
     }
     return NodeItem<T>::apply(
         [a, b](const NodeRef<T>& x, const NodeRef<T>& y) {
-          return NodeRef<T>(new Node<T>(detail::wrapAdd(x->size, y->size), a, b));
+          const std::int64_t s = detail::wrapAdd(x->size, y->size);
+          return NodeRef<T>(new Node<T>(s, ChildEnds{x->size, s}, a, b));
         },
         a, b);
   }
@@ -412,12 +448,15 @@ template <class T, class Item>
     return NodeItem<T>(NodeRef<T>(new Node<T>(3, std::move(a), std::move(b), std::move(c))));
   } else {
     if (a.isEvaluated() && b.isEvaluated() && c.isEvaluated()) {
-      std::int64_t s = detail::wrapAdd(detail::wrapAdd(a.force()->size, b.force()->size), c.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, std::move(a), std::move(b), std::move(c))));
+      const std::int64_t sa = a.force()->size;
+      const std::int64_t sab = detail::wrapAdd(sa, b.force()->size);
+      std::int64_t s = detail::wrapAdd(sab, c.force()->size);
+      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, sab}, std::move(a), std::move(b), std::move(c))));
     }
     return NodeItem<T>::apply(
         [a, b, c](const NodeRef<T>& x, const NodeRef<T>& y, const NodeRef<T>& z) {
-          return NodeRef<T>(new Node<T>(detail::wrapAdd(detail::wrapAdd(x->size, y->size), z->size), a, b, c));
+          const std::int64_t sab = detail::wrapAdd(x->size, y->size);
+          return NodeRef<T>(new Node<T>(detail::wrapAdd(sab, z->size), ChildEnds{x->size, sab}, a, b, c));
         },
         a, b, c);
   }
@@ -989,6 +1028,7 @@ public:
     depth_ = 0;
     cur_ = runBegin_ = runEnd_ = nullptr;
     if (!root_ || static_cast<std::uint64_t>(p) >= static_cast<std::uint64_t>(rootSize())) return;
+    ahead_ = rootSize() > kAheadFrom;
     const TreeRec<T, Elem<T>>* r = root_;
     const int np = r->pr.size();
     if (r->single) {
@@ -1043,7 +1083,7 @@ public:
       ++cur_;
       return;
     }
-    if (cur_) nextRun();
+    nextRun();
   }
   void prev() {
     if (cur_ > runBegin_) [[likely]] {
@@ -1071,6 +1111,8 @@ private:
   };
   // A tree of 2^63 elements nests at most 63 middles, each node path as deep.
   static constexpr int kMaxDepth = 1 + 2 * 63;
+  // The length from which the walk requests nodes a subtree ahead (about 1 MB of nodes).
+  static constexpr std::int64_t kAheadFrom = std::int64_t{1} << 15;
 
   std::int64_t rootSize() const noexcept { return root_->single ? 1 : root_->size; }
 
@@ -1081,6 +1123,7 @@ private:
     runBegin_ = o.runBegin_;
     runEnd_ = o.runEnd_;
     depth_ = o.depth_;
+    ahead_ = o.ahead_;
     std::copy(o.stack_, o.stack_ + o.depth_, stack_);
   }
 
@@ -1096,16 +1139,19 @@ private:
     runEnd_ = first + n;
     cur_ = first + k;
   }
-  // Writes the slot of the current element back into the innermost frame.
+  // Writes the slot of the current element back into the innermost frame (and, for a leaf,
+  // the slot count, which the steps between sibling leaves leave to the run).
   void leaveRun() noexcept {
     Frame& f = stack_[depth_ - 1];
     f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
+    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEnd_ - runBegin_);
   }
 
   // Past the end of the current run. Inside a node the next leaf is reached from the
   // nearest node frame with a child left, down its first children; anything else goes
   // through the tree records.
   void nextRun() {
+    if (!cur_) return;  // past the end: the position alone moves
     if (stack_[depth_ - 1].kind == Kind::Node) {
       // Most often the next leaf is the next child of the same parent: the leaf frame is
       // reused in place.
@@ -1114,12 +1160,9 @@ private:
         if (p.kind == Kind::Node && p.slot + 1 < p.slots) {
           const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot + 1].force().get();
           if (n->leaf) [[likely]] {
+            // The leaf frame's slot and slot count are read from the run when it is left.
             ++p.slot;
-            Frame& f = stack_[depth_ - 1];
-            f.rec = n;
-            f.slot = 0;
-            f.slots = static_cast<std::int8_t>(n->arity);
-            f.runStart = 0;
+            stack_[depth_ - 1].rec = n;
             runBegin_ = cur_ = n->u.e;
             runEnd_ = n->u.e + n->arity;
             return;
@@ -1154,11 +1197,7 @@ private:
           const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot - 1].force().get();
           if (n->leaf) [[likely]] {
             --p.slot;
-            Frame& f = stack_[depth_ - 1];
-            f.rec = n;
-            f.slot = static_cast<std::int8_t>(n->arity - 1);
-            f.slots = static_cast<std::int8_t>(n->arity);
-            f.runStart = 0;
+            stack_[depth_ - 1].rec = n;
             runBegin_ = n->u.e;
             runEnd_ = n->u.e + n->arity;
             cur_ = runEnd_ - 1;
@@ -1218,10 +1257,24 @@ private:
     }
   }
   void pushNode(const Node<T>* n, int dir) {
-    // The walk is bound by memory latency: the children of an inner node are requested
-    // as soon as the node is reached.
+    // On a large sequence the walk is bound by memory latency: the children of an inner
+    // node are requested as soon as the node is reached, and so are those of the sibling
+    // the walk reaches next (requested itself when the parent was reached), one subtree
+    // ahead. A small sequence stays in the caches and skips the second request.
     if (!n->leaf)
       for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
+    if (ahead_ && depth_ > 0) {
+      const Frame& p = stack_[depth_ - 1];
+      const int s = p.slot + dir;
+      if (p.kind == Kind::Node && s >= 0 && s < p.slots) {
+        const NodeItem<T>& sib = static_cast<const Node<T>*>(p.rec)->u.n[s];
+        if (sib.isReady()) {
+          const Node<T>* sn = sib.force().get();
+          if (!sn->leaf)
+            for (int i = 0; i < sn->arity; ++i) prefetch(sn->u.n[i]);
+        }
+      }
+    }
     push(n, Kind::Node, dir > 0 ? 0 : n->arity - 1, n->arity);
   }
 
@@ -1282,6 +1335,7 @@ private:
   const Elem<T>* runBegin_ = nullptr;
   const Elem<T>* runEnd_ = nullptr;
   int depth_ = 0;
+  bool ahead_ = false;
   Frame stack_[kMaxDepth];
 };
 

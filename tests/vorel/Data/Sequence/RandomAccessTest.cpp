@@ -52,6 +52,9 @@ std::vector<std::pair<std::string, Sq>> shapesOf(int n) {
   r.emplace_back("take/drop joined", joined);
   if (n > 0) r.emplace_back("after viewl", S::viewl(S::cons(-1, build(n, 0))).rest());
   r.emplace_back("fromList", S::fromList(range(n)));
+  // Lazily mapped: the nodes below the top are deferred cells, built as the walk meets them.
+  r.emplace_back("mapWithIndex", S::mapWithIndex([](std::int64_t i, int) { return static_cast<int>(i); }, build(n, 2)));
+  r.emplace_back("fmap", S::fmap([](int x) { return x - 1; }, build(n, 1, 1)));
   return r;
 }
 
@@ -125,6 +128,25 @@ TEST(SequenceRandomAccess, IteratorArithmeticMatchesVector) {
       SCOPED_TRACE(name + ", n = " + std::to_string(n));
       ASSERT_TRUE(S::valid(s));
       checkArithmetic(s, v, rng);
+    }
+  }
+}
+
+// Sequences large enough for the walk to request nodes a subtree ahead, in every shape,
+// forwards, backwards and by jumps.
+TEST(SequenceRandomAccess, LargeSequencesWalkAndJump) {
+  std::mt19937 rng(99);
+  const int n = 70001;
+  const std::vector<int> v = range(n);
+  for (const auto& [name, s] : shapesOf(n)) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::equal(s.begin(), s.end(), v.begin(), v.end()));
+    ASSERT_TRUE(std::equal(s.rbegin(), s.rend(), v.rbegin(), v.rend()));
+    checkArithmetic(s, v, rng);
+    for (int k = 0; k < 50; ++k) {
+      const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+      ASSERT_EQ(S::index(s, a), a);
+      ASSERT_EQ(s[a], a);
     }
   }
 }

@@ -167,8 +167,8 @@ NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
   std::int64_t before;
   const int j = chooseChildOf<T, NodeItem<T>>(n, i, before);
   NodeItem<T> y(adjustNode<T>(g, wrapSub(i, before), *c[j].force()));
-  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1]));
-  return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
+  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1]));
+  return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
 }
 template <class T, class Item, class G>
 Item adjustItem(G& g, std::int64_t i, const Item& x) {
