@@ -889,6 +889,16 @@ int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
   return k - 1;
 }
 
+// A middle, forced: an evaluated cell is read in place (descents meet one per level).
+template <class T>
+[[gnu::always_inline]] inline const NodeTree<T>& forcedMiddle(const LazyNodeTree<T>& m) {
+  if (const auto* c = m.cellPtr()) {
+    if (c->done()) [[likely]]
+      return c->value();
+  }
+  return m.force();
+}
+
 // The part of a node-level tree record holding offset o (0 <= o < its size): prefix item
 // `slot` (slot < np), the middle (slot == np; `mid` is the forced middle) or suffix item
 // `slot - np - 1`; `offset` is what is left of o inside the part. The prefix size is read
@@ -917,7 +927,7 @@ template <class T>
       return {j, wrapSub(o, before), &r->pr[j], nullptr};
     }
     const std::int64_t spm = wrapSub(r->size, ssf);
-    const NodeTree<T>& m = r->mid.force();  // forced on the way to the suffix too
+    const NodeTree<T>& m = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
     if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
     const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
     return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
@@ -937,8 +947,13 @@ template <class T>
 // The child of a node holding offset i (as chooseItem over its children), `before`
 // receiving the sizes before it: for an inner node from the child ends kept in the node,
 // without reading the children.
+template <class T>
+[[gnu::noinline]] int chooseChildBySizes(const Node<T>& n, std::int64_t i, std::int64_t& before) {
+  prefetchChildren<T>(n);
+  return chooseItem<T, NodeItem<T>>(n.u.n, n.arity, i, before);
+}
 template <class T, class Item>
-inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before) {
+[[gnu::always_inline]] inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before) {
   if constexpr (isElemLevel<T, Item>) {
     const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1 : 2;
     before = j;
@@ -958,13 +973,12 @@ inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before)
       before = e1;
       return 2;
     }
-    prefetchChildren<T>(n);
-    return chooseItem<T, Item>(n.u.n, n.arity, i, before);
+    return chooseChildBySizes<T>(n, i, before);
   }
 }
 // The child of an inner node holding offset o, and the offset left inside it.
 template <class T>
-inline int chooseChild(const Node<T>* n, std::int64_t& o) {
+[[gnu::always_inline]] inline int chooseChild(const Node<T>* n, std::int64_t& o) {
   std::int64_t before;
   const int j = chooseChildOf<T, NodeItem<T>>(*n, o, before);
   o = wrapSub(o, before);
@@ -979,7 +993,7 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
   if (r->single) return r->pr[0];
   const int np = r->pr.size();
   if (i < np) return r->pr[i];
-  const NodeTree<T>& top = r->mid.force();  // forced on the way to the suffix too
+  const NodeTree<T>& top = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
   const std::int64_t spm = r->size - r->sf.size();
   if (i >= spm) return r->sf[i - spm];
   std::int64_t o = i - np;
@@ -1043,7 +1057,7 @@ public:
       enterRun(r->pr.data(), np, static_cast<int>(p));
       return;
     }
-    const NodeTree<T>& top = r->mid.force();
+    const NodeTree<T>& top = forcedMiddle<T>(r->mid);
     const std::int64_t spm = r->size - ns;
     if (p >= spm) {
       const int k = static_cast<int>(p - spm);
