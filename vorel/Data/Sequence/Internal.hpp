@@ -130,6 +130,18 @@ struct Node final : zelbase::RefCounted {
   // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
   // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
   bool hasChildEnds() const noexcept { return childEnd0() != 0; }
+  // Both ends in one word: the first in the low 24 bits, the second above; 0 when unknown.
+  std::uint64_t packedEnds() const noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, ends_, sizeof ends_);
+      return v;
+    } else {
+      std::uint64_t v = 0;
+      for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
+      return v;
+    }
+  }
   ChildEnds childEnds() const noexcept { return {childEnd0(), childEnd1()}; }
   std::int64_t childEnd0() const noexcept { return static_cast<std::int64_t>(packedEnds() & 0xFFFFFF); }
   std::int64_t childEnd1() const noexcept { return static_cast<std::int64_t>(packedEnds() >> 24); }
@@ -153,17 +165,6 @@ private:
       std::memcpy(ends_, &packed, sizeof ends_);
     } else {
       for (int k = 0; k < 6; ++k) ends_[k] = static_cast<std::uint8_t>(packed >> (8 * k));
-    }
-  }
-  std::uint64_t packedEnds() const noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t v = 0;
-      std::memcpy(&v, ends_, sizeof ends_);
-      return v;
-    } else {
-      std::uint64_t v = 0;
-      for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
-      return v;
     }
   }
   std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
@@ -959,19 +960,16 @@ template <class T, class Item>
     before = j;
     return j;
   } else {
-    if (n.hasChildEnds()) [[likely]] {
-      const std::int64_t e0 = n.childEnd0();
-      if (i < e0) {
-        before = 0;
-        return 0;
-      }
-      const std::int64_t e1 = n.childEnd1();
-      if (i < e1 || n.arity == 2) {
-        before = e0;
-        return 1;
-      }
-      before = e1;
-      return 2;
+    const std::uint64_t ends = n.packedEnds();
+    if (ends != 0) [[likely]] {
+      // Without branches: the choice depends on the position, which a random access makes
+      // unpredictable at every level.
+      const std::int64_t e0 = static_cast<std::int64_t>(ends & 0xFFFFFF);
+      const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
+      const bool past0 = i >= e0;
+      const bool past1 = (i >= e1) & (n.arity == 3);
+      before = past1 ? e1 : past0 ? e0 : 0;
+      return static_cast<int>(past0) + static_cast<int>(past1);
     }
     return chooseChildBySizes<T>(n, i, before);
   }
