@@ -10,6 +10,10 @@
 
 #include "vorel/Data/Sequence/Internal.hpp"
 
+#if ZEL_BENCH_IMMER
+#include <immer/flex_vector.hpp>
+#endif
+
 namespace {
 
 namespace S = vorel::Data::Sequence::Internal;
@@ -156,6 +160,18 @@ void BM_SeqFoldl(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
+#if ZEL_BENCH_IMMER
+void BM_FlexVectorIterate(benchmark::State& st) {
+  immer::flex_vector<int> v;
+  for (std::int64_t i = 0; i < st.range(0); ++i) v = v.push_back(static_cast<int>(i));
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : v) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+#endif
 void BM_DequeIterate(benchmark::State& st) {
   std::deque<int> d = buildDeque(st.range(0));
   for (auto _ : st) {
@@ -193,6 +209,9 @@ BENCHMARK(BM_DequeAppend) SIZES;
 BENCHMARK(BM_VectorAppend) SIZES;
 BENCHMARK(BM_SeqIterate) SIZES;
 BENCHMARK(BM_SeqFoldl) SIZES;
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_FlexVectorIterate) SIZES;
+#endif
 BENCHMARK(BM_DequeIterate) SIZES;
 BENCHMARK(BM_VectorIterate) SIZES;
 

@@ -12,6 +12,11 @@
 
 #include "vorel/Data/Sequence.hpp"
 
+#if ZEL_BENCH_IMMER
+#include <immer/flex_vector.hpp>
+#include <immer/flex_vector_transient.hpp>
+#endif
+
 namespace {
 
 namespace S = vorel::Data::Sequence::Internal;
@@ -44,6 +49,33 @@ void BM_SeqIndex(benchmark::State& st) {
   std::size_t k = 0;
   for (auto _ : st) benchmark::DoNotOptimize(S::index(s, ps[k++ & (ps.size() - 1)]));
 }
+// Index at 10^3 elements (the tree in cache).
+void BM_SeqIndexSmall(benchmark::State& st) {
+  const Sq s = build(1000);
+  auto ps = positions(1000);
+  std::size_t k = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(S::index(s, ps[k++ & (ps.size() - 1)]));
+}
+#if ZEL_BENCH_IMMER
+// The relaxed radix-balanced vector, built by push_back as the sequence is built by snoc.
+immer::flex_vector<int> buildFlex(std::int64_t n) {
+  immer::flex_vector<int> v;
+  for (std::int64_t i = 0; i < n; ++i) v = v.push_back(static_cast<int>(i));
+  return v;
+}
+void BM_FlexVectorIndex(benchmark::State& st) {
+  const immer::flex_vector<int> v = buildFlex(kN);
+  auto ps = positions(kN);
+  std::size_t k = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(v[static_cast<std::size_t>(ps[k++ & (ps.size() - 1)])]);
+}
+void BM_FlexVectorIndexSmall(benchmark::State& st) {
+  const immer::flex_vector<int> v = buildFlex(1000);
+  auto ps = positions(1000);
+  std::size_t k = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(v[static_cast<std::size_t>(ps[k++ & (ps.size() - 1)])]);
+}
+#endif
 void BM_MapLookup(benchmark::State& st) {
   std::map<std::int64_t, std::int64_t> m;
   for (std::int64_t i = 0; i < kN; ++i) m.emplace(i, i);
@@ -182,6 +214,11 @@ void BM_VectorCopyInsert(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_SeqIndex);
+BENCHMARK(BM_SeqIndexSmall);
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_FlexVectorIndex);
+BENCHMARK(BM_FlexVectorIndexSmall);
+#endif
 BENCHMARK(BM_MapLookup);
 BENCHMARK(BM_VectorIndex);
 BENCHMARK(BM_DequeIndex);

@@ -14,7 +14,11 @@
 // Walks recurse only along the height of the tree, never along its length.
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -63,6 +67,12 @@ constexpr std::int64_t wrapSub(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
+// The element counts before the second and the third child of an inner node.
+struct ChildEnds {
+  std::int64_t e0;
+  std::int64_t e1;
+};
+
 // A node of any level below the top: its cached size and two or three children.
 template <class T>
 struct Node final : zelbase::RefCounted {
@@ -78,11 +88,25 @@ struct Node final : zelbase::RefCounted {
   Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
+    noteChildSizes();
   }
   Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     new (&u.n[2]) NodeItem<T>(std::move(c));
+    noteChildSizes();
+  }
+  // An inner node whose children's ends are known to the builder (0 when not known).
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
+    new (&u.n[0]) NodeItem<T>(std::move(a));
+    new (&u.n[1]) NodeItem<T>(std::move(b));
+    setChildEnds(e);
+  }
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
+    new (&u.n[0]) NodeItem<T>(std::move(a));
+    new (&u.n[1]) NodeItem<T>(std::move(b));
+    new (&u.n[2]) NodeItem<T>(std::move(c));
+    setChildEnds(e);
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -101,9 +125,51 @@ struct Node final : zelbase::RefCounted {
   }
   bool isNode3() const noexcept { return arity == 3; }
 
+  // The element counts before the second and the third child of an inner node (the first
+  // child's size, and the first two children's), when known: both are read when the node is
+  // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
+  // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
+  bool hasChildEnds() const noexcept { return childEnd0() != 0; }
+  // Both ends in one word: the first in the low 24 bits, the second above; 0 when unknown.
+  std::uint64_t packedEnds() const noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, ends_, sizeof ends_);
+      return v;
+    } else {
+      std::uint64_t v = 0;
+      for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
+      return v;
+    }
+  }
+  ChildEnds childEnds() const noexcept { return {childEnd0(), childEnd1()}; }
+  std::int64_t childEnd0() const noexcept { return static_cast<std::int64_t>(packedEnds() & 0xFFFFFF); }
+  std::int64_t childEnd1() const noexcept { return static_cast<std::int64_t>(packedEnds() >> 24); }
+
   std::int64_t size;
   std::uint8_t arity;  // 2 (Node2) or 3 (Node3)
   bool leaf;           // the children are elements
+
+private:
+  // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
+  void noteChildSizes() noexcept {
+    if (!u.n[0].isReady() || !u.n[1].isReady()) return;
+    const std::uint64_t a = static_cast<std::uint64_t>(u.n[0].force()->size);
+    setChildEnds({static_cast<std::int64_t>(a), static_cast<std::int64_t>(a + static_cast<std::uint64_t>(u.n[1].force()->size))});
+  }
+  void setChildEnds(ChildEnds e) noexcept {
+    const std::uint64_t a = static_cast<std::uint64_t>(e.e0), ab = static_cast<std::uint64_t>(e.e1);
+    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 24)) return;
+    const std::uint64_t packed = a | ab << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(ends_, &packed, sizeof ends_);
+    } else {
+      for (int k = 0; k < 6; ++k) ends_[k] = static_cast<std::uint8_t>(packed >> (8 * k));
+    }
+  }
+  std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
+
+public:
   union U {
     U() noexcept {}
     ~U() {}
@@ -211,6 +277,44 @@ private:
   zelbase::Ref<const Rec> r_;
 };
 
+// The element counts of the two digits of a node-level Deep record, kept in the record the
+// first time a descent finds the digit's nodes all evaluated (-1 until then), so that later
+// descents compare their offset with them instead of reading every node of the digit.
+// Filling them in forces nothing, and a record is never otherwise changed: any thread may
+// store the (same) value. Element-level digits need none: every item counts 1.
+struct DigitSizes {
+  mutable std::atomic<std::int64_t> pr{-1};
+  mutable std::atomic<std::int64_t> sf{-1};
+};
+struct NoDigitSizes {};
+
+namespace detail {
+// The summed size of a node digit whose items are all evaluated; -1 when one is not.
+template <class T, class Item>
+std::int64_t evaluatedDigitSize(const Digit<Item>& d) noexcept {
+  std::int64_t s = 0;
+  for (int i = 0; i < d.size(); ++i) {
+    if (!d[i].isEvaluated()) return -1;
+    s = static_cast<std::int64_t>(static_cast<std::uint64_t>(s) + static_cast<std::uint64_t>(d[i].force()->size));
+  }
+  return s < 0 ? -1 : s;
+}
+// The kept size of a digit, filled in when its items are all evaluated; -1 otherwise.
+template <class T, class Item>
+[[gnu::noinline]] std::int64_t fillDigitSize(std::atomic<std::int64_t>& kept, const Digit<Item>& d) noexcept {
+  const std::int64_t s = evaluatedDigitSize<T, Item>(d);
+  if (s >= 0) kept.store(s, std::memory_order_relaxed);
+  return s;
+}
+template <class T, class Item>
+[[gnu::always_inline]] inline std::int64_t keptDigitSize(std::atomic<std::int64_t>& kept, const Digit<Item>& d) noexcept {
+  const std::int64_t s = kept.load(std::memory_order_relaxed);
+  if (s >= 0) [[likely]]
+    return s;
+  return fillDigitSize<T, Item>(kept, d);
+}
+}  // namespace detail
+
 // A Single record has a one-item prefix, no suffix and an empty middle.
 template <class T, class Item>
 struct TreeRec final : zelbase::RefCounted {
@@ -221,6 +325,7 @@ struct TreeRec final : zelbase::RefCounted {
       : size(s), single(false), pr(std::forward<P>(p)), sf(std::forward<F>(f)), mid(std::forward<M>(m)) {}
 
   std::int64_t size;
+  [[no_unique_address]] std::conditional_t<std::is_same_v<Item, Elem<T>>, NoDigitSizes, DigitSizes> digitSizes;
   bool single;
   Digit<Item> pr;
   Digit<Item> sf;
@@ -271,6 +376,25 @@ template <class T, class Item>
   for (int i = 0; i < d.size(); ++i) s = detail::wrapAdd(s, itemSize<T, Item>(d[i]));
   return s;
 }
+// The element counts of a Deep tree's prefix and suffix (cached at the node level).
+template <class T, class Item>
+[[nodiscard]] std::int64_t prefixSize(const FingerTree<T, Item>& t) {
+  if constexpr (isElemLevel<T, Item>) {
+    return t.prefix().size();
+  } else {
+    const std::int64_t s = detail::keptDigitSize<T, Item>(t.rec()->digitSizes.pr, t.prefix());
+    return s >= 0 ? s : digitSize<T, Item>(t.prefix());
+  }
+}
+template <class T, class Item>
+[[nodiscard]] std::int64_t suffixSize(const FingerTree<T, Item>& t) {
+  if constexpr (isElemLevel<T, Item>) {
+    return t.suffix().size();
+  } else {
+    const std::int64_t s = detail::keptDigitSize<T, Item>(t.rec()->digitSizes.sf, t.suffix());
+    return s >= 0 ? s : digitSize<T, Item>(t.suffix());
+  }
+}
 template <class T, class Item>
 [[nodiscard]] std::int64_t treeSize(const FingerTree<T, Item>& t) {
   if (t.isEmpty()) return 0;
@@ -307,12 +431,14 @@ template <class T, class Item>
     return NodeItem<T>(NodeRef<T>(new Node<T>(2, std::move(a), std::move(b))));
   } else {
     if (a.isEvaluated() && b.isEvaluated()) {
-      std::int64_t s = detail::wrapAdd(a.force()->size, b.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, std::move(a), std::move(b))));
+      const std::int64_t sa = a.force()->size;
+      std::int64_t s = detail::wrapAdd(sa, b.force()->size);
+      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, s}, std::move(a), std::move(b))));
     }
     return NodeItem<T>::apply(
         [a, b](const NodeRef<T>& x, const NodeRef<T>& y) {
-          return NodeRef<T>(new Node<T>(detail::wrapAdd(x->size, y->size), a, b));
+          const std::int64_t s = detail::wrapAdd(x->size, y->size);
+          return NodeRef<T>(new Node<T>(s, ChildEnds{x->size, s}, a, b));
         },
         a, b);
   }
@@ -323,12 +449,15 @@ template <class T, class Item>
     return NodeItem<T>(NodeRef<T>(new Node<T>(3, std::move(a), std::move(b), std::move(c))));
   } else {
     if (a.isEvaluated() && b.isEvaluated() && c.isEvaluated()) {
-      std::int64_t s = detail::wrapAdd(detail::wrapAdd(a.force()->size, b.force()->size), c.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, std::move(a), std::move(b), std::move(c))));
+      const std::int64_t sa = a.force()->size;
+      const std::int64_t sab = detail::wrapAdd(sa, b.force()->size);
+      std::int64_t s = detail::wrapAdd(sab, c.force()->size);
+      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, sab}, std::move(a), std::move(b), std::move(c))));
     }
     return NodeItem<T>::apply(
         [a, b, c](const NodeRef<T>& x, const NodeRef<T>& y, const NodeRef<T>& z) {
-          return NodeRef<T>(new Node<T>(detail::wrapAdd(detail::wrapAdd(x->size, y->size), z->size), a, b, c));
+          const std::int64_t sab = detail::wrapAdd(x->size, y->size);
+          return NodeRef<T>(new Node<T>(detail::wrapAdd(sab, z->size), ChildEnds{x->size, sab}, a, b, c));
         },
         a, b, c);
   }
@@ -704,78 +833,283 @@ class Seq;
 
 namespace detail {
 
-// A bidirectional walk over the element slots: a stack of frames (a tree record and a
-// slot, or a node and a child), as deep as the tree. Tree slots: the prefix items, then
-// the middle, then the suffix items.
+// Descents by position are bound by memory latency on large sequences: everything a
+// level will touch (the nodes of both digits, whose sizes are read and whose counts change
+// when a digit is copied, and the middle's record) is requested at once when the level is
+// reached, so the loads overlap instead of following one another.
+template <class T>
+inline void prefetchNode(const NodeItem<T>& x) noexcept {
+  if (x.isReady()) {
+    const Node<T>* n = x.force().get();
+    __builtin_prefetch(n);
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+  }
+}
+template <class T>
+inline void prefetchChildren(const Node<T>& n) noexcept {
+  if (!n.leaf)
+    for (int a = 0; a < n.arity; ++a) prefetchNode<T>(n.u.n[a]);
+}
+template <class T, class Item>
+inline void prefetchLevel(const FingerTree<T, Item>& t) noexcept {
+  if (!t.isDeep()) return;
+  if (t.middle().isReady()) {
+    const auto* r = t.middle().force().rec();
+    __builtin_prefetch(r);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
+  }
+  if constexpr (!isElemLevel<T, Item>) {
+    for (int a = 0; a < t.prefix().size(); ++a) prefetchNode<T>(t.prefix()[a]);
+    for (int a = 0; a < t.suffix().size(); ++a) prefetchNode<T>(t.suffix()[a]);
+  }
+}
+
+// The summed size of xs[0 .. k).
+template <class T, class Item>
+std::int64_t itemsSize(const Item* xs, int k) {
+  if constexpr (isElemLevel<T, Item>) {
+    return k;
+  } else {
+    std::int64_t s = 0;
+    for (int j = 0; j < k; ++j) s = wrapAdd(s, itemSize<T, Item>(xs[j]));
+    return s;
+  }
+}
+
+// The item of xs[0 .. k) that holds offset i: the first whose running size sum exceeds i
+// (signed); the last item is taken without a test. `before` receives the sizes before it.
+template <class T, class Item>
+int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
+  before = 0;
+  for (int j = 0; j + 1 < k; ++j) {
+    std::int64_t next = wrapAdd(before, itemSize<T, Item>(xs[j]));
+    if (i < next) return j;
+    before = next;
+  }
+  return k - 1;
+}
+
+// A middle, forced: an evaluated cell is read in place (descents meet one per level).
+template <class T>
+[[gnu::always_inline]] inline const NodeTree<T>& forcedMiddle(const LazyNodeTree<T>& m) {
+  if (const auto* c = m.cellPtr()) {
+    if (c->done()) [[likely]]
+      return c->value();
+  }
+  return m.force();
+}
+
+// The part of a node-level tree record holding offset o (0 <= o < its size): prefix item
+// `slot` (slot < np), the middle (slot == np; `mid` is the forced middle) or suffix item
+// `slot - np - 1`; `offset` is what is left of o inside the part. The prefix size is read
+// from the record's cache; the middle is forced and sized only when o is past the prefix,
+// as the recursive descents do.
+template <class T>
+struct RecChoice {
+  int slot;
+  std::int64_t offset;
+  const NodeItem<T>* item;   // the chosen digit item, or null for the middle
+  const NodeTree<T>* mid;    // the forced middle when it is chosen
+};
+
+template <class T>
+[[gnu::always_inline]] inline RecChoice<T> chooseInRec(const TreeRec<T, NodeItem<T>>* r, std::int64_t o) {
+  using NI = NodeItem<T>;
+  if (r->single) return {0, o, &r->pr[0], nullptr};
+  const int np = r->pr.size();
+  std::int64_t spr = keptDigitSize<T, NI>(r->digitSizes.pr, r->pr);
+  const std::int64_t ssf = keptDigitSize<T, NI>(r->digitSizes.sf, r->sf);
+  std::int64_t before;
+  if (spr >= 0 && ssf >= 0) [[likely]] {
+    // Both digit sizes kept: the middle is sized by the record's own size, not read.
+    if (o < spr) {
+      const int j = chooseItem<T, NI>(r->pr.data(), np, o, before);
+      return {j, wrapSub(o, before), &r->pr[j], nullptr};
+    }
+    const std::int64_t spm = wrapSub(r->size, ssf);
+    const NodeTree<T>& m = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
+    if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
+    const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+    return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
+  }
+  if (spr < 0) spr = itemsSize<T, NI>(r->pr.data(), np);
+  if (o < spr) {
+    const int j = chooseItem<T, NI>(r->pr.data(), np, o, before);
+    return {j, wrapSub(o, before), &r->pr[j], nullptr};
+  }
+  const NodeTree<T>& m = r->mid.force();
+  const std::int64_t spm = wrapAdd(spr, treeSize<T, NI>(m));
+  if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
+  const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+  return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
+}
+
+// The child of a node holding offset i (as chooseItem over its children), `before`
+// receiving the sizes before it: for an inner node from the child ends kept in the node,
+// without reading the children.
+template <class T>
+[[gnu::noinline]] int chooseChildBySizes(const Node<T>& n, std::int64_t i, std::int64_t& before) {
+  prefetchChildren<T>(n);
+  return chooseItem<T, NodeItem<T>>(n.u.n, n.arity, i, before);
+}
+template <class T, class Item>
+[[gnu::always_inline]] inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before) {
+  if constexpr (isElemLevel<T, Item>) {
+    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1 : 2;
+    before = j;
+    return j;
+  } else {
+    const std::uint64_t ends = n.packedEnds();
+    if (ends != 0) [[likely]] {
+      // Without branches: the choice depends on the position, which a random access makes
+      // unpredictable at every level.
+      const std::int64_t e0 = static_cast<std::int64_t>(ends & 0xFFFFFF);
+      const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
+      const bool past0 = i >= e0;
+      const bool past1 = (i >= e1) & (n.arity == 3);
+      before = past1 ? e1 : past0 ? e0 : 0;
+      return static_cast<int>(past0) + static_cast<int>(past1);
+    }
+    return chooseChildBySizes<T>(n, i, before);
+  }
+}
+// The child of an inner node holding offset o, and the offset left inside it.
+template <class T>
+[[gnu::always_inline]] inline int chooseChild(const Node<T>* n, std::int64_t& o) {
+  std::int64_t before;
+  const int j = chooseChildOf<T, NodeItem<T>>(*n, o, before);
+  o = wrapSub(o, before);
+  return j;
+}
+
+// The element slot at position i of a non-empty element-level record (0 <= i < size): one
+// loop down the middles, then one down the nodes. The middles and nodes on the path are
+// forced, as by lookupTree.
+template <class T>
+const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
+  if (r->single) return r->pr[0];
+  const int np = r->pr.size();
+  if (i < np) return r->pr[i];
+  const NodeTree<T>& top = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
+  const std::int64_t spm = r->size - r->sf.size();
+  if (i >= spm) return r->sf[i - spm];
+  std::int64_t o = i - np;
+  const TreeRec<T, NodeItem<T>>* m = top.rec();
+  const Node<T>* n;
+  for (;;) {
+    const RecChoice<T> c = chooseInRec<T>(m, o);
+    o = c.offset;
+    if (c.item) {
+      n = c.item->force().get();
+      break;
+    }
+    m = c.mid->rec();
+  }
+  while (!n->leaf) {
+    const int j = chooseChild<T>(n, o);
+    n = n->u.n[j].force().get();
+  }
+  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o];
+}
+
+// A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
+// a child) as deep as the tree, in a fixed array, plus the run of slots the current element
+// belongs to (a leaf's children or a top digit), which ++ and -- step through without
+// touching the stack. Tree slots: the prefix items, then the middle, then the suffix items.
+// seek(p) descends from the root by the cached sizes, so a jump costs one descent.
 template <class T>
 class SeqWalk {
 public:
   SeqWalk() noexcept = default;
-  SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) : root_(root), pos_(pos) {}
+  SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) noexcept : root_(root), pos_(pos) {}
+  SeqWalk(const SeqWalk& o) noexcept { copyFrom(o); }
+  SeqWalk& operator=(const SeqWalk& o) noexcept {
+    if (this != &o) copyFrom(o);
+    return *this;
+  }
 
   const Elem<T>* current() const noexcept { return cur_; }
   std::int64_t position() const noexcept { return pos_; }
 
-  void first() {
-    stack_.clear();
-    if (!root_) return;
-    stack_.push_back({root_, Kind::Top, 0});
-    settle(+1);
-  }
-  void last() {
-    stack_.clear();
-    if (!root_) return;
-    Frame f{root_, Kind::Top, 0};
-    f.slot = static_cast<std::int8_t>(lastSlot(f));
-    stack_.push_back(f);
-    settle(-1);
-  }
-  void next() {
-    ++pos_;
-    const std::size_t depth = stack_.size();
-    Frame& f = stack_[depth - 1];
-    if (f.kind == Kind::Node) {
-      const Node<T>* n = static_cast<const Node<T>*>(f.rec);
-      if (f.slot + 1 < n->arity) {
-        ++f.slot;
-        ++cur_;
-        return;
-      }
-      // The next leaf under the same parent node: replace the frame in place.
-      if (depth >= 2) {
-        Frame& p = stack_[depth - 2];
-        if (p.kind == Kind::Node) {
-          const Node<T>* pn = static_cast<const Node<T>*>(p.rec);
-          if (p.slot + 1 < pn->arity && pn->u.n[p.slot + 1].isReady()) {
-            ++p.slot;
-            const Node<T>* leaf = pn->u.n[p.slot].force().get();
-            f.rec = leaf;
-            f.slot = 0;
-            cur_ = &leaf->u.e[0];
-            return;
-          }
-        }
-      }
-    }
-    if (step(+1)) settle(+1);
-    else cur_ = nullptr;
-  }
-  void prev() {
-    if (stack_.empty()) {
-      // From the end: walk to the last element.
-      last();
-      --pos_;
+  void first() { seek(0); }
+
+  // The slot at position p (0 <= p < size); any other position leaves no slot (the end).
+  void seek(std::int64_t p) {
+    pos_ = p;
+    depth_ = 0;
+    cur_ = runBegin_ = runEnd_ = nullptr;
+    if (!root_ || static_cast<std::uint64_t>(p) >= static_cast<std::uint64_t>(rootSize())) return;
+    ahead_ = rootSize() > kAheadFrom;
+    const TreeRec<T, Elem<T>>* r = root_;
+    const int np = r->pr.size();
+    if (r->single) {
+      push(r, Kind::Top, 0, 2);
+      enterRun(r->pr.data(), 1, 0);
       return;
     }
-    --pos_;
-    Frame& f = stack_.back();
-    if (f.kind == Kind::Node && f.slot > 0) {
-      --f.slot;
+    const int ns = r->sf.size();
+    const int nslots = np + 1 + ns;
+    if (p < np) {
+      push(r, Kind::Top, p, nslots);
+      enterRun(r->pr.data(), np, static_cast<int>(p));
+      return;
+    }
+    const NodeTree<T>& top = forcedMiddle<T>(r->mid);
+    const std::int64_t spm = r->size - ns;
+    if (p >= spm) {
+      const int k = static_cast<int>(p - spm);
+      push(r, Kind::Top, np + 1 + k, nslots);
+      enterRun(r->sf.data(), ns, k);
+      return;
+    }
+    push(r, Kind::Top, np, nslots);
+    std::int64_t o = p - np;
+    const Node<T>* n;
+    for (const TreeRec<T, NodeItem<T>>* m = top.rec();;) {
+      const RecChoice<T> c = chooseInRec<T>(m, o);
+      push(m, Kind::Mid, c.slot, m->single ? 2 : m->pr.size() + 1 + m->sf.size());
+      o = c.offset;
+      if (c.item) {
+        n = c.item->force().get();
+        break;
+      }
+      m = c.mid->rec();
+    }
+    for (;;) {
+      if (n->leaf) {
+        const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o);
+        push(n, Kind::Node, j, n->arity);
+        enterRun(n->u.e, n->arity, j);
+        return;
+      }
+      const int j = chooseChild<T>(n, o);
+      push(n, Kind::Node, j, n->arity);
+      n = n->u.n[j].force().get();
+    }
+  }
+
+  void next() {
+    ++pos_;
+    if (cur_ + 1 < runEnd_) [[likely]] {
+      ++cur_;
+      return;
+    }
+    nextRun();
+  }
+  void prev() {
+    if (cur_ > runBegin_) [[likely]] {
+      --pos_;
       --cur_;
       return;
     }
-    if (step(-1)) settle(-1);
-    else cur_ = nullptr;
+    if (!cur_) {
+      // From the end (or outside): a descent to the slot before.
+      seek(pos_ - 1);
+      return;
+    }
+    --pos_;
+    prevRun();
   }
 
 private:
@@ -784,36 +1118,143 @@ private:
     const void* rec;
     Kind kind;
     std::int8_t slot;
+    std::int8_t slots;
+    std::int8_t runStart;  // the slot of the run's first element (innermost frame only)
   };
+  // A tree of 2^63 elements nests at most 63 middles, each node path as deep.
+  static constexpr int kMaxDepth = 1 + 2 * 63;
+  // The length from which the walk requests nodes a subtree ahead (about 1 MB of nodes).
+  static constexpr std::int64_t kAheadFrom = std::int64_t{1} << 15;
 
-  static int slots(const Frame& f) noexcept {
-    if (f.kind == Kind::Node) return static_cast<const Node<T>*>(f.rec)->arity;
-    if (f.kind == Kind::Top) {
-      auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
-      return r->pr.size() + 1 + r->sf.size();
-    }
-    auto* r = static_cast<const TreeRec<T, NodeItem<T>>*>(f.rec);
-    return r->pr.size() + 1 + r->sf.size();
+  std::int64_t rootSize() const noexcept { return root_->single ? 1 : root_->size; }
+
+  void copyFrom(const SeqWalk& o) noexcept {
+    root_ = o.root_;
+    pos_ = o.pos_;
+    cur_ = o.cur_;
+    runBegin_ = o.runBegin_;
+    runEnd_ = o.runEnd_;
+    depth_ = o.depth_;
+    ahead_ = o.ahead_;
+    std::copy(o.stack_, o.stack_ + o.depth_, stack_);
   }
-  static int lastSlot(const Frame& f) noexcept { return slots(f) - 1; }
+
+  void push(const void* rec, Kind kind, std::int64_t slot, int slots) {
+    if (depth_ == kMaxDepth) [[unlikely]] zelbase::raise("Data.Sequence: tree too deep to walk");
+    stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
+  }
+  // The innermost frame's slot k of a run of n slots starting at first.
+  void enterRun(const Elem<T>* first, int n, int k) noexcept {
+    Frame& f = stack_[depth_ - 1];
+    f.runStart = static_cast<std::int8_t>(f.slot - k);
+    runBegin_ = first;
+    runEnd_ = first + n;
+    cur_ = first + k;
+  }
+  // Writes the slot of the current element back into the innermost frame (and, for a leaf,
+  // the slot count, which the steps between sibling leaves leave to the run).
+  void leaveRun() noexcept {
+    Frame& f = stack_[depth_ - 1];
+    f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
+    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEnd_ - runBegin_);
+  }
+
+  // Past the end of the current run. Inside a node the next leaf is reached from the
+  // nearest node frame with a child left, down its first children; anything else goes
+  // through the tree records.
+  void nextRun() {
+    if (!cur_) return;  // past the end: the position alone moves
+    if (stack_[depth_ - 1].kind == Kind::Node) {
+      // Most often the next leaf is the next child of the same parent: the leaf frame is
+      // reused in place.
+      if (depth_ >= 2) {
+        Frame& p = stack_[depth_ - 2];
+        if (p.kind == Kind::Node && p.slot + 1 < p.slots) {
+          const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot + 1].force().get();
+          if (n->leaf) [[likely]] {
+            // The leaf frame's slot and slot count are read from the run when it is left.
+            ++p.slot;
+            stack_[depth_ - 1].rec = n;
+            runBegin_ = cur_ = n->u.e;
+            runEnd_ = n->u.e + n->arity;
+            return;
+          }
+        }
+      }
+      int d = depth_ - 2;
+      while (d >= 0 && stack_[d].kind == Kind::Node && stack_[d].slot + 1 == stack_[d].slots) --d;
+      if (d >= 0 && stack_[d].kind == Kind::Node) {
+        Frame& p = stack_[d];
+        ++p.slot;
+        const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot].force().get();
+        depth_ = d + 1;
+        while (!n->leaf) {
+          pushNode(n, +1);
+          n = n->u.n[0].force().get();
+        }
+        push(n, Kind::Node, 0, n->arity);
+        enterRun(n->u.e, n->arity, 0);
+        return;
+      }
+    }
+    leaveRun();
+    if (step(+1)) settle(+1);
+    else cur_ = runBegin_ = runEnd_ = nullptr;
+  }
+  void prevRun() {
+    if (stack_[depth_ - 1].kind == Kind::Node) {
+      if (depth_ >= 2) {
+        Frame& p = stack_[depth_ - 2];
+        if (p.kind == Kind::Node && p.slot > 0) {
+          const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot - 1].force().get();
+          if (n->leaf) [[likely]] {
+            --p.slot;
+            stack_[depth_ - 1].rec = n;
+            runBegin_ = n->u.e;
+            runEnd_ = n->u.e + n->arity;
+            cur_ = runEnd_ - 1;
+            return;
+          }
+        }
+      }
+      int d = depth_ - 2;
+      while (d >= 0 && stack_[d].kind == Kind::Node && stack_[d].slot == 0) --d;
+      if (d >= 0 && stack_[d].kind == Kind::Node) {
+        Frame& p = stack_[d];
+        --p.slot;
+        const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot].force().get();
+        depth_ = d + 1;
+        while (!n->leaf) {
+          pushNode(n, -1);
+          n = n->u.n[n->arity - 1].force().get();
+        }
+        push(n, Kind::Node, n->arity - 1, n->arity);
+        enterRun(n->u.e, n->arity, n->arity - 1);
+        return;
+      }
+    }
+    leaveRun();
+    if (step(-1)) settle(-1);
+    else cur_ = runBegin_ = runEnd_ = nullptr;
+  }
 
   // Moves the innermost frame one slot on, dropping exhausted frames; false at either end.
-  bool step(int dir) {
-    while (!stack_.empty()) {
-      Frame& f = stack_.back();
-      int s = f.slot + dir;
-      if (s >= 0 && s < slots(f)) {
+  bool step(int dir) noexcept {
+    while (depth_ > 0) {
+      Frame& f = stack_[depth_ - 1];
+      const int s = f.slot + dir;
+      if (s >= 0 && s < f.slots) {
         f.slot = static_cast<std::int8_t>(s);
         return true;
       }
-      stack_.pop_back();
+      --depth_;
     }
     return false;
   }
 
   template <class Item>
   static const Item* slotItem(const TreeRec<T, Item>* r, int slot) noexcept {
-    int np = r->pr.size();
+    const int np = r->pr.size();
     if (slot < np) return &r->pr[slot];
     if (slot == np) return nullptr;
     return &r->sf[slot - np - 1];
@@ -828,21 +1269,35 @@ private:
     }
   }
   void pushNode(const Node<T>* n, int dir) {
-    // The walk is bound by memory latency: the children of an inner node are requested
-    // as soon as the node is reached.
+    // On a large sequence the walk is bound by memory latency: the children of an inner
+    // node are requested as soon as the node is reached, and so are those of the sibling
+    // the walk reaches next (requested itself when the parent was reached), one subtree
+    // ahead. A small sequence stays in the caches and skips the second request.
     if (!n->leaf)
       for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
-    stack_.push_back({n, Kind::Node, static_cast<std::int8_t>(dir > 0 ? 0 : n->arity - 1)});
+    if (ahead_ && depth_ > 0) {
+      const Frame& p = stack_[depth_ - 1];
+      const int s = p.slot + dir;
+      if (p.kind == Kind::Node && s >= 0 && s < p.slots) {
+        const NodeItem<T>& sib = static_cast<const Node<T>*>(p.rec)->u.n[s];
+        if (sib.isReady()) {
+          const Node<T>* sn = sib.force().get();
+          if (!sn->leaf)
+            for (int i = 0; i < sn->arity; ++i) prefetch(sn->u.n[i]);
+        }
+      }
+    }
+    push(n, Kind::Node, dir > 0 ? 0 : n->arity - 1, n->arity);
   }
 
   // Descends from the innermost frame's slot to an element, towards dir.
   void settle(int dir) {
     for (;;) {
-      Frame& f = stack_.back();
+      Frame& f = stack_[depth_ - 1];
       if (f.kind == Kind::Node) {
         const Node<T>* n = static_cast<const Node<T>*>(f.rec);
         if (n->leaf) {
-          cur_ = &n->u.e[f.slot];
+          enterRun(n->u.e, n->arity, f.slot);
           return;
         }
         pushNode(n->u.n[f.slot].force().get(), dir);
@@ -851,16 +1306,19 @@ private:
       const zelbase::Lazy<NodeTree<T>>* mid;
       if (f.kind == Kind::Top) {
         auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
-        if (const Elem<T>* e = slotItem(r, f.slot)) {
-          cur_ = e;
+        const int np = r->pr.size();
+        if (f.slot < np) {
+          enterRun(r->pr.data(), np, f.slot);
+          return;
+        }
+        if (f.slot > np) {
+          enterRun(r->sf.data(), r->sf.size(), f.slot - np - 1);
           return;
         }
         mid = &r->mid;
       } else {
         auto* r = static_cast<const TreeRec<T, NodeItem<T>>*>(f.rec);
         if (const NodeItem<T>* x = slotItem(r, f.slot)) {
-          for (int i = 0; i < r->pr.size(); ++i) prefetch(r->pr[i]);
-          for (int i = 0; i < r->sf.size(); ++i) prefetch(r->sf[i]);
           pushNode(x->force().get(), dir);
           continue;
         }
@@ -869,29 +1327,39 @@ private:
       const NodeTree<T>& m = mid->force();
       if (m.isEmpty()) {
         if (!step(dir)) {
-          cur_ = nullptr;
+          cur_ = runBegin_ = runEnd_ = nullptr;
           return;
         }
         continue;
       }
-      Frame nf{m.rec(), Kind::Mid, 0};
-      if (dir < 0) nf.slot = static_cast<std::int8_t>(lastSlot(nf));
-      stack_.push_back(nf);
+      const TreeRec<T, NodeItem<T>>* mr = m.rec();
+      const int slots = mr->single ? 2 : mr->pr.size() + 1 + mr->sf.size();
+      // The nodes of both digits are requested as soon as the record is reached.
+      for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
+      for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
+      push(mr, Kind::Mid, dir > 0 ? 0 : slots - 1, slots);
     }
   }
 
   const TreeRec<T, Elem<T>>* root_ = nullptr;
   std::int64_t pos_ = 0;
   const Elem<T>* cur_ = nullptr;
-  std::vector<Frame> stack_;
+  const Elem<T>* runBegin_ = nullptr;
+  const Elem<T>* runEnd_ = nullptr;
+  int depth_ = 0;
+  bool ahead_ = false;
+  Frame stack_[kMaxDepth];
 };
 
 // The iterator over a sequence, yielding forced elements (Forced) or the slots (cells).
+// Random access: a jump (it + n, it[n]) is one descent from the root by the cached sizes,
+// a step (++, --) moves through the current leaf; the difference and the order of two
+// iterators are those of their positions.
 template <class T, bool Forced>
 class SeqIterator {
 public:
-  using iterator_category = std::bidirectional_iterator_tag;
-  using iterator_concept = std::bidirectional_iterator_tag;
+  using iterator_category = std::random_access_iterator_tag;
+  using iterator_concept = std::random_access_iterator_tag;
   using value_type = std::conditional_t<Forced, T, Elem<T>>;
   using difference_type = std::ptrdiff_t;
   using reference = const value_type&;
@@ -904,6 +1372,8 @@ public:
     else return *walk_.current();
   }
   pointer operator->() const { return &**this; }
+  reference operator[](difference_type n) const { return *(*this + n); }
+
   SeqIterator& operator++() {
     walk_.next();
     return *this;
@@ -922,8 +1392,24 @@ public:
     --*this;
     return old;
   }
+  SeqIterator& operator+=(difference_type n) {
+    if (n == 1) walk_.next();
+    else if (n == -1) walk_.prev();
+    else if (n != 0) walk_.seek(walk_.position() + n);
+    return *this;
+  }
+  SeqIterator& operator-=(difference_type n) { return *this += -n; }
+  friend SeqIterator operator+(SeqIterator it, difference_type n) { return it += n; }
+  friend SeqIterator operator+(difference_type n, SeqIterator it) { return it += n; }
+  friend SeqIterator operator-(SeqIterator it, difference_type n) { return it -= n; }
+  friend difference_type operator-(const SeqIterator& a, const SeqIterator& b) noexcept {
+    return static_cast<difference_type>(a.position() - b.position());
+  }
   friend bool operator==(const SeqIterator& a, const SeqIterator& b) noexcept {
     return a.walk_.position() == b.walk_.position();
+  }
+  friend std::strong_ordering operator<=>(const SeqIterator& a, const SeqIterator& b) noexcept {
+    return a.walk_.position() <=> b.walk_.position();
   }
   // The position of the element reached.
   std::int64_t position() const noexcept { return walk_.position(); }
@@ -967,6 +1453,11 @@ public:
     return t_.cachedSize();
   }
   [[nodiscard]] bool empty() const noexcept { return t_.isEmpty(); }
+  // The element at position i, evaluated (a reference into the sequence). Outside the
+  // sequence both raise "index out of bounds in call to: Data.Sequence.index <i>", as
+  // `index` does.
+  [[nodiscard]] const T& operator[](size_type i) const { return at(i); }
+  [[nodiscard]] const T& at(size_type i, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const;
   // The very same tree.
   [[nodiscard]] bool same(const Seq& o) const noexcept { return t_.same(o.t_); }
 

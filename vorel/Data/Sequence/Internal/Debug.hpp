@@ -80,6 +80,7 @@ template <class T>
 bool validNode(const Node<T>& n, std::int64_t& size) {
   if (n.arity < 2 || n.arity > 3) return false;
   std::int64_t s = 0;
+  std::int64_t ends[3] = {0, 0, 0};
   for (int i = 0; i < n.arity; ++i) {
     if (n.leaf) {
       s += 1;
@@ -88,7 +89,10 @@ bool validNode(const Node<T>& n, std::int64_t& size) {
       if (!validNode(*n.u.n[i].force(), c)) return false;
       s += c;
     }
+    ends[i] = s;
   }
+  // The child ends an inner node keeps, when it keeps them.
+  if (n.hasChildEnds() && (n.leaf || n.childEnd0() != ends[0] || n.childEnd1() != ends[1])) return false;
   size = s;
   return s == n.size;
 }
@@ -111,10 +115,17 @@ bool validTree(const FingerTree<T, Item>& t, std::int64_t& size) {
   std::int64_t s = 0, c;
   for (const Digit<Item>* d : {&t.prefix(), &t.suffix()}) {
     if (d->size() < 1 || d->size() > 4) return false;
+    std::int64_t ds = 0;
     for (int i = 0; i < d->size(); ++i) {
       if (!validItem<T, Item>((*d)[i], c)) return false;
-      s += c;
+      ds += c;
     }
+    // The digit sizes a node-level record keeps, when it keeps them.
+    if constexpr (!isElemLevel<T, Item>) {
+      const std::int64_t kept = (d == &t.prefix() ? t.rec()->digitSizes.pr : t.rec()->digitSizes.sf).load();
+      if (kept >= 0 && kept != ds) return false;
+    }
+    s += ds;
   }
   if (!validTree<T, NodeItem<T>>(t.middle().force(), c)) return false;
   s += c;

@@ -57,17 +57,16 @@ template <class T, class Item>
   if (t.isSingle()) return {i, &t.item()};
   const Digit<Item>& pr = t.prefix();
   detail::prefetchLevel<T, Item>(t);
-  const std::int64_t spr = digitSize<T, Item>(pr);
+  const std::int64_t spr = prefixSize<T, Item>(t);
   if (i < spr) return lookupDigit<T, Item>(i, pr);
   const NodeTree<T>& m = t.middle().force();
   const std::int64_t spm = detail::wrapAdd(spr, treeSize<T, NodeItem<T>>(m));
   if (i < spm) {
     Place<NodeItem<T>> p = lookupTree<T, NodeItem<T>>(detail::wrapSub(i, spr), m, where);
     const Node<T>& n = *p.item->force();
-    detail::prefetchChildren<T>(n);
     std::int64_t before;
     const Item* cs = n.template items<Item>();
-    const int j = detail::chooseItem<T, Item>(cs, n.arity, p.offset, before);
+    const int j = detail::chooseChildOf<T, Item>(n, p.offset, before);
     return {detail::wrapSub(p.offset, before), &cs[j]};
   }
   return lookupDigit<T, Item>(detail::wrapSub(i, spm), t.suffix());
@@ -78,7 +77,7 @@ namespace detail {
 // The slot at position i, 0 <= i < length.
 template <class T>
 const Elem<T>& slotAt(std::int64_t i, const Seq<T>& s) {
-  return *lookupTree<T, Elem<T>>(i, s.tree()).item;
+  return slotAtRec<T>(s.tree().rec(), i);
 }
 template <class T>
 bool inRange(std::int64_t i, const Seq<T>& s) noexcept {
@@ -105,6 +104,12 @@ template <class T>
                     zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (!detail::inRange(i, s)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
   return detail::slotAt(i, s).force();
+}
+
+template <class T>
+const T& Seq<T>::at(size_type i, zelbase::SourceLocation where) const {
+  if (!detail::inRange(i, *this)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
+  return detail::slotAt(i, *this).force();
 }
 
 // The shared placeholder that the fixed-point construction of sequences passes to its
@@ -160,10 +165,10 @@ NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
   const NodeItem<T>* c = n.u.n;
   prefetchChildren<T>(n);
   std::int64_t before;
-  const int j = chooseItem<T, NodeItem<T>>(c, n.arity, i, before);
+  const int j = chooseChildOf<T, NodeItem<T>>(n, i, before);
   NodeItem<T> y(adjustNode<T>(g, wrapSub(i, before), *c[j].force()));
-  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1]));
-  return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
+  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1]));
+  return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
 }
 template <class T, class Item, class G>
 Item adjustItem(G& g, std::int64_t i, const Item& x) {
@@ -191,7 +196,7 @@ template <class T, class Item, class G>
   if (t.isSingle()) return single<T, Item>(detail::adjustItem<T, Item>(g, i, t.item()));
   const Digit<Item>& pr = t.prefix();
   detail::prefetchLevel<T, Item>(t);
-  const std::int64_t spr = digitSize<T, Item>(pr);
+  const std::int64_t spr = prefixSize<T, Item>(t);
   std::optional<Item> y;
   if (i < spr) return deep<T, Item>(t.cachedSize(), detail::adjustDigit<T, Item>(g, i, pr, y), t.middle(), t.suffix());
   const NodeTree<T>& m = t.middle().force();

@@ -26,63 +26,6 @@ using StrictPair = vorel::Utils::Containers::Internal::StrictPair::StrictPair<A,
 
 namespace detail {
 
-// Descents by position are bound by memory latency on large sequences: everything a
-// level will touch (the nodes of both digits, whose sizes are read and whose counts change
-// when a digit is copied, and the middle's record) is requested at once when the level is
-// reached, so the loads overlap instead of following one another.
-template <class T>
-inline void prefetchNode(const NodeItem<T>& x) noexcept {
-  if (x.isReady()) {
-    const Node<T>* n = x.force().get();
-    __builtin_prefetch(n);
-    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
-  }
-}
-template <class T>
-inline void prefetchChildren(const Node<T>& n) noexcept {
-  if (!n.leaf)
-    for (int a = 0; a < n.arity; ++a) prefetchNode<T>(n.u.n[a]);
-}
-template <class T, class Item>
-inline void prefetchLevel(const FingerTree<T, Item>& t) noexcept {
-  if (!t.isDeep()) return;
-  if (t.middle().isReady()) {
-    const auto* r = t.middle().force().rec();
-    __builtin_prefetch(r);
-    __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
-    __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
-  }
-  if constexpr (!isElemLevel<T, Item>) {
-    for (int a = 0; a < t.prefix().size(); ++a) prefetchNode<T>(t.prefix()[a]);
-    for (int a = 0; a < t.suffix().size(); ++a) prefetchNode<T>(t.suffix()[a]);
-  }
-}
-
-// The summed size of xs[0 .. k).
-template <class T, class Item>
-std::int64_t itemsSize(const Item* xs, int k) {
-  if constexpr (isElemLevel<T, Item>) {
-    return k;
-  } else {
-    std::int64_t s = 0;
-    for (int j = 0; j < k; ++j) s = wrapAdd(s, itemSize<T, Item>(xs[j]));
-    return s;
-  }
-}
-
-// The item of xs[0 .. k) that holds offset i: the first whose running size sum exceeds i
-// (signed); the last item is taken without a test. `before` receives the sizes before it.
-template <class T, class Item>
-int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
-  before = 0;
-  for (int j = 0; j + 1 < k; ++j) {
-    std::int64_t next = wrapAdd(before, itemSize<T, Item>(xs[j]));
-    if (i < next) return j;
-    before = next;
-  }
-  return k - 1;
-}
-
 // A tree of zero to five loose items with no middle: Single a; One a | One b;
 // Two a b | One c; Two a b | Two c d; Three a b c | Two d e. The size is given.
 template <class T, class Item>
@@ -136,7 +79,7 @@ template <class T, bool Left, bool Right>
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   detail::prefetchLevel<T, Item>(t);
-  const std::int64_t spr = digitSize<T, Item>(pr);
+  const std::int64_t spr = prefixSize<T, Item>(t);
   std::int64_t before;
   if (i < spr) {
     const int j = detail::chooseItem<T, Item>(pr.data(), pr.size(), i, before);
@@ -161,7 +104,7 @@ template <class T, bool Left, bool Right>
     if constexpr (Left) q = detail::wrapAdd(spr, treeSize<T, Item>(in.left));
     else q = detail::wrapSub(detail::wrapSub(spm, treeSize<T, Item>(in.right)), n.size);
     const Item* cs = n.template items<Item>();
-    const int j = detail::chooseItem<T, Item>(cs, n.arity, detail::wrapSub(i, q), before);
+    const int j = detail::chooseChildOf<T, Item>(n, detail::wrapSub(i, q), before);
     cs[j].force();
     r.node = cs[j];
     if constexpr (Left) {
@@ -177,7 +120,7 @@ template <class T, bool Left, bool Right>
     return r;
   }
   const int j = detail::chooseItem<T, Item>(sf.data(), sf.size(), detail::wrapSub(i, spm), before);
-  const std::int64_t ssf = digitSize<T, Item>(sf);
+  const std::int64_t ssf = suffixSize<T, Item>(t);
   sf[j].force();
   r.node = sf[j];
   if constexpr (Left) {
@@ -393,7 +336,7 @@ Ins<T, NodeItem<T>> insNode(std::int64_t i, const Elem<T>& x, const Node<T>& n) 
   const NI* c = n.u.n;
   prefetchChildren<T>(n);
   std::int64_t before;
-  const int j = chooseItem<T, NI>(c, n.arity, i, before);
+  const int j = chooseChildOf<T, NI>(n, i, before);
   Ins<T, NI> r = insNode<T>(wrapSub(i, before), x, *c[j].force());
   const std::int64_t s1 = wrapAdd(s, 1);
   if (r.n == 1) {
@@ -468,7 +411,7 @@ template <class T, class Item>
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   detail::prefetchLevel<T, Item>(t);
-  const std::int64_t spr = digitSize<T, Item>(pr);
+  const std::int64_t spr = prefixSize<T, Item>(t);
   const Item* xs[5];
   if (i < spr) {
     std::optional<Ins<T, Item>> r;
@@ -584,7 +527,7 @@ Del<T, NodeItem<T>> delNode(std::int64_t i, const Node<T>& n) {
   prefetchChildren<T>(n);
   const std::int64_t s1 = wrapSub(n.size, 1);
   std::int64_t before;
-  const int j = chooseItem<T, NI>(c, n.arity, i, before);
+  const int j = chooseChildOf<T, NI>(n, i, before);
   Del<T, NI> r = delNode<T>(wrapSub(i, before), *c[j].force());
   if (r.full) {
     const NI& y = r.value;
@@ -656,7 +599,7 @@ template <class T>
   const Digit<NI>& pr = t.prefix();
   const Digit<NI>& sf = t.suffix();
   detail::prefetchLevel<T, NI>(t);
-  const std::int64_t spr = digitSize<T, NI>(pr);
+  const std::int64_t spr = prefixSize<T, NI>(t);
   NI ns[2];
   const NI* xs[5];
   if (i < spr) {
