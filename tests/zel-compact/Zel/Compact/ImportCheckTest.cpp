@@ -24,6 +24,7 @@
 #include "zel-compact/Zel/Compact.hpp"
 #include "zel-compact/Zel/Compact/Serialized.hpp"
 #include "zel-compact/Zel/Compact/Vorel.hpp"
+#include "zel-compact/Zel/Compact/ExportSupport.hpp"
 
 namespace C = zel::Compact;
 namespace S = zel::Compact::Serialized;
@@ -47,23 +48,9 @@ struct zel::Compact::Fields<Team> {
 
 namespace zel_compact_Zel_Compact_ImportCheckTest {
 
-using Blocks = std::vector<std::string>;
-
-template <class T>
-struct Exported {
-  S::SerializedCompact<T> description;
-  Blocks bytes;
-};
-
-template <class T>
-Exported<T> exportOf(const C::Compact<T>& c) {
-  return S::withSerializedCompact(c, [](const S::SerializedCompact<T>& sc) {
-    Exported<T> e{sc, {}};
-    for (auto [address, size] : sc.serializedCompactBlockList)
-      e.bytes.emplace_back(reinterpret_cast<const char*>(address), size);
-    return e;
-  });
-}
+using zel_compact_test::Blocks;
+using zel_compact_test::Exported;
+using zel_compact_test::exportOf;
 
 template <class T>
 std::optional<C::Compact<T>> importOf(const S::SerializedCompact<T>& d, const Blocks& bytes, std::string* why) {

@@ -15,6 +15,7 @@
 
 #include "vorel/Data/Map.hpp"
 #include "zel-compact/Zel/Compact/Vorel.hpp"
+#include "zel-compact/Zel/Compact/ExportSupport.hpp"
 
 namespace C = zel::Compact;
 namespace S = zel::Compact::Serialized;
@@ -23,23 +24,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-using Blocks = std::vector<std::string>;
-
-template <class T>
-struct Exported {
-  S::SerializedCompact<T> description;
-  Blocks bytes;
-};
-
-template <class T>
-Exported<T> exportOf(const C::Compact<T>& c) {
-  return S::withSerializedCompact(c, [](const S::SerializedCompact<T>& sc) {
-    Exported<T> e{sc, {}};
-    for (auto [address, size] : sc.serializedCompactBlockList)
-      e.bytes.emplace_back(reinterpret_cast<const char*>(address), size);
-    return e;
-  });
-}
+using zel_compact_test::Blocks;
+using zel_compact_test::Exported;
+using zel_compact_test::exportOf;
 
 template <class T>
 std::optional<C::Compact<T>> importOf(const Exported<T>& e, std::string* why = nullptr) {
