@@ -610,11 +610,20 @@ typename IntMap<V>::const_iterator IntMap<V>::end() const {
 
 namespace detail {
 
-// The child of a Bin on k's side, read by index: the side is as good as random, so the
-// choice is made without a branch.
+// The child of a Bin on k's side. Both children are read with the tag (one block) and one
+// is selected without a branch: the side is as good as random, and choosing the address
+// of the read from the tag would put a second load on the path of every level.
+template <class V>
+const Node<V>* selectChild(std::uint64_t k, std::uint64_t m, const Node<V>* n) noexcept {
+  const auto* b = static_cast<const BinNode<V>*>(n);
+  const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
+  const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
+  const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & m) != 0);
+  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+}
 template <class V>
 const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
-  return static_cast<const BinNode<V>*>(n)->kids[(k & n->mask()) != 0].node();
+  return selectChild(k, n->mask(), n);
 }
 // The bit descent: the zero test at every Bin, the key compared at the leaf.
 template <class V>
@@ -625,7 +634,9 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
 }
 // The prefix-testing descent, one word read per level (variant, prefix and mask at once):
 // a key outside a subtree is found absent where the walk leaves it (a rarely taken
-// branch), so keys beyond the map's range cost one level.
+// branch), so keys beyond the map's range cost one level. Inside a subtree k's mask bit is
+// set exactly when k is at least the tag (the prefix with the mask bit set, nothing
+// below), so the side comes from one comparison with the word just read.
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
@@ -633,7 +644,11 @@ const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (tag != 0) {
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) return nullptr;
-    n = static_cast<const BinNode<V>*>(n)->kids[(k & m) != 0].node();
+    const auto* b = static_cast<const BinNode<V>*>(n);
+    const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
+    const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
+    const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>(k >= tag);
+    n = reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
     tag = n->tag;
   }
   return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
