@@ -636,7 +636,8 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
 // a key outside a subtree is found absent where the walk leaves it (a rarely taken
 // branch), so keys beyond the map's range cost one level. Inside a subtree k's mask bit is
 // set exactly when k is at least the tag (the prefix with the mask bit set, nothing
-// below), so the side comes from one comparison with the word just read.
+// below), so the side comes from one comparison with the word just read, and the child is
+// read by index (on maps far beyond the caches this beats reading both and selecting).
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
@@ -644,11 +645,7 @@ const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (tag != 0) {
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) return nullptr;
-    const auto* b = static_cast<const BinNode<V>*>(n);
-    const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
-    const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
-    const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>(k >= tag);
-    n = reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+    n = static_cast<const BinNode<V>*>(n)->kids[k >= tag].node();
     tag = n->tag;
   }
   return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
