@@ -1446,17 +1446,6 @@ IntMap<V> insertAll(F& f, const std::vector<Entry<V>>& es) {
   }
   return b.finish();
 }
-// The map of the pairs of a range, the last pair of a key winning.
-template <bool Strict, class V, class R>
-IntMap<V> fromListImpl(R&& xs) {
-  OwnedInserter<Strict, V> b;
-  for (auto&& e : xs) {
-    const auto& [k, x] = e;
-    zelbase::Lazy<V> c = toCell<V>(x);
-    b.insert(u(static_cast<Key>(k)), c, [&](const zelbase::Lazy<V>&) { return store<Strict>(c); });
-  }
-  return b.finish();
-}
 
 // The builder from ordered lists. It relies on its input's order (equal keys adjacent, and
 // for every bit the keys agreeing above it forming one run); each link it makes is checked
@@ -1567,6 +1556,23 @@ IntMap<V> fromMonoList(F& f, Distinctness d, const std::vector<Entry<V>>& es) {
     return insertAll<Strict>(later, es);
   }
   return insertAll<Strict>(f, es);
+}
+// The map of the pairs of a range, the last pair of a key winning. The pairs are sorted
+// (stably, so the later of equal keys stays later) and built by the ordered-list builder:
+// the nodes are then made in key order and lie together, which lookups in a large map
+// feel. The strict form stores each cell as it reads it, in the order of the range, as
+// inserting them one by one would.
+template <bool Strict, class V, class R>
+IntMap<V> fromListImpl(R&& xs) {
+  std::vector<Entry<V>> es;
+  if constexpr (std::ranges::sized_range<R>) es.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  for (auto&& e : xs) {
+    const auto& [k, x] = e;
+    es.emplace_back(static_cast<Key>(k), store<Strict>(toCell<V>(x)));
+  }
+  std::stable_sort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
+  KeepLater<V> f;
+  return fromMonoList<Strict>(f, Nondistinct, es);
 }
 
 }  // namespace detail
