@@ -180,36 +180,92 @@ private:
   NodeRef n_;
 };
 
-// A node. A Tip has mask 0 and holds a value; a Bin has a one-bit mask and two children.
-// The value and the children share their storage (one of them exists in any node), so a
-// node takes 40 bytes for an int value.
+// A node is a TipNode (a key and its value cell) or a BinNode (prefix, mask, two children);
+// both start with one word that names the variant: a Bin's prefix with its mask bit set
+// (never 0: the mask is the lowest set bit, the prefix has no bit at or below it), 0 in a
+// Tip. A Bin takes four words, one 32-byte block of the pool that no cache line boundary
+// cuts; a Tip takes three words and its cell. A descent reads one word per level to know
+// the variant, the mask and the prefix, and the chosen child from the same block.
 template <class V>
-struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<V>> {
-  struct Kids {
-    IntMap<V> left;
-    IntMap<V> right;
-  };
-
-  Node(std::uint64_t k, zelbase::Lazy<V> x) : key(k), mask(0) { ::new (static_cast<void*>(&value)) zelbase::Lazy<V>(std::move(x)); }
-  Node(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept : key(p), mask(m) {
-    ::new (static_cast<void*>(&kids)) Kids{std::move(l), std::move(r)};
-  }
+struct Node : zelbase::RefCounted {
+  explicit Node(std::uint64_t w) noexcept : tag(w) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
-  ~Node() {
-    if (mask == 0) value.~Lazy();
-    else kids.~Kids();
-  }
 
-  bool isTip() const noexcept { return mask == 0; }
+  [[nodiscard]] bool isTip() const noexcept { return tag == 0; }
+  // The mask of a Bin; 0 for a Tip.
+  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
+  // The prefix of a Bin (the tag without its mask bit).
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
+  // The key of a Tip, the prefix of a Bin.
+  [[nodiscard]] inline std::uint64_t key() const noexcept;
+  // The cell of a Tip.
+  [[nodiscard]] inline const zelbase::Lazy<V>& value() const noexcept;
+  [[nodiscard]] inline zelbase::Lazy<V>& value() noexcept;
+  // The children of a Bin.
+  [[nodiscard]] inline const IntMap<V>& left() const noexcept;
+  [[nodiscard]] inline const IntMap<V>& right() const noexcept;
+  [[nodiscard]] inline IntMap<V>& left() noexcept;
+  [[nodiscard]] inline IntMap<V>& right() noexcept;
 
-  std::uint64_t key;   // the key of a Tip, the prefix of a Bin
-  std::uint64_t mask;  // 0 for a Tip
-  union {
-    Kids kids;               // only in a Bin
-    zelbase::Lazy<V> value;  // only in a Tip
-  };
+  // Destroys the node as the variant it is and returns its storage.
+  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
+
+  std::uint64_t tag;
 };
+
+template <class V>
+struct TipNode final : Node<V> {
+  TipNode(std::uint64_t k, zelbase::Lazy<V> x) : Node<V>(0), key(k), value(std::move(x)) {}
+  std::uint64_t key;
+  zelbase::Lazy<V> value;
+};
+
+template <class V>
+struct BinNode final : Node<V> {
+  BinNode(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept
+      : Node<V>(p | m), kids{std::move(l), std::move(r)} {}
+  IntMap<V> kids[2];
+};
+
+template <class V>
+std::uint64_t Node<V>::key() const noexcept {
+  return isTip() ? static_cast<const TipNode<V>*>(this)->key : prefix();
+}
+template <class V>
+const zelbase::Lazy<V>& Node<V>::value() const noexcept {
+  return static_cast<const TipNode<V>*>(this)->value;
+}
+template <class V>
+zelbase::Lazy<V>& Node<V>::value() noexcept {
+  return static_cast<TipNode<V>*>(this)->value;
+}
+template <class V>
+const IntMap<V>& Node<V>::left() const noexcept {
+  return static_cast<const BinNode<V>*>(this)->kids[0];
+}
+template <class V>
+const IntMap<V>& Node<V>::right() const noexcept {
+  return static_cast<const BinNode<V>*>(this)->kids[1];
+}
+template <class V>
+IntMap<V>& Node<V>::left() noexcept {
+  return static_cast<BinNode<V>*>(this)->kids[0];
+}
+template <class V>
+IntMap<V>& Node<V>::right() noexcept {
+  return static_cast<BinNode<V>*>(this)->kids[1];
+}
+template <class V>
+void Node<V>::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  if (p->isTip()) {
+    static_cast<TipNode<V>*>(p)->~TipNode();
+    zelbase::poolFree(p, sizeof(TipNode<V>));
+  } else {
+    static_cast<BinNode<V>*>(p)->~BinNode();
+    zelbase::poolFree(p, sizeof(BinNode<V>));
+  }
+}
 
 template <class V>
 typename IntMap<V>::Kind IntMap<V>::kind() const noexcept {
@@ -225,38 +281,45 @@ bool IntMap<V>::isBin() const noexcept {
 }
 template <class V>
 Prefix IntMap<V>::prefix() const noexcept {
-  return intFromNat(n_->key);
+  return intFromNat(n_->key());
 }
 template <class V>
 Mask IntMap<V>::mask() const noexcept {
-  return intFromNat(n_->mask);
+  return intFromNat(n_->mask());
 }
 template <class V>
 Key IntMap<V>::key() const noexcept {
-  return intFromNat(n_->key);
+  return intFromNat(n_->key());
 }
 template <class V>
 const zelbase::Lazy<V>& IntMap<V>::value() const noexcept {
-  return n_->value;
+  return n_->value();
 }
 template <class V>
 const IntMap<V>& IntMap<V>::left() const noexcept {
-  return n_->kids.left;
+  return n_->left();
 }
 template <class V>
 const IntMap<V>& IntMap<V>::right() const noexcept {
-  return n_->kids.right;
+  return n_->right();
 }
 
 namespace detail {
 
 template <class V>
 IntMap<V> tip(std::uint64_t k, zelbase::Lazy<V> x) {
-  return IntMap<V>(zelbase::Ref<const Node<V>>(new Node<V>(k, std::move(x))));
+  void* mem = zelbase::poolAllocate(sizeof(TipNode<V>));
+  try {
+    return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) TipNode<V>(k, std::move(x)), zelbase::freshNode));
+  } catch (...) {
+    zelbase::poolFree(mem, sizeof(TipNode<V>));
+    throw;
+  }
 }
 template <class V>
 IntMap<V> binN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
-  return IntMap<V>(zelbase::Ref<const Node<V>>(new Node<V>(p, m, std::move(l), std::move(r))));
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) BinNode<V>(p, m, std::move(l), std::move(r)), zelbase::freshNode));
 }
 // The Bin of mask m over t1 (holding p1) and t2, t1 on the side p1's bit selects.
 template <class V>
@@ -288,12 +351,12 @@ IntMap<V> binNN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
 // The key of a Tip or the prefix of a Bin.
 template <class V>
 std::uint64_t keyOrPrefix(const IntMap<V>& t) noexcept {
-  return t.node()->key;
+  return t.node()->key();
 }
 // The root Bin carries the sign-bit mask (its right subtree holds the negative keys).
 template <class V>
 bool negRoot(const Node<V>* n) noexcept {
-  return n && !n->isTip() && s(n->mask) < 0;
+  return n && !n->isTip() && s(n->mask()) < 0;
 }
 
 }  // namespace detail
@@ -305,16 +368,22 @@ inline std::uint64_t checkedMask(Mask m) {
   if (w == 0 || (w & (w - 1)) != 0) zelbase::raise("Bin: the mask must have exactly one bit set");
   return w;
 }
+// A prefix given from outside, kept to its bits above the mask bit: a Bin's word holds the
+// prefix and the mask together, so a stray lower bit would change the mask it reads back.
+inline std::uint64_t checkedPrefix(Prefix p, std::uint64_t m) noexcept {
+  return vorel::Data::IntSet::Internal::detail::maskW(natFromInt(p), m);
+}
 }  // namespace detail
 
-// The variants' constructors. They store what they are given; the invariants are the
-// caller's to keep, except that a Bin with an empty child is refused (raises
+// The variants' constructors. They store what they are given (a prefix without its bits at
+// and below the mask bit); the invariants are the caller's to keep, except that a Bin with an empty child is refused (raises
 // "Bin: empty subtree") and so is a mask without exactly one bit set, since every walk
 // relies on both.
 template <class V>
 [[nodiscard]] IntMap<V> Bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
   if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
-  return detail::binN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> Tip(Key k, std::type_identity_t<zelbase::Lazy<V>> x) {
@@ -339,17 +408,20 @@ template <class V>
 // A Bin, or the other child when one child is empty (the right one tested first).
 template <class V>
 [[nodiscard]] IntMap<V> bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
-  return detail::binNN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binNN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> binCheckLeft(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
   if (!l.isNil() && r.isNil()) zelbase::raise("Bin: empty subtree");
-  return detail::binCheckLeftN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binCheckLeftN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
 }
 template <class V>
 [[nodiscard]] IntMap<V> binCheckRight(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
   if (!r.isNil() && l.isNil()) zelbase::raise("Bin: empty subtree");
-  return detail::binCheckRightN(natFromInt(p), detail::checkedMask(m), std::move(l), std::move(r));
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binCheckRightN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,8 +437,8 @@ template <class V>
 std::int64_t sizeGo(const Node<V>* n) noexcept {
   std::int64_t c = 0;
   while (!n->isTip()) {
-    c += sizeGo(n->kids.left.node());
-    n = n->kids.right.node();
+    c += sizeGo(n->left().node());
+    n = n->right().node();
   }
   return c + 1;
 }
@@ -446,10 +518,10 @@ public:
     if (root && !atEnd) descend(root, true);
   }
 
-  reference operator*() const { return {intFromNat(leaf()->key), leaf()->value.force()}; }
+  reference operator*() const { return {intFromNat(leaf()->key()), leaf()->value().force()}; }
   // The current leaf's key and stored cell.
-  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf()->key); }
-  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf()->value; }
+  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf()->key()); }
+  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf()->value(); }
 
   Iterator& operator++() {
     while (depth_ > 1) {
@@ -498,10 +570,10 @@ private:
   const Node<V>* leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
   // The child visited first / second in signed order: only the root can swap them.
   const Node<V>* first(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask) < 0) ? n->kids.right.node() : n->kids.left.node();
+    return (n == root_ && s(n->mask()) < 0) ? n->right().node() : n->left().node();
   }
   const Node<V>* second(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask) < 0) ? n->kids.left.node() : n->kids.right.node();
+    return (n == root_ && s(n->mask()) < 0) ? n->left().node() : n->right().node();
   }
   void push(const Node<V>* n) {
     // A trie built by the map's operations is at most 65 nodes deep; one put together
@@ -538,33 +610,45 @@ typename IntMap<V>::const_iterator IntMap<V>::end() const {
 
 namespace detail {
 
-// The child of a Bin on k's side. Both children are read and one is selected without a
-// branch: the side is as good as random, and a mispredicted branch per level costs more
-// than the second read from the same cache line.
+// The child of a Bin on k's side. Both children are read with the tag (one block) and one
+// is selected without a branch: the side is as good as random, and choosing the address
+// of the read from the tag would put a second load on the path of every level.
+template <class V>
+const Node<V>* selectChild(std::uint64_t k, std::uint64_t m, const Node<V>* n) noexcept {
+  const auto* b = static_cast<const BinNode<V>*>(n);
+  const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
+  const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
+  const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & m) != 0);
+  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+}
 template <class V>
 const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
-  const auto l = reinterpret_cast<std::uintptr_t>(n->kids.left.node());
-  const auto r = reinterpret_cast<std::uintptr_t>(n->kids.right.node());
-  const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & n->mask) != 0);
-  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+  return selectChild(k, n->mask(), n);
 }
 // The bit descent: the zero test at every Bin, the key compared at the leaf.
 template <class V>
 const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
   while (!n->isTip()) n = childOn(k, n);
-  return n->key == k ? n : nullptr;
+  return n->key() == k ? n : nullptr;
 }
-// The prefix-testing descent: a key outside a subtree is found absent where the walk
-// leaves it (a rarely taken branch), so keys beyond the map's range cost one level.
+// The prefix-testing descent, one word read per level (variant, prefix and mask at once):
+// a key outside a subtree is found absent where the walk leaves it (a rarely taken
+// branch), so keys beyond the map's range cost one level. Inside a subtree k's mask bit is
+// set exactly when k is at least the tag (the prefix with the mask bit set, nothing
+// below), so the side comes from one comparison with the word just read, and the child is
+// read by index (on maps far beyond the caches this beats reading both and selecting).
 template <class V>
 const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
   if (!n) return nullptr;
-  while (!n->isTip()) {
-    if (nomatchW(k, n->key, n->mask)) return nullptr;
-    n = childOn(k, n);
+  std::uint64_t tag = n->tag;
+  while (tag != 0) {
+    const std::uint64_t m = tag & (0 - tag);
+    if (((k & (0 - m)) | m) != tag) return nullptr;
+    n = static_cast<const BinNode<V>*>(n)->kids[k >= tag].node();
+    tag = n->tag;
   }
-  return n->key == k ? n : nullptr;
+  return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
 }
 
 }  // namespace detail
@@ -574,7 +658,7 @@ template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
-  return n->value;
+  return n->value();
 }
 // `!?`: lookup with the arguments swapped.
 template <class V>
@@ -588,7 +672,7 @@ template <class V>
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
   if (!n) zelbase::raise("IntMap.!: key " + std::to_string(k) + " is not an element of the map", where);
-  return n->value.force();
+  return n->value().force();
 }
 // The value at k, evaluated (as `!`, with the key first, as Map's find).
 template <class V>
@@ -611,7 +695,7 @@ bool IntMap<V>::contains(Key k) const noexcept {
 template <class V>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& d, Key k, const IntMap<V>& m) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
-  return n ? n->value.force() : d.force();
+  return n ? n->value().force() : d.force();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -649,12 +733,12 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   IntMap<V> acc;
   for (;;) {
     if (n->isTip()) {
-      if (n->key == k) acc = tip<V>(k, present(*n));
-      else acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key, IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+      if (n->key() == k) acc = tip<V>(k, present(*n));
+      else acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
       break;
     }
-    if (nomatchW(k, n->key, n->mask)) {
-      acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key, IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+    if (nomatchW(k, n->key(), n->mask())) {
+      acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
       break;
     }
     if (d == path.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
@@ -663,8 +747,8 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   }
   while (d > 0) {
     const Node<V>* p = path[--d];
-    if (zeroW(k, p->mask)) acc = binN(p->key, p->mask, std::move(acc), p->kids.right);
-    else acc = binN(p->key, p->mask, p->kids.left, std::move(acc));
+    if (zeroW(k, p->mask())) acc = binN(p->key(), p->mask(), std::move(acc), p->right());
+    else acc = binN(p->key(), p->mask(), p->left(), std::move(acc));
   }
   return acc;
 }
@@ -673,10 +757,10 @@ template <class V>
 IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return t;
-  if (n->isTip()) return n->key == k ? IntMap<V>() : t;
-  if (nomatchW(k, n->key, n->mask)) return t;
-  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, deleteGo(k, n->kids.left), n->kids.right);
-  return binCheckRightN(n->key, n->mask, n->kids.left, deleteGo(k, n->kids.right));
+  if (n->isTip()) return n->key() == k ? IntMap<V>() : t;
+  if (nomatchW(k, n->key(), n->mask())) return t;
+  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), deleteGo(k, n->left()), n->right());
+  return binCheckRightN(n->key(), n->mask(), n->left(), deleteGo(k, n->right()));
 }
 
 // The subtree in `slot` and a new leaf (k, x) beside it under a new inner node. Both nodes
@@ -684,12 +768,12 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
 template <class V>
 void linkBeside(std::uint64_t k, zelbase::Lazy<V> x, IntMap<V>& slot) {
   IntMap<V> leaf = tip<V>(k, std::move(x));
-  void* mem = Node<V>::operator new(sizeof(Node<V>));
-  const std::uint64_t m = branchMaskW(k, slot.node()->key);
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  const std::uint64_t m = branchMaskW(k, slot.node()->key());
   const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(k, m);
   IntMap<V> other = std::move(slot);
-  Node<V>* bin = zeroW(k, m) ? ::new (mem) Node<V>(p, m, std::move(leaf), std::move(other))
-                             : ::new (mem) Node<V>(p, m, std::move(other), std::move(leaf));
+  Node<V>* bin = zeroW(k, m) ? ::new (mem) BinNode<V>(p, m, std::move(leaf), std::move(other))
+                             : ::new (mem) BinNode<V>(p, m, std::move(other), std::move(leaf));
   slot = IntMap<V>(zelbase::Ref<const Node<V>>(bin, zelbase::freshNode));
 }
 
@@ -711,16 +795,16 @@ void insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V>& t, P& pr
       return;
     }
     auto* w = const_cast<Node<V>*>(n);
-    if (n->isTip() && n->key == k) {
+    if (n->isTip() && n->key() == k) {
       zelbase::Lazy<V> y = present(*n);
-      w->value = std::move(y);
+      w->value() = std::move(y);
       return;
     }
-    if (n->isTip() || nomatchW(k, n->key, n->mask)) {
+    if (n->isTip() || nomatchW(k, n->key(), n->mask())) {
       linkBeside(k, store<Strict>(x), *slot);
       return;
     }
-    slot = zeroW(k, n->mask) ? &w->kids.left : &w->kids.right;
+    slot = zeroW(k, n->mask()) ? &w->left() : &w->right();
   }
 }
 
@@ -736,20 +820,20 @@ void deleteOwned(std::uint64_t k, IntMap<V>& t) {
     if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
       *slot = deleteGo(k, *slot);
     } else if (n->isTip()) {
-      if (n->key != k) return;
+      if (n->key() != k) return;
       *slot = IntMap<V>();
     } else {
-      if (nomatchW(k, n->key, n->mask)) return;
+      if (nomatchW(k, n->key(), n->mask())) return;
       parentSlot = slot;
-      right = !zeroW(k, n->mask);
+      right = !zeroW(k, n->mask());
       auto* w = const_cast<Node<V>*>(n);
-      slot = right ? &w->kids.right : &w->kids.left;
+      slot = right ? &w->right() : &w->left();
       continue;
     }
     // A Bin left with one child gives way to it.
     if (slot->isNil() && parentSlot) {
       auto* parent = const_cast<Node<V>*>(parentSlot->node());
-      IntMap<V> other = std::move(right ? parent->kids.left : parent->kids.right);
+      IntMap<V> other = std::move(right ? parent->left() : parent->right());
       *parentSlot = std::move(other);
     }
     return;
@@ -765,22 +849,22 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
   const Node<V>* n = t.node();
   if (!n) return t;
   if (n->isTip()) {
-    if (n->key != k) return t;
+    if (n->key() != k) return t;
     std::optional<zelbase::Lazy<V>> y = change(*n);
     if (!y) return IntMap<V>();
     return tip<V>(k, std::move(*y));
   }
   if constexpr (PrefixTest) {
-    if (nomatchW(k, n->key, n->mask)) return t;
+    if (nomatchW(k, n->key(), n->mask())) return t;
   }
-  if (zeroW(k, n->mask)) {
-    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->kids.left, change);
-    if constexpr (Collapse) return binCheckLeftN(n->key, n->mask, std::move(l), n->kids.right);
-    else return binN(n->key, n->mask, std::move(l), n->kids.right);
+  if (zeroW(k, n->mask())) {
+    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->left(), change);
+    if constexpr (Collapse) return binCheckLeftN(n->key(), n->mask(), std::move(l), n->right());
+    else return binN(n->key(), n->mask(), std::move(l), n->right());
   }
-  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->kids.right, change);
-  if constexpr (Collapse) return binCheckRightN(n->key, n->mask, n->kids.left, std::move(r));
-  else return binN(n->key, n->mask, n->kids.left, std::move(r));
+  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->right(), change);
+  if constexpr (Collapse) return binCheckRightN(n->key(), n->mask(), n->left(), std::move(r));
+  else return binN(n->key(), n->mask(), n->left(), std::move(r));
 }
 
 // alter: decide(optional current cell) gives the optional new cell.
@@ -791,18 +875,18 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
     std::optional<zelbase::Lazy<V>> y = decide(std::optional<zelbase::Lazy<V>>());
     if (!y) return t;
     if (!n) return tip<V>(k, std::move(*y));
-    return linkN(k, tip<V>(k, std::move(*y)), n->key, t);
+    return linkN(k, tip<V>(k, std::move(*y)), n->key(), t);
   };
   if (!n) return outside();
   if (n->isTip()) {
-    if (n->key != k) return outside();
-    std::optional<zelbase::Lazy<V>> y = decide(std::optional<zelbase::Lazy<V>>(n->value));
+    if (n->key() != k) return outside();
+    std::optional<zelbase::Lazy<V>> y = decide(std::optional<zelbase::Lazy<V>>(n->value()));
     if (!y) return IntMap<V>();
     return tip<V>(k, std::move(*y));
   }
-  if (nomatchW(k, n->key, n->mask)) return outside();
-  if (zeroW(k, n->mask)) return binCheckLeftN(n->key, n->mask, alterGo(k, n->kids.left, decide), n->kids.right);
-  return binCheckRightN(n->key, n->mask, n->kids.left, alterGo(k, n->kids.right, decide));
+  if (nomatchW(k, n->key(), n->mask())) return outside();
+  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), alterGo(k, n->left(), decide), n->right());
+  return binCheckRightN(n->key(), n->mask(), n->left(), alterGo(k, n->right(), decide));
 }
 
 // f(k, x, y) at a present key: deferred, or applied at once and evaluated.
@@ -837,7 +921,7 @@ namespace detail {
 template <bool Strict, class V, class F>
 IntMap<V> insertWithKeyImpl(F& f, Key k, const zelbase::Lazy<V>& x, const IntMap<V>& m) {
   const std::uint64_t uk = natFromInt(k);
-  auto present = [&](const Node<V>& n) { return combineWithKey<Strict>(f, uk, x, n.value); };
+  auto present = [&](const Node<V>& n) { return combineWithKey<Strict>(f, uk, x, n.value()); };
   return insertGo<Strict>(uk, x, m, present);
 }
 
@@ -876,7 +960,7 @@ template <class V, class F>
     F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
   const Node<V>* old = detail::findNode(natFromInt(k), m.node());
   std::optional<zelbase::Lazy<V>> o;
-  if (old) o = old->value;
+  if (old) o = old->value();
   return {std::move(o), detail::insertWithKeyImpl<false>(f, k, x, m)};
 }
 
@@ -897,26 +981,26 @@ template <class V>
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjustWithKey(F f, Key k, const IntMap<V>& m) {
   auto change = [&](const Node<V>& n) {
-    return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<Key>(k), n.value));
+    return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<Key>(k), n.value()));
   };
   return detail::updateGo<false, false>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjust(F f, Key k, const IntMap<V>& m) {
   auto change = [&](const Node<V>& n) {
-    return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<>(), n.value));
+    return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<>(), n.value()));
   };
   return detail::updateGo<false, false>(natFromInt(k), m, change);
 }
 // f(k, y) is applied at once; none removes the entry, a value is stored as returned.
 template <class V, class F>
 [[nodiscard]] IntMap<V> updateWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(k, detail::arg<F>(n.value))); };
+  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(k, detail::arg<F>(n.value()))); };
   return detail::updateGo<false, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> update(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value))); };
+  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value()))); };
   return detail::updateGo<false, true>(natFromInt(k), m, change);
 }
 // (the cell stored at k before the call, or none; the map of updateWithKey).
@@ -925,8 +1009,8 @@ template <class V, class F>
                                                                                       const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
   auto change = [&](const Node<V>& n) {
-    old = n.value;
-    return detail::toOptCell<V>(f(k, detail::arg<F>(n.value)));
+    old = n.value();
+    return detail::toOptCell<V>(f(k, detail::arg<F>(n.value())));
   };
   IntMap<V> r = detail::updateGo<false, true>(natFromInt(k), m, change);
   return {std::move(old), std::move(r)};
@@ -968,16 +1052,16 @@ namespace detail {
 template <class V, class F>
 void walkAsc(const Node<V>* n, F& f) {
   while (!n->isTip()) {
-    walkAsc(n->kids.left.node(), f);
-    n = n->kids.right.node();
+    walkAsc(n->left().node(), f);
+    n = n->right().node();
   }
   f(*n);
 }
 template <class V, class F>
 void walkDesc(const Node<V>* n, F& f) {
   while (!n->isTip()) {
-    walkDesc(n->kids.right.node(), f);
-    n = n->kids.left.node();
+    walkDesc(n->right().node(), f);
+    n = n->left().node();
   }
   f(*n);
 }
@@ -987,8 +1071,8 @@ void forEachAsc(const IntMap<V>& m, F&& f) {
   const Node<V>* n = m.node();
   if (!n) return;
   if (negRoot(n)) {
-    walkAsc(n->kids.right.node(), f);
-    walkAsc(n->kids.left.node(), f);
+    walkAsc(n->right().node(), f);
+    walkAsc(n->left().node(), f);
   } else {
     walkAsc(n, f);
   }
@@ -998,8 +1082,8 @@ void forEachDesc(const IntMap<V>& m, F&& f) {
   const Node<V>* n = m.node();
   if (!n) return;
   if (negRoot(n)) {
-    walkDesc(n->kids.left.node(), f);
-    walkDesc(n->kids.right.node(), f);
+    walkDesc(n->left().node(), f);
+    walkDesc(n->right().node(), f);
   } else {
     walkDesc(n, f);
   }
@@ -1048,7 +1132,7 @@ template <class F, class B, class V>
     return detail::foldrLazy<B>(std::move(call), std::move(z), m);
   } else {
     B acc = std::move(z);
-    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(intFromNat(n.key), detail::argAt<F, 1>(n.value), std::move(acc)); });
+    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(intFromNat(n.key()), detail::argAt<F, 1>(n.value()), std::move(acc)); });
     return acc;
   }
 }
@@ -1061,7 +1145,7 @@ template <class F, class B, class V>
     return detail::foldrLazy<B>(std::move(call), std::move(z), m);
   } else {
     B acc = std::move(z);
-    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(detail::argAt<F, 0>(n.value), std::move(acc)); });
+    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(detail::argAt<F, 0>(n.value()), std::move(acc)); });
     return acc;
   }
 }
@@ -1070,13 +1154,13 @@ template <class F, class B, class V>
 template <class F, class A, class V>
 [[nodiscard]] A foldlWithKey(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), intFromNat(n.key), detail::argAt<F, 2>(n.value)); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), intFromNat(n.key()), detail::argAt<F, 2>(n.value())); });
   return acc;
 }
 template <class F, class A, class V>
 [[nodiscard]] A foldl(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), detail::argAt<F, 1>(n.value)); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), detail::argAt<F, 1>(n.value())); });
   return acc;
 }
 // The evaluated-accumulator folds: foldr_ calls the step for the greatest key first,
@@ -1087,7 +1171,7 @@ template <class F, class B, class V>
   B acc = std::move(z);
   detail::evaluateAcc(acc);
   detail::forEachDesc(m, [&](const Node<V>& n) {
-    acc = f(detail::argAt<F, 0>(n.value), std::move(acc));
+    acc = f(detail::argAt<F, 0>(n.value()), std::move(acc));
     detail::evaluateAcc(acc);
   });
   return acc;
@@ -1097,7 +1181,7 @@ template <class F, class B, class V>
   B acc = std::move(z);
   detail::evaluateAcc(acc);
   detail::forEachDesc(m, [&](const Node<V>& n) {
-    acc = f(intFromNat(n.key), detail::argAt<F, 1>(n.value), std::move(acc));
+    acc = f(intFromNat(n.key()), detail::argAt<F, 1>(n.value()), std::move(acc));
     detail::evaluateAcc(acc);
   });
   return acc;
@@ -1107,7 +1191,7 @@ template <class F, class A, class V>
   A acc = std::move(z);
   detail::evaluateAcc(acc);
   detail::forEachAsc(m, [&](const Node<V>& n) {
-    acc = f(std::move(acc), detail::argAt<F, 1>(n.value));
+    acc = f(std::move(acc), detail::argAt<F, 1>(n.value()));
     detail::evaluateAcc(acc);
   });
   return acc;
@@ -1117,7 +1201,7 @@ template <class F, class A, class V>
   A acc = std::move(z);
   detail::evaluateAcc(acc);
   detail::forEachAsc(m, [&](const Node<V>& n) {
-    acc = f(std::move(acc), intFromNat(n.key), detail::argAt<F, 2>(n.value));
+    acc = f(std::move(acc), intFromNat(n.key()), detail::argAt<F, 2>(n.value()));
     detail::evaluateAcc(acc);
   });
   return acc;
@@ -1135,9 +1219,9 @@ namespace detail {
 template <class M, class G, class V>
 M foldMapGo(G& g, const Node<V>* n) {
   if (n->isTip()) return g(*n);
-  if (s(n->mask) < 0)
-    return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->kids.right.node()), foldMapGo<M>(g, n->kids.left.node()));
-  return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->kids.left.node()), foldMapGo<M>(g, n->kids.right.node()));
+  if (s(n->mask()) < 0)
+    return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->right().node()), foldMapGo<M>(g, n->left().node()));
+  return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->left().node()), foldMapGo<M>(g, n->right().node()));
 }
 }  // namespace detail
 
@@ -1145,27 +1229,27 @@ M foldMapGo(G& g, const Node<V>* n) {
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, Key, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMapWithKey(F f, const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<M>::mempty();
-  auto g = [&](const Node<V>& n) -> M { return M(f(intFromNat(n.key), detail::arg<F>(n.value))); };
+  auto g = [&](const Node<V>& n) -> M { return M(f(intFromNat(n.key()), detail::arg<F>(n.value()))); };
   return detail::foldMapGo<M>(g, m.node());
 }
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMap(F f, const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<M>::mempty();
-  auto g = [&](const Node<V>& n) -> M { return M(f(detail::arg<F>(n.value))); };
+  auto g = [&](const Node<V>& n) -> M { return M(f(detail::arg<F>(n.value()))); };
   return detail::foldMapGo<M>(g, m.node());
 }
 // The values combined with their monoid, grouped as the trie is shaped.
 template <class V>
 [[nodiscard]] V fold(const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<V>::mempty();
-  auto g = [](const Node<V>& n) -> V { return n.value.force(); };
+  auto g = [](const Node<V>& n) -> V { return n.value().force(); };
   return detail::foldMapGo<V>(g, m.node());
 }
 // A strict left fold with <> from mempty.
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMap_(F f, const IntMap<V>& m) {
   M acc = zelbase::Monoid<M>::mempty();
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = zelbase::Semigroup<M>::append(acc, M(f(detail::arg<F>(n.value)))); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { acc = zelbase::Semigroup<M>::append(acc, M(f(detail::arg<F>(n.value())))); });
   return acc;
 }
 // Seedless folds: f(x1, f(x2, ... xn)) and f(... f(x1, x2) ..., xn).
@@ -1174,8 +1258,8 @@ template <class F, class V>
   if (m.isNil()) zelbase::raiseMessage("foldr1: empty structure");
   std::optional<V> acc;
   detail::forEachDesc(m, [&](const Node<V>& n) {
-    if (!acc) acc.emplace(n.value.force());
-    else acc.emplace(f(n.value.force(), *acc));
+    if (!acc) acc.emplace(n.value().force());
+    else acc.emplace(f(n.value().force(), *acc));
   });
   return std::move(*acc);
 }
@@ -1184,8 +1268,8 @@ template <class F, class V>
   if (m.isNil()) zelbase::raiseMessage("foldl1: empty structure");
   std::optional<V> acc;
   detail::forEachAsc(m, [&](const Node<V>& n) {
-    if (!acc) acc.emplace(n.value.force());
-    else acc.emplace(f(*acc, n.value.force()));
+    if (!acc) acc.emplace(n.value().force());
+    else acc.emplace(f(*acc, n.value().force()));
   });
   return std::move(*acc);
 }
@@ -1198,11 +1282,11 @@ template <class V>
     const Node<V>* n = stack.back();
     stack.pop_back();
     if (n->isTip()) {
-      if (x == n->value.force()) return true;
+      if (x == n->value().force()) return true;
       continue;
     }
-    stack.push_back(n->kids.right.node());
-    stack.push_back(n->kids.left.node());
+    stack.push_back(n->right().node());
+    stack.push_back(n->left().node());
   }
   return false;
 }
@@ -1214,9 +1298,9 @@ V extremum(const IntMap<V>& m, const char* msg, zelbase::SourceLocation where) {
   // The start value: the first leaf in signed order; then a strict left fold over the rest.
   std::optional<V> acc;
   forEachAsc(m, [&](const Node<V>& n) {
-    if (!acc) acc.emplace(n.value.force());
-    else if constexpr (Max) acc.emplace(O::max(*acc, n.value.force()));
-    else acc.emplace(O::min(*acc, n.value.force()));
+    if (!acc) acc.emplace(n.value().force());
+    else if constexpr (Max) acc.emplace(O::max(*acc, n.value().force()));
+    else acc.emplace(O::min(*acc, n.value().force()));
   });
   return std::move(*acc);
 }
@@ -1233,13 +1317,13 @@ template <class V, class O = zelbase::Ord<V>>
 template <class V>
 [[nodiscard]] V sum(const IntMap<V>& m) {
   V acc = V(0);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc + n.value.force(); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc + n.value().force(); });
   return acc;
 }
 template <class V>
 [[nodiscard]] V product(const IntMap<V>& m) {
   V acc = V(1);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc * n.value.force(); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc * n.value().force(); });
   return acc;
 }
 
@@ -1250,19 +1334,19 @@ template <class V>
 template <class V>
 [[nodiscard]] std::vector<zelbase::Lazy<V>> elems(const IntMap<V>& m) {
   std::vector<zelbase::Lazy<V>> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(n.value); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(n.value()); });
   return out;
 }
 template <class V>
 [[nodiscard]] std::vector<Key> keys(const IntMap<V>& m) {
   std::vector<Key> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(intFromNat(n.key)); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(intFromNat(n.key())); });
   return out;
 }
 template <class V>
 [[nodiscard]] std::vector<Entry<V>> toAscList(const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key), n.value); });
+  detail::forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key()), n.value()); });
   return out;
 }
 template <class V>
@@ -1276,7 +1360,7 @@ template <class V>
 template <class V>
 [[nodiscard]] std::vector<Entry<V>> toDescList(const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  detail::forEachDesc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key), n.value); });
+  detail::forEachDesc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key()), n.value()); });
   return out;
 }
 
@@ -1322,21 +1406,21 @@ public:
         return;
       }
       if (n->isTip()) {
-        if (n->key == k) {
-          const_cast<Node<V>*>(n)->value = present(n->value);
+        if (n->key() == k) {
+          const_cast<Node<V>*>(n)->value() = present(n->value());
           return;
         }
-        const std::uint64_t other = n->key;
+        const std::uint64_t other = n->key();
         *slot = linkN(k, tip<V>(k, store<Strict>(x)), other, std::move(*slot));
         return;
       }
-      if (nomatchW(k, n->key, n->mask)) {
-        const std::uint64_t other = n->key;
+      if (nomatchW(k, n->key(), n->mask())) {
+        const std::uint64_t other = n->key();
         *slot = linkN(k, tip<V>(k, store<Strict>(x)), other, std::move(*slot));
         return;
       }
       Node<V>* mn = const_cast<Node<V>*>(n);
-      slot = zeroW(k, n->mask) ? &mn->kids.left : &mn->kids.right;
+      slot = zeroW(k, n->mask()) ? &mn->left() : &mn->right();
     }
   }
   IntMap<V> finish() { return std::move(root_); }
@@ -1364,17 +1448,6 @@ IntMap<V> insertAll(F& f, const std::vector<Entry<V>>& es) {
     } else {
       b.insert(uk, x, [&](const zelbase::Lazy<V>& old) { return combineWithKey<Strict>(f, uk, x, old); });
     }
-  }
-  return b.finish();
-}
-// The map of the pairs of a range, the last pair of a key winning.
-template <bool Strict, class V, class R>
-IntMap<V> fromListImpl(R&& xs) {
-  OwnedInserter<Strict, V> b;
-  for (auto&& e : xs) {
-    const auto& [k, x] = e;
-    zelbase::Lazy<V> c = toCell<V>(x);
-    b.insert(u(static_cast<Key>(k)), c, [&](const zelbase::Lazy<V>&) { return store<Strict>(c); });
   }
   return b.finish();
 }
@@ -1440,7 +1513,7 @@ private:
   // A subtree of mask m may be joined under a Bin of mask m only when its own mask is lower.
   static bool linkOk(std::uint64_t m, const IntMap<V>& t) noexcept {
     const Node<V>* n = t.node();
-    return n && (n->isTip() || n->mask < m);
+    return n && (n->isTip() || n->mask() < m);
   }
   // addMany': gathers the run at i whose keys agree with it above the bit of m.
   Inserted<V> addMany1(std::uint64_t m, std::size_t i) {
@@ -1488,6 +1561,23 @@ IntMap<V> fromMonoList(F& f, Distinctness d, const std::vector<Entry<V>>& es) {
     return insertAll<Strict>(later, es);
   }
   return insertAll<Strict>(f, es);
+}
+// The map of the pairs of a range, the last pair of a key winning. The pairs are sorted
+// (stably, so the later of equal keys stays later) and built by the ordered-list builder:
+// the nodes are then made in key order and lie together, which lookups in a large map
+// feel. The strict form stores each cell as it reads it, in the order of the range, as
+// inserting them one by one would.
+template <bool Strict, class V, class R>
+IntMap<V> fromListImpl(R&& xs) {
+  std::vector<Entry<V>> es;
+  if constexpr (std::ranges::sized_range<R>) es.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  for (auto&& e : xs) {
+    const auto& [k, x] = e;
+    es.emplace_back(static_cast<Key>(k), store<Strict>(toCell<V>(x)));
+  }
+  std::stable_sort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
+  KeepLater<V> f;
+  return fromMonoList<Strict>(f, Nondistinct, es);
 }
 
 }  // namespace detail
@@ -1582,7 +1672,7 @@ namespace detail {
 template <class V, class G>
 std::vector<Entry<V>> rekeyed(G& g, const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(static_cast<Key>(g(intFromNat(n.key))), n.value); });
+  forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(static_cast<Key>(g(intFromNat(n.key()))), n.value()); });
   return out;
 }
 }  // namespace detail
@@ -1618,16 +1708,16 @@ template <bool Strict, bool WithKey, class W, class F, class V>
 IntMap<W> mapGo(F& f, const Node<V>* n) {
   if (n->isTip()) {
     if constexpr (Strict) {
-      if constexpr (WithKey) return tip<W>(n->key, storeResult<true, W>(f(s(n->key), arg<F>(n->value))));
-      else return tip<W>(n->key, storeResult<true, W>(f(arg<F>(n->value))));
+      if constexpr (WithKey) return tip<W>(n->key(), storeResult<true, W>(f(s(n->key()), arg<F>(n->value()))));
+      else return tip<W>(n->key(), storeResult<true, W>(f(arg<F>(n->value()))));
     } else {
-      if constexpr (WithKey) return tip<W>(n->key, deferApply<W>(f, std::tuple<Key>(s(n->key)), n->value));
-      else return tip<W>(n->key, deferApply<W>(f, std::tuple<>(), n->value));
+      if constexpr (WithKey) return tip<W>(n->key(), deferApply<W>(f, std::tuple<Key>(s(n->key())), n->value()));
+      else return tip<W>(n->key(), deferApply<W>(f, std::tuple<>(), n->value()));
     }
   }
-  IntMap<W> l = mapGo<Strict, WithKey, W>(f, n->kids.left.node());
-  IntMap<W> r = mapGo<Strict, WithKey, W>(f, n->kids.right.node());
-  return binN(n->key, n->mask, std::move(l), std::move(r));
+  IntMap<W> l = mapGo<Strict, WithKey, W>(f, n->left().node());
+  IntMap<W> r = mapGo<Strict, WithKey, W>(f, n->right().node());
+  return binN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 
 template <bool Strict, bool WithKey, class W, class F, class V>
@@ -1653,9 +1743,9 @@ template <class W, class V>
   if (m.isNil()) return IntMap<W>();
   struct Go {
     static IntMap<W> run(const zelbase::Lazy<W>& c, const Node<V>* n) {
-      if (n->isTip()) return detail::tip<W>(n->key, c);
-      IntMap<W> l = run(c, n->kids.left.node());
-      return detail::binN(n->key, n->mask, std::move(l), run(c, n->kids.right.node()));
+      if (n->isTip()) return detail::tip<W>(n->key(), c);
+      IntMap<W> l = run(c, n->left().node());
+      return detail::binN(n->key(), n->mask(), std::move(l), run(c, n->right().node()));
     }
   };
   return Go::run(v, m.node());
@@ -1668,19 +1758,19 @@ template <class V, class P>
 IntMap<V> filterGo(P& keep, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (n->isTip()) return keep(*n) ? t : IntMap<V>();
-  IntMap<V> r = filterGo(keep, n->kids.right);
-  IntMap<V> l = filterGo(keep, n->kids.left);
-  return binNN(n->key, n->mask, std::move(l), std::move(r));
+  IntMap<V> r = filterGo(keep, n->right());
+  IntMap<V> l = filterGo(keep, n->left());
+  return binNN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 template <class W, class V, class G>
 IntMap<W> mapMaybeGo(G& g, const Node<V>* n) {
   if (n->isTip()) {
     std::optional<zelbase::Lazy<W>> y = g(*n);
-    return y ? tip<W>(n->key, std::move(*y)) : IntMap<W>();
+    return y ? tip<W>(n->key(), std::move(*y)) : IntMap<W>();
   }
-  IntMap<W> r = mapMaybeGo<W>(g, n->kids.right.node());
-  IntMap<W> l = mapMaybeGo<W>(g, n->kids.left.node());
-  return binNN(n->key, n->mask, std::move(l), std::move(r));
+  IntMap<W> r = mapMaybeGo<W>(g, n->right().node());
+  IntMap<W> l = mapMaybeGo<W>(g, n->left().node());
+  return binNN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 template <class V, class P>
 Utils::Containers::Internal::StrictPair::StrictPair<IntMap<V>, IntMap<V>> partitionGo(P& keep, const IntMap<V>& t) {
@@ -1689,18 +1779,18 @@ Utils::Containers::Internal::StrictPair::StrictPair<IntMap<V>, IntMap<V>> partit
     if (keep(*n)) return {t, IntMap<V>()};
     return {IntMap<V>(), t};
   }
-  auto r = partitionGo(keep, n->kids.right);
-  auto l = partitionGo(keep, n->kids.left);
-  return {binNN(n->key, n->mask, std::move(l.first), std::move(r.first)),
-          binNN(n->key, n->mask, std::move(l.second), std::move(r.second))};
+  auto r = partitionGo(keep, n->right());
+  auto l = partitionGo(keep, n->left());
+  return {binNN(n->key(), n->mask(), std::move(l.first), std::move(r.first)),
+          binNN(n->key(), n->mask(), std::move(l.second), std::move(r.second))};
 }
 template <class B, class C, class V, class G>
 Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> mapEitherGo(G& g, const Node<V>* n) {
   if (n->isTip()) return g(*n);
-  auto r = mapEitherGo<B, C>(g, n->kids.right.node());
-  auto l = mapEitherGo<B, C>(g, n->kids.left.node());
-  return {binNN(n->key, n->mask, std::move(l.first), std::move(r.first)),
-          binNN(n->key, n->mask, std::move(l.second), std::move(r.second))};
+  auto r = mapEitherGo<B, C>(g, n->right().node());
+  auto l = mapEitherGo<B, C>(g, n->left().node());
+  return {binNN(n->key(), n->mask(), std::move(l.first), std::move(r.first)),
+          binNN(n->key(), n->mask(), std::move(l.second), std::move(r.second))};
 }
 
 template <class R>
@@ -1714,7 +1804,7 @@ template <bool Strict, class W, class F, class V>
 IntMap<W> mapMaybeImpl(F& f, const IntMap<V>& m) {
   if (m.isNil()) return IntMap<W>();
   auto g = [&](const Node<V>& n) -> std::optional<zelbase::Lazy<W>> {
-    auto r = f(s(n.key), arg<F>(n.value));
+    auto r = f(s(n.key()), arg<F>(n.value()));
     if (!r) return std::nullopt;
     return storeResult<Strict, W>(*std::move(r));
   };
@@ -1725,9 +1815,9 @@ template <bool Strict, class B, class C, class F, class V>
 std::pair<IntMap<B>, IntMap<C>> mapEitherImpl(F& f, const IntMap<V>& m) {
   if (m.isNil()) return {};
   auto g = [&](const Node<V>& n) -> Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> {
-    auto e = f(s(n.key), arg<F>(n.value));
-    if (e.isLeft()) return {tip<B>(n.key, storeResult<Strict, B>(e.fromLeft())), IntMap<C>()};
-    return {IntMap<B>(), tip<C>(n.key, storeResult<Strict, C>(e.fromRight()))};
+    auto e = f(s(n.key()), arg<F>(n.value()));
+    if (e.isLeft()) return {tip<B>(n.key(), storeResult<Strict, B>(e.fromLeft())), IntMap<C>()};
+    return {IntMap<B>(), tip<C>(n.key(), storeResult<Strict, C>(e.fromRight()))};
   };
   auto p = mapEitherGo<B, C>(g, m.node());
   return {std::move(p.first), std::move(p.second)};
@@ -1748,13 +1838,13 @@ struct EitherSides<zelbase::Either<L, R>> {
 template <class P, class V>
 [[nodiscard]] IntMap<V> filterWithKey(P p, const IntMap<V>& m) {
   if (m.isNil()) return m;
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key), detail::arg<P>(n.value))); };
+  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
   return detail::filterGo(keep, m);
 }
 template <class P, class V>
 [[nodiscard]] IntMap<V> filter(P p, const IntMap<V>& m) {
   if (m.isNil()) return m;
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(detail::arg<P>(n.value))); };
+  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(detail::arg<P>(n.value()))); };
   return detail::filterGo(keep, m);
 }
 template <class F, class V, class W = detail::OptValue<std::invoke_result_t<F&, Key, detail::ValArg<F, V>>>>
@@ -1769,7 +1859,7 @@ template <class F, class V, class W = detail::OptValue<std::invoke_result_t<F&, 
 template <class P, class V>
 [[nodiscard]] std::pair<IntMap<V>, IntMap<V>> partitionWithKey(P p, const IntMap<V>& m) {
   if (m.isNil()) return {};
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key), detail::arg<P>(n.value))); };
+  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
   auto r = detail::partitionGo(keep, m);
   return {std::move(r.first), std::move(r.second)};
 }
@@ -1798,28 +1888,28 @@ template <bool Strict, bool Asc, class W, class F, bool WithKey, class A, class 
 IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, const Node<V>* n) {
   if (n->isTip()) {
     if constexpr (zelbase::isLazy<A>) {
-      auto r = call(MapI::detail::accArg<F>(acc), s(n->key), MapI::detail::accValueArg<F, WithKey>(n->value));
+      auto r = call(MapI::detail::accArg<F>(acc), s(n->key()), MapI::detail::accValueArg<F, WithKey>(n->value()));
       zelbase::Lazy<W> y = storeResult<Strict, W>(std::move(r.second));
       acc = toCell<typename A::value_type>(std::move(r.first));
       if constexpr (Strict) acc.force();
-      return tip<W>(n->key, std::move(y));
+      return tip<W>(n->key(), std::move(y));
     } else {
-      auto r = call(acc, s(n->key), MapI::detail::accValueArg<F, WithKey>(n->value));
+      auto r = call(acc, s(n->key()), MapI::detail::accValueArg<F, WithKey>(n->value()));
       zelbase::Lazy<W> y = storeResult<Strict, W>(std::move(r.second));
       acc = std::move(r.first);
-      return tip<W>(n->key, std::move(y));
+      return tip<W>(n->key(), std::move(y));
     }
   }
-  const bool swap = s(n->mask) < 0;
+  const bool swap = s(n->mask()) < 0;
   const bool leftFirst = Asc ? !swap : swap;
   if (leftFirst) {
-    IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.left.node());
-    IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.right.node());
-    return binN(n->key, n->mask, std::move(l), std::move(r));
+    IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->left().node());
+    IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->right().node());
+    return binN(n->key(), n->mask(), std::move(l), std::move(r));
   }
-  IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.right.node());
-  IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->kids.left.node());
-  return binN(n->key, n->mask, std::move(l), std::move(r));
+  IntMap<W> r = mapAccumGo<Strict, Asc, W>(call, acc, n->right().node());
+  IntMap<W> l = mapAccumGo<Strict, Asc, W>(call, acc, n->left().node());
+  return binN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 
 // The deferring walk: the map is built at once with the input's shape; each entry's step,
@@ -1829,21 +1919,21 @@ template <bool Asc, class W, class R, class F, bool WithKey, class T, class V>
 IntMap<W> mapAccumDeferGo(const std::shared_ptr<MapI::detail::AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc,
                           const Node<V>* n) {
   if (n->isTip()) {
-    zelbase::Lazy<R> step = MapI::detail::deferAccStep<R>(call, acc, s(n->key), n->value);
+    zelbase::Lazy<R> step = MapI::detail::deferAccStep<R>(call, acc, s(n->key()), n->value());
     acc = zelbase::Lazy<T>::apply([](const R& r) { return MapI::detail::valueOrCell<T>(r.first); }, step);
     auto y = zelbase::Lazy<W>::apply([](const R& r) { return MapI::detail::valueOrCell<W>(r.second); }, step);
-    return tip<W>(n->key, std::move(y));
+    return tip<W>(n->key(), std::move(y));
   }
-  const bool swap = s(n->mask) < 0;
+  const bool swap = s(n->mask()) < 0;
   const bool leftFirst = Asc ? !swap : swap;
   if (leftFirst) {
-    IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.left.node());
-    IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.right.node());
-    return binN(n->key, n->mask, std::move(l), std::move(r));
+    IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->left().node());
+    IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->right().node());
+    return binN(n->key(), n->mask(), std::move(l), std::move(r));
   }
-  IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.right.node());
-  IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->kids.left.node());
-  return binN(n->key, n->mask, std::move(l), std::move(r));
+  IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, acc, n->right().node());
+  IntMap<W> l = mapAccumDeferGo<Asc, W, R>(call, acc, n->left().node());
+  return binN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 
 // A deferred accumulator (a zelbase::Lazy) under the deferring module defers every call;
@@ -1896,7 +1986,7 @@ template <bool Strict, bool Maybe, class C, class W, class F, class V>
 auto traverseGo(F& f, const Node<V>* n) -> zelbase::Apply<C, IntMap<W>> {
   using A = zelbase::Applicative<C>;
   if (n->isTip()) {
-    const std::uint64_t k = n->key;
+    const std::uint64_t k = n->key();
     return zelbase::Functor<C>::fmap(
         [k](const auto& y) -> IntMap<W> {
           if constexpr (Maybe) {
@@ -1906,22 +1996,22 @@ auto traverseGo(F& f, const Node<V>* n) -> zelbase::Apply<C, IntMap<W>> {
             return tip<W>(k, storeResult<Strict, W>(y));
           }
         },
-        f(s(k), arg<F>(n->value)));
+        f(s(k), arg<F>(n->value())));
   }
-  const std::uint64_t p = n->key;
-  const std::uint64_t m = n->mask;
+  const std::uint64_t p = n->key();
+  const std::uint64_t m = n->mask();
   auto build = [p, m](const IntMap<W>& l, const IntMap<W>& r) -> IntMap<W> {
     if constexpr (Maybe) return binNN(p, m, l, r);
     else return binN(p, m, l, r);
   };
   if (s(m) < 0) {
-    auto ra = traverseGo<Strict, Maybe, C, W>(f, n->kids.right.node());
-    auto la = traverseGo<Strict, Maybe, C, W>(f, n->kids.left.node());
+    auto ra = traverseGo<Strict, Maybe, C, W>(f, n->right().node());
+    auto la = traverseGo<Strict, Maybe, C, W>(f, n->left().node());
     return A::liftA2([build](const IntMap<W>& r, const IntMap<W>& l) { return build(l, r); }, std::move(ra),
                      std::move(la));
   }
-  auto la = traverseGo<Strict, Maybe, C, W>(f, n->kids.left.node());
-  auto ra = traverseGo<Strict, Maybe, C, W>(f, n->kids.right.node());
+  auto la = traverseGo<Strict, Maybe, C, W>(f, n->left().node());
+  auto ra = traverseGo<Strict, Maybe, C, W>(f, n->right().node());
   return A::liftA2(build, std::move(la), std::move(ra));
 }
 
@@ -1975,13 +2065,13 @@ namespace detail {
 template <bool Max, class V>
 const Node<V>* extremeNode(const Node<V>* n) noexcept {
   if (!n) return nullptr;
-  while (!n->isTip()) n = Max ? n->kids.right.node() : n->kids.left.node();
+  while (!n->isTip()) n = Max ? n->right().node() : n->left().node();
   return n;
 }
 template <class V>
 std::optional<Entry<V>> entryOf(const Node<V>* n) {
   if (!n) return std::nullopt;
-  return Entry<V>(intFromNat(n->key), n->value);
+  return Entry<V>(intFromNat(n->key()), n->value());
 }
 template <bool Max, class V>
 std::optional<Entry<V>> extremeEntry(const Node<V>* n) {
@@ -1990,7 +2080,7 @@ std::optional<Entry<V>> extremeEntry(const Node<V>* n) {
 // The signed-order ends: below a root Bin of negative mask the negative keys are on the right.
 template <bool Max, class V>
 const Node<V>* signedExtremeNode(const Node<V>* n) noexcept {
-  return extremeNode<Max>(negRoot(n) ? (Max ? n->kids.left.node() : n->kids.right.node()) : n);
+  return extremeNode<Max>(negRoot(n) ? (Max ? n->left().node() : n->right().node()) : n);
 }
 }  // namespace detail
 
@@ -2032,14 +2122,14 @@ template <bool Max, class V>
 View<V> viewGo(const IntMap<V>& t, zelbase::SourceLocation where) {
   const Node<V>* n = t.node();
   if (!n) zelbase::raise(Max ? "maxViewWithKey_go Nil" : "minViewWithKey_go Nil", where);
-  if (n->isTip()) return {intFromNat(n->key), n->value, IntMap<V>()};
+  if (n->isTip()) return {intFromNat(n->key()), n->value(), IntMap<V>()};
   if constexpr (Max) {
-    View<V> v = viewGo<Max>(n->kids.right, where);
-    v.rest = binCheckRightN(n->key, n->mask, n->kids.left, std::move(v.rest));
+    View<V> v = viewGo<Max>(n->right(), where);
+    v.rest = binCheckRightN(n->key(), n->mask(), n->left(), std::move(v.rest));
     return v;
   } else {
-    View<V> v = viewGo<Max>(n->kids.left, where);
-    v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->kids.right);
+    View<V> v = viewGo<Max>(n->left(), where);
+    v.rest = binCheckLeftN(n->key(), n->mask(), std::move(v.rest), n->right());
     return v;
   }
 }
@@ -2049,12 +2139,12 @@ View<V> viewSure(const IntMap<V>& t, zelbase::SourceLocation where) {
   if (!n) zelbase::raise(Max ? "maxViewWithKeySure Nil" : "minViewWithKeySure Nil", where);
   if (negRoot(n)) {
     if constexpr (Max) {
-      View<V> v = viewGo<Max>(n->kids.left, where);
-      v.rest = binCheckLeftN(n->key, n->mask, std::move(v.rest), n->kids.right);
+      View<V> v = viewGo<Max>(n->left(), where);
+      v.rest = binCheckLeftN(n->key(), n->mask(), std::move(v.rest), n->right());
       return v;
     } else {
-      View<V> v = viewGo<Max>(n->kids.right, where);
-      v.rest = binCheckRightN(n->key, n->mask, n->kids.left, std::move(v.rest));
+      View<V> v = viewGo<Max>(n->right(), where);
+      v.rest = binCheckRightN(n->key(), n->mask(), n->left(), std::move(v.rest));
       return v;
     }
   }
@@ -2130,17 +2220,17 @@ IntMap<V> updateExtremeGo(G& g, const IntMap<V>& t, zelbase::SourceLocation wher
   if (!n) zelbase::raise(Max ? "updateMaxWithKey Nil" : "updateMinWithKey Nil", where);
   if (n->isTip()) {
     std::optional<zelbase::Lazy<V>> y = g(*n);
-    return y ? tip<V>(n->key, std::move(*y)) : IntMap<V>();
+    return y ? tip<V>(n->key(), std::move(*y)) : IntMap<V>();
   }
-  if constexpr (Max) return binCheckRightN(n->key, n->mask, n->kids.left, updateExtremeGo<Max>(g, n->kids.right, where));
-  else return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->kids.left, where), n->kids.right);
+  if constexpr (Max) return binCheckRightN(n->key(), n->mask(), n->left(), updateExtremeGo<Max>(g, n->right(), where));
+  else return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
 }
 template <bool Max, class V, class G>
 IntMap<V> updateExtreme(G& g, const IntMap<V>& t, zelbase::SourceLocation where) {
   const Node<V>* n = t.node();
   if (negRoot(n)) {
-    if constexpr (Max) return binCheckLeftN(n->key, n->mask, updateExtremeGo<Max>(g, n->kids.left, where), n->kids.right);
-    else return binCheckRightN(n->key, n->mask, n->kids.left, updateExtremeGo<Max>(g, n->kids.right, where));
+    if constexpr (Max) return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
+    else return binCheckRightN(n->key(), n->mask(), n->left(), updateExtremeGo<Max>(g, n->right(), where));
   }
   return updateExtremeGo<Max>(g, t, where);
 }
@@ -2148,8 +2238,8 @@ template <bool Strict, bool Max, bool WithKey, class F, class V>
 IntMap<V> updateExtremeImpl(F& f, const IntMap<V>& m, zelbase::SourceLocation where) {
   auto g = [&](const Node<V>& n) -> std::optional<zelbase::Lazy<V>> {
     auto r = [&] {
-      if constexpr (WithKey) return f(s(n.key), arg<F>(n.value));
-      else return f(arg<F>(n.value));
+      if constexpr (WithKey) return f(s(n.key()), arg<F>(n.value()));
+      else return f(arg<F>(n.value()));
     }();
     if (!r) return std::nullopt;
     return storeResult<Strict, V>(*std::move(r));
@@ -2192,19 +2282,19 @@ const Node<V>* nodeUp(Key k, const Node<V>* t, const Node<V>* fb) {
   for (;;) {
     if (!t) return extremeNode<false>(fb);
     if (t->isTip()) {
-      const Key ky = s(t->key);
+      const Key ky = s(t->key());
       if (Strictly ? k < ky : k <= ky) return t;
       return extremeNode<false>(fb);
     }
-    if (nomatchW(u(k), t->key, t->mask)) {
-      if (k < s(t->key)) return extremeNode<false>(t->kids.left.node());
+    if (nomatchW(u(k), t->key(), t->mask())) {
+      if (k < s(t->key())) return extremeNode<false>(t->left().node());
       return extremeNode<false>(fb);
     }
-    if (zeroW(u(k), t->mask)) {
-      fb = t->kids.right.node();
-      t = t->kids.left.node();
+    if (zeroW(u(k), t->mask())) {
+      fb = t->right().node();
+      t = t->left().node();
     } else {
-      t = t->kids.right.node();
+      t = t->right().node();
     }
   }
 }
@@ -2213,19 +2303,19 @@ const Node<V>* nodeDown(Key k, const Node<V>* t, const Node<V>* fb) {
   for (;;) {
     if (!t) return extremeNode<true>(fb);
     if (t->isTip()) {
-      const Key ky = s(t->key);
+      const Key ky = s(t->key());
       if (Strictly ? ky < k : ky <= k) return t;
       return extremeNode<true>(fb);
     }
-    if (nomatchW(u(k), t->key, t->mask)) {
-      if (s(t->key) > k) return extremeNode<true>(fb);
-      return extremeNode<true>(t->kids.right.node());
+    if (nomatchW(u(k), t->key(), t->mask())) {
+      if (s(t->key()) > k) return extremeNode<true>(fb);
+      return extremeNode<true>(t->right().node());
     }
-    if (zeroW(u(k), t->mask)) {
-      t = t->kids.left.node();
+    if (zeroW(u(k), t->mask())) {
+      t = t->left().node();
     } else {
-      fb = t->kids.left.node();
-      t = t->kids.right.node();
+      fb = t->left().node();
+      t = t->right().node();
     }
   }
 }
@@ -2233,8 +2323,8 @@ template <bool Strictly, class V>
 const Node<V>* nodeUpRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k >= 0) return nodeUp<Strictly>(k, n->kids.left.node(), static_cast<const Node<V>*>(nullptr));
-    return nodeUp<Strictly>(k, n->kids.right.node(), n->kids.left.node());
+    if (k >= 0) return nodeUp<Strictly>(k, n->left().node(), static_cast<const Node<V>*>(nullptr));
+    return nodeUp<Strictly>(k, n->right().node(), n->left().node());
   }
   return nodeUp<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
@@ -2242,8 +2332,8 @@ template <bool Strictly, class V>
 const Node<V>* nodeDownRoot(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
-    if (k < 0) return nodeDown<Strictly>(k, n->kids.right.node(), static_cast<const Node<V>*>(nullptr));
-    return nodeDown<Strictly>(k, n->kids.left.node(), n->kids.right.node());
+    if (k < 0) return nodeDown<Strictly>(k, n->right().node(), static_cast<const Node<V>*>(nullptr));
+    return nodeDown<Strictly>(k, n->left().node(), n->right().node());
   }
   return nodeDown<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
 }
@@ -2289,8 +2379,8 @@ namespace detail {
 template <class V>
 FoundEntry<V> forcedEntryOf(const Node<V>* n) {
   if (!n) return std::nullopt;
-  const V& v = n->value.force();
-  return FoundEntry<V>(zelbase::Ref<const Node<V>>(n), std::pair<Key, const V&>(intFromNat(n->key), v));
+  const V& v = n->value().force();
+  return FoundEntry<V>(zelbase::Ref<const Node<V>>(n), std::pair<Key, const V&>(intFromNat(n->key()), v));
 }
 }  // namespace detail
 
@@ -2299,7 +2389,7 @@ template <class V>
 [[nodiscard]] FoundForced<V> lookupForced(Key k, const IntMap<V>& m) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
-  const V& v = n->value.force();
+  const V& v = n->value().force();
   return FoundForced<V>(zelbase::Ref<const Node<V>>(n), v);
 }
 template <class V>
@@ -2337,22 +2427,22 @@ SplitLookup<V> splitGo(Key k, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return {};
   if (n->isTip()) {
-    const Key ky = s(n->key);
+    const Key ky = s(n->key());
     if (ky < k) return {t, std::nullopt, IntMap<V>()};
     if (ky > k) return {IntMap<V>(), std::nullopt, t};
-    return {IntMap<V>(), n->value, IntMap<V>()};
+    return {IntMap<V>(), n->value(), IntMap<V>()};
   }
-  if (nomatchW(u(k), n->key, n->mask)) {
-    if (k > s(n->key)) return {t, std::nullopt, IntMap<V>()};
+  if (nomatchW(u(k), n->key(), n->mask())) {
+    if (k > s(n->key())) return {t, std::nullopt, IntMap<V>()};
     return {IntMap<V>(), std::nullopt, t};
   }
-  if (zeroW(u(k), n->mask)) {
-    SplitLookup<V> r = splitGo(k, n->kids.left);
-    r.gt = binNN(n->key, n->mask, std::move(r.gt), n->kids.right);
+  if (zeroW(u(k), n->mask())) {
+    SplitLookup<V> r = splitGo(k, n->left());
+    r.gt = binNN(n->key(), n->mask(), std::move(r.gt), n->right());
     return r;
   }
-  SplitLookup<V> r = splitGo(k, n->kids.right);
-  r.lt = binNN(n->key, n->mask, n->kids.left, std::move(r.lt));
+  SplitLookup<V> r = splitGo(k, n->right());
+  r.lt = binNN(n->key(), n->mask(), n->left(), std::move(r.lt));
   return r;
 }
 template <class V>
@@ -2360,12 +2450,12 @@ SplitLookup<V> splitRootRule(Key k, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (negRoot(n)) {
     if (k >= 0) {
-      SplitLookup<V> r = splitGo(k, n->kids.left);
-      r.lt = binNN(n->key, n->mask, std::move(r.lt), n->kids.right);
+      SplitLookup<V> r = splitGo(k, n->left());
+      r.lt = binNN(n->key(), n->mask(), std::move(r.lt), n->right());
       return r;
     }
-    SplitLookup<V> r = splitGo(k, n->kids.right);
-    r.gt = binNN(n->key, n->mask, n->kids.left, std::move(r.gt));
+    SplitLookup<V> r = splitGo(k, n->right());
+    r.gt = binNN(n->key(), n->mask(), n->left(), std::move(r.gt));
     return r;
   }
   return splitGo(k, m);
@@ -2392,8 +2482,8 @@ template <class V>
   const Node<V>* n = m.node();
   if (!n) return {};
   if (n->isTip()) return {m};
-  if (detail::s(n->mask) < 0) return {n->kids.right, n->kids.left};
-  return {n->kids.left, n->kids.right};
+  if (detail::s(n->mask()) < 0) return {n->right(), n->left()};
+  return {n->left(), n->right()};
 }
 
 namespace detail {
@@ -2402,32 +2492,32 @@ template <class V, class P>
 IntMap<V> takeWhileGo(P& q, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return t;
-  if (n->isTip()) return q(s(n->key)) ? t : IntMap<V>();
-  if (q(s(n->key + n->mask))) return binNN(n->key, n->mask, n->kids.left, takeWhileGo(q, n->kids.right));
-  return takeWhileGo(q, n->kids.left);
+  if (n->isTip()) return q(s(n->key())) ? t : IntMap<V>();
+  if (q(s(n->key() + n->mask()))) return binNN(n->key(), n->mask(), n->left(), takeWhileGo(q, n->right()));
+  return takeWhileGo(q, n->left());
 }
 template <class V, class P>
 IntMap<V> dropWhileGo(P& q, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return t;
-  if (n->isTip()) return q(s(n->key)) ? IntMap<V>() : t;
-  if (q(s(n->key + n->mask))) return dropWhileGo(q, n->kids.right);
-  return binNN(n->key, n->mask, dropWhileGo(q, n->kids.left), n->kids.right);
+  if (n->isTip()) return q(s(n->key())) ? IntMap<V>() : t;
+  if (q(s(n->key() + n->mask()))) return dropWhileGo(q, n->right());
+  return binNN(n->key(), n->mask(), dropWhileGo(q, n->left()), n->right());
 }
 template <class V, class P>
 std::pair<IntMap<V>, IntMap<V>> spanGo(P& q, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (!n) return {};
   if (n->isTip()) {
-    if (q(s(n->key))) return {t, IntMap<V>()};
+    if (q(s(n->key()))) return {t, IntMap<V>()};
     return {IntMap<V>(), t};
   }
-  if (q(s(n->key + n->mask))) {
-    auto [r1, r2] = spanGo(q, n->kids.right);
-    return {binNN(n->key, n->mask, n->kids.left, std::move(r1)), std::move(r2)};
+  if (q(s(n->key() + n->mask()))) {
+    auto [r1, r2] = spanGo(q, n->right());
+    return {binNN(n->key(), n->mask(), n->left(), std::move(r1)), std::move(r2)};
   }
-  auto [l1, l2] = spanGo(q, n->kids.left);
-  return {std::move(l1), binNN(n->key, n->mask, std::move(l2), n->kids.right)};
+  auto [l1, l2] = spanGo(q, n->left());
+  return {std::move(l1), binNN(n->key(), n->mask(), std::move(l2), n->right())};
 }
 
 }  // namespace detail
@@ -2439,8 +2529,8 @@ template <class P, class V>
 [[nodiscard]] IntMap<V> takeWhileAntitone(P q, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
-    if (q(Key{0})) return detail::binNN(n->key, n->mask, detail::takeWhileGo(q, n->kids.left), n->kids.right);
-    return detail::takeWhileGo(q, n->kids.right);
+    if (q(Key{0})) return detail::binNN(n->key(), n->mask(), detail::takeWhileGo(q, n->left()), n->right());
+    return detail::takeWhileGo(q, n->right());
   }
   return detail::takeWhileGo(q, m);
 }
@@ -2448,8 +2538,8 @@ template <class P, class V>
 [[nodiscard]] IntMap<V> dropWhileAntitone(P q, const IntMap<V>& m) {
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
-    if (q(Key{0})) return detail::dropWhileGo(q, n->kids.left);
-    return detail::binNN(n->key, n->mask, n->kids.left, detail::dropWhileGo(q, n->kids.right));
+    if (q(Key{0})) return detail::dropWhileGo(q, n->left());
+    return detail::binNN(n->key(), n->mask(), n->left(), detail::dropWhileGo(q, n->right()));
   }
   return detail::dropWhileGo(q, m);
 }
@@ -2458,11 +2548,11 @@ template <class P, class V>
   const Node<V>* n = m.node();
   if (detail::negRoot(n)) {
     if (q(Key{0})) {
-      auto [l1, l2] = detail::spanGo(q, n->kids.left);
-      return {detail::binNN(n->key, n->mask, std::move(l1), n->kids.right), std::move(l2)};
+      auto [l1, l2] = detail::spanGo(q, n->left());
+      return {detail::binNN(n->key(), n->mask(), std::move(l1), n->right()), std::move(l2)};
     }
-    auto [r1, r2] = detail::spanGo(q, n->kids.right);
-    return {std::move(r1), detail::binNN(n->key, n->mask, n->kids.left, std::move(r2))};
+    auto [r1, r2] = detail::spanGo(q, n->right());
+    return {std::move(r1), detail::binNN(n->key(), n->mask(), n->left(), std::move(r2))};
   }
   return detail::spanGo(q, m);
 }
@@ -2477,18 +2567,18 @@ inline constexpr std::uint64_t low6 = 63;
 template <class V>
 std::uint64_t computeBm(std::uint64_t acc, const Node<V>* n) {
   while (!n->isTip()) {
-    acc = computeBm(acc, n->kids.left.node());
-    n = n->kids.right.node();
+    acc = computeBm(acc, n->left().node());
+    n = n->right().node();
   }
-  return acc | (std::uint64_t{1} << (n->key & low6));
+  return acc | (std::uint64_t{1} << (n->key() & low6));
 }
 template <class V>
 IntSet keysSetGo(const Node<V>* n) {
-  if (n->isTip()) return SetI::Tip(s(n->key & ~low6), std::uint64_t{1} << (n->key & low6));
-  if ((n->mask & low6) != 0) return SetI::Tip(s(n->key & ~low6), computeBm(0, n));
-  IntSet l = keysSetGo(n->kids.left.node());
-  IntSet r = keysSetGo(n->kids.right.node());
-  return IntSet(SetI::detail::mkBin(n->key, n->mask, std::move(l).ref(), std::move(r).ref()));
+  if (n->isTip()) return SetI::Tip(s(n->key() & ~low6), std::uint64_t{1} << (n->key() & low6));
+  if ((n->mask() & low6) != 0) return SetI::Tip(s(n->key() & ~low6), computeBm(0, n));
+  IntSet l = keysSetGo(n->left().node());
+  IntSet r = keysSetGo(n->right().node());
+  return IntSet(SetI::detail::mkBin(n->key(), n->mask(), std::move(l).ref(), std::move(r).ref()));
 }
 
 // The map of the members prefix + i (i a set bit of bm) in a window of `bits` keys.
@@ -2536,10 +2626,10 @@ template <class V>
 IntMap<V> lookupPrefixN(std::uint64_t kp, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   while (n) {
-    if (n->isTip()) return (n->key & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
-    if ((n->mask & low6) != 0) return (n->key & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
-    if (nomatchW(kp, n->key, n->mask)) return IntMap<V>();
-    n = zeroW(kp, n->mask) ? n->kids.left.node() : n->kids.right.node();
+    if (n->isTip()) return (n->key() & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
+    if ((n->mask() & low6) != 0) return (n->key() & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
+    if (nomatchW(kp, n->key(), n->mask())) return IntMap<V>();
+    n = zeroW(kp, n->mask()) ? n->left().node() : n->right().node();
   }
   return IntMap<V>();
 }
@@ -2547,85 +2637,85 @@ template <class V, class G>
 IntMap<V> updatePrefixN(std::uint64_t kp, const IntMap<V>& t, G& g) {
   const Node<V>* n = t.node();
   if (!n) return t;
-  if (n->isTip() || (n->mask & low6) != 0) return (n->key & ~low6) == kp ? g(t) : t;
-  if (nomatchW(kp, n->key, n->mask)) return t;
-  if (zeroW(kp, n->mask)) return binCheckLeftN(n->key, n->mask, updatePrefixN(kp, n->kids.left, g), n->kids.right);
-  return binCheckRightN(n->key, n->mask, n->kids.left, updatePrefixN(kp, n->kids.right, g));
+  if (n->isTip() || (n->mask() & low6) != 0) return (n->key() & ~low6) == kp ? g(t) : t;
+  if (nomatchW(kp, n->key(), n->mask())) return t;
+  if (zeroW(kp, n->mask())) return binCheckLeftN(n->key(), n->mask(), updatePrefixN(kp, n->left(), g), n->right());
+  return binCheckRightN(n->key(), n->mask(), n->left(), updatePrefixN(kp, n->right(), g));
 }
 template <class V>
 IntMap<V> restrictBMN(std::uint64_t bm, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (bm == 0 || !n) return IntMap<V>();
-  if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key & low6))) != 0 ? t : IntMap<V>();
-  const std::uint64_t sh = (n->key | n->mask) & low6;
+  if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key() & low6))) != 0 ? t : IntMap<V>();
+  const std::uint64_t sh = (n->key() | n->mask()) & low6;
   const std::uint64_t bmL = bm & ((std::uint64_t{1} << sh) - 1);
   const std::uint64_t bmR = bm ^ bmL;
-  IntMap<V> r = restrictBMN(bmR, n->kids.right);
-  return binNN(n->key, n->mask, restrictBMN(bmL, n->kids.left), std::move(r));
+  IntMap<V> r = restrictBMN(bmR, n->right());
+  return binNN(n->key(), n->mask(), restrictBMN(bmL, n->left()), std::move(r));
 }
 template <class V>
 IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
   const Node<V>* n = t.node();
   if (bm == 0 || !n) return t;
-  if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key & low6))) != 0 ? IntMap<V>() : t;
-  const std::uint64_t sh = (n->key | n->mask) & low6;
+  if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key() & low6))) != 0 ? IntMap<V>() : t;
+  const std::uint64_t sh = (n->key() | n->mask()) & low6;
   const std::uint64_t bmL = bm & ((std::uint64_t{1} << sh) - 1);
   const std::uint64_t bmR = bm ^ bmL;
-  IntMap<V> r = withoutBMN(bmR, n->kids.right);
-  return binNN(n->key, n->mask, withoutBMN(bmL, n->kids.left), std::move(r));
+  IntMap<V> r = withoutBMN(bmR, n->right());
+  return binNN(n->key(), n->mask(), withoutBMN(bmL, n->left()), std::move(r));
 }
 
 template <class V>
 IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? t1 : IntMap<V>();
+  if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? t1 : IntMap<V>();
   if (!t2) return IntMap<V>();
   if (t2->isTip()) {
-    const std::uint64_t minoff = n1->key & low6;
-    const std::uint64_t maxoff = (n1->key | n1->mask | (n1->mask - 1)) & low6;
+    const std::uint64_t minoff = n1->key() & low6;
+    const std::uint64_t maxoff = (n1->key() | n1->mask() | (n1->mask() - 1)) & low6;
     const std::uint64_t maxbit = std::uint64_t{1} << maxoff;
     const std::uint64_t b = t2->word() & (0 - (std::uint64_t{1} << minoff)) & (maxbit | (maxbit - 1));
     if (b == 0) return IntMap<V>();
     return restrictBMN(b, lookupPrefixN(t2->prefix(), t1));
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
+  const std::uint64_t p1 = n1->key(), m1 = n1->mask(), p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return IntMap<V>();
-    return restrictKeysGo(zeroW(p2, m1) ? n1->kids.left : n1->kids.right, t2);
+    return restrictKeysGo(zeroW(p2, m1) ? n1->left() : n1->right(), t2);
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return IntMap<V>();
     return restrictKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return IntMap<V>();
-  IntMap<V> r = restrictKeysGo(n1->kids.right, t2->right().get());
-  return binNN(p1, m1, restrictKeysGo(n1->kids.left, t2->left().get()), std::move(r));
+  IntMap<V> r = restrictKeysGo(n1->right(), t2->right().get());
+  return binNN(p1, m1, restrictKeysGo(n1->left(), t2->left().get()), std::move(r));
 }
 template <class V>
 IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   const Node<V>* n1 = t1.node();
   if (!n1) return t1;
-  if (n1->isTip()) return SetI::detail::memberN(n1->key, t2) ? IntMap<V>() : t1;
+  if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? IntMap<V>() : t1;
   if (!t2) return t1;
   if (t2->isTip()) {
     const std::uint64_t bm = t2->word();
     auto g = [bm](const IntMap<V>& sub) { return withoutBMN(bm, sub); };
     return updatePrefixN(t2->prefix(), t1, g);
   }
-  const std::uint64_t p1 = n1->key, m1 = n1->mask, p2 = t2->prefix(), m2 = t2->word();
+  const std::uint64_t p1 = n1->key(), m1 = n1->mask(), p2 = t2->prefix(), m2 = t2->word();
   if (m1 > m2) {
     if (nomatchW(p2, p1, m1)) return t1;
-    if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->kids.left, t2), n1->kids.right);
-    return binCheckRightN(p1, m1, n1->kids.left, withoutKeysGo(n1->kids.right, t2));
+    if (zeroW(p2, m1)) return binCheckLeftN(p1, m1, withoutKeysGo(n1->left(), t2), n1->right());
+    return binCheckRightN(p1, m1, n1->left(), withoutKeysGo(n1->right(), t2));
   }
   if (m2 > m1) {
     if (nomatchW(p1, p2, m2)) return t1;
     return withoutKeysGo(t1, zeroW(p1, m2) ? t2->left().get() : t2->right().get());
   }
   if (p1 != p2) return t1;
-  IntMap<V> r = withoutKeysGo(n1->kids.right, t2->right().get());
-  return binNN(p1, m1, withoutKeysGo(n1->kids.left, t2->left().get()), std::move(r));
+  IntMap<V> r = withoutKeysGo(n1->right(), t2->right().get());
+  return binNN(p1, m1, withoutKeysGo(n1->left(), t2->left().get()), std::move(r));
 }
 
 }  // namespace detail
@@ -2674,9 +2764,9 @@ template <class C>
   if (bc.isNil()) return IntMap<C>();
   if (ab.isNil()) return IntMap<C>();
   auto g = [&](const Node<Key>& n) -> std::optional<zelbase::Lazy<C>> {
-    const Node<C>* hit = detail::lookupNode(natFromInt(n.value.force()), bc.node());
+    const Node<C>* hit = detail::lookupNode(natFromInt(n.value().force()), bc.node());
     if (!hit) return std::nullopt;
-    return hit->value;
+    return hit->value();
   };
   return detail::mapMaybeGo<C>(g, ab.node());
 }
@@ -2688,18 +2778,18 @@ namespace detail {
 template <class V, class W>
 bool disjointGo(const Node<V>* a, const Node<W>* b) {
   if (!a || !b) return true;
-  if (a->isTip()) return findNode(a->key, b) == nullptr;
-  if (b->isTip()) return findNode(b->key, a) == nullptr;
-  if (a->mask > b->mask) {
-    if (nomatchW(b->key, a->key, a->mask)) return true;
-    return disjointGo(zeroW(b->key, a->mask) ? a->kids.left.node() : a->kids.right.node(), b);
+  if (a->isTip()) return findNode(a->key(), b) == nullptr;
+  if (b->isTip()) return findNode(b->key(), a) == nullptr;
+  if (a->mask() > b->mask()) {
+    if (nomatchW(b->key(), a->key(), a->mask())) return true;
+    return disjointGo(zeroW(b->key(), a->mask()) ? a->left().node() : a->right().node(), b);
   }
-  if (b->mask > a->mask) {
-    if (nomatchW(a->key, b->key, b->mask)) return true;
-    return disjointGo(a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
+  if (b->mask() > a->mask()) {
+    if (nomatchW(a->key(), b->key(), b->mask())) return true;
+    return disjointGo(a, zeroW(a->key(), b->mask()) ? b->left().node() : b->right().node());
   }
-  if (a->key != b->key) return true;
-  return disjointGo(a->kids.left.node(), b->kids.left.node()) && disjointGo(a->kids.right.node(), b->kids.right.node());
+  if (a->key() != b->key()) return true;
+  return disjointGo(a->left().node(), b->left().node()) && disjointGo(a->right().node(), b->right().node());
 }
 
 template <class V, class W, class Q>
@@ -2708,21 +2798,21 @@ zelbase::Ordering submapCmpGo(Q& q, const Node<V>* a, const Node<W>* b) {
   if (!a) return b ? Ordering::LT : Ordering::EQ;
   if (a->isTip()) {
     if (!b) return Ordering::GT;
-    if (b->isTip()) return (a->key == b->key && q(a->value, b->value)) ? Ordering::EQ : Ordering::GT;
-    const Node<W>* hit = lookupNode(a->key, b);
-    return (hit && q(a->value, hit->value)) ? Ordering::LT : Ordering::GT;
+    if (b->isTip()) return (a->key() == b->key() && q(a->value(), b->value())) ? Ordering::EQ : Ordering::GT;
+    const Node<W>* hit = lookupNode(a->key(), b);
+    return (hit && q(a->value(), hit->value())) ? Ordering::LT : Ordering::GT;
   }
   if (!b || b->isTip()) return Ordering::GT;
-  if (a->mask > b->mask) return Ordering::GT;
-  if (b->mask > a->mask) {
-    if (nomatchW(a->key, b->key, b->mask)) return Ordering::GT;
-    const Ordering o = submapCmpGo(q, a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
+  if (a->mask() > b->mask()) return Ordering::GT;
+  if (b->mask() > a->mask()) {
+    if (nomatchW(a->key(), b->key(), b->mask())) return Ordering::GT;
+    const Ordering o = submapCmpGo(q, a, zeroW(a->key(), b->mask()) ? b->left().node() : b->right().node());
     return o == Ordering::GT ? Ordering::GT : Ordering::LT;
   }
-  if (a->key != b->key) return Ordering::GT;
-  const Ordering l = submapCmpGo(q, a->kids.left.node(), b->kids.left.node());
+  if (a->key() != b->key()) return Ordering::GT;
+  const Ordering l = submapCmpGo(q, a->left().node(), b->left().node());
   if (l == Ordering::GT) return Ordering::GT;
-  const Ordering r = submapCmpGo(q, a->kids.right.node(), b->kids.right.node());
+  const Ordering r = submapCmpGo(q, a->right().node(), b->right().node());
   if (r == Ordering::GT) return Ordering::GT;
   return l == Ordering::LT ? Ordering::LT : r;
 }
@@ -2730,17 +2820,17 @@ template <class V, class W, class Q>
 bool isSubmapOfByGo(Q& q, const Node<V>* a, const Node<W>* b) {
   if (!a) return true;
   if (a->isTip()) {
-    const Node<W>* hit = lookupNode(a->key, b);
-    return hit && q(a->value, hit->value);
+    const Node<W>* hit = lookupNode(a->key(), b);
+    return hit && q(a->value(), hit->value());
   }
   if (!b || b->isTip()) return false;
-  if (a->mask > b->mask) return false;
-  if (b->mask > a->mask) {
-    if (nomatchW(a->key, b->key, b->mask)) return false;
-    return isSubmapOfByGo(q, a, zeroW(a->key, b->mask) ? b->kids.left.node() : b->kids.right.node());
+  if (a->mask() > b->mask()) return false;
+  if (b->mask() > a->mask()) {
+    if (nomatchW(a->key(), b->key(), b->mask())) return false;
+    return isSubmapOfByGo(q, a, zeroW(a->key(), b->mask()) ? b->left().node() : b->right().node());
   }
-  if (a->key != b->key) return false;
-  return isSubmapOfByGo(q, a->kids.left.node(), b->kids.left.node()) && isSubmapOfByGo(q, a->kids.right.node(), b->kids.right.node());
+  if (a->key() != b->key()) return false;
+  return isSubmapOfByGo(q, a->left().node(), b->left().node()) && isSubmapOfByGo(q, a->right().node(), b->right().node());
 }
 
 template <class F>
@@ -2792,11 +2882,11 @@ bool equalGo(E& eq, const Node<V>* a, const Node<W>* b) {
   for (;;) {
     if (!a || !b) return !a && !b;
     if (a->isTip() != b->isTip()) return false;
-    if (a->isTip()) return a->key == b->key && eq(a->value, b->value);
-    if (a->mask != b->mask || a->key != b->key) return false;
-    if (!equalGo(eq, a->kids.left.node(), b->kids.left.node())) return false;
-    a = a->kids.right.node();
-    b = b->kids.right.node();
+    if (a->isTip()) return a->key() == b->key() && eq(a->value(), b->value());
+    if (a->mask() != b->mask() || a->key() != b->key()) return false;
+    if (!equalGo(eq, a->left().node(), b->left().node())) return false;
+    a = a->right().node();
+    b = b->right().node();
   }
 }
 }  // namespace detail
@@ -2873,9 +2963,9 @@ void liftShowsPrec(SV showValue, int d, const IntMap<V>& m, std::string& out) {
       if (!first) out += ',';
       first = false;
       out += '(';
-      out += std::to_string(intFromNat(n.key));
+      out += std::to_string(intFromNat(n.key()));
       out += ',';
-      showValue(0, n.value.force(), out);
+      showValue(0, n.value().force(), out);
       out += ')';
     });
     out += ']';
@@ -2957,9 +3047,9 @@ void nodeLine(const Node<V>* n, std::string& out) {
     out += "|";
   } else if (n->isTip()) {
     out += ' ';
-    out += std::to_string(intFromNat(n->key));
+    out += std::to_string(intFromNat(n->key()));
     out += ":=";
-    zelbase::showsPrec(0, n->value.force(), out);
+    zelbase::showsPrec(0, n->value().force(), out);
   } else {
     out += '*';
   }
@@ -2971,9 +3061,9 @@ void showsTreeHang(bool wide, const Bars& bars, const Node<V>* n, std::string& o
   nodeLine(n, out);
   if (!n || n->isTip()) return;
   showWide(wide, bars, out);
-  showsTreeHang(wide, withBar(bars), n->kids.left.node(), out);
+  showsTreeHang(wide, withBar(bars), n->left().node(), out);
   showWide(wide, bars, out);
-  showsTreeHang(wide, withEmpty(bars), n->kids.right.node(), out);
+  showsTreeHang(wide, withEmpty(bars), n->right().node(), out);
 }
 template <class V>
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Node<V>* n, std::string& out) {
@@ -2982,12 +3072,12 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Node<V>* n
     nodeLine(n, out);
     return;
   }
-  showsTree(wide, withBar(rbars), withEmpty(rbars), n->kids.right.node(), out);
+  showsTree(wide, withBar(rbars), withEmpty(rbars), n->right().node(), out);
   showWide(wide, rbars, out);
   showsBars(lbars, out);
   nodeLine(n, out);
   showWide(wide, lbars, out);
-  showsTree(wide, withEmpty(lbars), withBar(lbars), n->kids.left.node(), out);
+  showsTree(wide, withEmpty(lbars), withBar(lbars), n->left().node(), out);
 }
 
 }  // namespace detail
@@ -3063,11 +3153,11 @@ struct NFData<vorel::Data::IntMap::Internal::IntMap<V>> {
       const auto* n = stack.back();
       stack.pop_back();
       if (n->isTip()) {
-        zelbase::rnf(n->value.force());
+        zelbase::rnf(n->value().force());
         continue;
       }
-      stack.push_back(n->kids.right.node());
-      stack.push_back(n->kids.left.node());
+      stack.push_back(n->right().node());
+      stack.push_back(n->left().node());
     }
   }
 };

@@ -327,7 +327,9 @@ namespace detail {
   while ((tag & 1) == 0) {
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) return false;
-    n = static_cast<const BinNode*>(n)->kids[(k & m) != 0].get();
+    // Inside the subtree k's mask bit is set exactly when k is at least the tag (the
+    // prefix with the mask bit set, nothing below): one comparison with the word just read.
+    n = static_cast<const BinNode*>(n)->kids[k >= tag].get();
     tag = n->tag;
   }
   // Both tests without a branch: the leaf's bitmap is there to read either way.

@@ -673,15 +673,15 @@ private:
 
   static const Node* node(Writer& w, const typename Source::NodeType* n) {
     return w.node<Node>(n, [&](Node& copy) {
-      copy.key = n->key;
-      copy.mask = n->mask;
+      copy.key = n->key();
+      copy.mask = n->mask();
       if (n->isTip()) {
         zel::Compact::Rep<V> v{};
-        Codec<V>::write(w, n->value.force(), v);
+        Codec<V>::write(w, n->value().force(), v);
         copy.value.p_ = w.place(&v, 1);
       } else {
-        copy.left.p_ = node(w, n->kids.left.node());
-        copy.right.p_ = node(w, n->kids.right.node());
+        copy.left.p_ = node(w, n->left().node());
+        copy.right.p_ = node(w, n->right().node());
       }
     });
   }

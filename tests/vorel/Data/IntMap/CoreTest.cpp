@@ -92,6 +92,17 @@ TEST(IntMapKeys, LinkAndBin) {
   EXPECT_EQ(s.right().key(), -1);
   EXPECT_EQ(I::keys(s), (std::vector<Key>{-1, 1}));
 
+  // A prefix given with bits at or below the mask bit keeps only its bits above it; the
+  // mask reads back as given and lookups take the sides it names.
+  for (I::Prefix p : {I::Prefix{5}, I::Prefix{8}, I::Prefix{15}}) {
+    IntMap<int> odd = I::Bin<int>(p, 8, a, b);
+    EXPECT_EQ(odd.prefix(), 0) << p;
+    EXPECT_EQ(odd.mask(), 8) << p;
+    EXPECT_EQ(I::findWithDefault(0, 9, odd), 2) << p;
+    EXPECT_EQ(I::findWithDefault(0, 5, odd), 1) << p;
+  }
+  EXPECT_EQ(I::bin<int>(-1, kSign, b, a).prefix(), 0);
+
   EXPECT_TRUE(I::bin(0, 8, IntMap<int>(), IntMap<int>()).isNil());
   EXPECT_TRUE(I::bin(0, 8, a, IntMap<int>()).same(a));
   EXPECT_TRUE(I::bin(0, 8, IntMap<int>(), b).same(b));

@@ -244,18 +244,18 @@ auto filterAGo(P& p, const IntMap<X>& t) -> zelbase::Apply<C, IntMap<X>> {
   const Node<X>* n = t.node();
   if (n->isTip()) {
     return zelbase::Functor<C>::fmap([t](const auto& b) { return static_cast<bool>(b) ? t : IntMap<X>(); },
-                                     p(s(n->key), arg<P>(n->value)));
+                                     p(s(n->key()), arg<P>(n->value())));
   }
-  const std::uint64_t pp = n->key;
-  const std::uint64_t m = n->mask;
+  const std::uint64_t pp = n->key();
+  const std::uint64_t m = n->mask();
   if (s(m) < 0) {
-    auto ra = filterAGo<C>(p, n->kids.right);
-    auto la = filterAGo<C>(p, n->kids.left);
+    auto ra = filterAGo<C>(p, n->right());
+    auto la = filterAGo<C>(p, n->left());
     return A::liftA2([pp, m](const IntMap<X>& r, const IntMap<X>& l) { return binNN(pp, m, l, r); }, std::move(ra),
                      std::move(la));
   }
-  auto la = filterAGo<C>(p, n->kids.left);
-  auto ra = filterAGo<C>(p, n->kids.right);
+  auto la = filterAGo<C>(p, n->left());
+  auto ra = filterAGo<C>(p, n->right());
   return A::liftA2([pp, m](const IntMap<X>& l, const IntMap<X>& r) { return binNN(pp, m, l, r); }, std::move(la),
                    std::move(ra));
 }
@@ -484,8 +484,8 @@ struct MergeA {
   template <class T>
   static Act sub(const WhenMissing<C, T, Z>& g, const IntMap<T>& t) {
     if (g.trusted || t.isNil()) return g.missingSubtree(t);
-    const std::uint64_t p = t.node()->key;
-    const std::uint64_t m = t.node()->mask;
+    const std::uint64_t p = t.node()->key();
+    const std::uint64_t m = t.node()->mask();
     return zelbase::Functor<C>::fmap(
         [p, m](const IntMap<Z>& r) {
           checkPlaced(r, p, m);
@@ -555,7 +555,7 @@ struct MergePure {
   template <class T>
   static IntMap<Z> sub(const WhenMissing<C, T, Z>& g, const IntMap<T>& t) {
     IntMap<Z> r = g.missingSubtree(t).value;
-    if (!g.trusted && !t.isNil()) checkPlaced(r, t.node()->key, t.node()->mask);
+    if (!g.trusted && !t.isNil()) checkPlaced(r, t.node()->key(), t.node()->mask());
     return r;
   }
   IntMap<Z> sub1(const IntMap<X>& t) const { return sub(g1, t); }
@@ -602,39 +602,39 @@ struct TacticWalk {
     if (!b) return c.sub1(t1);
     const Node<X>* a = t1.node();
     if (!a) return c.sub2(t2);
-    if (a->isTip()) return merge2(a->key, a->value, t2);
-    if (b->isTip()) return merge1(b->key, b->value, t1);
-    if (a->mask > b->mask) {
-      if (nomatchW(b->key, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
-      if (zeroW(b->key, a->mask)) return c.node(a->key, a->mask, [&] { return go(a->kids.left, t2); }, [&] { return c.sub1(a->kids.right); });
-      return c.node(a->key, a->mask, [&] { return c.sub1(a->kids.left); }, [&] { return go(a->kids.right, t2); });
+    if (a->isTip()) return merge2(a->key(), a->value(), t2);
+    if (b->isTip()) return merge1(b->key(), b->value(), t1);
+    if (a->mask() > b->mask()) {
+      if (nomatchW(b->key(), a->key(), a->mask())) return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
+      if (zeroW(b->key(), a->mask())) return c.node(a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return c.sub1(a->right()); });
+      return c.node(a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return go(a->right(), t2); });
     }
-    if (b->mask > a->mask) {
-      if (nomatchW(a->key, b->key, b->mask)) return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
-      if (zeroW(a->key, b->mask)) return c.node(b->key, b->mask, [&] { return go(t1, b->kids.left); }, [&] { return c.sub2(b->kids.right); });
-      return c.node(b->key, b->mask, [&] { return c.sub2(b->kids.left); }, [&] { return go(t1, b->kids.right); });
+    if (b->mask() > a->mask()) {
+      if (nomatchW(a->key(), b->key(), b->mask())) return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
+      if (zeroW(a->key(), b->mask())) return c.node(b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return c.sub2(b->right()); });
+      return c.node(b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return go(t1, b->right()); });
     }
-    if (a->key == b->key)
-      return c.node(a->key, a->mask, [&] { return go(a->kids.left, b->kids.left); }, [&] { return go(a->kids.right, b->kids.right); });
-    return c.join(a->key, [&] { return c.sub1(t1); }, b->key, [&] { return c.sub2(t2); });
+    if (a->key() == b->key())
+      return c.node(a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
+    return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
   }
   // The first map's lone leaf (k1, x1) against a part t of the second map.
   R merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
     const Node<Y>* b = t.node();
     if (!b) return c.single1(k1, x1);
-    if (b->isTip()) return c.tips(k1, x1, b->key, b->value);
-    if (nomatchW(k1, b->key, b->mask)) return c.join(k1, [&] { return c.single1(k1, x1); }, b->key, [&] { return c.sub2(t); });
-    if (zeroW(k1, b->mask)) return c.node(b->key, b->mask, [&] { return merge2(k1, x1, b->kids.left); }, [&] { return c.sub2(b->kids.right); });
-    return c.node(b->key, b->mask, [&] { return c.sub2(b->kids.left); }, [&] { return merge2(k1, x1, b->kids.right); });
+    if (b->isTip()) return c.tips(k1, x1, b->key(), b->value());
+    if (nomatchW(k1, b->key(), b->mask())) return c.join(k1, [&] { return c.single1(k1, x1); }, b->key(), [&] { return c.sub2(t); });
+    if (zeroW(k1, b->mask())) return c.node(b->key(), b->mask(), [&] { return merge2(k1, x1, b->left()); }, [&] { return c.sub2(b->right()); });
+    return c.node(b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return merge2(k1, x1, b->right()); });
   }
   // The second map's lone leaf (k2, x2) against a part t of the first map.
   R merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
     const Node<X>* a = t.node();
     if (!a) return c.single2(k2, x2);
-    if (a->isTip()) return c.tips(a->key, a->value, k2, x2);
-    if (nomatchW(k2, a->key, a->mask)) return c.join(a->key, [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
-    if (zeroW(k2, a->mask)) return c.node(a->key, a->mask, [&] { return merge1(k2, x2, a->kids.left); }, [&] { return c.sub1(a->kids.right); });
-    return c.node(a->key, a->mask, [&] { return c.sub1(a->kids.left); }, [&] { return merge1(k2, x2, a->kids.right); });
+    if (a->isTip()) return c.tips(a->key(), a->value(), k2, x2);
+    if (nomatchW(k2, a->key(), a->mask())) return c.join(a->key(), [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
+    if (zeroW(k2, a->mask())) return c.node(a->key(), a->mask(), [&] { return merge1(k2, x2, a->left()); }, [&] { return c.sub1(a->right()); });
+    return c.node(a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return merge1(k2, x2, a->right()); });
   }
 };
 

@@ -46,9 +46,9 @@ void checkPlaced(const IntMap<C>& r, std::uint64_t k, std::uint64_t m) {
   const Node<C>* n = r.node();
   if (!n) return;
   bool ok;
-  if (m == 0) ok = n->isTip() && n->key == k;
-  else if (n->isTip()) ok = !nomatchW(n->key, k, m);
-  else ok = n->mask <= m && !nomatchW(n->key, k, m);
+  if (m == 0) ok = n->isTip() && n->key() == k;
+  else if (n->isTip()) ok = !nomatchW(n->key(), k, m);
+  else ok = n->mask() <= m && !nomatchW(n->key(), k, m);
   if (!ok) zelbase::raise(misplacedMessage);
 }
 
@@ -91,20 +91,20 @@ struct Walk {
   IntMap<C> one1(const IntMap<A>& t) {
     IntMap<C> r = g1(t);
     if constexpr (Check) {
-      if (t.node()) checkPlaced(r, t.node()->key, t.node()->mask);
+      if (t.node()) checkPlaced(r, t.node()->key(), t.node()->mask());
     }
     return r;
   }
   IntMap<C> one2(const IntMap<B>& t) {
     IntMap<C> r = g2(t);
     if constexpr (Check) {
-      if (t.node()) checkPlaced(r, t.node()->key, t.node()->mask);
+      if (t.node()) checkPlaced(r, t.node()->key(), t.node()->mask());
     }
     return r;
   }
   IntMap<C> both(const IntMap<A>& a, const IntMap<B>& b) {
     IntMap<C> r = leaf(a, b);
-    if constexpr (Check) checkPlaced(r, a.node()->key, 0);
+    if constexpr (Check) checkPlaced(r, a.node()->key(), 0);
     return r;
   }
   // The Nil-skipping link: the first map's part first.
@@ -123,41 +123,41 @@ struct Walk {
     const Node<B>* b = t2.node();
     if (!b) return one1(t1);
     if (b->isTip()) return leaf2(t2, t1);
-    if (a->mask > b->mask) {
-      if (nomatchW(b->key, a->key, a->mask)) return join(a->key, t1, b->key, t2);
-      if (zeroW(b->key, a->mask))
-        return bld(a->key, a->mask, [&] { return go(a->kids.left, t2); }, [&] { return one1(a->kids.right); });
-      return bld(a->key, a->mask, [&] { return one1(a->kids.left); }, [&] { return go(a->kids.right, t2); });
+    if (a->mask() > b->mask()) {
+      if (nomatchW(b->key(), a->key(), a->mask())) return join(a->key(), t1, b->key(), t2);
+      if (zeroW(b->key(), a->mask()))
+        return bld(a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return one1(a->right()); });
+      return bld(a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return go(a->right(), t2); });
     }
-    if (b->mask > a->mask) {
-      if (nomatchW(a->key, b->key, b->mask)) return join(a->key, t1, b->key, t2);
-      if (zeroW(a->key, b->mask))
-        return bld(b->key, b->mask, [&] { return go(t1, b->kids.left); }, [&] { return one2(b->kids.right); });
-      return bld(b->key, b->mask, [&] { return one2(b->kids.left); }, [&] { return go(t1, b->kids.right); });
+    if (b->mask() > a->mask()) {
+      if (nomatchW(a->key(), b->key(), b->mask())) return join(a->key(), t1, b->key(), t2);
+      if (zeroW(a->key(), b->mask()))
+        return bld(b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return one2(b->right()); });
+      return bld(b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return go(t1, b->right()); });
     }
-    if (a->key == b->key)
-      return bld(a->key, a->mask, [&] { return go(a->kids.left, b->kids.left); }, [&] { return go(a->kids.right, b->kids.right); });
-    return join(a->key, t1, b->key, t2);
+    if (a->key() == b->key())
+      return bld(a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
+    return join(a->key(), t1, b->key(), t2);
   }
   // The first map's leaf L against a part t of the second map.
   IntMap<C> leaf1(const IntMap<A>& L, const IntMap<B>& t) {
-    const std::uint64_t k = L.node()->key;
+    const std::uint64_t k = L.node()->key();
     const Node<B>* b = t.node();
     if (!b) return one1(L);
-    if (b->isTip()) return b->key == k ? both(L, t) : join(k, L, b->key, t);
-    if (nomatchW(k, b->key, b->mask)) return join(k, L, b->key, t);
-    if (zeroW(k, b->mask)) return bld(b->key, b->mask, [&] { return leaf1(L, b->kids.left); }, [&] { return one2(b->kids.right); });
-    return bld(b->key, b->mask, [&] { return one2(b->kids.left); }, [&] { return leaf1(L, b->kids.right); });
+    if (b->isTip()) return b->key() == k ? both(L, t) : join(k, L, b->key(), t);
+    if (nomatchW(k, b->key(), b->mask())) return join(k, L, b->key(), t);
+    if (zeroW(k, b->mask())) return bld(b->key(), b->mask(), [&] { return leaf1(L, b->left()); }, [&] { return one2(b->right()); });
+    return bld(b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return leaf1(L, b->right()); });
   }
   // The second map's leaf L against a part t of the first map.
   IntMap<C> leaf2(const IntMap<B>& L, const IntMap<A>& t) {
-    const std::uint64_t k = L.node()->key;
+    const std::uint64_t k = L.node()->key();
     const Node<A>* a = t.node();
     if (!a) return one2(L);
-    if (a->isTip()) return a->key == k ? both(t, L) : join(a->key, t, k, L);
-    if (nomatchW(k, a->key, a->mask)) return join(a->key, t, k, L);
-    if (zeroW(k, a->mask)) return bld(a->key, a->mask, [&] { return leaf2(L, a->kids.left); }, [&] { return one1(a->kids.right); });
-    return bld(a->key, a->mask, [&] { return one1(a->kids.left); }, [&] { return leaf2(L, a->kids.right); });
+    if (a->isTip()) return a->key() == k ? both(t, L) : join(a->key(), t, k, L);
+    if (nomatchW(k, a->key(), a->mask())) return join(a->key(), t, k, L);
+    if (zeroW(k, a->mask())) return bld(a->key(), a->mask(), [&] { return leaf2(L, a->left()); }, [&] { return one1(a->right()); });
+    return bld(a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return leaf2(L, a->right()); });
   }
 };
 
@@ -219,8 +219,8 @@ struct CombineLeaf {
   F& f;
   template <class A, class B>
   IntMap<C> operator()(const IntMap<A>& a, const IntMap<B>& b) const {
-    const std::uint64_t k = a.node()->key;
-    return tip<C>(k, combineAB<Strict, C>(f, k, a.node()->value, b.node()->value));
+    const std::uint64_t k = a.node()->key();
+    return tip<C>(k, combineAB<Strict, C>(f, k, a.node()->value(), b.node()->value()));
   }
 };
 // The leaf of an optional f(k, x, y), or nothing.
@@ -229,8 +229,8 @@ struct CombineMaybeLeaf {
   F& f;
   template <class A, class B>
   IntMap<C> operator()(const IntMap<A>& a, const IntMap<B>& b) const {
-    const std::uint64_t k = a.node()->key;
-    auto r = f(s(k), arg<F>(a.node()->value), arg<F>(b.node()->value));
+    const std::uint64_t k = a.node()->key();
+    auto r = f(s(k), arg<F>(a.node()->value()), arg<F>(b.node()->value()));
     if (!r) return IntMap<C>();
     return tip<C>(k, storeResult<Strict, C>(*std::move(r)));
   }

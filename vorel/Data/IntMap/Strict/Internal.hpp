@@ -75,21 +75,21 @@ template <class V, class F>
     F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
   const Node<V>* old = II::detail::findNode(natFromInt(k), m.node());
   std::optional<zelbase::Lazy<V>> o;
-  if (old) o = old->value;
+  if (old) o = old->value();
   return {std::move(o), II::detail::insertWithKeyImpl<true>(f, k, x, m)};
 }
 
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjustWithKey(F f, Key k, const IntMap<V>& m) {
   auto change = [&](const Node<V>& n) {
-    return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(k, II::detail::arg<F>(n.value))));
+    return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(k, II::detail::arg<F>(n.value()))));
   };
   return II::detail::updateGo<true, false>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjust(F f, Key k, const IntMap<V>& m) {
   auto change = [&](const Node<V>& n) {
-    return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(II::detail::arg<F>(n.value))));
+    return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(II::detail::arg<F>(n.value()))));
   };
   return II::detail::updateGo<true, false>(natFromInt(k), m, change);
 }
@@ -104,12 +104,12 @@ std::optional<zelbase::Lazy<V>> strictOpt(R&& r) {
 
 template <class V, class F>
 [[nodiscard]] IntMap<V> updateWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value))); };
+  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value()))); };
   return II::detail::updateGo<true, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> update(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(II::detail::arg<F>(n.value))); };
+  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(II::detail::arg<F>(n.value()))); };
   return II::detail::updateGo<true, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
@@ -117,8 +117,8 @@ template <class V, class F>
                                                                                       const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
   auto change = [&](const Node<V>& n) {
-    old = n.value;
-    return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value)));
+    old = n.value();
+    return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value())));
   };
   IntMap<V> r = II::detail::updateGo<true, true>(natFromInt(k), m, change);
   return {std::move(old), std::move(r)};
