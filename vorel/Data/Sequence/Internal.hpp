@@ -288,6 +288,28 @@ struct DigitSizes {
 };
 struct NoDigitSizes {};
 
+// What a descent by position keeps in a Deep record, found the first time a descent passes
+// (null until then), so that later ones follow one pointer per level, or one per few levels:
+// - `mid`: the record of the evaluated, non-empty middle (the middle's cell is not read);
+// - `skip`, `skipOff` (node level only): a record kSpineSkip levels down the chain of
+//   middles, whose elements start at `skipOff` in this record's. A descent whose offset falls
+//   inside it jumps there at once.
+// Both are published with release and read with acquire (`skipOff` is written before `skip`);
+// a record owns what they point to through its evaluated middles, which never change, and
+// every thread that fills one stores the same values.
+template <class T> using NodeRec = TreeRec<T, NodeItem<T>>;
+inline constexpr int kSpineSkip = 4;
+template <class T>
+struct ElemSpine {
+  mutable std::atomic<const NodeRec<T>*> mid{nullptr};
+};
+template <class T>
+struct NodeSpine {
+  mutable std::atomic<const NodeRec<T>*> mid{nullptr};
+  mutable std::atomic<const NodeRec<T>*> skip{nullptr};
+  mutable std::atomic<std::int64_t> skipOff{0};
+};
+
 namespace detail {
 // The summed size of a node digit whose items are all evaluated; -1 when one is not.
 template <class T, class Item>
@@ -318,18 +340,26 @@ template <class T, class Item>
 // A Single record has a one-item prefix, no suffix and an empty middle.
 template <class T, class Item>
 struct TreeRec final : zelbase::RefCounted {
-  TreeRec(Item x) : size(0), single(true) { pr.push(std::move(x)); }
+  TreeRec(Item x) : size(0), single(true), npr(1), nsf(0) { pr.push(std::move(x)); }
   // The digits are built in place from what is passed (a Digit, or DigitItems to copy).
   template <class P, class M, class F>
   TreeRec(std::int64_t s, P&& p, M&& m, F&& f)
-      : size(s), single(false), pr(std::forward<P>(p)), sf(std::forward<F>(f)), mid(std::forward<M>(m)) {}
+      : size(s), single(false), mid(std::forward<M>(m)), pr(std::forward<P>(p)), sf(std::forward<F>(f)) {
+    npr = static_cast<std::uint8_t>(pr.size());
+    nsf = static_cast<std::uint8_t>(sf.size());
+  }
 
+  // What a descent reads on every level comes first: the sizes, the kept pointers down the
+  // spine and the digits' item counts share the record's first cache line.
   std::int64_t size;
   [[no_unique_address]] std::conditional_t<std::is_same_v<Item, Elem<T>>, NoDigitSizes, DigitSizes> digitSizes;
+  std::conditional_t<std::is_same_v<Item, Elem<T>>, ElemSpine<T>, NodeSpine<T>> spine;
   bool single;
+  std::uint8_t npr;  // pr.size() and sf.size(), read without touching the digits
+  std::uint8_t nsf;
+  zelbase::Lazy<FingerTree<T, NodeItem<T>>> mid;
   Digit<Item> pr;
   Digit<Item> sf;
-  zelbase::Lazy<FingerTree<T, NodeItem<T>>> mid;
 };
 
 template <class T, class Item>
@@ -890,34 +920,40 @@ int chooseItem(const Item* xs, int k, std::int64_t i, std::int64_t& before) {
   return k - 1;
 }
 
-// A middle, forced: an evaluated cell is read in place (descents meet one per level).
-template <class T>
-[[gnu::always_inline]] inline const NodeTree<T>& forcedMiddle(const LazyNodeTree<T>& m) {
-  if (const auto* c = m.cellPtr()) {
-    if (c->done()) [[likely]]
-      return c->value();
-  }
-  return m.force();
+// The record of a Deep record's middle, forced; null for an empty middle. It is kept in the
+// record once found, so that later descents read no cell.
+template <class T, class Item>
+[[gnu::noinline]] const NodeRec<T>* findMiddleRec(const TreeRec<T, Item>* r) {
+  const NodeRec<T>* m = r->mid.force().rec();
+  if (m) r->spine.mid.store(m, std::memory_order_release);
+  return m;
+}
+template <class T, class Item>
+[[gnu::always_inline]] inline const NodeRec<T>* middleRec(const TreeRec<T, Item>* r) {
+  const NodeRec<T>* m = r->spine.mid.load(std::memory_order_acquire);
+  if (m) [[likely]]
+    return m;
+  return findMiddleRec<T, Item>(r);
 }
 
 // The part of a node-level tree record holding offset o (0 <= o < its size): prefix item
-// `slot` (slot < np), the middle (slot == np; `mid` is the forced middle) or suffix item
-// `slot - np - 1`; `offset` is what is left of o inside the part. The prefix size is read
-// from the record's cache; the middle is forced and sized only when o is past the prefix,
-// as the recursive descents do.
+// `slot` (slot < np), the middle (slot == np; `midRec` is the forced middle's record) or
+// suffix item `slot - np - 1`; `offset` is what is left of o inside the part. The prefix size
+// is read from the record's cache; the middle is forced and sized only when o is past the
+// prefix, as the recursive descents do.
 template <class T>
 struct RecChoice {
   int slot;
   std::int64_t offset;
-  const NodeItem<T>* item;   // the chosen digit item, or null for the middle
-  const NodeTree<T>* mid;    // the forced middle when it is chosen
+  const NodeItem<T>* item;     // the chosen digit item, or null for the middle
+  const NodeRec<T>* midRec;    // the forced middle's record when it is chosen
 };
 
 template <class T>
-[[gnu::always_inline]] inline RecChoice<T> chooseInRec(const TreeRec<T, NodeItem<T>>* r, std::int64_t o) {
+[[gnu::always_inline]] inline RecChoice<T> chooseInRec(const NodeRec<T>* r, std::int64_t o) {
   using NI = NodeItem<T>;
   if (r->single) return {0, o, &r->pr[0], nullptr};
-  const int np = r->pr.size();
+  const int np = r->npr;
   std::int64_t spr = keptDigitSize<T, NI>(r->digitSizes.pr, r->pr);
   const std::int64_t ssf = keptDigitSize<T, NI>(r->digitSizes.sf, r->sf);
   std::int64_t before;
@@ -928,9 +964,9 @@ template <class T>
       return {j, wrapSub(o, before), &r->pr[j], nullptr};
     }
     const std::int64_t spm = wrapSub(r->size, ssf);
-    const NodeTree<T>& m = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
-    if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
-    const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+    if (o < spm) return {np, wrapSub(o, spr), nullptr, middleRec<T, NI>(r)};
+    if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
+    const int j = chooseItem<T, NI>(r->sf.data(), r->nsf, wrapSub(o, spm), before);
     return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
   }
   if (spr < 0) spr = itemsSize<T, NI>(r->pr.data(), np);
@@ -940,8 +976,8 @@ template <class T>
   }
   const NodeTree<T>& m = r->mid.force();
   const std::int64_t spm = wrapAdd(spr, treeSize<T, NI>(m));
-  if (o < spm) return {np, wrapSub(o, spr), nullptr, &m};
-  const int j = chooseItem<T, NI>(r->sf.data(), r->sf.size(), wrapSub(o, spm), before);
+  if (o < spm) return {np, wrapSub(o, spr), nullptr, m.rec()};
+  const int j = chooseItem<T, NI>(r->sf.data(), r->nsf, wrapSub(o, spm), before);
   return {np + 1 + j, wrapSub(wrapSub(o, spm), before), &r->sf[j], nullptr};
 }
 
@@ -983,32 +1019,71 @@ template <class T>
   return j;
 }
 
+// The node holding offset o of a node-level record (0 <= o < its size), and the offset left
+// inside it: one loop down the middles. A record whose kept skip holds the offset is left for
+// the skip at once; the records passed one level at a time fill in the skips they lack (the
+// last kSpineSkip of them are remembered, with the offsets where they start).
+template <class T>
+[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o) {
+  const NodeRec<T>* ring[kSpineSkip];
+  std::int64_t ringStart[kSpineSkip];
+  int run = 0;             // records passed one level at a time since the last jump
+  std::int64_t start = 0;  // where m's elements start in the first record's
+  for (;;) {
+    if (const NodeRec<T>* k = m->spine.skip.load(std::memory_order_acquire)) {
+      const std::int64_t off = m->spine.skipOff.load(std::memory_order_relaxed);
+      const std::int64_t inK = wrapSub(o, off);
+      if (static_cast<std::uint64_t>(inK) < static_cast<std::uint64_t>(k->size)) {
+        o = inK;
+        start = wrapAdd(start, off);
+        m = k;
+        run = 0;
+        continue;
+      }
+    }
+    ring[run % kSpineSkip] = m;
+    ringStart[run % kSpineSkip] = start;
+    ++run;
+    const RecChoice<T> c = chooseInRec<T>(m, o);
+    if (c.item) {
+      o = c.offset;
+      return c.item->force().get();
+    }
+    start = wrapAdd(start, wrapSub(o, c.offset));
+    o = c.offset;
+    m = c.midRec;
+    if (run >= kSpineSkip && !m->single) {
+      const int a = (run - kSpineSkip) % kSpineSkip;
+      const NodeRec<T>* up = ring[a];
+      if (!up->spine.skip.load(std::memory_order_relaxed)) {
+        up->spine.skipOff.store(wrapSub(start, ringStart[a]), std::memory_order_relaxed);
+        up->spine.skip.store(m, std::memory_order_release);
+      }
+    }
+  }
+}
+
 // The element slot at position i of a non-empty element-level record (0 <= i < size): one
 // loop down the middles, then one down the nodes. The middles and nodes on the path are
 // forced, as by lookupTree.
 template <class T>
 const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
   if (r->single) return r->pr[0];
-  const int np = r->pr.size();
+  const int np = r->npr;
   if (i < np) return r->pr[i];
-  const NodeTree<T>& top = forcedMiddle<T>(r->mid);  // forced on the way to the suffix too
-  const std::int64_t spm = r->size - r->sf.size();
-  if (i >= spm) return r->sf[i - spm];
-  std::int64_t o = i - np;
-  const TreeRec<T, NodeItem<T>>* m = top.rec();
-  const Node<T>* n;
-  for (;;) {
-    const RecChoice<T> c = chooseInRec<T>(m, o);
-    o = c.offset;
-    if (c.item) {
-      n = c.item->force().get();
-      break;
-    }
-    m = c.mid->rec();
+  const std::int64_t spm = r->size - r->nsf;
+  if (i >= spm) {
+    if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
+    return r->sf[i - spm];
   }
+  std::int64_t o = i - np;
+  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o);
   while (!n->leaf) {
     const int j = chooseChild<T>(n, o);
     n = n->u.n[j].force().get();
+    // A node may span two cache lines, and its children's ends and the chosen child sit on
+    // either: both are requested at once rather than one after the other.
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
   return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o];
 }
@@ -1055,9 +1130,9 @@ public:
       enterRun(r->pr.data(), np, static_cast<int>(p));
       return;
     }
-    const NodeTree<T>& top = forcedMiddle<T>(r->mid);
     const std::int64_t spm = r->size - ns;
     if (p >= spm) {
+      if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
       const int k = static_cast<int>(p - spm);
       push(r, Kind::Top, np + 1 + k, nslots);
       enterRun(r->sf.data(), ns, k);
@@ -1066,7 +1141,7 @@ public:
     push(r, Kind::Top, np, nslots);
     std::int64_t o = p - np;
     const Node<T>* n;
-    for (const TreeRec<T, NodeItem<T>>* m = top.rec();;) {
+    for (const NodeRec<T>* m = middleRec<T, Elem<T>>(r);;) {
       const RecChoice<T> c = chooseInRec<T>(m, o);
       push(m, Kind::Mid, c.slot, m->single ? 2 : m->pr.size() + 1 + m->sf.size());
       o = c.offset;
@@ -1074,7 +1149,7 @@ public:
         n = c.item->force().get();
         break;
       }
-      m = c.mid->rec();
+      m = c.midRec;
     }
     for (;;) {
       if (n->leaf) {
