@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorel/Data/Sequence.hpp"
+#include "vorel/Data/Sequence/Internal/Debug.hpp"
 
 namespace {
 
@@ -45,6 +46,35 @@ TEST(PositionalSharing, ThreadsWorkOnTheSameDeferredParts) {
     }
     for (auto& th : ts) th.join();
     for (int v : ok) EXPECT_EQ(v, 1);
+  }
+}
+
+// The first descents into a fresh sequence fill in the pointers its records keep down the
+// spine; threads that index it at once race to fill the same ones.
+TEST(PositionalSharing, ThreadsFillTheSameKeptPointers) {
+  for (int round = 0; round < 4; ++round) {
+    Sq s;
+    for (int i = 0; i < 60000; ++i) s = S::snoc(s, i);
+    const std::int64_t n = s.size();
+    std::vector<std::thread> ts;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t) {
+      ts.emplace_back([&, t] {
+        bool good = true;
+        std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t + 1 + round);
+        for (int k = 0; k < 3000; ++k) {
+          x ^= x << 13;
+          x ^= x >> 7;
+          x ^= x << 17;
+          const auto i = static_cast<std::int64_t>(x % static_cast<std::uint64_t>(n));
+          good = good && S::index(s, i) == i;
+        }
+        ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
+      });
+    }
+    for (auto& th : ts) th.join();
+    for (int v : ok) EXPECT_EQ(v, 1);
+    EXPECT_TRUE(S::valid(s));
   }
 }
 

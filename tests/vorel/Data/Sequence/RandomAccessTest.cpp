@@ -151,6 +151,43 @@ TEST(SequenceRandomAccess, LargeSequencesWalkAndJump) {
   }
 }
 
+// Index keeps pointers down the spine in the records it passes (filled by one descent,
+// followed by the next): repeated rounds of random and boundary positions, on every shape and
+// on versions derived after the pointers were filled (which share the deeper records), must
+// all read the model's element, and the kept pointers must describe the tree.
+TEST(SequenceRandomAccess, RepeatedDescentsFollowKeptPointers) {
+  std::mt19937 rng(7);
+  for (int n : {1, 2, 5, 40, 500, 5000, 90001}) {
+    for (const auto& [name, s] : shapesOf(n)) {
+      SCOPED_TRACE(name + " n=" + std::to_string(n));
+      std::vector<int> probes;
+      for (int k = 0; k < 300; ++k) probes.push_back(static_cast<int>(rng() % static_cast<unsigned>(n)));
+      // The ends of every spine level: around each power of three from both ends.
+      for (int p = 1; p < n; p *= 3)
+        for (int d : {-1, 0, 1}) {
+          if (p + d >= 0 && p + d < n) probes.push_back(p + d);
+          if (n - p + d >= 0 && n - p + d < n) probes.push_back(n - p + d);
+        }
+      for (int round = 0; round < 3; ++round)
+        for (int a : probes) ASSERT_EQ(S::index(s, a), a) << "round " << round;
+      ASSERT_TRUE(S::valid(s));
+      // Versions sharing the records whose pointers are now filled.
+      const Sq grown = S::snoc(S::cons(-1, s), n);
+      const auto [l, r] = S::splitAt(n / 2, s);
+      for (int a : probes) {
+        ASSERT_EQ(S::index(grown, a + 1), a);
+        ASSERT_EQ(a < n / 2 ? S::index(l, a) : S::index(r, a - n / 2), a);
+        ASSERT_EQ(*(s.begin() + a), a);
+      }
+      ASSERT_EQ(S::index(grown, 0), -1);
+      ASSERT_EQ(S::index(grown, n + 1), n);
+      ASSERT_TRUE(S::valid(grown));
+      ASSERT_TRUE(S::valid(l));
+      ASSERT_TRUE(S::valid(r));
+    }
+  }
+}
+
 TEST(SequenceRandomAccess, CellIteratorsJumpWithoutEvaluating) {
   auto calls = std::make_shared<int>(0);
   auto s = S::fromFunction(5000, [calls](std::int64_t i) {

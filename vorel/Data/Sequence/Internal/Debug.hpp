@@ -105,6 +105,31 @@ bool validItem(const Item& x, std::int64_t& size) {
     return validNode(*x.force(), size);
   }
 }
+// The pointers down the spine a Deep record keeps, when it keeps them: `mid` is its
+// middle's record; `skip` is the record kSpineSkip middles down (passing Deep records
+// only), and `skipOff` the summed prefix sizes of the records passed on the way.
+template <class T, class Item>
+bool validSpine(const FingerTree<T, Item>& t) {
+  const TreeRec<T, Item>* r = t.rec();
+  if (r->npr != r->pr.size() || r->nsf != r->sf.size()) return false;
+  if (const auto* m = r->spine.mid.load(); m && m != t.middle().force().rec()) return false;
+  if constexpr (!isElemLevel<T, Item>) {
+    const NodeRec<T>* k = r->spine.skip.load();
+    if (!k) return true;
+    const NodeRec<T>* at = r;
+    std::int64_t off = 0;
+    for (int level = 0; level < kSpineSkip; ++level) {
+      if (at->single) return false;
+      off += digitSize<T, NodeItem<T>>(at->pr);
+      at = at->mid.force().rec();
+      if (!at) return false;
+    }
+    return at == k && !k->single && off == r->spine.skipOff.load();
+  } else {
+    return true;
+  }
+}
+
 template <class T, class Item>
 bool validTree(const FingerTree<T, Item>& t, std::int64_t& size) {
   if (t.isEmpty()) {
@@ -130,7 +155,8 @@ bool validTree(const FingerTree<T, Item>& t, std::int64_t& size) {
   if (!validTree<T, NodeItem<T>>(t.middle().force(), c)) return false;
   s += c;
   size = s;
-  return s == t.cachedSize();
+  if (s != t.cachedSize()) return false;
+  return validSpine<T, Item>(t);
 }
 
 }  // namespace detail
