@@ -1,6 +1,9 @@
 #pragma once
 // The Frameset flavour: its document type declaration and page renderers, together with
 // the element tree, the combinators and the Frameset vocabulary.
+//
+// The page renderers, showHtml, renderHtml and prettyHtml (each for an Html or any value
+// with toHtml), are declared by detail/Flavour.hpp for this namespace's docType.
 
 #include <string>
 #include <string_view>
@@ -28,27 +31,7 @@ inline constexpr std::string_view docType =
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Frameset//EN\" "
     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd\">";
 
-// The declaration immediately followed by the compact rendering of the root element.
-[[nodiscard]] std::string showHtml(const Html& content);
-// The declaration, a newline, the indenting rendering of the root element, a newline.
-[[nodiscard]] std::string renderHtml(const Html& content);
-// The declaration and every line of the root element, each followed by a newline.
-[[nodiscard]] std::string prettyHtml(const Html& content);
-
-template <ToHtml T>
-  requires(!std::same_as<std::decay_t<T>, Html>)
-[[nodiscard]] std::string showHtml(const T& x) {
-  return showHtml(toHtml(x));
-}
-template <ToHtml T>
-  requires(!std::same_as<std::decay_t<T>, Html>)
-[[nodiscard]] std::string renderHtml(const T& x) {
-  return renderHtml(toHtml(x));
-}
-template <ToHtml T>
-  requires(!std::same_as<std::decay_t<T>, Html>)
-[[nodiscard]] std::string prettyHtml(const T& x) {
-  return prettyHtml(toHtml(x));
-}
-
 }  // namespace tessaly::Text::XHtml::Frameset
+
+#define TESSALY_XHTML_FLAVOUR Frameset
+#include "tessaly/Text/XHtml/detail/Flavour.hpp"

@@ -1,3 +1,6 @@
+// The Strict flavour's page renderers and the vocabulary it adds: its elements and
+// attributes, made from the lists in Strict/Elements.hpp and Strict/Attributes.hpp.
+
 #include "tessaly/Text/XHtml/Strict.hpp"
 
 namespace tessaly::Text::XHtml::Strict {
@@ -18,3 +21,11 @@ std::string renderHtmlWithLanguage(std::string_view lang, const Html& content) {
 }
 
 }  // namespace tessaly::Text::XHtml::Strict
+
+namespace tessaly::Text::XHtml::Strict::Elements {
+TESSALY_XHTML_DEFINE_ELEMENTS(TESSALY_XHTML_STRICT_ELEMENTS)
+}  // namespace tessaly::Text::XHtml::Strict::Elements
+
+namespace tessaly::Text::XHtml::Strict::Attributes {
+TESSALY_XHTML_DEFINE_ATTRIBUTES(TESSALY_XHTML_STRICT_ATTRIBUTES)
+}  // namespace tessaly::Text::XHtml::Strict::Attributes

@@ -3,26 +3,27 @@
 // String attributes take text (escaped when the attribute is made), number attributes a
 // machine integer, flag attributes are constants whose value is their own name. Each
 // name_s constant holds the attribute name the builder writes.
+//
+// The list gives each builder and the attribute name it writes: the string attributes,
+// then the number and the flag ones. The constants and builders are declared from it here
+// and defined from it in Frameset.cpp (the makers are in detail/Vocabulary.hpp).
 
 #include <cstdint>
 #include <string_view>
 
 #include "tessaly/Text/XHtml/Internals.hpp"
+#include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
+
+#define TESSALY_XHTML_FRAMESET_ATTRIBUTES(TEXT, NUMBER, FLAG)             \
+  TEXT(scrolling, "scrolling")                                            \
+  NUMBER(frameborder, "frameborder") NUMBER(marginheight, "marginheight") \
+  NUMBER(marginwidth, "marginwidth")                                      \
+  FLAG(noresize, "noresize")
 
 namespace tessaly::Text::XHtml::Frameset::Attributes {
 
 using Internals::HtmlAttr;
 
-inline constexpr std::string_view frameborder_s = "frameborder";
-inline constexpr std::string_view marginheight_s = "marginheight";
-inline constexpr std::string_view marginwidth_s = "marginwidth";
-inline constexpr std::string_view noresize_s = "noresize";
-inline constexpr std::string_view scrolling_s = "scrolling";
-
-[[nodiscard]] HtmlAttr frameborder(std::int64_t value);
-[[nodiscard]] HtmlAttr marginheight(std::int64_t value);
-[[nodiscard]] HtmlAttr marginwidth(std::int64_t value);
-extern const HtmlAttr noresize;
-[[nodiscard]] HtmlAttr scrolling(std::string_view value);
+TESSALY_XHTML_DECLARE_ATTRIBUTES(TESSALY_XHTML_FRAMESET_ATTRIBUTES)
 
 }  // namespace tessaly::Text::XHtml::Frameset::Attributes

@@ -3,53 +3,30 @@
 // String attributes take text (escaped when the attribute is made), number attributes a
 // machine integer, flag attributes are constants whose value is their own name. Each
 // name_s constant holds the attribute name the builder writes.
+//
+// The list gives each builder and the attribute name it writes: the string attributes,
+// then the number and the flag ones. The constants and builders are declared from it here
+// and defined from it in Transitional.cpp (the makers are in detail/Vocabulary.hpp).
 
 #include <cstdint>
 #include <string_view>
 
 #include "tessaly/Text/XHtml/Internals.hpp"
+#include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
+
+#define TESSALY_XHTML_TRANSITIONAL_ATTRIBUTES(TEXT, NUMBER, FLAG)                       \
+  TEXT(alink, "alink") TEXT(background, "background") TEXT(bgcolor, "bgcolor")          \
+  TEXT(clear, "clear") TEXT(code, "code") TEXT(color, "color") TEXT(face, "face")       \
+  TEXT(link, "link") TEXT(target, "target") TEXT(text, "text") TEXT(version, "version") \
+  TEXT(vlink, "vlink")                                                                  \
+  NUMBER(hspace, "hspace") NUMBER(start, "start") NUMBER(vspace, "vspace")              \
+  FLAG(compact, "compact") FLAG(noshade, "noshade") FLAG(nowrap, "nowrap")
 
 namespace tessaly::Text::XHtml::Transitional::Attributes {
 
 using Internals::HtmlAttr;
 
-inline constexpr std::string_view alink_s = "alink";
-inline constexpr std::string_view background_s = "background";
-inline constexpr std::string_view bgcolor_s = "bgcolor";
-inline constexpr std::string_view clear_s = "clear";
-inline constexpr std::string_view code_s = "code";
-inline constexpr std::string_view color_s = "color";
-inline constexpr std::string_view compact_s = "compact";
-inline constexpr std::string_view face_s = "face";
-inline constexpr std::string_view hspace_s = "hspace";
-inline constexpr std::string_view link_s = "link";
-inline constexpr std::string_view noshade_s = "noshade";
-inline constexpr std::string_view nowrap_s = "nowrap";
-inline constexpr std::string_view start_s = "start";
-inline constexpr std::string_view target_s = "target";
-inline constexpr std::string_view text_s = "text";
-inline constexpr std::string_view version_s = "version";
-inline constexpr std::string_view vlink_s = "vlink";
-inline constexpr std::string_view vspace_s = "vspace";
-
-[[nodiscard]] HtmlAttr alink(std::string_view value);
-[[nodiscard]] HtmlAttr background(std::string_view value);
-[[nodiscard]] HtmlAttr bgcolor(std::string_view value);
-[[nodiscard]] HtmlAttr clear(std::string_view value);
-[[nodiscard]] HtmlAttr code(std::string_view value);
-[[nodiscard]] HtmlAttr color(std::string_view value);
-extern const HtmlAttr compact;
-[[nodiscard]] HtmlAttr face(std::string_view value);
-[[nodiscard]] HtmlAttr hspace(std::int64_t value);
-[[nodiscard]] HtmlAttr link(std::string_view value);
-extern const HtmlAttr noshade;
-extern const HtmlAttr nowrap;
-[[nodiscard]] HtmlAttr start(std::int64_t value);
-[[nodiscard]] HtmlAttr target(std::string_view value);
-[[nodiscard]] HtmlAttr text(std::string_view value);
-[[nodiscard]] HtmlAttr version(std::string_view value);
-[[nodiscard]] HtmlAttr vlink(std::string_view value);
-[[nodiscard]] HtmlAttr vspace(std::int64_t value);
+TESSALY_XHTML_DECLARE_ATTRIBUTES(TESSALY_XHTML_TRANSITIONAL_ATTRIBUTES)
 
 // The sixteen named colours, each equal to its own name.
 inline constexpr std::string_view aqua = "aqua";

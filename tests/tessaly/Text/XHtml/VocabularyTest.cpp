@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -348,6 +349,46 @@ TEST(Vocabulary, FlavourModulesOfferTheirVocabularies) {
   EXPECT_EQ(tessaly::Text::XHtml::showHtml(noHtml).rfind(std::string(T::docType), 0), 0u);
   EXPECT_EQ(T::prettyHtml(noHtml), std::string(T::docType) + "\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n</html>\n");
   EXPECT_EQ(F::renderHtml(noHtml), std::string(F::docType) + "\n<html xmlns=\"http://www.w3.org/1999/xhtml\"\n></html\n>\n");
+}
+
+// Every flavour's page renderers, for an Html and for a value converted with toHtml, write
+// that flavour's own declaration before the root element's rendering.
+TEST(Vocabulary, EveryFlavourWritesItsOwnDeclaration) {
+  struct Flavour {
+    const char* name;
+    std::string_view docType;
+    std::function<std::string(const Html&)> show, render, pretty;
+    std::function<std::string(const std::string&)> showText, renderText, prettyText;
+  };
+#define VOCABULARY_TEST_FLAVOUR(NS)                               \
+  Flavour{#NS,                                                    \
+          NS::docType,                                            \
+          [](const Html& h) { return NS::showHtml(h); },          \
+          [](const Html& h) { return NS::renderHtml(h); },        \
+          [](const Html& h) { return NS::prettyHtml(h); },        \
+          [](const std::string& s) { return NS::showHtml(s); },   \
+          [](const std::string& s) { return NS::renderHtml(s); }, \
+          [](const std::string& s) { return NS::prettyHtml(s); }}
+  const std::vector<Flavour> flavours = {VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Strict),
+                                         VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Transitional),
+                                         VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Frameset)};
+#undef VOCABULARY_TEST_FLAVOUR
+  const std::string text = "a<b";
+  const Html body = SE::paragraph(text) + SE::br;
+  std::set<std::string_view> seen;
+  for (const Flavour& f : flavours) {
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(seen.insert(f.docType).second) << "declaration shared with another flavour";
+    const std::string flavour = std::string(f.name).substr(std::string(f.name).rfind(':') + 1);
+    EXPECT_NE(f.docType.find("XHTML 1.0 " + flavour + "//EN"), std::string_view::npos);
+    const std::string decl(f.docType);
+    EXPECT_EQ(f.show(body), decl + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>a&lt;b</p><br /></html>");
+    EXPECT_EQ(f.render(body), decl + "\n" + renderHtmlFragment(mkHtml(body)) + "\n");
+    EXPECT_EQ(f.pretty(body), decl + "\n" + prettyHtmlFragment(mkHtml(body)));
+    EXPECT_EQ(f.showText(text), decl + "<html xmlns=\"http://www.w3.org/1999/xhtml\">a&lt;b</html>");
+    EXPECT_EQ(f.renderText(text), f.render(toHtml(text)));
+    EXPECT_EQ(f.prettyText(text), f.pretty(toHtml(text)));
+  }
 }
 
 }  // namespace
