@@ -20,7 +20,9 @@
 // lives in the map's own namespace, so argument-dependent lookup of a tactic still finds the
 // map's functions.
 //
-// Nothing here recurses: the walks the tactics call are the maps' own.
+// Nothing here recurses: the walks the tactics call are the maps' own. The header is reached
+// through a map's headers (it builds on the ordered map's client-argument helpers, and
+// the ordered map includes it in turn).
 
 #include <functional>
 #include <optional>

@@ -7,35 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "vorel/Data/IntMap/Internal/MergeInstances.hpp"
+#include "vorel/Data/IntMap/Merge/Lazy.hpp"
 
 namespace vorel::Data::IntMap::Merge::Strict {
 
-using Internal::WhenMissing;
-using Internal::WhenMatched;
-using Internal::OptCell;
-using Internal::merge;
-using Internal::mergeA;
-using Internal::missingSubtree;
-using Internal::missingKey;
-using Internal::runWhenMissing;
-using Internal::matchedKey;
-using Internal::runWhenMatched;
-using Internal::preserveMissing;
-using Internal::dropMissing;
-using Internal::filterMissing;
-using Internal::filterAMissing;
-using Internal::lmapWhenMissing;
-using Internal::mapGentlyWhenMissing;
-using Internal::mapGentlyWhenMatched;
-using Internal::contramapFirstWhenMatched;
-using Internal::contramapSecondWhenMatched;
-using Internal::WhenMissingOf;
-using Internal::WhenMatchedOf;
-using Internal::idWhenMissing;
-using Internal::idWhenMatched;
-using Internal::dot;
-using Internal::filterWithKeyA;
+using namespace Merge::Common;
 
 namespace II = vorel::Data::IntMap::Internal;
 
