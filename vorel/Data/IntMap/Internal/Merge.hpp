@@ -26,106 +26,75 @@
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/IntMap/Internal.hpp"
 #include "vorel/Data/IntMap/Internal/MergeWalk.hpp"
+#include "vorel/Data/Internal/MergeTactics.hpp"
 #include "vorel/Utils/Containers/Internal/MergeResult.hpp"
 
 namespace vorel::Data::IntMap::Internal {
 
-template <class V>
-using OptCell = std::optional<zelbase::Lazy<V>>;
+namespace MT = vorel::Data::Internal::MergeTactics;
+
+// The integer map as the merge tactics see it (see MergeTactics.hpp): keys passed as Key,
+// its walks.
+struct MergeWalk {
+  using key_type = Key;
+  using ordering = zelbase::Ord<Key>;
+  using KeyArg = Key;
+  template <class V>
+  using MapOf = IntMap<V>;
+  template <class R, class... Vs>
+  using RecipeOut = typename R::template Out<Vs...>;
+  template <class R, class... Vs>
+  using RecipeCtx = typename R::template Ctx<Vs...>;
+
+  template <class V, class X>
+  static IntMap<V> replaceValues(const zelbase::Lazy<V>& v, const IntMap<X>& m) {
+    return vorel::Data::IntMap::Internal::replaceValues(v, m);
+  }
+  template <class C, class Z, class KF, class X>
+  static zelbase::Apply<C, IntMap<Z>> traverseMaybe(const KF& kf, const IntMap<X>& m) {
+    auto g = [kf](Key k, const zelbase::Lazy<X>& x) { return kf(k, x); };
+    return detail::traverseImpl<false, true>(g, m);
+  }
+  template <class V, class G, class X>
+  static IntMap<V> mapDeferred(G& g, const IntMap<X>& m) {
+    return detail::mapImpl<false, false, V>(g, m);
+  }
+  template <class C, class X, class Z, class R>
+  static auto makeMissing(const R& r) {
+    if constexpr (requires { r.template make<C, X, Z>(); }) return r.template make<C, X, Z>();
+    else return r.template make<C, X>();
+  }
+  template <class C, class X, class Y, class Z, class R>
+  static auto makeMatched(const R& r) {
+    if constexpr (requires { r.template make<C, X, Y, Z>(); }) return r.template make<C, X, Y, Z>();
+    else return r.template make<C, X, Y>();
+  }
+};
+
+using MT::OptCell;
 
 // The tactic for keys found in one map only, in the context C: missingSubtree handles a
 // whole subtree of the map (it must return only keys it was given), missingKey one entry
 // (no value drops the key). `trusted` marks the ready-made tactics, whose subtree results
 // are not checked.
 template <class C, class X, class Y>
-struct WhenMissing {
-  using context = C;
-  using input_type = X;
-  using output_type = Y;
-  using SubtreeFn = std::function<zelbase::Apply<C, IntMap<Y>>(const IntMap<X>&)>;
-  using KeyFn = std::function<zelbase::Apply<C, OptCell<Y>>(Key, const zelbase::Lazy<X>&)>;
-
-  SubtreeFn missingSubtree;
-  KeyFn missingKey;
-  bool trusted = false;
-};
+using WhenMissing = MT::WhenMissing<MergeWalk, C, X, Y>;
 
 // The tactic for keys found in both maps: from the key, the first map's value and the
 // second map's value, an optional result value in the context C.
 template <class C, class X, class Y, class Z>
-struct WhenMatched {
-  using context = C;
-  using first_type = X;
-  using second_type = Y;
-  using output_type = Z;
-  using Fn = std::function<zelbase::Apply<C, OptCell<Z>>(Key, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>&)>;
+using WhenMatched = MT::WhenMatched<MergeWalk, C, X, Y, Z>;
 
-  Fn matchedKey;
-};
-
-template <class C, class X, class Y>
-[[nodiscard]] const typename WhenMissing<C, X, Y>::SubtreeFn& missingSubtree(const WhenMissing<C, X, Y>& t) {
-  return t.missingSubtree;
-}
-template <class C, class X, class Y>
-[[nodiscard]] const typename WhenMissing<C, X, Y>::KeyFn& missingKey(const WhenMissing<C, X, Y>& t) {
-  return t.missingKey;
-}
-template <class C, class X, class Y>
-[[nodiscard]] zelbase::Apply<C, OptCell<Y>> runWhenMissing(const WhenMissing<C, X, Y>& t, Key k,
-                                                           const std::type_identity_t<zelbase::Lazy<X>>& x) {
-  return t.missingKey(k, x);
-}
-template <class C, class X, class Y, class Z>
-[[nodiscard]] const typename WhenMatched<C, X, Y, Z>::Fn& matchedKey(const WhenMatched<C, X, Y, Z>& t) {
-  return t.matchedKey;
-}
-template <class C, class X, class Y, class Z>
-[[nodiscard]] zelbase::Apply<C, OptCell<Z>> runWhenMatched(const WhenMatched<C, X, Y, Z>& t, Key k,
-                                                           const std::type_identity_t<zelbase::Lazy<X>>& x,
-                                                           const std::type_identity_t<zelbase::Lazy<Y>>& y) {
-  return t.matchedKey(k, x, y);
-}
+using MT::missingSubtree;
+using MT::missingKey;
+using MT::runWhenMissing;
+using MT::matchedKey;
+using MT::runWhenMatched;
 
 namespace detail {
 
-template <class T> struct IsWhenMissing : std::false_type {};
-template <class C, class X, class Y>
-struct IsWhenMissing<WhenMissing<C, X, Y>> : std::true_type {};
-template <class T> struct IsWhenMatched : std::false_type {};
-template <class C, class X, class Y, class Z>
-struct IsWhenMatched<WhenMatched<C, X, Y, Z>> : std::true_type {};
-
-// An action made once and shared by every call of a tactic.
-template <class C, class T>
-zelbase::Lazy<zelbase::Apply<C, T>> sharedPure(T v) {
-  return zelbase::Lazy<zelbase::Apply<C, T>>::defer([v = std::move(v)] { return zelbase::Applicative<C>::pure(v); });
-}
-
-// An optional cell mapped by g: a value v becomes the deferred g(v) (or g(v) evaluated).
-template <bool Strict, class Z2, class G, class Z>
-OptCell<Z2> mapOpt(G& g, const OptCell<Z>& o) {
-  if (!o) return std::nullopt;
-  if constexpr (Strict) return storeResult<true, Z2>(g(arg<G>(*o)));
-  else return deferApply<Z2>(g, std::tuple<>(), *o);
-}
-
-// An action yielding an optional of plain or deferred values, as one yielding cells
-// (evaluated first when Strict).
-template <bool Strict, class C, class Y, class R>
-zelbase::Apply<C, OptCell<Y>> asCellAction(R&& r) {
-  using RV = std::remove_cvref_t<R>;
-  if constexpr (!Strict && std::is_same_v<RV, zelbase::Apply<C, OptCell<Y>>>) {
-    return std::forward<R>(r);
-  } else {
-    return zelbase::Functor<C>::fmap(
-        [](const auto& o) -> OptCell<Y> {
-          if (!o) return std::nullopt;
-          return storeResult<Strict, Y>(*o);
-        },
-        std::forward<R>(r));
-  }
-}
+using MT::detail::asCellAction;
+using MT::detail::sharedPure;
 
 template <class G, class X>
 using MissingResult = std::remove_cvref_t<std::invoke_result_t<G&, Key, ValArg<G, X>>>;
@@ -409,53 +378,6 @@ template <class G>
 
 namespace detail {
 
-// A tactic or recipe as the tactic of the named types, its result values of type Z.
-template <class C, class X, class Z, class T>
-auto asMissing(const T& t) {
-  if constexpr (IsWhenMissing<T>::value) return t;
-  else if constexpr (requires { t.template make<C, X, Z>(); }) return t.template make<C, X, Z>();
-  else return t.template make<C, X>();
-}
-template <class C, class X, class Y, class Z, class T>
-auto asMatched(const T& t) {
-  if constexpr (IsWhenMatched<T>::value) return t;
-  else if constexpr (requires { t.template make<C, X, Y, Z>(); }) return t.template make<C, X, Y, Z>();
-  else return t.template make<C, X, Y>();
-}
-
-// The result value type a tactic or recipe fixes (MergeResult::AnyResult when it fits any).
-template <class T, class X> struct MissingOut { using type = typename T::template Out<X>; };
-template <class C, class X, class Y, class X2>
-struct MissingOut<WhenMissing<C, X, Y>, X2> { using type = Y; };
-template <class T, class X, class Y> struct MatchedOut { using type = typename T::template Out<X, Y>; };
-template <class C, class X, class Y, class Z, class X2, class Y2>
-struct MatchedOut<WhenMatched<C, X, Y, Z>, X2, Y2> { using type = Z; };
-
-// The result value type of a merge with these tactics, and whether they agree on it.
-template <class G1, class G2, class F, class X, class Y>
-using MergeOut = vorel::Utils::Containers::Internal::MergeResult::Combine<
-    typename MissingOut<G1, X>::type, typename MissingOut<G2, Y>::type, typename MatchedOut<F, X, Y>::type>;
-template <class G1, class G2, class F, class X, class Y>
-using MergeValue = vorel::Utils::Containers::Internal::MergeResult::CombinedOr<
-    X, typename MissingOut<G1, X>::type, typename MissingOut<G2, Y>::type, typename MatchedOut<F, X, Y>::type>;
-
-// The context a tactic or recipe fixes (void when it fits any).
-template <class T, class X, class = void> struct MissingCtx { using type = void; };
-template <class C, class X, class Y, class X2>
-struct MissingCtx<WhenMissing<C, X, Y>, X2> { using type = C; };
-template <class T, class X>
-struct MissingCtx<T, X, std::void_t<typename T::template Ctx<X>>> { using type = typename T::template Ctx<X>; };
-template <class T, class X, class Y, class = void> struct MatchedCtx { using type = void; };
-template <class C, class X, class Y, class Z, class X2, class Y2>
-struct MatchedCtx<WhenMatched<C, X, Y, Z>, X2, Y2> { using type = C; };
-template <class T, class X, class Y>
-struct MatchedCtx<T, X, Y, std::void_t<typename T::template Ctx<X, Y>>> { using type = typename T::template Ctx<X, Y>; };
-
-template <class... Cs> struct FirstCtx { using type = void; };
-template <class C, class... Cs> struct FirstCtx<C, Cs...> {
-  using type = std::conditional_t<std::is_void_v<C>, typename FirstCtx<Cs...>::type, C>;
-};
-
 // A leaf for k, or nothing.
 template <class Z>
 IntMap<Z> leafOrEmpty(std::uint64_t k, const OptCell<Z>& o) {
@@ -645,21 +567,16 @@ struct TacticWalk {
 // the tactics when one of them fixes it, or given explicitly (mergeA<zelbase::Maybe>(...)).
 template <class C0 = void, class G1, class G2, class F, class X, class Y>
 [[nodiscard]] auto mergeA(const G1& g1, const G2& g2, const F& f, const IntMap<X>& m1, const IntMap<Y>& m2) {
-  using C = std::conditional_t<std::is_void_v<C0>,
-                               typename detail::FirstCtx<typename detail::MissingCtx<G1, X>::type,
-                                                         typename detail::MissingCtx<G2, Y>::type,
-                                                         typename detail::MatchedCtx<F, X, Y>::type>::type,
-                               C0>;
+  using C = MT::detail::MergeContext<MergeWalk, C0, G1, G2, F, X, Y>;
   static_assert(!std::is_void_v<C>, "mergeA: name the context (mergeA<Context>(...)): no tactic fixes it");
-  if constexpr (!detail::MergeOut<G1, G2, F, X, Y>::agree) {
-    static_assert(detail::MergeOut<G1, G2, F, X, Y>::agree, "mergeA: the tactics give different result value types");
+  if constexpr (!MT::detail::MergeOut<MergeWalk, G1, G2, F, X, Y>::agree) {
+    static_assert(MT::detail::MergeOut<MergeWalk, G1, G2, F, X, Y>::agree, "mergeA: the tactics give different result value types");
   } else {
-    using Z = detail::MergeValue<G1, G2, F, X, Y>;
-    WhenMissing<C, X, Z> t1 = detail::asMissing<C, X, Z>(g1);
-    WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y, Z>(g2);
-    WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y, Z>(f);
-    detail::MergeA<C, X, Y, Z> comb{t1, t2, tf};
-    return detail::TacticWalk<X, Y, detail::MergeA<C, X, Y, Z>>{comb}.go(m1, m2);
+    return MT::detail::withTactics<MergeWalk, C, X, Y>(g1, g2, f, [&](const auto& t1, const auto& t2, const auto& tf) {
+      using Comb = detail::MergeA<C, X, Y, typename std::remove_cvref_t<decltype(tf)>::output_type>;
+      Comb comb{t1, t2, tf};
+      return detail::TacticWalk<X, Y, Comb>{comb}.go(m1, m2);
+    });
   }
 }
 
@@ -667,79 +584,25 @@ template <class C0 = void, class G1, class G2, class F, class X, class Y>
 // result value type is the one the tactics fix together (dropMissing fits any).
 template <class G1, class G2, class F, class X, class Y>
 [[nodiscard]] auto merge(const G1& g1, const G2& g2, const F& f, const IntMap<X>& m1, const IntMap<Y>& m2) {
-  using C = zelbase::Identity;
-  if constexpr (!detail::MergeOut<G1, G2, F, X, Y>::agree) {
-    static_assert(detail::MergeOut<G1, G2, F, X, Y>::agree, "merge: the tactics give different result value types");
+  if constexpr (!MT::detail::MergeOut<MergeWalk, G1, G2, F, X, Y>::agree) {
+    static_assert(MT::detail::MergeOut<MergeWalk, G1, G2, F, X, Y>::agree, "merge: the tactics give different result value types");
   } else {
-    using Z = detail::MergeValue<G1, G2, F, X, Y>;
-    WhenMissing<C, X, Z> t1 = detail::asMissing<C, X, Z>(g1);
-    WhenMissing<C, Y, Z> t2 = detail::asMissing<C, Y, Z>(g2);
-    WhenMatched<C, X, Y, Z> tf = detail::asMatched<C, X, Y, Z>(f);
-    detail::MergePure<X, Y, Z> comb{t1, t2, tf};
-    return detail::TacticWalk<X, Y, detail::MergePure<X, Y, Z>>{comb}.go(m1, m2);
+    return MT::detail::withTactics<MergeWalk, zelbase::Identity, X, Y>(g1, g2, f, [&](const auto& t1, const auto& t2, const auto& tf) {
+      using Comb = detail::MergePure<X, Y, typename std::remove_cvref_t<decltype(tf)>::output_type>;
+      Comb comb{t1, t2, tf};
+      return detail::TacticWalk<X, Y, Comb>{comb}.go(m1, m2);
+    });
   }
 }
 
-// --- transforming tactics ----------------------------------------------------------------
-
-namespace detail {
-template <bool Strict, class G, class C, class X, class Y, class Y2>
-WhenMissing<C, X, Y2> mapWhenMissingImpl(G g, const WhenMissing<C, X, Y>& t) {
-  return {[g, t](const IntMap<X>& m) mutable {
-            return zelbase::Functor<C>::fmap([g](const IntMap<Y>& r) mutable { return mapImpl<Strict, false, Y2>(g, r); },
-                                             t.missingSubtree(m));
-          },
-          [g, t](Key k, const zelbase::Lazy<X>& x) mutable {
-            return zelbase::Functor<C>::fmap([g](const OptCell<Y>& o) mutable { return mapOpt<Strict, Y2>(g, o); },
-                                             t.missingKey(k, x));
-          },
-          t.trusted};
-}
-template <bool Strict, class G, class C, class X, class Y, class Z, class Z2>
-WhenMatched<C, X, Y, Z2> mapWhenMatchedImpl(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return {[g, t](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
-    return zelbase::Functor<C>::fmap([g](const OptCell<Z>& o) mutable { return mapOpt<Strict, Z2>(g, o); }, t.matchedKey(k, x, y));
-  }};
-}
-}  // namespace detail
-
-// Every produced value mapped by the deferred g (the new maps built as soon as the
-// operand's action yields).
-template <class G, class C, class X, class Y, class Y2 = detail::ResultValue<G, detail::ValArg<G, Y>>>
-[[nodiscard]] WhenMissing<C, X, Y2> mapWhenMissing(G g, const WhenMissing<C, X, Y>& t) {
-  return detail::mapWhenMissingImpl<false, G, C, X, Y, Y2>(std::move(g), t);
-}
-template <class G, class C, class X, class Y, class Y2 = detail::ResultValue<G, detail::ValArg<G, Y>>>
-[[nodiscard]] WhenMissing<C, X, Y2> mapGentlyWhenMissing(G g, const WhenMissing<C, X, Y>& t) {
-  return detail::mapWhenMissingImpl<false, G, C, X, Y, Y2>(std::move(g), t);
-}
-// The input values mapped by the deferred g before t sees them.
-template <class X2, class G, class C, class X, class Y>
-[[nodiscard]] WhenMissing<C, X2, Y> lmapWhenMissing(G g, const WhenMissing<C, X, Y>& t) {
-  return {[g, t](const IntMap<X2>& m) mutable { return t.missingSubtree(detail::mapImpl<false, false, X>(g, m)); },
-          [g, t](Key k, const zelbase::Lazy<X2>& x) mutable { return t.missingKey(k, detail::deferApply<X>(g, std::tuple<>(), x)); },
-          false};
-}
-template <class G, class C, class X, class Y, class Z, class Z2 = detail::ResultValue<G, detail::ValArg<G, Z>>>
-[[nodiscard]] WhenMatched<C, X, Y, Z2> mapWhenMatched(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return detail::mapWhenMatchedImpl<false, G, C, X, Y, Z, Z2>(std::move(g), t);
-}
-template <class G, class C, class X, class Y, class Z, class Z2 = detail::ResultValue<G, detail::ValArg<G, Z>>>
-[[nodiscard]] WhenMatched<C, X, Y, Z2> mapGentlyWhenMatched(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return detail::mapWhenMatchedImpl<false, G, C, X, Y, Z, Z2>(std::move(g), t);
-}
-// The first (second) map's value mapped by the deferred g before t sees it.
-template <class X2, class G, class C, class X, class Y, class Z>
-[[nodiscard]] WhenMatched<C, X2, Y, Z> contramapFirstWhenMatched(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return {[g, t](Key k, const zelbase::Lazy<X2>& x, const zelbase::Lazy<Y>& y) mutable {
-    return t.matchedKey(k, detail::deferApply<X>(g, std::tuple<>(), x), y);
-  }};
-}
-template <class Y2, class G, class C, class X, class Y, class Z>
-[[nodiscard]] WhenMatched<C, X, Y2, Z> contramapSecondWhenMatched(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return {[g, t](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y2>& y) mutable {
-    return t.matchedKey(k, x, detail::deferApply<Y>(g, std::tuple<>(), y));
-  }};
-}
+// The transforming tactics (the value-strict mapWhenMissing and mapWhenMatched are in
+// vorel::Data::IntMap::Merge::Strict).
+using MT::mapWhenMissing;
+using MT::mapGentlyWhenMissing;
+using MT::lmapWhenMissing;
+using MT::mapWhenMatched;
+using MT::mapGentlyWhenMatched;
+using MT::contramapFirstWhenMatched;
+using MT::contramapSecondWhenMatched;
 
 }  // namespace vorel::Data::IntMap::Internal

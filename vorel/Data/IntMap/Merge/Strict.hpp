@@ -7,35 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "vorel/Data/IntMap/Internal/MergeInstances.hpp"
+#include "vorel/Data/IntMap/Merge/Lazy.hpp"
 
 namespace vorel::Data::IntMap::Merge::Strict {
 
-using Internal::WhenMissing;
-using Internal::WhenMatched;
-using Internal::OptCell;
-using Internal::merge;
-using Internal::mergeA;
-using Internal::missingSubtree;
-using Internal::missingKey;
-using Internal::runWhenMissing;
-using Internal::matchedKey;
-using Internal::runWhenMatched;
-using Internal::preserveMissing;
-using Internal::dropMissing;
-using Internal::filterMissing;
-using Internal::filterAMissing;
-using Internal::lmapWhenMissing;
-using Internal::mapGentlyWhenMissing;
-using Internal::mapGentlyWhenMatched;
-using Internal::contramapFirstWhenMatched;
-using Internal::contramapSecondWhenMatched;
-using Internal::WhenMissingOf;
-using Internal::WhenMatchedOf;
-using Internal::idWhenMissing;
-using Internal::idWhenMatched;
-using Internal::dot;
-using Internal::filterWithKeyA;
+using namespace Merge::Common;
 
 namespace II = vorel::Data::IntMap::Internal;
 
@@ -83,11 +59,12 @@ template <class G>
 // Every produced value mapped by g and evaluated.
 template <class G, class C, class X, class Y, class Y2 = II::detail::ResultValue<G, II::detail::ValArg<G, Y>>>
 [[nodiscard]] WhenMissing<C, X, Y2> mapWhenMissing(G g, const WhenMissing<C, X, Y>& t) {
-  return II::detail::mapWhenMissingImpl<true, G, C, X, Y, Y2>(std::move(g), t);
+  return vorel::Data::Internal::MergeTactics::detail::mapWhenMissingBy<true, Y2>(
+      std::move(g), t, [](G& h, const II::IntMap<Y>& r) { return II::detail::mapImpl<true, false, Y2>(h, r); });
 }
 template <class G, class C, class X, class Y, class Z, class Z2 = II::detail::ResultValue<G, II::detail::ValArg<G, Z>>>
 [[nodiscard]] WhenMatched<C, X, Y, Z2> mapWhenMatched(G g, const WhenMatched<C, X, Y, Z>& t) {
-  return II::detail::mapWhenMatchedImpl<true, G, C, X, Y, Z, Z2>(std::move(g), t);
+  return vorel::Data::Internal::MergeTactics::detail::mapWhenMatchedImpl<true, Z2>(std::move(g), t);
 }
 
 }  // namespace vorel::Data::IntMap::Merge::Strict

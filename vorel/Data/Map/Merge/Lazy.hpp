@@ -9,42 +9,29 @@
 
 #include "vorel/Data/Map/Internal.hpp"
 
+// The names both merge faces (Lazy and Strict) offer: the tactic types and their parts,
+// the merges, and the tactics that store no value of their own making.
+namespace vorel::Data::Map::Merge::Common {
+
+using Internal::WhenMissing, Internal::WhenMatched, Internal::WhenMissingOf, Internal::WhenMatchedOf, Internal::OptCell;
+using Internal::missingSubtree, Internal::missingKey, Internal::runWhenMissing, Internal::matchedKey,
+    Internal::runWhenMatched;
+using Internal::merge, Internal::mergeA;
+using Internal::preserveMissing, Internal::preserveMissing_, Internal::dropMissing, Internal::filterMissing,
+    Internal::filterAMissing;
+using Internal::mapGentlyWhenMissing, Internal::lmapWhenMissing, Internal::mapGentlyWhenMatched,
+    Internal::contramapFirstWhenMatched, Internal::contramapSecondWhenMatched;
+using Internal::idWhenMissing, Internal::idWhenMatched, Internal::dot;
+
+}  // namespace vorel::Data::Map::Merge::Common
+
 namespace vorel::Data::Map::Merge::Lazy {
 
-using Internal::WhenMissing;
-using Internal::WhenMatched;
-using Internal::WhenMissingOf;
-using Internal::WhenMatchedOf;
-using Internal::OptCell;
-using Internal::merge;
-using Internal::mergeA;
-using Internal::missingSubtree;
-using Internal::missingKey;
-using Internal::runWhenMissing;
-using Internal::matchedKey;
-using Internal::runWhenMatched;
-using Internal::preserveMissing;
-using Internal::preserveMissing_;
-using Internal::dropMissing;
-using Internal::mapMissing;
-using Internal::mapMaybeMissing;
-using Internal::filterMissing;
-using Internal::filterAMissing;
-using Internal::traverseMissing;
-using Internal::traverseMaybeMissing;
-using Internal::zipWithMatched;
-using Internal::zipWithAMatched;
-using Internal::zipWithMaybeMatched;
-using Internal::zipWithMaybeAMatched;
-using Internal::mapWhenMissing;
-using Internal::mapGentlyWhenMissing;
-using Internal::lmapWhenMissing;
-using Internal::mapWhenMatched;
-using Internal::mapGentlyWhenMatched;
-using Internal::contramapFirstWhenMatched;
-using Internal::contramapSecondWhenMatched;
-using Internal::idWhenMissing;
-using Internal::idWhenMatched;
-using Internal::dot;
+using namespace Merge::Common;
+
+// The tactics that compute values store them deferred.
+using Internal::mapMissing, Internal::mapMaybeMissing, Internal::traverseMissing, Internal::traverseMaybeMissing;
+using Internal::zipWithMatched, Internal::zipWithAMatched, Internal::zipWithMaybeMatched, Internal::zipWithMaybeAMatched;
+using Internal::mapWhenMissing, Internal::mapWhenMatched;
 
 }  // namespace vorel::Data::Map::Merge::Lazy

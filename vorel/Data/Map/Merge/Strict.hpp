@@ -12,42 +12,12 @@
 
 namespace vorel::Data::Map::Merge::Strict {
 
-using Merge::Lazy::WhenMissing;
-using Merge::Lazy::WhenMatched;
-using Merge::Lazy::WhenMissingOf;
-using Merge::Lazy::WhenMatchedOf;
-using Merge::Lazy::OptCell;
-using Merge::Lazy::merge;
-using Merge::Lazy::mergeA;
-using Merge::Lazy::missingSubtree;
-using Merge::Lazy::missingKey;
-using Merge::Lazy::runWhenMissing;
-using Merge::Lazy::matchedKey;
-using Merge::Lazy::runWhenMatched;
-using Merge::Lazy::preserveMissing;
-using Merge::Lazy::preserveMissing_;
-using Merge::Lazy::dropMissing;
-using Merge::Lazy::filterMissing;
-using Merge::Lazy::filterAMissing;
-using Merge::Lazy::mapGentlyWhenMissing;
-using Merge::Lazy::lmapWhenMissing;
-using Merge::Lazy::mapGentlyWhenMatched;
-using Merge::Lazy::contramapFirstWhenMatched;
-using Merge::Lazy::contramapSecondWhenMatched;
-using Merge::Lazy::idWhenMissing;
-using Merge::Lazy::idWhenMatched;
-using Merge::Lazy::dot;
+using namespace Merge::Common;
 
-using vorel::Data::Map::Strict::Internal::mapMissing;
-using vorel::Data::Map::Strict::Internal::mapMaybeMissing;
-using vorel::Data::Map::Strict::Internal::traverseMissing;
-using vorel::Data::Map::Strict::Internal::traverseMaybeMissing;
-using vorel::Data::Map::Strict::Internal::zipWithMatched;
-using vorel::Data::Map::Strict::Internal::zipWithAMatched;
-using vorel::Data::Map::Strict::Internal::zipWithMaybeMatched;
-using vorel::Data::Map::Strict::Internal::zipWithMaybeAMatched;
-using vorel::Data::Map::Strict::Internal::mapWhenMissing;
-using vorel::Data::Map::Strict::Internal::mapWhenMatched;
-using vorel::Data::Map::Strict::Internal::forceMaybe;
+// The tactics that compute values evaluate them.
+namespace SI = vorel::Data::Map::Strict::Internal;
+using SI::mapMissing, SI::mapMaybeMissing, SI::traverseMissing, SI::traverseMaybeMissing;
+using SI::zipWithMatched, SI::zipWithAMatched, SI::zipWithMaybeMatched, SI::zipWithMaybeAMatched;
+using SI::mapWhenMissing, SI::mapWhenMatched, SI::forceMaybe;
 
 }  // namespace vorel::Data::Map::Merge::Strict

@@ -785,32 +785,14 @@ template <class G>
 template <class G, class C, class K, class X, class Y, class Z, class O,
           class Z2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Z>>>
 [[nodiscard]] WhenMatched<C, K, X, Y, Z2, O> mapWhenMatched(G g, const WhenMatched<C, K, X, Y, Z, O>& t) {
-  return {[g, t](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
-    return zelbase::Functor<C>::fmap(
-        [g](const OptCell<Z>& o) mutable {
-          if (!o) return OptCell<Z2>();
-          return OptCell<Z2>(sdetail::strictOf<Z2>(g(sdetail::arg<G>(*o))));
-        },
-        t.matchedKey(k, x, y));
-  }};
+  return vorel::Data::Internal::MergeTactics::detail::mapWhenMatchedImpl<true, Z2>(std::move(g), t);
 }
 // Needs only the context's fmap: a subtree through this module's map, a key's value by g.
 template <class G, class C, class K, class X, class Y, class O,
           class Y2 = MI::detail::ResultValue<G, MI::detail::CellOrValue<G, Y>>>
 [[nodiscard]] WhenMissing<C, K, X, Y2, O> mapWhenMissing(G g, const WhenMissing<C, K, X, Y, O>& t) {
-  auto sub = zelbase::Lazy<std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>>::defer([g] {
-    return std::function<Map<K, Y2, O>(const Map<K, Y, O>&)>(
-        [g](const Map<K, Y, O>& r) { return Strict::Internal::map<K, Y, O, G, Y2>(g, r); });
-  });
-  return {[sub, t](const Map<K, X, O>& m) { return zelbase::Functor<C>::fmap(sub.force(), t.missingSubtree(m)); },
-          [g, t](const K& k, const zelbase::Lazy<X>& x) {
-            return zelbase::Functor<C>::fmap(
-                [g](const OptCell<Y>& o) mutable {
-                  if (!o) return OptCell<Y2>();
-                  return OptCell<Y2>(sdetail::strictOf<Y2>(g(sdetail::arg<G>(*o))));
-                },
-                t.missingKey(k, x));
-          }};
+  return vorel::Data::Internal::MergeTactics::detail::mapWhenMissingBy<true, Y2>(
+      std::move(g), t, [](G& h, const Map<K, Y, O>& r) { return Strict::Internal::map<K, Y, O, G, Y2>(h, r); });
 }
 
 }  // namespace vorel::Data::Map::Strict::Internal
