@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -367,3 +368,60 @@ TEST(MapProperty, MergeAgainstModel) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string mergeMessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+// A client's subtree function is joined where its piece stood: keys outside the piece's
+// range would make the result out of order, so the merge refuses them, in plain and effect
+// contexts; sub-maps of the piece with any values pass.
+TEST(MapMerge, MisplacedClientSubtreesRaise) {
+  using WM = MI::WhenMissing<Id, int, int, int, O>;
+  using WMr = MI::WhenMissing<Rec, int, int, int, O>;
+  const std::string msg = "Map merge: a client function returned keys outside the subtree it was given";
+  auto keyFn = [](const int&, const zelbase::Lazy<int>& x) { return zelbase::IdentityV<MI::OptCell<int>>{MI::OptCell<int>(x)}; };
+  auto mkId = [&](std::function<M(const M&)> g) { return WM{[g](const M& m) { return zelbase::IdentityV<M>{g(m)}; }, keyFn}; };
+  auto mkRec = [](std::function<M(const M&)> g) {
+    return WMr{[g](const M& m) { return zelbase::record("sub", g(m)); },
+               [](const int&, const zelbase::Lazy<int>& x) { return zelbase::record("key", MI::OptCell<int>(x)); }};
+  };
+  const M a = mergeFromKeys({10, 20, 30, 40, 50});
+  const M b = mergeFromKeys({25, 35});
+  auto keep = [](const M& m) { return m; };
+  auto far = [](const M& m) { return MI::insert(1000, 0, m); };
+  auto below = [](const M& m) { return MI::insert(-1000, 0, m); };
+  auto fromNothing = [](const M& m) { return m.isTip() ? mergeFromKeys({7}) : m; };
+  auto evens = [](const M& m) { return MI::filterWithKey([](const int& k, int) { return k % 20 == 0; }, m); };
+  struct Case {
+    const char* name;
+    std::function<M(const M&)> g1, g2;
+    M x, y;
+    bool raises;
+  };
+  for (const Case& c : std::vector<Case>{{"first side, key above", far, keep, a, b, true},
+                                         {"second side, key below", keep, below, a, b, true},
+                                         {"whole first map widened", far, keep, a, M(), true},
+                                         {"an empty map given keys", fromNothing, keep, M(), M(), true},
+                                         {"sub-maps pass", evens, evens, a, b, false},
+                                         {"the pieces as given pass", keep, keep, a, b, false}}) {
+    auto f = MI::zipWithMatched(sub);
+    if (c.raises) {
+      EXPECT_EQ(mergeMessageOf([&] { (void)MI::merge(mkId(c.g1), mkId(c.g2), f, c.x, c.y); }), msg) << c.name;
+      EXPECT_EQ(mergeMessageOf([&] { (void)MI::mergeA(mkRec(c.g1), mkRec(c.g2), f, c.x, c.y); }), msg) << c.name;
+    } else {
+      M r = MI::merge(mkId(c.g1), mkId(c.g2), f, c.x, c.y);
+      EXPECT_TRUE(D::valid(r)) << c.name;
+      EXPECT_TRUE(D::valid(MI::mergeA(mkRec(c.g1), mkRec(c.g2), f, c.x, c.y).value)) << c.name;
+    }
+  }
+}

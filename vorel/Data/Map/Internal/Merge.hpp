@@ -115,7 +115,7 @@ struct PreserveMissingRecipe {
   template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     return {[](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(m); },
-            [](const K&, const zelbase::Lazy<X>& x) { return zelbase::Applicative<C>::pure(OptCell<X>(x)); }};
+            [](const K&, const zelbase::Lazy<X>& x) { return zelbase::Applicative<C>::pure(OptCell<X>(x)); }, true};
   }
   template <class K, class X> using Out = X;
   template <class K, class X> using Ctx = void;
@@ -134,7 +134,7 @@ struct PreserveMissingStrictRecipe {
             [](const K&, const zelbase::Lazy<X>& x) {
               x.force();
               return zelbase::Applicative<C>::pure(OptCell<X>(x));
-            }};
+            }, true};
   }
   template <class K, class X> using Out = X;
   template <class K, class X> using Ctx = void;
@@ -148,7 +148,7 @@ struct DropMissingRecipe {
   WhenMissing<C, K, X, Y, O> make() const {
     auto sub = zelbase::Lazy<zelbase::Apply<C, Map<K, Y, O>>>::defer([] { return zelbase::Applicative<C>::pure(Map<K, Y, O>()); });
     auto none = detail::noValueAction<C, Y>();
-    return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const zelbase::Lazy<X>&) { return none.force(); }};
+    return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const zelbase::Lazy<X>&) { return none.force(); }, true};
   }
   // Stores no value: fits the result type the other tactics fix.
   template <class K, class X> using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
@@ -168,7 +168,7 @@ struct MapMissingRecipe {
     return {[g = g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(mapWithKey<K, X, O, G, Y>(g, m)); },
             [g = g](const K& k, const zelbase::Lazy<X>& x) {
               return zelbase::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<K>(k), x)));
-            }};
+            }, true};
   }
 };
 
@@ -191,7 +191,7 @@ struct MapMaybeMissingRecipe {
             },
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Applicative<C>::pure(detail::toOptCell<Y>(g(k, detail::arg<G>(x))));
-            }};
+            }, true};
   }
 };
 
@@ -213,7 +213,7 @@ struct FilterMissingRecipe {
             [p = p, none](const K& k, const zelbase::Lazy<X>& x) mutable {
               if (!static_cast<bool>(p(k, detail::arg<P>(x)))) return none.force();
               return zelbase::Applicative<C>::pure(OptCell<X>(x));
-            }};
+            }, true};
   }
 };
 
@@ -234,7 +234,7 @@ struct FilterAMissingRecipe {
             [p = p](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Functor<C>::fmap([x](const auto& b) { return b ? OptCell<X>(x) : OptCell<X>(); },
                                             p(k, detail::arg<P>(x)));
-            }};
+            }, true};
   }
 };
 
@@ -255,7 +255,7 @@ struct TraverseMissingRecipe {
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Functor<C>::fmap([](const auto& y) { return OptCell<Y>(detail::toCell<Y>(y)); },
                                             g(k, detail::arg<G>(x)));
-            }};
+            }, true};
   }
 };
 
@@ -276,7 +276,7 @@ struct TraverseMaybeMissingRecipe {
     return {[g = g](const Map<K, X, O>& m) { return traverseMaybeWithKey(g, m); },
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return MT::detail::asCellAction<false, C, Y>(g(k, detail::arg<G>(x)));
-            }};
+            }, true};
   }
 };
 
@@ -372,6 +372,32 @@ template <class G>
 
 namespace detail {
 
+inline constexpr const char* misplacedMessage =
+    "Map merge: a client function returned keys outside the subtree it was given";
+
+// The least (Max: greatest) key of a non-empty map.
+template <bool Max, class K, class V, class O>
+const K& extremeKey(const Map<K, V, O>& m) {
+  const Node<K, V, O>* n = m.node();
+  for (;;) {
+    const Node<K, V, O>* next = Max ? n->right.node() : n->left.node();
+    if (!next) return n->key;
+    n = next;
+  }
+}
+
+// The result r of a client's missingSubtree is joined where the piece it was given stood,
+// between that piece's neighbours: its keys must lie within the piece's own range (the
+// tactic's contract makes them a subset of the piece's keys), or the joined map would be
+// out of order. The ready-made tactics keep that by construction and are not checked.
+template <class K, class Z, class X, class O>
+void checkPlaced(const Map<K, Z, O>& r, const Map<K, X, O>& piece) {
+  if (r.isTip()) return;
+  if (piece.isTip() || zelbase::PolicyFor<O, K>::compare(extremeKey<false>(r), extremeKey<false>(piece)) == zelbase::Ordering::LT ||
+      zelbase::PolicyFor<O, K>::compare(extremeKey<true>(r), extremeKey<true>(piece)) == zelbase::Ordering::GT)
+    zelbase::raise(misplacedMessage);
+}
+
 // The merge walk in a context: the second map is split at the first map's root keys; the
 // right halves are walked first, then the left ones, and the effects are combined as
 // liftA2(join, left, key action) <*> right, which runs them in ascending key order.
@@ -381,10 +407,21 @@ struct MergeA {
   const WhenMissing<C, K, Y, Z, O>& g2;
   const WhenMatched<C, K, X, Y, Z, O>& f;
 
+  template <class T>
+  static zelbase::Apply<C, Map<K, Z, O>> sub(const WhenMissing<C, K, T, Z, O>& g, const Map<K, T, O>& t) {
+    if (g.trusted) return g.missingSubtree(t);
+    return zelbase::Functor<C>::fmap(
+        [t](const Map<K, Z, O>& r) {
+          checkPlaced(r, t);
+          return r;
+        },
+        g.missingSubtree(t));
+  }
+
   zelbase::Apply<C, Map<K, Z, O>> go(const Map<K, X, O>& t1, const Map<K, Y, O>& t2) const {
     using MZ = Map<K, Z, O>;
-    if (t2.isTip()) return g1.missingSubtree(t1);
-    if (t1.isTip()) return g2.missingSubtree(t2);
+    if (t2.isTip()) return sub(g1, t1);
+    if (t1.isTip()) return sub(g2, t2);
     const K& k = t1.key();
     SplitLookup<K, Y, O> s = splitLookupGo(k, t2);
     auto ra = go(t1.right(), s.upper);
@@ -407,9 +444,16 @@ struct MergeId {
   const WhenMissing<C, K, Y, Z, O>& g2;
   const WhenMatched<C, K, X, Y, Z, O>& f;
 
+  template <class T>
+  static Map<K, Z, O> sub(const WhenMissing<C, K, T, Z, O>& g, const Map<K, T, O>& t) {
+    Map<K, Z, O> r = g.missingSubtree(t).value;
+    if (!g.trusted) checkPlaced(r, t);
+    return r;
+  }
+
   Map<K, Z, O> go(const Map<K, X, O>& t1, const Map<K, Y, O>& t2) const {
-    if (t2.isTip()) return g1.missingSubtree(t1).value;
-    if (t1.isTip()) return g2.missingSubtree(t2).value;
+    if (t2.isTip()) return sub(g1, t1);
+    if (t1.isTip()) return sub(g2, t2);
     const K& k = t1.key();
     SplitLookup<K, Y, O> s = splitLookupGo(k, t2);
     Map<K, Z, O> r = go(t1.right(), s.upper);
