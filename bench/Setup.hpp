@@ -25,6 +25,9 @@ inline constexpr std::int64_t kLarge = 1000000;
 // Arguments: {n} for n in {10^3, 10^6}.
 inline void pinnedSizes(benchmark::internal::Benchmark* b) { b->Arg(kSmall)->Arg(kLarge); }
 
+// A whole run: {10^6}, one iteration, in milliseconds.
+inline void wholeRun(benchmark::internal::Benchmark* b) { b->Arg(kLarge)->Iterations(1)->Unit(benchmark::kMillisecond); }
+
 // Arguments: {n, dense?} for n in {10^3, 10^6}, dense keys first (see makeKeys).
 inline void sizesByDensity(benchmark::internal::Benchmark* b) {
   for (std::int64_t n : {kSmall, kLarge})

@@ -530,7 +530,7 @@ void BM_Run_ImmerMapInsert(benchmark::State& st) {
 
 }  // namespace
 
-#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define RUN ->Apply(bench::wholeRun)
 BENCHMARK(BM_Run_MapInsert<Mode::Lazy>) RUN;
 BENCHMARK(BM_Run_MapInsert<Mode::Strict>) RUN;
 BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>) RUN;

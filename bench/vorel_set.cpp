@@ -391,7 +391,7 @@ void BM_Run_ImmerSetInsert(benchmark::State& st) {
 }
 #endif
 
-#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define RUN ->Apply(bench::wholeRun)
 BENCHMARK(BM_Run_SetInsert<false>) RUN;
 BENCHMARK(BM_Run_SetInsert<true>) RUN;
 BENCHMARK(BM_Run_StdSetInsert) RUN;
