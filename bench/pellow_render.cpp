@@ -26,27 +26,8 @@
 #include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
 
 // The heap in use and its peak, counted by the replaced global allocation functions.
-namespace heap {
-std::size_t current = 0;
-std::size_t peak = 0;
-}  // namespace heap
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  heap::current += malloc_usable_size(p);
-  if (heap::current > heap::peak) heap::peak = heap::current;
-  return p;
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  heap::current -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#define ZEL_BENCH_HEAP_BYTES 1
+#include "AllocCount.hpp"
 
 namespace PP = pellow::Text::PrettyPrint;
 namespace PC = pellow::Text::PrettyPrint::QuillmarClass;
@@ -313,8 +294,8 @@ int main(int argc, char** argv) {
     const bool stepwise = argc == 4 && std::strcmp(argv[3], "stepwise") == 0;
     std::vector<Entry> xs = structure();
     Doc d = which == "fsep" ? fsepDoc() : which == "sep" ? sepDoc() : which == "vcat" ? vcatDoc() : prettyDoc(xs);
-    const std::size_t base = heap::current;
-    heap::peak = base;
+    const std::size_t base = benchalloc::heapInUse;
+    benchalloc::heapPeak = base;
     std::string out;
     if (stepwise) {
       namespace core = pellow::Text::PrettyPrint::Annotated::Quillmar::core;
@@ -330,7 +311,7 @@ int main(int argc, char** argv) {
     } else {
       out = PP::render(d);
     }
-    const std::size_t used = heap::peak - base;
+    const std::size_t used = benchalloc::heapPeak - base;
     std::printf("%s: output %zu bytes, rendering peak heap %zu bytes (%.2f x output; output string capacity %zu)\n",
                 which.c_str(), out.size(), used, static_cast<double>(used) / static_cast<double>(out.size()),
                 out.capacity());

@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -19,22 +18,7 @@
 
 #include "tessaly/Text/XHtml.hpp"
 
-// The replacements below pair operator new with free through malloc, which g++ cannot see
-// across the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-// Counted without a locked instruction: the benchmarks run on one thread.
-void* operator new(std::size_t n) {
-  allocations.store(allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocCount.hpp"
 
 namespace {
 
@@ -129,9 +113,9 @@ template <class Make>
 void timeBuilding(benchmark::State& state, Make make) {
   std::size_t allocated = 0;
   for (auto _ : state) {
-    const std::size_t before = allocations.load(std::memory_order_relaxed);
+    const AllocCount count;
     auto made = make();
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += count.count();
     benchmark::DoNotOptimize(made);
     state.PauseTiming();
     made = {};

@@ -24,6 +24,7 @@
 #include <immer/set.hpp>
 #endif
 
+#include "Setup.hpp"
 #include "vorel/Data/Containers/ListUtils.hpp"
 #include "vorel/Data/IntSet.hpp"
 #include "zelbase/Pool.hpp"
@@ -34,22 +35,8 @@ namespace IS = vorel::Data::IntSet;
 namespace LU = vorel::Data::Containers::ListUtils;
 using Key = std::int64_t;
 
-// Keys of a data set: 0 dense, 1 sparse; `salt` gives a second, half-overlapping set.
-std::vector<Key> makeKeys(bool dense, std::size_t n, int salt = 0) {
-  std::mt19937_64 rng(12345);
-  std::vector<Key> xs(n);
-  if (dense) {
-    std::iota(xs.begin(), xs.end(), static_cast<Key>(salt ? n / 2 : 0));
-  } else {
-    for (auto& x : xs) x = static_cast<Key>(rng());
-    if (salt) {
-      std::mt19937_64 other(999);
-      for (std::size_t i = 0; i < n / 2; ++i) xs[i] = static_cast<Key>(other());
-    }
-  }
-  std::shuffle(xs.begin(), xs.end(), rng);
-  return xs;
-}
+// Keys of a data set: dense or random; `salt` gives a second, half-overlapping set.
+using bench::makeKeys;
 
 // Uniform operations over the three containers.
 struct UseIntSet {
@@ -230,11 +217,7 @@ void Iterate(benchmark::State& st) {
 }
 
 // Arguments: {n, dense?}
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (std::int64_t n : {1000, 1000000})
-    for (std::int64_t dense : {1, 0}) b->Args({n, dense});
-  b->ArgNames({"n", "dense"});
-}
+constexpr auto Sizes = bench::sizesByDensity;
 
 #define ZEL_SET_BENCH(F)                                   \
   BENCHMARK_TEMPLATE(F, UseIntSet)->Apply(Sizes);          \

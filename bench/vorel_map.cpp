@@ -24,6 +24,7 @@
 #endif
 
 #include "AllocCount.hpp"
+#include "Setup.hpp"
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Strict/Internal.hpp"
@@ -43,12 +44,7 @@ struct IntOrd {
 using M = MI::Map<int, int, IntOrd>;
 
 // n even keys 0, 2, ..., 2(n-1) in a fixed random order.
-std::vector<int> shuffledKeys(int n, unsigned seed = 1) {
-  std::vector<int> ks(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) ks[static_cast<std::size_t>(i)] = 2 * i;
-  std::shuffle(ks.begin(), ks.end(), std::mt19937(seed));
-  return ks;
-}
+std::vector<int> shuffledKeys(int n, unsigned seed = 1) { return bench::shuffledRange<int>(n, seed, 0, 2); }
 
 M buildMap(const std::vector<int>& ks) {
   M m;
@@ -173,14 +169,8 @@ void BM_StdMapModify(benchmark::State& st) {
 // --- union of two maps of n keys each, half of them shared -------------------------------
 
 std::pair<std::vector<int>, std::vector<int>> halfShared(int n) {
-  std::vector<int> a, b;
-  for (int i = 0; i < n; ++i) {
-    a.push_back(2 * i);
-    b.push_back(i + n);  // overlaps a on the even keys from n up
-  }
-  std::shuffle(a.begin(), a.end(), std::mt19937(2));
-  std::shuffle(b.begin(), b.end(), std::mt19937(3));
-  return {a, b};
+  // b overlaps a on the even keys from n up
+  return {bench::shuffledRange<int>(n, 2, 0, 2), bench::shuffledRange<int>(n, 3, n, 1)};
 }
 
 void BM_MapUnion(benchmark::State& st) {
@@ -365,16 +355,8 @@ void BM_StdMapInsertWithHot(benchmark::State& st) {
 using K64 = std::int64_t;
 using M64 = MI::Map<K64, K64>;
 
-std::vector<K64> randomKeys64(std::int64_t n, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<K64> v(static_cast<std::size_t>(n));
-  for (auto& k : v) k = static_cast<K64>(rng());
-  return v;
-}
-std::vector<K64> reshuffled(std::vector<K64> v, std::uint64_t seed) {
-  std::shuffle(v.begin(), v.end(), std::mt19937_64(seed));
-  return v;
-}
+using bench::randomKeys64;
+using bench::reshuffled;
 
 enum class Mode { Lazy, Strict, LazyTransient, StrictTransient };
 
@@ -548,7 +530,7 @@ void BM_Run_ImmerMapInsert(benchmark::State& st) {
 
 }  // namespace
 
-#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define RUN ->Apply(bench::wholeRun)
 BENCHMARK(BM_Run_MapInsert<Mode::Lazy>) RUN;
 BENCHMARK(BM_Run_MapInsert<Mode::Strict>) RUN;
 BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>) RUN;
@@ -571,7 +553,7 @@ BENCHMARK(BM_Run_ImmerMapInsert<false>) RUN;
 BENCHMARK(BM_Run_ImmerMapInsert<true>) RUN;
 #endif
 
-#define SIZES ->Arg(1000)->Arg(1000000)
+#define SIZES ->Apply(bench::pinnedSizes)
 BENCHMARK(BM_MapLookup) SIZES;
 BENCHMARK(BM_StdMapLookup) SIZES;
 BENCHMARK(BM_MapInsert) SIZES;

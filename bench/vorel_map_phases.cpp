@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "zelbase/Pool.hpp"
 
@@ -32,12 +33,7 @@ namespace Map = vorel::Data::Map::Strict;
 
 constexpr std::int64_t kEntries = 2'000'000;
 
-std::vector<std::int64_t> shuffledKeys(std::int64_t n) {
-  std::vector<std::int64_t> ks(static_cast<std::size_t>(n));
-  std::iota(ks.begin(), ks.end(), std::int64_t{0});
-  std::shuffle(ks.begin(), ks.end(), std::mt19937_64(7));
-  return ks;
-}
+std::vector<std::int64_t> shuffledKeys(std::int64_t n) { return bench::shuffledRange(n, 7); }
 
 Map::Map<std::int64_t, std::int64_t> buildInts(const std::vector<std::int64_t>& ks) {
   Map::Map<std::int64_t, std::int64_t> m;

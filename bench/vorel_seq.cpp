@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
 
 #if ZEL_BENCH_IMMER
@@ -193,7 +194,7 @@ void BM_VectorIterate(benchmark::State& st) {
 
 }  // namespace
 
-#define SIZES ->Arg(1000)->Arg(1000000)
+#define SIZES ->Apply(bench::pinnedSizes)
 BENCHMARK(BM_SeqPushBack) SIZES;
 BENCHMARK(BM_SeqPushFront) SIZES;
 BENCHMARK(BM_SeqPushBackSameVersion) SIZES;

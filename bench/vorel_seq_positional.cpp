@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/Sequence.hpp"
 
 #if ZEL_BENCH_IMMER
@@ -35,10 +36,7 @@ const Sq& seq() {
 }
 // Random positions, drawn before the timed loop.
 std::vector<std::int64_t> positions(std::int64_t n, std::size_t count = 1 << 16) {
-  std::mt19937_64 rng(42);
-  std::vector<std::int64_t> p(count);
-  for (auto& x : p) x = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
-  return p;
+  return bench::randomBelow(count, static_cast<std::uint64_t>(n), 42);
 }
 
 // --- index ----------------------------------------------------------------------------

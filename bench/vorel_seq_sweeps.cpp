@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/Sequence.hpp"
 #include "zelbase/Ord.hpp"
 
@@ -20,12 +21,7 @@ using Sq = S::Seq<int>;
 
 constexpr std::int64_t kN = 1'000'000;
 
-std::vector<int> randomInts(std::int64_t n) {
-  std::mt19937 rng(42);
-  std::vector<int> v(static_cast<std::size_t>(n));
-  for (int& x : v) x = static_cast<int>(rng() % 1'000'000);
-  return v;
-}
+std::vector<int> randomInts(std::int64_t n) { return bench::randomBelow<int>(static_cast<std::size_t>(n), 1'000'000, 42); }
 Sq seqOf(const std::vector<int>& v) {
   Sq s;
   for (int x : v) s = S::snoc(s, x);

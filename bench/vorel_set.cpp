@@ -22,6 +22,7 @@
 #endif
 
 #include "AllocCount.hpp"
+#include "Setup.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
@@ -32,13 +33,8 @@ namespace S = vorel::Data::Set::Internal;
 using IntOrd = zelbase::Ord<int>;
 using Set = S::Set<int, IntOrd>;
 
-std::vector<int> randomKeys(std::int64_t n, std::uint64_t seed) {
-  std::vector<int> v(static_cast<std::size_t>(n));
-  std::iota(v.begin(), v.end(), 0);
-  std::mt19937_64 rng(seed);
-  std::shuffle(v.begin(), v.end(), rng);
-  return v;
-}
+// The keys 0..n-1 in a fixed random order.
+std::vector<int> randomKeys(std::int64_t n, std::uint64_t seed) { return bench::shuffledRange<int>(n, seed); }
 std::vector<int> sortedKeys(std::int64_t n) {
   std::vector<int> v(static_cast<std::size_t>(n));
   std::iota(v.begin(), v.end(), 0);
@@ -46,13 +42,13 @@ std::vector<int> sortedKeys(std::int64_t n) {
 }
 // n keys spread over [0, 2n): half of them collide with another such set on average.
 std::vector<int> spreadKeys(std::int64_t n, std::uint64_t seed) {
-  std::vector<int> v(static_cast<std::size_t>(n));
-  std::mt19937_64 rng(seed);
-  for (int& x : v) x = static_cast<int>(rng() % static_cast<std::uint64_t>(2 * n));
-  return v;
+  return bench::randomBelow<int>(static_cast<std::size_t>(n), static_cast<std::uint64_t>(2 * n), seed);
 }
 
-void sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond); }
+void sizes(benchmark::internal::Benchmark* b) {
+  bench::pinnedSizes(b);
+  b->Unit(benchmark::kMicrosecond);
+}
 
 // ---- insert: n random keys one by one into an empty set ----------------------------------
 void BM_Insert_Set(benchmark::State& st) {
@@ -256,16 +252,8 @@ BENCHMARK(BM_FromListRandom_StdSet)->Apply(sizes);
 using K64 = std::int64_t;
 using Set64 = S::Set<K64>;
 
-std::vector<K64> randomKeys64(std::int64_t n, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<K64> v(static_cast<std::size_t>(n));
-  for (auto& k : v) k = static_cast<K64>(rng());
-  return v;
-}
-std::vector<K64> reshuffled(std::vector<K64> v, std::uint64_t seed) {
-  std::shuffle(v.begin(), v.end(), std::mt19937_64(seed));
-  return v;
-}
+using bench::randomKeys64;
+using bench::reshuffled;
 Set64 fullSet(const std::vector<K64>& ks) {
   Set64 s;
   for (K64 k : ks) s = S::insert(k, std::move(s));
@@ -403,7 +391,7 @@ void BM_Run_ImmerSetInsert(benchmark::State& st) {
 }
 #endif
 
-#define RUN ->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define RUN ->Apply(bench::wholeRun)
 BENCHMARK(BM_Run_SetInsert<false>) RUN;
 BENCHMARK(BM_Run_SetInsert<true>) RUN;
 BENCHMARK(BM_Run_StdSetInsert) RUN;

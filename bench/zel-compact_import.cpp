@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/IntMap/Internal.hpp"
 #include "vorel/Data/IntSet/Internal.hpp"
 #include "vorel/Data/Map/Internal.hpp"
@@ -55,12 +56,7 @@ Exported<T> exportOf(const T& x) {
   });
 }
 
-std::vector<std::int64_t> shuffledKeys() {
-  std::vector<std::int64_t> keys(entries);
-  for (std::int64_t i = 0; i < entries; ++i) keys[static_cast<std::size_t>(i)] = i * 3;
-  std::shuffle(keys.begin(), keys.end(), std::mt19937_64(7));
-  return keys;
-}
+std::vector<std::int64_t> shuffledKeys() { return bench::shuffledRange<std::int64_t>(entries, 7, 0, 3); }
 
 const Exported<M>& mapExport() {
   static const Exported<M> e = [] {

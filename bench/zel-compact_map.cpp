@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Setup.hpp"
 #include "vorel/Data/Map.hpp"
 #include "zel-compact/Zel/Compact.hpp"
 #include "zel-compact/Zel/Compact/Serialized.hpp"
@@ -105,9 +106,7 @@ std::map<std::int64_t, std::string> deserialise(const std::vector<char>& in) {
 const Data& data() {
   static const Data d = [] {
     Data r;
-    r.keys.resize(entries);
-    for (std::int64_t i = 0; i < entries; ++i) r.keys[static_cast<std::size_t>(i)] = i * 3;
-    std::shuffle(r.keys.begin(), r.keys.end(), std::mt19937_64(7));
+    r.keys = bench::shuffledRange<std::int64_t>(entries, 7, 0, 3);
     for (std::int64_t k : r.keys) r.map = MapI::insert(k, "value " + std::to_string(k), r.map);
     auto c = C::compact(r.map);
     S::withSerializedCompact(c, [&](const S::SerializedCompact<M>& sc) {
