@@ -132,6 +132,52 @@ TEST(SequenceRandomAccess, IteratorArithmeticMatchesVector) {
   }
 }
 
+// Long runs of steps in one direction, then the other, across leaves, their parents and
+// the tree records, with copies taken mid-run and walked on their own: every element and
+// position must be the model's. A run ends anywhere in a leaf, so the walk turns at every
+// kind of boundary.
+TEST(SequenceRandomAccess, LongWalksBothWaysMatchVector) {
+  std::mt19937 rng(4242);
+  for (int n : {1, 7, 28, 82, 250, 1000, 4000}) {
+    const std::vector<int> v = range(n);
+    for (const auto& [name, s] : shapesOf(n)) {
+      SCOPED_TRACE(name + ", n = " + std::to_string(n));
+      auto it = s.begin() + static_cast<std::ptrdiff_t>(rng() % static_cast<unsigned>(n));
+      std::ptrdiff_t at = it.position();
+      for (int run = 0; run < 60; ++run) {
+        const bool forward = rng() % 2 == 0;
+        const int len = 1 + static_cast<int>(rng() % 90);
+        for (int k = 0; k < len; ++k) {
+          if (forward && at + 1 < n) {
+            ++it;
+            ++at;
+          } else if (!forward && at > 0) {
+            --it;
+            --at;
+          } else {
+            break;
+          }
+          ASSERT_EQ(it.position(), at);
+          ASSERT_EQ(*it, v[static_cast<std::size_t>(at)]) << at;
+        }
+        if (run % 7 == 3) {
+          // A copy walks on alone to the end; the original is unaffected.
+          auto copy = it;
+          for (std::ptrdiff_t p = at; p < n; ++p, ++copy) ASSERT_EQ(*copy, v[static_cast<std::size_t>(p)]) << p;
+          ASSERT_EQ(copy, s.end());
+          ASSERT_EQ(*it, v[static_cast<std::size_t>(at)]);
+        }
+      }
+      // Off the end and back.
+      auto e = s.end() - 1;
+      ++e;
+      ASSERT_EQ(e, s.end());
+      --e;
+      ASSERT_EQ(*e, v.back());
+    }
+  }
+}
+
 // Sequences large enough for the walk to request nodes a subtree ahead, in every shape,
 // forwards, backwards and by jumps.
 TEST(SequenceRandomAccess, LargeSequencesWalkAndJump) {

@@ -281,7 +281,7 @@ public:
   void seek(std::int64_t p) {
     pos_ = p;
     depth_ = 0;
-    cur_ = runBegin_ = runEnd_ = nullptr;
+    clearRun();
     if (!root_ || static_cast<std::uint64_t>(p) >= static_cast<std::uint64_t>(rootSize())) return;
     ahead_ = rootSize() > kAheadFrom;
     const TreeRec<T, Elem<T>>* r = root_;
@@ -377,6 +377,10 @@ private:
     cur_ = o.cur_;
     runBegin_ = o.runBegin_;
     runEnd_ = o.runEnd_;
+    sib_ = o.sib_;
+    sibEnd_ = o.sibEnd_;
+    psib_ = o.psib_;
+    psibEnd_ = o.psibEnd_;
     depth_ = o.depth_;
     ahead_ = o.ahead_;
     std::copy(o.stack_, o.stack_ + o.depth_, stack_);
@@ -393,6 +397,37 @@ private:
     runBegin_ = first;
     runEnd_ = first + n;
     cur_ = first + k;
+    noteSiblings();
+  }
+  // The later siblings of a leaf run and of its parent (none for a run of a top digit, or
+  // where the frame above is a tree record's).
+  void noteSiblings() noexcept {
+    sib_ = sibEnd_ = psib_ = psibEnd_ = nullptr;
+    if (depth_ < 2 || stack_[depth_ - 1].kind != Kind::Node) return;
+    const Frame& p = stack_[depth_ - 2];
+    if (p.kind != Kind::Node) return;
+    const Node<T>* parent = static_cast<const Node<T>*>(p.rec);
+    sib_ = parent->u.n + p.slot + 1;
+    sibEnd_ = parent->u.n + parent->arity;
+    if (depth_ < 3) return;
+    const Frame& g = stack_[depth_ - 3];
+    if (g.kind != Kind::Node) return;
+    const Node<T>* grand = static_cast<const Node<T>*>(g.rec);
+    psib_ = grand->u.n + g.slot + 1;
+    psibEnd_ = grand->u.n + grand->arity;
+  }
+  // Writes the slots of the leaf and parent reached back into the frames above them.
+  void syncSiblings() noexcept {
+    if (!sibEnd_) return;
+    Frame& p = stack_[depth_ - 2];
+    p.slot = static_cast<std::int8_t>(sib_ - static_cast<const Node<T>*>(p.rec)->u.n - 1);
+    if (!psibEnd_) return;
+    Frame& g = stack_[depth_ - 3];
+    g.slot = static_cast<std::int8_t>(psib_ - static_cast<const Node<T>*>(g.rec)->u.n - 1);
+  }
+  void clearRun() noexcept {
+    cur_ = runBegin_ = runEnd_ = nullptr;
+    sib_ = sibEnd_ = psib_ = psibEnd_ = nullptr;
   }
   // Writes the slot of the current element back into the innermost frame (and, for a leaf,
   // the slot count, which the steps between sibling leaves leave to the run).
@@ -402,28 +437,51 @@ private:
     if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEnd_ - runBegin_);
   }
 
-  // Past the end of the current run. Inside a node the next leaf is reached from the
-  // nearest node frame with a child left, down its first children; anything else goes
-  // through the tree records.
-  void nextRun() {
-    if (!cur_) return;  // past the end: the position alone moves
-    if (stack_[depth_ - 1].kind == Kind::Node) {
-      // Most often the next leaf is the next child of the same parent: the leaf frame is
-      // reused in place.
-      if (depth_ >= 2) {
-        Frame& p = stack_[depth_ - 2];
-        if (p.kind == Kind::Node && p.slot + 1 < p.slots) {
-          const Node<T>* n = static_cast<const Node<T>*>(p.rec)->u.n[p.slot + 1].force().get();
-          if (n->leaf) [[likely]] {
-            // The leaf frame's slot and slot count are read from the run when it is left.
-            ++p.slot;
-            stack_[depth_ - 1].rec = n;
-            runBegin_ = cur_ = n->u.e;
-            runEnd_ = n->u.e + n->arity;
-            return;
-          }
-        }
+  // Past the end of the current run. The next leaf of the same parent is entered from the
+  // kept siblings; otherwise it is reached from the nearest node frame with a child left,
+  // down its first children; anything else goes through the tree records.
+  [[gnu::always_inline]] inline void nextRun() {
+    if (sib_ != sibEnd_) [[likely]] {
+      const Node<T>* n = sib_->force().get();
+      if (n->leaf) [[likely]] {
+        ++sib_;
+        stack_[depth_ - 1].rec = n;
+        runBegin_ = cur_ = n->u.e;
+        runEnd_ = n->u.e + n->arity;
+        return;
       }
+    } else if (psib_ != psibEnd_) {
+      if (nextParent()) return;
+    }
+    nextRunSlow();
+  }
+  // The first leaf of the parent's next sibling (false when it is not a parent of leaves).
+  bool nextParent() {
+    const Node<T>* parent = psib_->force().get();
+    if (parent->leaf) return false;
+    const Node<T>* n = parent->u.n[0].force().get();
+    if (!n->leaf) return false;
+    ++psib_;
+    if (ahead_ && psib_ != psibEnd_ && psib_->isReady()) {
+      // The leaves of the parent after this one are requested now, a parent ahead.
+      const Node<T>* later = psib_->force().get();
+      if (!later->leaf)
+        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    }
+    Frame& p = stack_[depth_ - 2];
+    p.rec = parent;
+    p.slots = static_cast<std::int8_t>(parent->arity);
+    stack_[depth_ - 1].rec = n;
+    sib_ = parent->u.n + 1;
+    sibEnd_ = parent->u.n + parent->arity;
+    runBegin_ = cur_ = n->u.e;
+    runEnd_ = n->u.e + n->arity;
+    return true;
+  }
+  [[gnu::noinline]] void nextRunSlow() {
+    if (!cur_) return;  // past the end: the position alone moves
+    syncSiblings();
+    if (stack_[depth_ - 1].kind == Kind::Node) {
       int d = depth_ - 2;
       while (d >= 0 && stack_[d].kind == Kind::Node && stack_[d].slot + 1 == stack_[d].slots) --d;
       if (d >= 0 && stack_[d].kind == Kind::Node) {
@@ -442,9 +500,10 @@ private:
     }
     leaveRun();
     if (step(+1)) settle(+1);
-    else cur_ = runBegin_ = runEnd_ = nullptr;
+    else clearRun();
   }
   void prevRun() {
+    syncSiblings();
     if (stack_[depth_ - 1].kind == Kind::Node) {
       if (depth_ >= 2) {
         Frame& p = stack_[depth_ - 2];
@@ -456,6 +515,7 @@ private:
             runBegin_ = n->u.e;
             runEnd_ = n->u.e + n->arity;
             cur_ = runEnd_ - 1;
+            noteSiblings();
             return;
           }
         }
@@ -478,7 +538,7 @@ private:
     }
     leaveRun();
     if (step(-1)) settle(-1);
-    else cur_ = runBegin_ = runEnd_ = nullptr;
+    else clearRun();
   }
 
   // Moves the innermost frame one slot on, dropping exhausted frames; false at either end.
@@ -520,15 +580,15 @@ private:
       for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
     if (ahead_ && depth_ > 0) {
       const Frame& p = stack_[depth_ - 1];
-      const int s = p.slot + dir;
-      if (p.kind == Kind::Node && s >= 0 && s < p.slots) {
-        const NodeItem<T>& sib = static_cast<const Node<T>*>(p.rec)->u.n[s];
-        if (sib.isReady()) {
-          const Node<T>* sn = sib.force().get();
-          if (!sn->leaf)
-            for (int i = 0; i < sn->arity; ++i) prefetch(sn->u.n[i]);
+      if (p.kind == Kind::Node)
+        for (int s = p.slot + dir; s >= 0 && s < p.slots; s += dir) {
+          const NodeItem<T>& sib = static_cast<const Node<T>*>(p.rec)->u.n[s];
+          if (sib.isReady()) {
+            const Node<T>* sn = sib.force().get();
+            if (!sn->leaf)
+              for (int i = 0; i < sn->arity; ++i) prefetch(sn->u.n[i]);
+          }
         }
-      }
     }
     push(n, Kind::Node, dir > 0 ? 0 : n->arity - 1, n->arity);
   }
@@ -570,7 +630,7 @@ private:
       const NodeTree<T>& m = mid->force();
       if (m.isEmpty()) {
         if (!step(dir)) {
-          cur_ = runBegin_ = runEnd_ = nullptr;
+          clearRun();
           return;
         }
         continue;
@@ -589,6 +649,14 @@ private:
   const Elem<T>* cur_ = nullptr;
   const Elem<T>* runBegin_ = nullptr;
   const Elem<T>* runEnd_ = nullptr;
+  // When the current run is a leaf under a node: the leaf's later siblings (all leaves, as
+  // every child of a node has the same height), which next() enters without the stack; the
+  // parent frame's slot is written back from them before the stack is used.
+  const NodeItem<T>* sib_ = nullptr;
+  const NodeItem<T>* sibEnd_ = nullptr;
+  // Likewise the later siblings of that leaf's parent, when the grandparent is a node too.
+  const NodeItem<T>* psib_ = nullptr;
+  const NodeItem<T>* psibEnd_ = nullptr;
   int depth_ = 0;
   bool ahead_ = false;
   Frame stack_[kMaxDepth];
