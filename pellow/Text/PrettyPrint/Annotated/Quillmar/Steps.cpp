@@ -8,6 +8,10 @@
 // Recursion: a step calls another directly only below the trampoline's direct-call depth,
 // else it makes a cell; `forceSlow` forces with an explicit stack (`CellStack`), and
 // cells are released by a loop.
+//
+// Only what Internal/Cells.hpp declares for the printer has (hidden) external linkage; the
+// steps themselves are internal to this file, so the compiler may inline them into the
+// forcing loop.
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Core.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Internal/Cells.hpp"
@@ -18,6 +22,8 @@
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar::core {
 namespace [[gnu::visibility("hidden")]] detail {
 namespace eng {
+
+namespace {
 
 // Free cells of this thread (linked through their first word) and the cells whose count
 // just went to zero. Constant-initialised and trivially destructible, so reaching it costs
@@ -77,6 +83,8 @@ void release(Pool& pool, Cell* c) noexcept {
   }
 }
 
+}  // namespace
+
 void retire(Cell* c) noexcept {
   Pool& pool = tPool;
   if (pool.draining) {
@@ -94,6 +102,8 @@ void retire(Cell* c) noexcept {
   }
   pool.draining = false;
 }
+
+namespace {
 
 // ---- building cells
 
@@ -125,9 +135,13 @@ H textLike(const H& x, H rest) {
 }
 H noDoc() { return H::doc(noDocNode().get()); }
 
+}  // namespace
+
 H step(Op op, H dep, Args&& a) {
   return H::adopt(new (cellMemory()) Cell(op, std::move(dep), std::move(a)));
 }
+
+namespace {
 // A union made from union x by a step that keeps the first line of x's first alternative
 // at the start of its own: it has the same known start.
 H withFlatSource(H u, const H& x) noexcept {
@@ -141,15 +155,21 @@ H withFlatSource(H u, const H& x) noexcept {
   return u;
 }
 
+}  // namespace
+
 H step(Op op, H dep, const Args& a) {
   Args b = a;
   return step(op, std::move(dep), std::move(b));
 }
 
+namespace {
+
 const Details& annotStartText() {
   static const Details& d = *new Details();
   return d;
 }
+
+}  // namespace
 
 H fromDoc(const Node* n) {
   if (n && n->recipe) {
@@ -159,12 +179,15 @@ H fromDoc(const Node* n) {
   }
   return H::doc(n);
 }
+
 H fromLazy(const LDoc& l) {
   if (l.isEvaluated()) return fromDoc(l.force().get());
   Args a;
   a.ptr = &l;
   return step(Op::Slow, H(), std::move(a));
 }
+
+namespace {
 
 H run(Op op, const H& x, const Args& a);
 
@@ -218,7 +241,11 @@ inline Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
 
 // ---- the composition algebra
 
+}  // namespace
+
 H reduce(const H& d) { return on(Op::Reduce, d, Args()); }
+
+namespace {
 
 H reduceNode(const H& x) {
   switch (kindOf(x)) {
@@ -598,6 +625,8 @@ private:
   else t->restPending = false;
   return nullptr;
 }
+
+}  // namespace
 
 [[gnu::noinline]] H forceSlow(const H& h) {
   CellStack stack;

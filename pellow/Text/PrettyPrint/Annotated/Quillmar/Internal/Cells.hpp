@@ -169,9 +169,8 @@ struct Cell {
 static_assert(sizeof(Cell) <= 72);
 
 
-// Memory for a cell (from this thread's free list), and the release of a cell whose count
-// went to zero (its members first, as a loop over the cells that frees).
-void* cellMemory();
+// The release of a cell whose count went to zero (its members first, as a loop over the
+// cells that frees).
 void retire(Cell* c) noexcept;
 
 [[gnu::always_inline]] inline void H::inc() const noexcept {
