@@ -205,7 +205,103 @@ H later(Op op, const H& x, Args&& a) { return step(op, x, std::move(a)); }
 // The text item of x, then op on dep deferred in the same cell. With `emptyAtOnce`, a
 // rest known to be empty is computed at once (only steps whose work on the empty document
 // is a few cells, with no client code and no error, ask for this).
+// ---- stacks of pending steps
+//
+// A text item passes unchanged through the steps that wait for the rest after it (`<>`,
+// `$$`, sep, fill, one-line): each makes a text item with the same details and its own step
+// pending on the rest. Through n nested steps, every text item of the inner document would
+// make n cells and n steps. Where the inner item is held by nothing else, the new step is
+// instead added as a frame to a list that one cell carries: the text items then pass the
+// whole list in one step, and a frame runs by itself only where the document has something
+// other than a text item (the end of a part, a line break, a nest, a union).
+//
+// A stack step's arguments: `q` the innermost frame (each frame a cell whose `p` is the
+// next frame outwards, `op` and `a` its step) and `k` the width W of the text passed since
+// the frames' columns were taken: a frame's budget is its own `k` less W. Stacks are made
+// only while the columns are far from the ends of the 64-bit range, so the subtraction is
+// the saturating one of the steps themselves.
+
+constexpr I64 kStackBig = I64(1) << 40;
+inline bool stackSmall(I64 v) noexcept { return v < kStackBig && v > -kStackBig; }
+
+// The steps that wait for the rest after a text item and keep the item as it is.
+inline bool isFrameOp(Op op) noexcept {
+  return op == Op::BesideRest || op == Op::AboveNestRest || op == Op::OneLiner || op == Op::SepNB ||
+         op == Op::FillNB;
+}
+// Those of them whose budget `k` falls by the width of each text item passed.
+inline bool frameUsesK(Op op) noexcept { return op == Op::AboveNestRest || op == Op::SepNB || op == Op::FillNB; }
+
+// The text cell whose rest the step being forced now reads, when nothing else holds it or
+// the cell that holds it (set by forceSlow around a step).
+[[gnu::tls_model("initial-exec")]] constinit thread_local Cell* tSole = nullptr;
+
+H frame(Op op, Args&& a) { return step(op, H(), std::move(a)); }
+
+// The rest of text cell c (held by nothing else) with the step `op` and arguments `a`
+// added outside c's own pending step: a stack. Null when the columns are too far out.
+H fuseRest(Cell* c, Op op, Args&& a) {
+  H list;
+  I64 w = 0;
+  if (c->op == Op::Stack) {
+    w = c->a.k;
+    list = std::move(c->a.q);
+  } else {
+    if (frameUsesK(c->op) && !stackSmall(c->a.k)) return H();
+    list = frame(c->op, std::move(c->a));
+    c->a = Args();
+  }
+  if (frameUsesK(op)) {
+    if (!stackSmall(a.k)) {
+      // give the frames back: c is left as it was
+      if (c->op == Op::Stack) {
+        c->a.q = std::move(list);
+      } else {
+        c->a = std::move(list.cell()->a);
+      }
+      return H();
+    }
+    a.k += w;
+  }
+  H outer = frame(op, std::move(a));
+  // append outermost: in place along frames held once, else copy the list
+  bool sole = true;
+  for (Cell* f = list.cell();; f = f->p.cell()) {
+    if (f->rc != 1) {
+      sole = false;
+      break;
+    }
+    if (f->p.empty()) break;
+  }
+  if (!sole) {
+    std::vector<Cell*> fs;
+    for (Cell* f = list.cell(); f; f = f->p.empty() ? nullptr : f->p.cell()) fs.push_back(f);
+    H copy = std::move(outer);
+    for (auto it = fs.rbegin(); it != fs.rend(); ++it) {
+      Args b = (*it)->a;
+      H f = frame((*it)->op, std::move(b));
+      f.cell()->p = std::move(copy);
+      copy = std::move(f);
+    }
+    list = std::move(copy);
+  } else {
+    Cell* f = list.cell();
+    while (!f->p.empty()) f = f->p.cell();
+    f->p = std::move(outer);
+  }
+  Args sa;
+  sa.q = std::move(list);
+  sa.k = w;
+  return H::adopt(new (cellMemory()) Cell(c->s, c->blanks, Op::Stack, H(c->p), std::move(sa)));
+}
+
 H textThen(const H& x, Op op, const H& dep, Args&& a, bool emptyAtOnce) {
+  if (x.isCell() && x.cell() == tSole && x.cell()->restPending && isFrameOp(op) &&
+      (isFrameOp(x.cell()->op) || x.cell()->op == Op::Stack)) {
+    tSole = nullptr;
+    H fused = fuseRest(x.cell(), op, std::move(a));
+    if (!fused.empty()) return fused;
+  }
   if (emptyAtOnce && dep.empty() && tDepth < kDirectDepth) {
     DepthGuard g;
     return textLike(x, run(op, dep, a));
@@ -565,6 +661,38 @@ H run(Op op, const H& x, const Args& a) {
     case Op::FillNB: return fillNBNode(a.g, x, a.k, a.items(), a.from);
     case Op::FillVertical: return on(Op::NilAboveNest, fillItems(a.g, a.items(), a.from), argsGK(false, a.k));
     case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
+    case Op::Stack: {
+      const Cell* inner = a.q.cell();
+      const I64 w = kindOf(x) == DocKind::TextBeside ? widthOf(x) : 0;
+      if (kindOf(x) == DocKind::TextBeside && stackSmall(w) && stackSmall(a.k + w)) {
+        // every frame keeps the item and waits for the rest after it
+        Args b;
+        b.q = a.q;
+        b.k = a.k + w;
+        const Details* s;
+        I64 bl = 0;
+        if (x.isCell()) {
+          s = x.cell()->s;
+          bl = x.cell()->blanks;
+        } else {
+          s = &x.node()->s;
+        }
+        return H::adopt(new (cellMemory()) Cell(s, bl, Op::Stack, childP(x), std::move(b)));
+      }
+      // the innermost frame runs by itself, the others wait for its result
+      Args b = inner->a;
+      if (frameUsesK(inner->op)) b.k = ssub(b.k, a.k);
+      H r;
+      {
+        DepthGuard g;
+        r = run(inner->op, x, b);
+      }
+      if (inner->p.empty()) return r;
+      Args rest;
+      rest.q = inner->p;
+      rest.k = a.k;
+      return on(Op::Stack, r, std::move(rest));
+    }
     case Op::AnnotRest: {
       H tail = textItem(static_cast<const Details*>(a.ptr), H());
       return on(Op::Beside, reduceNode(x), argsG(false, std::move(tail)));
@@ -643,8 +771,18 @@ private:
     } else if (pending(t->p)) {
       next = t->p.cell();
     } else {
-      H x = headOf(t->p);
-      next = settle(t, run(t->op, x, t->a));
+      // the text cell read, when it and the cell holding it are held by nothing else
+      const H& hx = headOf(t->p);
+      Cell* holder = t->p.isCell() ? t->p.cell() : nullptr;
+      if (holder && holder->rc == 1 && hx.isCell() && (hx.cell() == holder || hx.cell()->rc == 1))
+        tSole = hx.cell();
+      H x = hx;
+      struct Reset {
+        ~Reset() { tSole = nullptr; }
+      } reset;
+      H res = run(t->op, x, t->a);
+      tSole = nullptr;
+      next = settle(t, std::move(res));
     }
     if (next) stack.push(next);
   }

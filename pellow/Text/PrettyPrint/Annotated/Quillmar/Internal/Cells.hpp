@@ -110,6 +110,7 @@ enum class Op : std::uint8_t {
   FillVertical,   // nilAboveNest(false, k, fill items)
   StripNest,      // the child of a Nest, anything else as it is
   AnnotRest,      // beside(reduce x, false, the end marker)
+  Stack,          // the steps of a list of frames applied to x, innermost first (Steps.cpp)
 };
 
 // The arguments of a step: `ptr` is the list of the list steps, or the part of the
