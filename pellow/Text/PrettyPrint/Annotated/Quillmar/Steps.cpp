@@ -212,12 +212,13 @@ H later(Op op, const H& x, Args&& a) { return step(op, x, std::move(a)); }
 // pending on the rest. Through n nested steps, every text item of the inner document would
 // make n cells and n steps. Where the inner item is held by nothing else, the new step is
 // instead added as a frame to a list that one cell carries: the text items then pass the
-// whole list in one step, and a frame runs by itself only where the document has something
-// other than a text item (the end of a part, a line break, a nest, a union).
+// whole list in one step, and so do line breaks, nests and unions where every frame keeps
+// them; a frame runs by itself only where it acts (the end of its part, mostly).
 //
 // A stack step's arguments: `q` the innermost frame (each frame a cell whose `p` is the
-// next frame outwards, `op` and `a` its step) and `k` the width W of the text passed since
-// the frames' columns were taken: a frame's budget is its own `k` less W. Stacks are made
+// next frame outwards, `op` and `a` its step as it waits after a text item), `k` the width W
+// of the text and nests passed since the frames' columns were taken (a frame's budget is its
+// own `k` less W), and `v` when the frames wait after a line break or a nest instead. Stacks are made
 // only while the columns are far from the ends of the 64-bit range, so the subtraction is
 // the saturating one of the steps themselves.
 
@@ -231,6 +232,33 @@ inline bool isFrameOp(Op op) noexcept {
 }
 // Those of them whose budget `k` falls by the width of each text item passed.
 inline bool frameUsesK(Op op) noexcept { return op == Op::AboveNestRest || op == Op::SepNB || op == Op::FillNB; }
+
+// The step of a frame where its part goes on after a line break or a nest instead of a text
+// item (`v` of a stack step): only frames of `<>`, `$$` and one-line layouts get there.
+inline Op notAfterText(Op op) noexcept {
+  switch (op) {
+    case Op::BesideRest: return Op::Beside;
+    case Op::AboveNestRest: return Op::AboveNest;
+    default: return op;
+  }
+}
+
+// Whether every frame of a list keeps a node of this kind and waits for its parts: `<>` and
+// `$$` keep a line break, a nest and a union (each alternative gets the frames); a one-line
+// layout keeps a nest. Sep and fill act on all three, a one-line layout on the others.
+bool framesPass(const H& list, DocKind kind) noexcept {
+  for (const Cell* f = list.cell();; f = f->p.cell()) {
+    switch (f->op) {
+      case Op::BesideRest:
+      case Op::AboveNestRest: break;
+      case Op::OneLiner:
+        if (kind != DocKind::Nest) return false;
+        break;
+      default: return false;
+    }
+    if (f->p.empty()) return true;
+  }
+}
 
 // The text cell whose rest the step being forced now reads, when nothing else holds it or
 // the cell that holds it (set by forceSlow around a step).
@@ -292,6 +320,76 @@ H fuseRest(Cell* c, Op op, Args&& a) {
   Args sa;
   sa.q = std::move(list);
   sa.k = w;
+  return H::adopt(new (cellMemory()) Cell(c->s, c->blanks, Op::Stack, H(c->p), std::move(sa)));
+}
+
+// Whether no other list or step refers to any frame of a list.
+bool framesHeldOnce(const H& list) noexcept {
+  for (const Cell* f = list.cell();; f = f->p.cell()) {
+    if (f->rc != 1) return false;
+    if (f->p.empty()) return true;
+  }
+}
+
+// Whether every budget of a list's frames, taken at width w, stays far from the ends.
+bool budgetsFit(const H& list, I64 w) noexcept {
+  for (const Cell* f = list.cell();; f = f->p.cell()) {
+    if (frameUsesK(f->op) && !stackSmall(f->a.k - w)) return false;
+    if (f->p.empty()) return true;
+  }
+}
+
+// The frames of `list` with their budgets taken at width w (so that they count from 0),
+// appended after `last` (or as `head`): moved and changed in place when `steal` (the list
+// held once), else copied.
+void takeFrames(H& list, bool steal, I64 w, H& head, Cell*& last) {
+  if (steal) {
+    Cell* f = list.cell();
+    if (last) last->p = std::move(list);
+    else head = std::move(list);
+    for (;; f = f->p.cell()) {
+      if (frameUsesK(f->op)) f->a.k -= w;
+      last = f;
+      if (f->p.empty()) return;
+    }
+  }
+  for (const Cell* f = list.cell(); f; f = f->p.empty() ? nullptr : f->p.cell()) {
+    Args b = f->a;
+    if (frameUsesK(f->op)) b.k -= w;
+    H g = frame(f->op, std::move(b));
+    Cell* gc = g.cell();
+    if (last) last->p = std::move(g);
+    else head = std::move(g);
+    last = gc;
+  }
+}
+
+// The rest of text cell c (held by nothing else) under the frames `outer` at width w:
+// c's own frames (or its pending step) inside them, in one stack. Lists that nothing else
+// refers to are taken over rather than copied. Null, with nothing changed, when a budget is
+// too far out.
+H mergeFrames(Cell* c, H& outer, I64 w) {
+  const bool stack = c->op == Op::Stack;
+  if (stack ? !budgetsFit(c->a.q, c->a.k) : frameUsesK(c->op) && !stackSmall(c->a.k)) return H();
+  if (!budgetsFit(outer, w)) return H();
+  H head;
+  Cell* last = nullptr;
+  if (stack) {
+    const I64 wc = c->a.k;
+    if (framesHeldOnce(c->a.q)) {
+      H inner = std::move(c->a.q);
+      takeFrames(inner, true, wc, head, last);
+    } else {
+      takeFrames(c->a.q, false, wc, head, last);
+    }
+  } else {
+    Args b = c->a;
+    head = frame(c->op, std::move(b));
+    last = head.cell();
+  }
+  takeFrames(outer, framesHeldOnce(outer), w, head, last);
+  Args sa;
+  sa.q = std::move(head);
   return H::adopt(new (cellMemory()) Cell(c->s, c->blanks, Op::Stack, H(c->p), std::move(sa)));
 }
 
@@ -663,9 +761,37 @@ H run(Op op, const H& x, const Args& a) {
     case Op::StripNest: return kindOf(x) == DocKind::Nest ? childP(x) : x;
     case Op::Stack: {
       const Cell* inner = a.q.cell();
-      const I64 w = kindOf(x) == DocKind::TextBeside ? widthOf(x) : 0;
-      if (kindOf(x) == DocKind::TextBeside && stackSmall(w) && stackSmall(a.k + w)) {
-        // every frame keeps the item and waits for the rest after it
+      const DocKind kind = kindOf(x);
+      if (kind == DocKind::NoDoc) return x;  // every frame keeps it
+      if ((kind == DocKind::NilAbove || kind == DocKind::Nest || kind == DocKind::Union) && framesPass(a.q, kind)) {
+        // every frame keeps the node and waits for its parts, no longer after a text item
+        Args b;
+        b.q = a.q;
+        b.k = a.k;
+        b.v = true;
+        if (kind == DocKind::NilAbove) return node(DocKind::NilAbove, step(Op::Stack, childP(x), std::move(b)));
+        if (kind == DocKind::Nest) {
+          const I64 j = nestOf(x);
+          if (stackSmall(j) && stackSmall(a.k + j)) {
+            b.k = a.k + j;
+            return nestNode(j, step(Op::Stack, childP(x), std::move(b)));
+          }
+        } else {
+          Args c = b;
+          return withFlatSource(
+              node(DocKind::Union, step(Op::Stack, childP(x), std::move(b)), step(Op::Stack, childQ(x), std::move(c))), x);
+        }
+      }
+      const I64 w = kind == DocKind::TextBeside ? widthOf(x) : 0;
+      if (kind == DocKind::TextBeside && stackSmall(w) && stackSmall(a.k + w)) {
+        // every frame keeps the item and waits for the rest after it; an item whose own rest
+        // waits on frames, held by nothing else, hands them over
+        if (x.isCell() && x.cell() == tSole && x.cell()->restPending &&
+            (isFrameOp(x.cell()->op) || x.cell()->op == Op::Stack)) {
+          tSole = nullptr;
+          H merged = mergeFrames(x.cell(), const_cast<Args&>(a).q, a.k + w);
+          if (!merged.empty()) return merged;
+        }
         Args b;
         b.q = a.q;
         b.k = a.k + w;
@@ -685,12 +811,13 @@ H run(Op op, const H& x, const Args& a) {
       H r;
       {
         DepthGuard g;
-        r = run(inner->op, x, b);
+        r = run(a.v ? notAfterText(inner->op) : inner->op, x, b);
       }
       if (inner->p.empty()) return r;
       Args rest;
       rest.q = inner->p;
       rest.k = a.k;
+      rest.v = a.v;
       return on(Op::Stack, r, std::move(rest));
     }
     case Op::AnnotRest: {
