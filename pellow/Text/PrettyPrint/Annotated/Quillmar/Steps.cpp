@@ -394,7 +394,7 @@ H mergeFrames(Cell* c, H& outer, I64 w) {
 }
 
 H textThen(const H& x, Op op, const H& dep, Args&& a, bool emptyAtOnce) {
-  if (x.isCell() && x.cell() == tSole && x.cell()->restPending && isFrameOp(op) &&
+  if (x.isCell() && x.cell()->restPending && x.cell() == tSole && isFrameOp(op) &&
       (isFrameOp(x.cell()->op) || x.cell()->op == Op::Stack)) {
     tSole = nullptr;
     H fused = fuseRest(x.cell(), op, std::move(a));
@@ -900,16 +900,17 @@ private:
     } else {
       // the text cell read, when it and the cell holding it are held by nothing else
       const H& hx = headOf(t->p);
-      Cell* holder = t->p.isCell() ? t->p.cell() : nullptr;
-      if (holder && holder->rc == 1 && hx.isCell() && (hx.cell() == holder || hx.cell()->rc == 1))
-        tSole = hx.cell();
-      H x = hx;
+      const bool sole = hx.isCell() && hx.cell()->restPending && t->p.cell()->rc == 1 &&
+                        (hx.cell() == t->p.cell() || hx.cell()->rc == 1);
       struct Reset {
-        ~Reset() { tSole = nullptr; }
-      } reset;
-      H res = run(t->op, x, t->a);
-      tSole = nullptr;
-      next = settle(t, std::move(res));
+        bool on;
+        ~Reset() {
+          if (on) tSole = nullptr;
+        }
+      } reset{sole};
+      if (sole) tSole = hx.cell();
+      H x = hx;
+      next = settle(t, run(t->op, x, t->a));
     }
     if (next) stack.push(next);
   }
