@@ -437,7 +437,14 @@ inline Args argsItems(bool g, I64 k, const ItemsBox* items, std::size_t from) {
 
 }  // namespace
 
-H reduce(const H& d) { return on(Op::Reduce, d, Args()); }
+// A combinator's result other than a horizontal or vertical chain is reduced already: its
+// recipe step is its own reduction.
+H reduce(const H& d) {
+  if (d.isCell() && d.cell()->thunk && !d.cell()->done && d.cell()->op == Op::Recipe &&
+      static_cast<const Node*>(d.cell()->a.ptr)->recipe->kind != Recipe::Kind::Chain)
+    return d;
+  return on(Op::Reduce, d, Args());
+}
 
 namespace {
 
