@@ -32,19 +32,19 @@ struct PassCollect final : Q::core::DetailSink {
   std::vector<std::string> out;
 };
 
-void expectAgree(const PassDoc& d, Q::Mode mode, std::int64_t width, float ribbons) {
+void passAgree(const PassDoc& d, Q::Mode mode, std::int64_t width, float ribbons) {
   PassCollect fast, stepwise;
   Q::core::renderDetails(mode, width, ribbons, d.rep(), fast);
   Q::core::renderDetailsStepwise(mode, width, ribbons, d.rep(), stepwise);
   ASSERT_EQ(fast.out, stepwise.out) << "mode " << static_cast<int>(mode) << " width " << width;
 }
 
-constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kPassMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kPassMin = std::numeric_limits<std::int64_t>::min();
 
 // Each level wraps the one inside in another waiting step; the innermost parts are lines
 // of several texts, so every text passes all levels.
-PassDoc nestedLevels(int levels, const std::function<PassDoc(int)>& line) {
+PassDoc passLevels(int levels, const std::function<PassDoc(int)>& line) {
   PassDoc d = Q::vcat(std::vector<PassDoc>{line(0), line(1)});
   for (int i = 0; i < levels; ++i) {
     switch (i % 6) {
@@ -66,20 +66,20 @@ TEST(QuillmarPassThrough, DeepWaitingStepsAgreeWithStepwiseLayout) {
   // beyond the renderer's direct-call depth and well beyond it
   for (int levels : {1, 5, 12, 47, 48, 49, 120}) {
     SCOPED_TRACE("levels " + std::to_string(levels));
-    PassDoc d = nestedLevels(levels, line);
+    PassDoc d = passLevels(levels, line);
     for (std::int64_t width : {1, 8, 30, 100, 1000}) {
-      expectAgree(d, Q::PageMode, width, 1.5f);
-      expectAgree(d, Q::ZigZagMode, width, 2.0f);
+      passAgree(d, Q::PageMode, width, 1.5f);
+      passAgree(d, Q::ZigZagMode, width, 2.0f);
     }
-    expectAgree(d, Q::LeftMode, 80, 1.5f);
-    expectAgree(d, Q::OneLineMode, 80, 1.5f);
+    passAgree(d, Q::LeftMode, 80, 1.5f);
+    passAgree(d, Q::OneLineMode, 80, 1.5f);
   }
 }
 
 // Widths at and beyond the column range's ends: the renderer's columns saturate as the
 // stepwise layout's do, at whatever depth the widths pile up.
 TEST(QuillmarPassThrough, ExtremeWidthsAgreeWithStepwiseLayout) {
-  const std::int64_t widths[] = {kI64Max, kI64Min, kI64Max / 2, -(std::int64_t(1) << 40), std::int64_t(1) << 40,
+  const std::int64_t widths[] = {kPassMax, kPassMin, kPassMax / 2, -(std::int64_t(1) << 40), std::int64_t(1) << 40,
                                  (std::int64_t(1) << 40) - 1, 0, -3, 7};
   for (std::int64_t big : widths) {
     SCOPED_TRACE("width " + std::to_string(big));
@@ -90,10 +90,10 @@ TEST(QuillmarPassThrough, ExtremeWidthsAgreeWithStepwiseLayout) {
                                           Q::sizedText(big, "B")});
     };
     for (int levels : {3, 13, 60}) {
-      PassDoc d = nestedLevels(levels, line);
-      for (std::int64_t lineWidth : {std::int64_t(10), std::int64_t(200), kI64Max}) {
-        expectAgree(d, Q::PageMode, lineWidth, 1.5f);
-        expectAgree(d, Q::ZigZagMode, lineWidth, 1.0f);
+      PassDoc d = passLevels(levels, line);
+      for (std::int64_t lineWidth : {std::int64_t(10), std::int64_t(200), kPassMax}) {
+        passAgree(d, Q::PageMode, lineWidth, 1.5f);
+        passAgree(d, Q::ZigZagMode, lineWidth, 1.0f);
       }
     }
   }
@@ -122,9 +122,9 @@ TEST(QuillmarPassThrough, SharedPartsAgreeWithStepwiseLayout) {
     PassDoc d = grow(2 + pick(5));
     PassDoc e = Q::vcat(std::vector<PassDoc>{d, Q::nest(3, d), shared});
     const std::int64_t width = 5 + pick(80);
-    expectAgree(d, Q::PageMode, width, 1.5f);
-    expectAgree(e, Q::PageMode, width, 1.5f);
-    expectAgree(d, Q::ZigZagMode, width, 1.0f);
+    passAgree(d, Q::PageMode, width, 1.5f);
+    passAgree(e, Q::PageMode, width, 1.5f);
+    passAgree(d, Q::ZigZagMode, width, 1.0f);
   }
 }
 
