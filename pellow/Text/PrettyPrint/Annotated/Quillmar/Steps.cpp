@@ -11,7 +11,8 @@
 //
 // Only what Internal/Cells.hpp declares for the printer has (hidden) external linkage; the
 // steps themselves are internal to this file, so the compiler may inline them into the
-// forcing loop.
+// forcing loop. That is why this file holds all of them and is longer than the others:
+// given external linkage across two files, the same steps ran 1.6 % more instructions.
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Core.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Internal/Cells.hpp"
