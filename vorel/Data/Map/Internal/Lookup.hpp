@@ -4,11 +4,13 @@
 // lookups that hand out the value forced.
 //
 // A lookup reads the nodes it passes and builds nothing; the value cells are handed out as
-// stored (Found holds a count on the node that keeps the cell alive), or forced.
+// stored (Found holds a count on the node that keeps the cell alive, or a copy of a ready
+// plain value), or forced.
 //
 // Recursion: none; every search is a loop of one comparison per level.
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
+#include "zelbase/SameObject.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Data/Map/Internal/Tree.hpp"
 
@@ -25,10 +28,93 @@ namespace vorel::Data::Map::Internal {
 // ---------------------------------------------------------------------------------------
 // Lookups and neighbours
 
-// The stored value cell at k, held with a count on its node (the value is not copied),
-// or nothing.
+namespace detail {
+
+// A value that a lookup may hand out as a copy instead of a reference into its node: a
+// small trivially copyable value compared by its bits, so a copy is the very same object
+// (zelbase::sameObject) as the stored one.
+template <class V>
+inline constexpr bool plainValue =
+    std::is_trivially_copyable_v<V> && sizeof(V) <= 2 * sizeof(void*) &&
+    (std::has_unique_object_representations_v<V> || std::is_floating_point_v<V>) &&
+    !zelbase::detail::HasSameMember<V> && !zelbase::detail::HasSameObjectMember<V>;
+
+}  // namespace detail
+
+// The stored value cell at k, or nothing; reads like a std::optional<zelbase::Lazy<V>> (a
+// truth test, *, ->, value(), value_or, comparison with std::nullopt) and converts to one
+// (a copy). A deferred cell, or a cell of any value that is not plain, is held with a count
+// on its node (the value is not copied), so it lives as long as this handle. A ready cell
+// of a plain value (detail::plainValue: a number, a pointer ...) is copied into the handle
+// instead, so the lookup takes no count and writes nothing to the map's memory.
 template <class K, class V, class O>
-using Found = zelbase::Held<zelbase::Lazy<V>, const Node<K, V, O>>;
+class Found {
+  static constexpr bool copies = detail::plainValue<V>;
+  using NodeRef = zelbase::Ref<const Node<K, V, O>>;
+
+public:
+  using value_type = zelbase::Lazy<V>;
+
+  Found() noexcept {}
+  Found(std::nullopt_t) noexcept {}
+  // The cell of n, held through n or copied (see above).
+  explicit Found(const Node<K, V, O>& n) noexcept {
+    if constexpr (copies) {
+      if (n.value.isReady()) {
+        ::new (static_cast<void*>(&copy_)) value_type(n.value);
+        v_ = &copy_;
+        return;
+      }
+    }
+    node_ = NodeRef(&n);
+    v_ = &n.value;
+  }
+  Found(const Found& o) noexcept : node_(o.node_) { adopt(o); }
+  Found& operator=(const Found& o) noexcept {
+    if (this != &o) {
+      node_ = o.node_;
+      adopt(o);
+    }
+    return *this;
+  }
+  // A copied cell holds a trivially destructible value: nothing to destroy.
+  ~Found() {}
+
+  [[nodiscard]] bool has_value() const noexcept { return v_ != nullptr; }
+  explicit operator bool() const noexcept { return v_ != nullptr; }
+  // Only when a cell was found.
+  [[nodiscard]] const value_type& operator*() const noexcept { return *v_; }
+  const value_type* operator->() const noexcept { return v_; }
+  [[nodiscard]] const value_type& value() const {
+    if (!v_) throw std::bad_optional_access();
+    return *v_;
+  }
+  template <class U>
+  [[nodiscard]] value_type value_or(U&& other) const {
+    return v_ ? *v_ : static_cast<value_type>(std::forward<U>(other));
+  }
+  operator std::optional<value_type>() const { return v_ ? std::optional<value_type>(*v_) : std::nullopt; }
+
+  [[nodiscard]] friend bool operator==(const Found& f, std::nullopt_t) noexcept { return f.v_ == nullptr; }
+
+private:
+  // Points at o's cell: its node's (held through node_) or a copy of its own.
+  void adopt(const Found& o) noexcept {
+    if (o.v_ == &o.copy_) {
+      ::new (static_cast<void*>(&copy_)) value_type(o.copy_);
+      v_ = &copy_;
+    } else {
+      v_ = o.v_;
+    }
+  }
+
+  NodeRef node_;
+  const value_type* v_ = nullptr;
+  // A copied ready cell (trivially destructible: a plain value); unused otherwise.
+  union {
+    value_type copy_;
+  };
+};
 
 namespace detail {
 
@@ -59,7 +145,7 @@ template <class K, class V, class O>
 [[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
   if (!n) return std::nullopt;
-  return Found<K, V, O>(zelbase::Ref<const Node<K, V, O>>(n), n->value);
+  return Found<K, V, O>(*n);
 }
 
 // `!?`: lookup with the arguments swapped.
