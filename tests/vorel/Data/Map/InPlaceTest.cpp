@@ -223,4 +223,77 @@ TEST(MapInPlace, StrictValueThatThrowsChangesNothingShared) {
   EXPECT_EQ(entries(old), entries(upTo(20)));
 }
 
+// A lookup handle on a ready plain value owns a copy of it: the lookup takes no count, so
+// the map stays held once and its next rvalue update still rewrites in place, while the
+// handle keeps the value it found. Deferred and non-plain values are held through their
+// node, which the update then copies.
+TEST(MapLookupHandle, PlainReadyValuesAreCopiedOthersHeld) {
+  OM m = upTo(50);
+  const auto nodeOf = [](int k, const OM& t) { return MI::detail::findNode<int, int, zelbase::Ord<int>>(k, t.node()); };
+  const auto* root = m.node();
+  const auto* node = nodeOf(25, m);
+  auto held = MI::lookup(25, m);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->isReady());
+  EXPECT_TRUE(zelbase::sameObject(*held, MI::lookup(25, m).value()));
+  EXPECT_TRUE(node->soleReference());
+  m = MI::insert(25, -1, std::move(m));
+  EXPECT_EQ(m.node(), root);
+  EXPECT_EQ(nodeOf(25, m), node);
+  EXPECT_EQ(held->force(), 250);
+  m = OM();
+  EXPECT_EQ(held->force(), 250);
+
+  // A deferred value: the handle holds the node, which the update copies.
+  OM d = MI::adjust([](int x) { return x + 1; }, 7, upTo(20));
+  auto deferred = MI::lookup(7, d);
+  ASSERT_TRUE(deferred);
+  EXPECT_FALSE(deferred->isReady());
+  d = MI::insert(7, -7, std::move(d));
+  EXPECT_EQ(deferred->force(), 71);
+  EXPECT_EQ(MI::find(7, d), -7);
+  d = OM();
+  EXPECT_EQ(deferred->force(), 71);
+
+  // A value that is not plain: held through its node, no copy of the string.
+  MI::Map<int, std::string> s;
+  for (int i = 0; i < 20; ++i) s = MI::insert(i, std::string(40, static_cast<char>('a' + i)), std::move(s));
+  auto str = MI::lookup(3, s);
+  ASSERT_TRUE(str);
+  const std::string* stored = &MI::lookup(3, s)->force();
+  EXPECT_EQ(&str->force(), stored);
+  s = MI::insert(3, std::string("x"), std::move(s));
+  s = MI::Map<int, std::string>();
+  EXPECT_EQ(str->force(), std::string(40, 'd'));
+}
+
+// Copies and assignments of a handle read their own cell, whichever kind it holds, after
+// the map and the handle copied from are gone.
+TEST(MapLookupHandle, CopiesOutliveTheirSource) {
+  using DM = MI::Map<int, double>;
+  DM m;
+  for (int i = 0; i < 10; ++i) m = MI::insert(i, i + 0.5, std::move(m));
+  m = MI::adjust([](double x) { return -x; }, 4, m);
+  std::vector<MI::Found<int, double, zelbase::Ord<int>>> kept;
+  for (int k : {4, 5, 11}) {
+    auto f = MI::lookup(k, m);
+    auto copy = f;
+    MI::Found<int, double, zelbase::Ord<int>> assigned;
+    EXPECT_EQ(assigned, std::nullopt);
+    assigned = copy;
+    const auto& alias = assigned;
+    assigned = alias;
+    kept.push_back(assigned);
+  }
+  m = DM();
+  ASSERT_TRUE(kept[0] && kept[1]);
+  EXPECT_EQ(kept[0]->force(), -4.5);
+  EXPECT_EQ(kept[1]->force(), 5.5);
+  EXPECT_EQ(kept[2], std::nullopt);
+  EXPECT_EQ(kept[2].value_or(zelbase::Lazy<double>(1.0)).force(), 1.0);
+  const std::optional<zelbase::Lazy<double>> asOptional = kept[1];
+  ASSERT_TRUE(asOptional);
+  EXPECT_EQ(asOptional->force(), 5.5);
+}
+
 }  // namespace
