@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <random>
@@ -221,6 +225,19 @@ TEST(MapMergeWithKey, CasesAndMessage) {
   auto grow = [](const M& m) { return m.size() == 1 ? MI::insert(m.key() + 1000, 0, m) : m; };
   EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, grow, keep, setOpsFromKeys({2}), setOpsFromKeys({1, 3})); }),
             "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
+  // A piece's result is joined where the piece stood: a key beyond the piece's range would
+  // put the map out of order, so it is refused; sub-maps with any values pass.
+  auto far = [](const M& m) { return MI::insert(1000, 0, m); };
+  auto fromNothing = [](const M& m) { return m.isTip() ? setOpsFromKeys({-5}) : m; };
+  for (const auto& [g1, g2, which] : std::vector<std::tuple<std::function<M(const M&)>, std::function<M(const M&)>, const char*>>{
+           {far, keep, "only1"}, {keep, far, "only2"}}) {
+    EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, g1, g2, a, b); }),
+              std::string("mergeWithKey: Given function ") + which + " does not fulfill required conditions (see documentation)");
+  }
+  EXPECT_EQ(msgOf([&] { (void)MI::mergeWithKey(f, keep, fromNothing, M(), M()); }),
+            "mergeWithKey: Given function only2 does not fulfill required conditions (see documentation)");
+  auto evens = [](const M& m) { return MI::filterWithKey([](int k, int) { return k % 2 == 0; }, m); };
+  EXPECT_EQ(entries(MI::mergeWithKey(f, evens, evens, a, b)), (Entries{{2, 20}, {3, 33}}));
 }
 
 TEST(MapRestrict, WithoutAndRestrictKeys) {

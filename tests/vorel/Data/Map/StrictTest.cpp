@@ -247,6 +247,13 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
   }
+  // only2's result must stay within the piece it was given.
+  try {
+    (void)MS::mergeWithKey(f, id, [](const M& x) { return MI::insert(-1000, 0, x); }, m, other);
+    ADD_FAILURE();
+  } catch (const zelbase::Error& e) {
+    EXPECT_STREQ(e.what(), "mergeWithKey: Given function only2 does not fulfill required conditions (see documentation)");
+  }
   // differenceWith keeps the stored value object of a key absent from the second map.
   M lz = MI::insert(1, boomStrict(), m);
   M d = MS::differenceWith([](int a, int) { return OI(a); }, lz, other);

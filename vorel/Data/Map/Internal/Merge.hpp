@@ -375,27 +375,13 @@ namespace detail {
 inline constexpr const char* misplacedMessage =
     "Map merge: a client function returned keys outside the subtree it was given";
 
-// The least (Max: greatest) key of a non-empty map.
-template <bool Max, class K, class V, class O>
-const K& extremeKey(const Map<K, V, O>& m) {
-  const Node<K, V, O>* n = m.node();
-  for (;;) {
-    const Node<K, V, O>* next = Max ? n->right.node() : n->left.node();
-    if (!next) return n->key;
-    n = next;
-  }
-}
-
 // The result r of a client's missingSubtree is joined where the piece it was given stood,
 // between that piece's neighbours: its keys must lie within the piece's own range (the
 // tactic's contract makes them a subset of the piece's keys), or the joined map would be
 // out of order. The ready-made tactics keep that by construction and are not checked.
 template <class K, class Z, class X, class O>
 void checkPlaced(const Map<K, Z, O>& r, const Map<K, X, O>& piece) {
-  if (r.isTip()) return;
-  if (piece.isTip() || zelbase::PolicyFor<O, K>::compare(extremeKey<false>(r), extremeKey<false>(piece)) == zelbase::Ordering::LT ||
-      zelbase::PolicyFor<O, K>::compare(extremeKey<true>(r), extremeKey<true>(piece)) == zelbase::Ordering::GT)
-    zelbase::raise(misplacedMessage);
+  if (!keysWithin(r, piece)) zelbase::raise(misplacedMessage);
 }
 
 // The merge walk in a context: the second map is split at the first map's root keys; the

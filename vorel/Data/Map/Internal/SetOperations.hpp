@@ -418,10 +418,45 @@ template <class K, class V, class O, class E = zelbase::Eq<V>>
 
 namespace detail {
 
+// The least (Max: greatest) key of a non-empty map.
+template <bool Max, class K, class V, class O>
+const K& extremeKey(const Map<K, V, O>& m) {
+  const Node<K, V, O>* n = m.node();
+  for (;;) {
+    const Node<K, V, O>* next = Max ? n->right.node() : n->left.node();
+    if (!next) return n->key;
+    n = next;
+  }
+}
+
+// Whether every key of r lies within the range of the piece's keys (r is empty when the
+// piece is). A client's result for a piece of a merge is joined where the piece stood,
+// between its neighbours, so a key outside that range would put the result out of order.
+template <class K, class Z, class X, class O>
+bool keysWithin(const Map<K, Z, O>& r, const Map<K, X, O>& piece) {
+  if (r.isTip()) return true;
+  using P = zelbase::PolicyFor<O, K>;
+  return !piece.isTip() && P::compare(extremeKey<false>(r), extremeKey<false>(piece)) != zelbase::Ordering::LT &&
+         P::compare(extremeKey<true>(r), extremeKey<true>(piece)) != zelbase::Ordering::GT;
+}
+
+inline constexpr const char* only1Message =
+    "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)";
+inline constexpr const char* only2Message =
+    "mergeWithKey: Given function only2 does not fulfill required conditions (see documentation)";
+
+// only1 or only2 of a piece, its result checked to stay within the piece.
+template <class X, class G, class K, class V, class O>
+Map<K, X, O> onlyPiece(G& g, const Map<K, V, O>& t, const char* message) {
+  Map<K, X, O> r = g(t);
+  if (!keysWithin(r, t)) zelbase::raise(message);
+  return r;
+}
+
 template <class K, class V, class W, class X, class O, class F, class G1, class G2>
 Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  if (t1.isTip()) return g2(t2);
-  if (t2.isTip()) return g1(t1);
+  if (t1.isTip()) return onlyPiece<X>(g2, t2, only2Message);
+  if (t2.isTip()) return onlyPiece<X>(g1, t1, only1Message);
   const K& k = t1.key();
   const zelbase::Lazy<V>& x = t1.value();
   SplitLookup<K, W, O> s = splitLookupGo(k, t2);
@@ -432,10 +467,7 @@ Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const 
       Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
       return link2(std::move(l), std::move(r));
     }
-    if (!isSingle(one))
-      zelbase::raise(
-          "mergeWithKey: Given function only1 does not fulfill required conditions (see "
-          "documentation)");
+    if (!isSingle(one)) zelbase::raise(only1Message);
     Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
     Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
     return link(k, one.value(), std::move(l), std::move(r));

@@ -124,8 +124,8 @@ namespace sdetail {
 
 template <class K, class V, class W, class X, class O, class F, class G1, class G2>
 [[nodiscard]] Map<K, X, O> mergeWithKeyGo(F& f, G1& g1, G2& g2, const Map<K, V, O>& t1, const Map<K, W, O>& t2) {
-  if (t1.isTip()) return g2(t2);
-  if (t2.isTip()) return g1(t1);
+  if (t1.isTip()) return MI::detail::onlyPiece<X>(g2, t2, MI::detail::only2Message);
+  if (t2.isTip()) return MI::detail::onlyPiece<X>(g1, t1, MI::detail::only1Message);
   const K& k = t1.key();
   const zelbase::Lazy<V>& x = t1.value();
   MI::detail::SplitLookup<K, W, O> s = MI::detail::splitLookupGo(k, t2);
@@ -138,7 +138,7 @@ template <class K, class V, class W, class X, class O, class F, class G1, class 
       return MI::link2(std::move(l), std::move(r));
     }
     if (!MI::detail::isSingle(one))
-      zelbase::raise("mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
+      zelbase::raise(MI::detail::only1Message);
     Map<K, X, O> r = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.right(), s.upper);
     Map<K, X, O> l = mergeWithKeyGo<K, V, W, X, O>(f, g1, g2, t1.left(), s.lower);
     return MI::link(k, one.value(), std::move(l), std::move(r));
