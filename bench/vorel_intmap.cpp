@@ -1,5 +1,5 @@
 // Integer maps beside std::map<int64_t, int>, std::unordered_map<int64_t, int> and the
-// ordered Map: lookup, persistent insert, delete, alter, unionWith, fromList and iteration;
+// ordered Map: lookup, find, persistent insert, delete, alter, unionWith, fromList and iteration;
 // and the merges (union, intersection, difference, mergeA in the optional context) beside
 // a linear merge of two std::maps, at 10^3 and 10^6 keys.
 //
@@ -57,6 +57,7 @@ struct UseIntMap {
     auto v = IM::lookup(k, c);
     return v ? v->force() : 0;
   }
+  static int find(const C& c, Key k) { return IM::find(k, c); }
   static void erase(C& c, Key k) { c = IM::delete_(k, c); }
   static void alter(C& c, Key k) {
     c = IS::alter([](std::optional<int> o) { return std::optional<int>(o.value_or(0) + 1); }, k, c);
@@ -79,6 +80,7 @@ struct UseOrderedMap {
     auto v = MI::lookup(k, c);
     return v ? v->force() : 0;
   }
+  static int find(const C& c, Key k) { return MI::find(k, c); }
   static void erase(C& c, Key k) { c = MI::delete_(k, c); }
   static void alter(C& c, Key k) {
     c = MI::alter([](std::optional<int> o) { return std::optional<int>(o.value_or(0) + 1); }, k, c);
@@ -104,6 +106,7 @@ struct UseStdMap {
     auto it = c.find(k);
     return it == c.end() ? 0 : it->second;
   }
+  static int find(const C& c, Key k) { return c.find(k)->second; }
   static void erase(C& c, Key k) { c.erase(k); }
   static void alter(C& c, Key k) { ++c[k]; }
   // The linear merges of two sorted maps.
@@ -176,6 +179,21 @@ void Lookup(benchmark::State& st) {
   for (auto _ : st) {
     std::int64_t acc = 0;
     for (Key k : probes) acc += U::lookup(c, k);
+    benchmark::DoNotOptimize(acc);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+// The plain value of a present key (find: no handle, no count on the node), keys probed in
+// an order other than the build order.
+template <class U>
+void Find(benchmark::State& st) {
+  const auto xs = makeKeys(st.range(1) != 0, static_cast<std::size_t>(st.range(0)));
+  auto probes = xs;
+  std::shuffle(probes.begin(), probes.end(), std::mt19937_64(7));
+  const auto c = U::build(xs);
+  for (auto _ : st) {
+    std::int64_t acc = 0;
+    for (Key k : probes) acc += U::find(c, k);
     benchmark::DoNotOptimize(acc);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
@@ -333,6 +351,7 @@ constexpr auto Sizes = bench::sizesByDensity;
   BENCHMARK_TEMPLATE(F, UseOrderedMap)->Apply(Sizes)
 
 ZEL_INTMAP_BENCH(Lookup);
+ZEL_INTMAP_MERGE_BENCH(Find);
 ZEL_INTMAP_BENCH(Insert);
 ZEL_INTMAP_BENCH(Delete);
 BENCHMARK(InsertOwned_IntMap)->Apply(Sizes);

@@ -1,0 +1,108 @@
+#pragma once
+// Part of the module vorel::Data::IntMap::Internal (included by Internal.hpp): point
+// queries (lookup, !, find, member, findWithDefault) and the descents they share with the
+// updates.
+//
+// Representation: a descent reads a Bin's tag and both children from one 32-byte block and
+// picks the child on the key's side without a branch; the prefix-testing descent stops
+// where the key leaves a subtree.
+// Recursion: none; every descent is a loop of at most 64 steps (the key width).
+
+#include "vorel/Data/IntMap/Internal/Trie.hpp"
+
+namespace vorel::Data::IntMap::Internal {
+
+// ---------------------------------------------------------------------------------------
+// Point queries
+
+namespace detail {
+
+// The child of a Bin on k's side. Both children are read with the tag (one block) and one
+// is selected without a branch: the side is as good as random, and choosing the address
+// of the read from the tag would put a second load on the path of every level.
+template <class V>
+const Node<V>* selectChild(std::uint64_t k, std::uint64_t m, const Node<V>* n) noexcept {
+  const auto* b = static_cast<const BinNode<V>*>(n);
+  const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
+  const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
+  const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & m) != 0);
+  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+}
+template <class V>
+const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
+  return selectChild(k, n->mask(), n);
+}
+// The bit descent: the zero test at every Bin, the key compared at the leaf.
+template <class V>
+const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
+  if (!n) return nullptr;
+  while (!n->isTip()) n = childOn(k, n);
+  return n->key() == k ? n : nullptr;
+}
+// The prefix-testing descent, one word read per level (variant, prefix and mask at once):
+// a key outside a subtree is found absent where the walk leaves it (a rarely taken
+// branch), so keys beyond the map's range cost one level. Inside a subtree k's mask bit is
+// set exactly when k is at least the tag (the prefix with the mask bit set, nothing
+// below), so the side comes from one comparison with the word just read, and the child is
+// read by index (on maps far beyond the caches this beats reading both and selecting).
+template <class V>
+const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
+  if (!n) return nullptr;
+  std::uint64_t tag = n->tag;
+  while (tag != 0) {
+    const std::uint64_t m = tag & (0 - tag);
+    if (((k & (0 - m)) | m) != tag) return nullptr;
+    n = static_cast<const BinNode<V>*>(n)->kids[k >= tag].node();
+    tag = n->tag;
+  }
+  return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
+}
+
+}  // namespace detail
+
+// The stored cell at k, or none.
+template <class V>
+[[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  if (!n) return std::nullopt;
+  return n->value();
+}
+// `!?`: lookup with the arguments swapped.
+template <class V>
+[[nodiscard]] std::optional<zelbase::Lazy<V>> lookupQ(const IntMap<V>& m, Key k) {
+  return lookup(k, m);
+}
+// `!`: the value at k, evaluated; "IntMap.!: key <k> is not an element of the map" when
+// absent.
+template <class V>
+[[nodiscard]] V index(const IntMap<V>& m, Key k,
+                      zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  if (!n) zelbase::raise("IntMap.!: key " + std::to_string(k) + " is not an element of the map", where);
+  return n->value().force();
+}
+// The value at k, evaluated (as `!`, with the key first, as Map's find).
+template <class V>
+[[nodiscard]] V find(Key k, const IntMap<V>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  return index(m, k, where);
+}
+template <class V>
+[[nodiscard]] bool member(Key k, const IntMap<V>& m) noexcept {
+  return detail::findNode(natFromInt(k), m.node()) != nullptr;
+}
+template <class V>
+[[nodiscard]] bool notMember(Key k, const IntMap<V>& m) noexcept {
+  return !member(k, m);
+}
+template <class V>
+bool IntMap<V>::contains(Key k) const noexcept {
+  return detail::findNode(natFromInt(k), n_.get()) != nullptr;
+}
+// The value at k, or the default (forced only when k is absent).
+template <class V>
+[[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& d, Key k, const IntMap<V>& m) {
+  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  return n ? n->value().force() : d.force();
+}
+
+}  // namespace vorel::Data::IntMap::Internal

@@ -1,0 +1,596 @@
+#pragma once
+// Part of the module vorel::Data::IntMap::Internal (included by Internal.hpp): the key
+// arithmetic, the nodes and the trie shape, the variants' constructors (Bin, Tip, link,
+// bin), size, the records the builders and views return, and iteration.
+//
+// Representation: a node is a TipNode (key, value cell) or a BinNode (prefix and mask in
+// one tag word, two children); the tag tells the variants apart (0 in a Tip), so a
+// descent reads one word per level. The iterator keeps the path from the root in place of
+// parent pointers.
+// Recursion: walks go down the height of the trie only, which the key width bounds (at
+// most 64 inner levels), never along the number of entries; the
+// iterator's path holds at most 65 nodes.
+
+#include <algorithm>
+#include <array>
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zelbase/Either.hpp"
+#include "zelbase/Error.hpp"
+#include "zelbase/Functor.hpp"
+#include "zelbase/Lazy.hpp"
+#include "zelbase/NFData.hpp"
+#include "zelbase/Ord.hpp"
+#include "zelbase/Pool.hpp"
+#include "zelbase/Read.hpp"
+#include "zelbase/Ref.hpp"
+#include "zelbase/Semigroup.hpp"
+#include "zelbase/Show.hpp"
+#include "vorel/Data/IntSet/Internal.hpp"
+#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Folds.hpp"
+#include "vorel/Utils/Containers/Internal/InPlace.hpp"
+#include "vorel/Utils/Containers/Internal/StrictPair.hpp"
+
+namespace vorel::Data::IntMap::Internal {
+
+using Key = std::int64_t;
+using Prefix = std::int64_t;
+using Mask = std::int64_t;
+using IntSet = vorel::Data::IntSet::Internal::IntSet;
+
+// ---------------------------------------------------------------------------------------
+// Key arithmetic (shared with the integer set)
+
+using vorel::Data::IntSet::Internal::branchMask;
+using vorel::Data::IntSet::Internal::mask;
+using vorel::Data::IntSet::Internal::match;
+using vorel::Data::IntSet::Internal::nomatch;
+using vorel::Data::IntSet::Internal::shorter;
+using vorel::Data::IntSet::Internal::zero;
+
+[[nodiscard]] constexpr std::uint64_t natFromInt(std::int64_t i) noexcept { return static_cast<std::uint64_t>(i); }
+[[nodiscard]] constexpr std::int64_t intFromNat(std::uint64_t w) noexcept { return static_cast<std::int64_t>(w); }
+// The bits of i above the mask bit of m.
+[[nodiscard]] constexpr Prefix maskW(std::uint64_t i, std::uint64_t m) noexcept {
+  return intFromNat(vorel::Data::IntSet::Internal::detail::maskW(i, m));
+}
+
+namespace detail {
+using vorel::Data::IntSet::Internal::detail::branchMaskW;
+using vorel::Data::IntSet::Internal::detail::nomatchW;
+using vorel::Data::IntSet::Internal::detail::s;
+using vorel::Data::IntSet::Internal::detail::u;
+using vorel::Data::IntSet::Internal::detail::zeroW;
+namespace SetI = vorel::Data::IntSet::Internal;
+namespace MapI = vorel::Data::Map::Internal;
+using MapI::takesCells;
+using MapI::detail::arg;
+using MapI::detail::argAt;
+using MapI::detail::paramIsLazy;
+using MapI::detail::deferApply;
+using MapI::detail::evaluateAcc;
+using MapI::detail::optArg;
+using MapI::detail::toCell;
+using MapI::detail::toOptCell;
+using MapI::detail::UnlazyT;
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Representation
+
+template <class V>
+struct Node;
+
+template <class V>
+class IntMap;
+
+// An entry handed out by lookups and lists: the key and the stored cell.
+template <class V>
+using Entry = std::pair<Key, zelbase::Lazy<V>>;
+
+namespace detail {
+template <class V>
+class Iterator;
+}  // namespace detail
+
+template <class V>
+class IntMap {
+public:
+  // The variants, in their declared order.
+  enum class Kind : std::uint8_t { Bin, Tip, Nil };
+
+  using key_type = Key;
+  using mapped_type = V;
+  using value_type = std::pair<Key, const V&>;
+  using size_type = std::int64_t;
+  using difference_type = std::ptrdiff_t;
+  using NodeType = Node<V>;
+  using NodeRef = zelbase::Ref<const NodeType>;
+  using const_iterator = detail::Iterator<V>;
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using reverse_iterator = const_reverse_iterator;
+
+  // The empty map (Nil).
+  IntMap() noexcept = default;
+  explicit IntMap(NodeRef n) noexcept : n_(std::move(n)) {}
+  // The map of the listed pairs; the last pair of a key wins (fromList).
+  IntMap(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> entries);
+
+  [[nodiscard]] Kind kind() const noexcept;
+  [[nodiscard]] bool isNil() const noexcept { return !n_; }
+  [[nodiscard]] bool isTip() const noexcept;
+  [[nodiscard]] bool isBin() const noexcept;
+
+  // The fields of the root (only for the variant that has them).
+  [[nodiscard]] Prefix prefix() const noexcept;
+  [[nodiscard]] Mask mask() const noexcept;
+  [[nodiscard]] Key key() const noexcept;
+  [[nodiscard]] const zelbase::Lazy<V>& value() const noexcept;
+  [[nodiscard]] const IntMap& left() const noexcept;
+  [[nodiscard]] const IntMap& right() const noexcept;
+
+  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
+  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
+  // The very same map object: the same root node, or both empty.
+  [[nodiscard]] bool same(const IntMap& o) const noexcept { return n_.get() == o.n_.get(); }
+
+  // The number of entries (a walk: the count is not stored).
+  [[nodiscard]] std::int64_t size() const noexcept;
+  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  [[nodiscard]] bool contains(Key k) const noexcept;
+
+  // Ascending signed key order; each step yields (key, value) with the value forced.
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const;
+  [[nodiscard]] const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  [[nodiscard]] const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+private:
+  NodeRef n_;
+};
+
+// A node is a TipNode (a key and its value cell) or a BinNode (prefix, mask, two children);
+// both start with one word that names the variant: a Bin's prefix with its mask bit set
+// (never 0: the mask is the lowest set bit, the prefix has no bit at or below it), 0 in a
+// Tip. A Bin takes four words, one 32-byte block of the pool that no cache line boundary
+// cuts; a Tip takes three words and its cell. A descent reads one word per level to know
+// the variant, the mask and the prefix, and the chosen child from the same block.
+template <class V>
+struct Node : zelbase::RefCounted {
+  explicit Node(std::uint64_t w) noexcept : tag(w) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  [[nodiscard]] bool isTip() const noexcept { return tag == 0; }
+  // The mask of a Bin; 0 for a Tip.
+  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
+  // The prefix of a Bin (the tag without its mask bit).
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
+  // The key of a Tip, the prefix of a Bin.
+  [[nodiscard]] inline std::uint64_t key() const noexcept;
+  // The cell of a Tip.
+  [[nodiscard]] inline const zelbase::Lazy<V>& value() const noexcept;
+  [[nodiscard]] inline zelbase::Lazy<V>& value() noexcept;
+  // The children of a Bin.
+  [[nodiscard]] inline const IntMap<V>& left() const noexcept;
+  [[nodiscard]] inline const IntMap<V>& right() const noexcept;
+  [[nodiscard]] inline IntMap<V>& left() noexcept;
+  [[nodiscard]] inline IntMap<V>& right() noexcept;
+
+  // Destroys the node as the variant it is and returns its storage.
+  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
+
+  std::uint64_t tag;
+};
+
+template <class V>
+struct TipNode final : Node<V> {
+  TipNode(std::uint64_t k, zelbase::Lazy<V> x) : Node<V>(0), key(k), value(std::move(x)) {}
+  std::uint64_t key;
+  zelbase::Lazy<V> value;
+};
+
+template <class V>
+struct BinNode final : Node<V> {
+  BinNode(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept
+      : Node<V>(p | m), kids{std::move(l), std::move(r)} {}
+  IntMap<V> kids[2];
+};
+
+template <class V>
+std::uint64_t Node<V>::key() const noexcept {
+  return isTip() ? static_cast<const TipNode<V>*>(this)->key : prefix();
+}
+template <class V>
+const zelbase::Lazy<V>& Node<V>::value() const noexcept {
+  return static_cast<const TipNode<V>*>(this)->value;
+}
+template <class V>
+zelbase::Lazy<V>& Node<V>::value() noexcept {
+  return static_cast<TipNode<V>*>(this)->value;
+}
+template <class V>
+const IntMap<V>& Node<V>::left() const noexcept {
+  return static_cast<const BinNode<V>*>(this)->kids[0];
+}
+template <class V>
+const IntMap<V>& Node<V>::right() const noexcept {
+  return static_cast<const BinNode<V>*>(this)->kids[1];
+}
+template <class V>
+IntMap<V>& Node<V>::left() noexcept {
+  return static_cast<BinNode<V>*>(this)->kids[0];
+}
+template <class V>
+IntMap<V>& Node<V>::right() noexcept {
+  return static_cast<BinNode<V>*>(this)->kids[1];
+}
+template <class V>
+void Node<V>::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  if (p->isTip()) {
+    static_cast<TipNode<V>*>(p)->~TipNode();
+    zelbase::poolFree(p, sizeof(TipNode<V>));
+  } else {
+    static_cast<BinNode<V>*>(p)->~BinNode();
+    zelbase::poolFree(p, sizeof(BinNode<V>));
+  }
+}
+
+template <class V>
+typename IntMap<V>::Kind IntMap<V>::kind() const noexcept {
+  return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin);
+}
+template <class V>
+bool IntMap<V>::isTip() const noexcept {
+  return n_ && n_->isTip();
+}
+template <class V>
+bool IntMap<V>::isBin() const noexcept {
+  return n_ && !n_->isTip();
+}
+template <class V>
+Prefix IntMap<V>::prefix() const noexcept {
+  return intFromNat(n_->key());
+}
+template <class V>
+Mask IntMap<V>::mask() const noexcept {
+  return intFromNat(n_->mask());
+}
+template <class V>
+Key IntMap<V>::key() const noexcept {
+  return intFromNat(n_->key());
+}
+template <class V>
+const zelbase::Lazy<V>& IntMap<V>::value() const noexcept {
+  return n_->value();
+}
+template <class V>
+const IntMap<V>& IntMap<V>::left() const noexcept {
+  return n_->left();
+}
+template <class V>
+const IntMap<V>& IntMap<V>::right() const noexcept {
+  return n_->right();
+}
+
+namespace detail {
+
+template <class V>
+IntMap<V> tip(std::uint64_t k, zelbase::Lazy<V> x) {
+  void* mem = zelbase::poolAllocate(sizeof(TipNode<V>));
+  try {
+    return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) TipNode<V>(k, std::move(x)), zelbase::freshNode));
+  } catch (...) {
+    zelbase::poolFree(mem, sizeof(TipNode<V>));
+    throw;
+  }
+}
+template <class V>
+IntMap<V> binN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) BinNode<V>(p, m, std::move(l), std::move(r)), zelbase::freshNode));
+}
+// The Bin of mask m over t1 (holding p1) and t2, t1 on the side p1's bit selects.
+template <class V>
+IntMap<V> linkWithMaskN(std::uint64_t m, std::uint64_t p1, IntMap<V> t1, IntMap<V> t2) {
+  const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(p1, m);
+  if (zeroW(p1, m)) return binN(p, m, std::move(t1), std::move(t2));
+  return binN(p, m, std::move(t2), std::move(t1));
+}
+template <class V>
+IntMap<V> linkN(std::uint64_t p1, IntMap<V> t1, std::uint64_t p2, IntMap<V> t2) {
+  return linkWithMaskN(branchMaskW(p1, p2), p1, std::move(t1), std::move(t2));
+}
+template <class V>
+IntMap<V> binCheckLeftN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
+  if (l.isNil()) return r;
+  return binN(p, m, std::move(l), std::move(r));
+}
+template <class V>
+IntMap<V> binCheckRightN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
+  if (r.isNil()) return l;
+  return binN(p, m, std::move(l), std::move(r));
+}
+template <class V>
+IntMap<V> binNN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
+  if (r.isNil()) return l;
+  if (l.isNil()) return r;
+  return binN(p, m, std::move(l), std::move(r));
+}
+// The key of a Tip or the prefix of a Bin.
+template <class V>
+std::uint64_t keyOrPrefix(const IntMap<V>& t) noexcept {
+  return t.node()->key();
+}
+// The root Bin carries the sign-bit mask (its right subtree holds the negative keys).
+template <class V>
+bool negRoot(const Node<V>* n) noexcept {
+  return n && !n->isTip() && s(n->mask()) < 0;
+}
+
+}  // namespace detail
+
+namespace detail {
+// A node's mask tells a Bin from a Tip, so a mask given from outside must have one bit set.
+inline std::uint64_t checkedMask(Mask m) {
+  const std::uint64_t w = natFromInt(m);
+  if (w == 0 || (w & (w - 1)) != 0) zelbase::raise("Bin: the mask must have exactly one bit set");
+  return w;
+}
+// A prefix given from outside, kept to its bits above the mask bit: a Bin's word holds the
+// prefix and the mask together, so a stray lower bit would change the mask it reads back.
+inline std::uint64_t checkedPrefix(Prefix p, std::uint64_t m) noexcept {
+  return vorel::Data::IntSet::Internal::detail::maskW(natFromInt(p), m);
+}
+}  // namespace detail
+
+// The variants' constructors. They store what they are given (a prefix without its bits at
+// and below the mask bit); the invariants are the caller's to keep, except that a Bin with an empty child is refused (raises
+// "Bin: empty subtree") and so is a mask without exactly one bit set, since every walk
+// relies on both.
+template <class V>
+[[nodiscard]] IntMap<V> Bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
+  if (l.isNil() || r.isNil()) zelbase::raise("Bin: empty subtree");
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
+}
+template <class V>
+[[nodiscard]] IntMap<V> Tip(Key k, std::type_identity_t<zelbase::Lazy<V>> x) {
+  return detail::tip<V>(natFromInt(k), std::move(x));
+}
+template <class V>
+[[nodiscard]] IntMap<V> Nil() noexcept {
+  return IntMap<V>();
+}
+
+// Joins two non-empty maps whose keys part below their highest differing bit; p1 and p2
+// are a key or the prefix of each.
+template <class V>
+[[nodiscard]] IntMap<V> linkWithMask(Mask m, Prefix p1, IntMap<V> t1, IntMap<V> t2) {
+  return detail::linkWithMaskN(detail::checkedMask(m), natFromInt(p1), std::move(t1), std::move(t2));
+}
+template <class V>
+[[nodiscard]] IntMap<V> link(Prefix p1, IntMap<V> t1, Prefix p2, IntMap<V> t2) {
+  if (p1 == p2) zelbase::raise("link: equal prefixes");
+  return detail::linkN(natFromInt(p1), std::move(t1), natFromInt(p2), std::move(t2));
+}
+// A Bin, or the other child when one child is empty (the right one tested first).
+template <class V>
+[[nodiscard]] IntMap<V> bin(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binNN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
+}
+template <class V>
+[[nodiscard]] IntMap<V> binCheckLeft(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
+  if (!l.isNil() && r.isNil()) zelbase::raise("Bin: empty subtree");
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binCheckLeftN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
+}
+template <class V>
+[[nodiscard]] IntMap<V> binCheckRight(Prefix p, Mask m, IntMap<V> l, IntMap<V> r) {
+  if (!r.isNil() && l.isNil()) zelbase::raise("Bin: empty subtree");
+  const std::uint64_t w = detail::checkedMask(m);
+  return detail::binCheckRightN(detail::checkedPrefix(p, w), w, std::move(l), std::move(r));
+}
+
+// ---------------------------------------------------------------------------------------
+// Size and the one-entry map
+
+template <class V>
+[[nodiscard]] bool null(const IntMap<V>& m) noexcept {
+  return m.isNil();
+}
+
+namespace detail {
+template <class V>
+std::int64_t sizeGo(const Node<V>* n) noexcept {
+  std::int64_t c = 0;
+  while (!n->isTip()) {
+    c += sizeGo(n->left().node());
+    n = n->right().node();
+  }
+  return c + 1;
+}
+}  // namespace detail
+
+template <class V>
+[[nodiscard]] std::int64_t size(const IntMap<V>& m) noexcept {
+  return m.isNil() ? 0 : detail::sizeGo(m.node());
+}
+template <class V>
+std::int64_t IntMap<V>::size() const noexcept {
+  return n_ ? detail::sizeGo(n_.get()) : 0;
+}
+
+template <class V>
+[[nodiscard]] IntMap<V> empty() noexcept {
+  return IntMap<V>();
+}
+template <class V>
+[[nodiscard]] IntMap<V> singleton(Key k, std::type_identity_t<zelbase::Lazy<V>> x) {
+  return detail::tip<V>(natFromInt(k), std::move(x));
+}
+template <class V>
+  requires(!zelbase::isLazy<V>)
+[[nodiscard]] IntMap<V> singleton(Key k, V x) {
+  return detail::tip<V>(natFromInt(k), zelbase::Lazy<V>(std::move(x)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Records of the builders and views
+
+// The three parts of a split at a key.
+template <class V>
+struct SplitLookup {
+  IntMap<V> lt;
+  std::optional<zelbase::Lazy<V>> found;
+  IntMap<V> gt;
+};
+// An extreme entry taken off a non-empty map.
+template <class V>
+struct View {
+  Key key;
+  zelbase::Lazy<V> value;
+  IntMap<V> rest;
+};
+// One step of the builder from ordered lists: the subtree built and the position of the
+// first pair it did not take.
+template <class V>
+struct Inserted {
+  IntMap<V> tree;
+  std::size_t rest;
+};
+// Whether the builder from ordered lists may meet equal neighbouring keys.
+enum class Distinctness : std::uint8_t { Distinct, Nondistinct };
+inline constexpr Distinctness Distinct = Distinctness::Distinct;
+inline constexpr Distinctness Nondistinct = Distinctness::Nondistinct;
+
+// ---------------------------------------------------------------------------------------
+// Iteration
+
+namespace detail {
+
+// The path from the root to the current leaf; a finished iterator has an empty path but
+// keeps the root, so it can step back.
+template <class V>
+class Iterator {
+public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
+  using value_type = std::pair<Key, const V&>;
+  using difference_type = std::ptrdiff_t;
+  using reference = std::pair<Key, const V&>;
+  using pointer = void;
+
+  Iterator() noexcept = default;
+  Iterator(const Node<V>* root, bool atEnd) : root_(root) {
+    if (root && !atEnd) descend(root, true);
+  }
+
+  reference operator*() const { return {intFromNat(leaf()->key()), leaf()->value().force()}; }
+  // The current leaf's key and stored cell.
+  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf()->key()); }
+  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf()->value(); }
+
+  Iterator& operator++() {
+    while (depth_ > 1) {
+      const Node<V>* child = path_[static_cast<std::size_t>(--depth_)];
+      const Node<V>* parent = path_[static_cast<std::size_t>(depth_ - 1)];
+      if (child == first(parent)) {
+        descend(second(parent), true);
+        return *this;
+      }
+    }
+    depth_ = 0;
+    return *this;
+  }
+  Iterator& operator--() {
+    if (depth_ == 0) {
+      if (root_) descend(root_, false);
+      return *this;
+    }
+    while (depth_ > 1) {
+      const Node<V>* child = path_[static_cast<std::size_t>(--depth_)];
+      const Node<V>* parent = path_[static_cast<std::size_t>(depth_ - 1)];
+      if (child == second(parent)) {
+        descend(first(parent), false);
+        return *this;
+      }
+    }
+    depth_ = 0;
+    return *this;
+  }
+  Iterator operator++(int) {
+    Iterator old = *this;
+    ++*this;
+    return old;
+  }
+  Iterator operator--(int) {
+    Iterator old = *this;
+    --*this;
+    return old;
+  }
+  friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
+    if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
+    return a.leaf() == b.leaf();
+  }
+
+private:
+  const Node<V>* leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
+  // The child visited first / second in signed order: only the root can swap them.
+  const Node<V>* first(const Node<V>* n) const noexcept {
+    return (n == root_ && s(n->mask()) < 0) ? n->right().node() : n->left().node();
+  }
+  const Node<V>* second(const Node<V>* n) const noexcept {
+    return (n == root_ && s(n->mask()) < 0) ? n->left().node() : n->right().node();
+  }
+  void push(const Node<V>* n) {
+    // A trie built by the map's operations is at most 65 nodes deep; one put together
+    // through the raw constructors is checked instead of overrunning the path.
+    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
+    path_[static_cast<std::size_t>(depth_++)] = n;
+  }
+  void descend(const Node<V>* n, bool toFirst) {
+    for (;;) {
+      push(n);
+      if (n->isTip()) return;
+      n = toFirst ? first(n) : second(n);
+    }
+  }
+
+  const Node<V>* root_ = nullptr;
+  std::array<const Node<V>*, 66> path_{};
+  int depth_ = 0;
+};
+
+}  // namespace detail
+
+template <class V>
+typename IntMap<V>::const_iterator IntMap<V>::begin() const {
+  return const_iterator(n_.get(), false);
+}
+template <class V>
+typename IntMap<V>::const_iterator IntMap<V>::end() const {
+  return const_iterator(n_.get(), true);
+}
+
+}  // namespace vorel::Data::IntMap::Internal

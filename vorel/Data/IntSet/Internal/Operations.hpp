@@ -1,0 +1,122 @@
+#pragma once
+// Part of the module vorel::Data::IntSet::Internal (included by Internal.hpp): point
+// queries and updates (member, insert, delete_, alterF), set algebra, minimum and
+// maximum, neighbours and splits. Apart from the inline descent of member and the
+// templates that take a client function, these are compiled into libvorel
+// (Internal.cpp, Query.cpp).
+//
+// Representation: a key's leaf is found by its upper 58 bits; its lower six pick the bit
+// in the leaf's bitmap.
+// Recursion: member is a loop; the compiled walks recurse at most 58 levels (the key
+// width).
+
+#include "vorel/Data/IntSet/Internal/Trie.hpp"
+
+namespace vorel::Data::IntSet::Internal {
+
+// ---------------------------------------------------------------------------------------
+// Point operations
+
+[[nodiscard]] inline IntSet empty() noexcept { return IntSet(); }
+[[nodiscard]] IntSet singleton(Key x);
+[[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
+[[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
+// The descent reads one word per level (variant, prefix and mask at once) and chooses the
+// child without a branch; a key outside a subtree leaves there (a rarely taken branch), so
+// keys beyond the set's range cost a level or two.
+namespace detail {
+[[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
+  if (!n) return false;
+  std::uint64_t tag = n->tag;
+  while ((tag & 1) == 0) {
+    const std::uint64_t m = tag & (0 - tag);
+    if (((k & (0 - m)) | m) != tag) return false;
+    // Inside the subtree k's mask bit is set exactly when k is at least the tag (the
+    // prefix with the mask bit set, nothing below): one comparison with the word just read.
+    n = static_cast<const BinNode*>(n)->kids[k >= tag].get();
+    tag = n->tag;
+  }
+  // Both tests without a branch: the leaf's bitmap is there to read either way.
+  return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
+                           static_cast<unsigned>((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1));
+}
+}  // namespace detail
+[[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept { return detail::memberN(detail::u(x), s.node()); }
+[[nodiscard]] inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
+[[nodiscard]] IntSet insert(Key x, const IntSet& s);
+[[nodiscard]] IntSet delete_(Key x, const IntSet& s);
+// The same on a set that the caller gives up: where nobody else holds the nodes on the
+// key's path they are updated in place instead of copied.
+[[nodiscard]] IntSet insert(Key x, IntSet&& s);
+[[nodiscard]] IntSet delete_(Key x, IntSet&& s);
+// Adds the bits of bm at the leaf prefix kx (kx a multiple of 64, bm non-zero).
+[[nodiscard]] IntSet insertBM(Prefix kx, BitMap bm, const IntSet& s);
+// Removes the bits of bm at the leaf prefix kx.
+[[nodiscard]] IntSet deleteBM(Prefix kx, BitMap bm, const IntSet& s);
+// The smallest / largest member in trie (unsigned) order: no sign test.
+[[nodiscard]] std::optional<Key> unsafeFindMin(const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> unsafeFindMax(const IntSet& s) noexcept;
+
+// f(membership) in a context; mapped so that an answer equal to the current membership
+// gives `s` itself, otherwise the set with k inserted or deleted. f may take the flag as a
+// zelbase::Lazy<bool> (computed at most once, when f forces it) or as a plain bool.
+template <class F>
+[[nodiscard]] auto alterF(F&& f, Key k, const IntSet& s) {
+  auto present = zelbase::Lazy<bool>::defer([k, s] { return member(k, s); });
+  auto choose = [k, s, present](bool want) -> IntSet {
+    const bool was = present.force();
+    if (want == was) return s;
+    return want ? insert(k, s) : delete_(k, s);
+  };
+  if constexpr (std::is_invocable_v<F&, zelbase::Lazy<bool>>) {
+    return zelbase::fmap(choose, std::invoke(f, present));
+  } else {
+    return zelbase::fmap(choose, std::invoke(f, present.force()));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Set algebra
+
+[[nodiscard]] IntSet union_(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet difference(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] IntSet intersection(const IntSet& t1, const IntSet& t2);
+[[nodiscard]] bool disjoint(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] zelbase::Ordering subsetCmp(const IntSet& t1, const IntSet& t2) noexcept;
+[[nodiscard]] bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
+
+// The union of every set of a range, folded from the left starting at the empty set.
+template <std::ranges::input_range R>
+  requires std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>
+[[nodiscard]] IntSet unions(R&& sets) {
+  IntSet acc;
+  for (const IntSet& x : sets) acc = union_(acc, x);
+  return acc;
+}
+[[nodiscard]] inline IntSet unions(std::initializer_list<IntSet> sets) {
+  IntSet acc;
+  for (const IntSet& x : sets) acc = union_(acc, x);
+  return acc;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Minimum, maximum, neighbours, splits
+
+[[nodiscard]] Key findMin(const IntSet& s);
+[[nodiscard]] Key findMax(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
+[[nodiscard]] std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
+[[nodiscard]] IntSet deleteMin(const IntSet& s);
+[[nodiscard]] IntSet deleteMax(const IntSet& s);
+[[nodiscard]] std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGT(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupLE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::optional<Key> lookupGE(Key x, const IntSet& s) noexcept;
+[[nodiscard]] std::pair<IntSet, IntSet> split(Key x, const IntSet& s);
+[[nodiscard]] std::tuple<IntSet, bool, IntSet> splitMember(Key x, const IntSet& s);
+
+}  // namespace vorel::Data::IntSet::Internal
