@@ -19,6 +19,7 @@
 
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
@@ -136,7 +137,7 @@ using DocRef = zelbase::Ref<const Node>;  // null is Empty
 using LDoc = zelbase::Lazy<DocRef>;
 
 // A shared list of documents (the items of a list combinator).
-struct ItemsBox : zelbase::RefCounted {
+struct ItemsBox : zelbase::RefCounted, zelbase::PoolAllocated<ItemsBox> {
   explicit ItemsBox(std::vector<DocRef> ds) : items(std::move(ds)) {}
   std::vector<DocRef> items;
 };
@@ -144,7 +145,7 @@ struct ItemsBox : zelbase::RefCounted {
 // How a combinator made the node that heads its result. The renderer works from this
 // description instead of the node's deferred parts, so rendering never has to build and
 // store those parts inside the shared document.
-struct Recipe : zelbase::RefCounted {
+struct Recipe : zelbase::RefCounted, zelbase::PoolAllocated<Recipe> {
   enum class Kind : std::uint8_t { Chain, Sep, Fill, Hang, Nest, Annotate };
   Kind kind = Kind::Chain;
   bool g = false;         // Chain, Sep, Fill: the spacing flag
@@ -155,7 +156,7 @@ struct Recipe : zelbase::RefCounted {
   Details end;            // Annotate: the end marker with the annotation
 };
 
-struct Node : zelbase::RefCounted {
+struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
   Node() = default;
   // The fields of one constructor, the deferred parts moved in.
   Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0);

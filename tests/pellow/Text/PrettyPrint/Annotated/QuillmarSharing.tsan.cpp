@@ -84,4 +84,37 @@ TEST(QuillmarSharing, ConcurrentRenderingOfNestedGroups) {
   EXPECT_NE(expected.find('\n'), std::string::npos);
 }
 
+// Documents made on one thread and let go on others: their nodes, recipes and item lists
+// are given back on a thread that did not take them, while the making thread goes on
+// taking more; every consumer renders what it was handed first and sees the maker's text.
+TEST(QuillmarSharing, DocumentsMadeOnOneThreadAndReleasedOnOthers) {
+  auto make = [](int i) {
+    std::vector<Q::Doc<int>> xs;
+    for (int j = 0; j < 40; ++j) xs.push_back(j % 5 ? Q::Doc<int>(Q::int_(i + j)) : Q::annotate(j, Q::text("w")));
+    return Q::hang(Q::text("item"), 2, Q::sep(std::vector<Q::Doc<int>>{Q::fsep(xs), Q::nest(3, Q::vcat(xs))}));
+  };
+  constexpr int kDocs = 200;
+  std::vector<Q::Doc<int>> made(kDocs);
+  std::vector<std::string> expected(kDocs);
+  for (int i = 0; i < kDocs; ++i) expected[i] = Q::renderStyle(Q::Style{Q::PageMode, 50, 1.5f}, make(i));
+  std::vector<std::string> seen(kDocs);
+  {
+    std::vector<std::thread> consumers;
+    for (int t = 0; t < 4; ++t) {
+      std::vector<Q::Doc<int>> mine(kDocs / 4);
+      for (int i = 0; i < kDocs / 4; ++i) mine[i] = make(t * (kDocs / 4) + i);
+      consumers.emplace_back([&seen, t, docs = std::move(mine)]() mutable {
+        for (int i = 0; i < kDocs / 4; ++i) {
+          seen[t * (kDocs / 4) + i] = Q::renderStyle(Q::Style{Q::PageMode, 50, 1.5f}, docs[i]);
+          docs[i] = Q::Doc<int>();  // the last reference goes here
+        }
+      });
+      for (int i = 0; i < 50; ++i) made[(t * 50 + i) % kDocs] = make(i);  // the maker goes on
+    }
+    for (auto& th : consumers) th.join();
+  }
+  for (int i = 0; i < kDocs; ++i) EXPECT_EQ(seen[i], expected[i]) << "document " << i;
+  EXPECT_NE(expected[0].find("item"), std::string::npos);
+}
+
 }  // namespace
