@@ -85,6 +85,12 @@ public:
   // Its node, to be rewritten, when the container holds it alone; null for an empty or
   // shared subtree.
   [[nodiscard]] NodeT* owned() const noexcept {
+    const auto* p = slot_->ref().get();
+    if (!p) return nullptr;
+    // The children are read next; in a node that spans two cache lines they may lie in
+    // the line after the count and key, so that line is requested now, beside the count's.
+    __builtin_prefetch(&p->left);
+    __builtin_prefetch(&p->right);
     if (depth_ == capacity || !soleOwner(slot_->ref())) return nullptr;
     return &writable(slot_->ref());
   }
