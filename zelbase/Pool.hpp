@@ -81,7 +81,10 @@ struct Slab {
   std::uint16_t cls;
   SlabList list;
 };
-inline constexpr std::size_t slabHeader = (sizeof(Slab) + granule - 1) / granule * granule;
+// The header takes one whole cache line, so that blocks of a class that is a multiple of 64
+// bytes (a map node's) start on a line and a node read on a descent touches one line only.
+inline constexpr std::size_t slabHeader = 64;
+static_assert(sizeof(Slab) <= slabHeader && slabHeader % granule == 0);
 
 [[nodiscard]] inline Slab* slabOf(const void* block) noexcept {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{slabBytes - 1});
