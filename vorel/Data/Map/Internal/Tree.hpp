@@ -371,135 +371,110 @@ Map<K, V, O> leaf(const K& k, const zelbase::Lazy<V>& x) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The node of k and x over l and an empty right side, l holding at most a few entries more
+// than balance allows (one update's worth): rotated as balanceL and balance need.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> balanceOverLeftOnly(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l) {
+  using M = Map<K, V, O>;
+  if (l.isTip()) return leaf<K, V, O>(k, x);
+  const M& ll = l.left();
+  const M& lr = l.right();
+  if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
+  if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
+  if (ll.isTip())
+    return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
+  const std::int64_t ls = l.size(), lls = ll.size(), lrs = lr.size();
+  if (lrs < ratio * lls)
+    return makeBin(1 + ls, l.key(), l.value(), ll, makeBin(1 + lrs, k, x, lr, M()));
+  return makeBin(1 + ls, lr.key(), lr.value(),
+                 makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                 makeBin(1 + lr.right().size(), k, x, lr.right(), M()));
+}
+
+// The mirror image: an empty left side and r.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> balanceOverRightOnly(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& r) {
+  using M = Map<K, V, O>;
+  if (r.isTip()) return leaf<K, V, O>(k, x);
+  const M& rl = r.left();
+  const M& rr = r.right();
+  if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
+  if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
+  if (rr.isTip())
+    return makeBin(3, rl.key(), rl.value(), leaf<K, V, O>(k, x), leaf<K, V, O>(r.key(), r.value()));
+  const std::int64_t rs = r.size(), rls = rl.size(), rrs = rr.size();
+  if (rls < ratio * rrs)
+    return makeBin(1 + rs, r.key(), r.value(), makeBin(1 + rls, k, x, M(), rl), rr);
+  return makeBin(1 + rs, rl.key(), rl.value(), makeBin(1 + rl.left().size(), k, x, M(), rl.left()),
+                 makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+}
+
+// The single or double rotation of a node whose non-empty left side l (of size ls) is more
+// than delta times heavier than its non-empty right side r (of size rs). `failure` names
+// the caller in the error raised when the tree was not balanced to begin with.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> rotateFromLeft(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l, const Map<K, V, O>& r,
+                                          std::int64_t ls, std::int64_t rs, const char* failure) {
+  const Map<K, V, O>& ll = l.left();
+  const Map<K, V, O>& lr = l.right();
+  if (ll.isTip() || lr.isTip()) zelbase::raise(failure);
+  const std::int64_t lls = ll.size(), lrs = lr.size();
+  if (lrs < ratio * lls)
+    return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
+  return makeBin(1 + ls + rs, lr.key(), lr.value(),
+                 makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
+                 makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
+}
+
+// The mirror image: r more than delta times heavier than l.
+template <class K, class V, class O>
+[[nodiscard]] Map<K, V, O> rotateFromRight(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l, const Map<K, V, O>& r,
+                                           std::int64_t ls, std::int64_t rs, const char* failure) {
+  const Map<K, V, O>& rl = r.left();
+  const Map<K, V, O>& rr = r.right();
+  if (rl.isTip() || rr.isTip()) zelbase::raise(failure);
+  const std::int64_t rls = rl.size(), rrs = rr.size();
+  if (rls < ratio * rrs)
+    return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
+  return makeBin(1 + ls + rs, rl.key(), rl.value(),
+                 makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
+                 makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
+}
+
+}  // namespace detail
+
 // Rebuilds a node whose left side may have become too heavy.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> balanceL(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
-  using M = Map<K, V, O>;
-  using detail::leaf;
-  if (r.isTip()) {
-    if (l.isTip()) return leaf<K, V, O>(k, x);
-    const M& ll = l.left();
-    const M& lr = l.right();
-    if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
-    if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
-    if (ll.isTip())
-      return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
-    const std::int64_t ls = l.size(), lls = ll.size(), lrs = lr.size();
-    if (lrs < ratio * lls)
-      return makeBin(1 + ls, l.key(), l.value(), ll, makeBin(1 + lrs, k, x, lr, M()));
-    return makeBin(1 + ls, lr.key(), lr.value(),
-                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
-                   makeBin(1 + lr.right().size(), k, x, lr.right(), M()));
-  }
+  if (r.isTip()) return detail::balanceOverLeftOnly(k, x, l);
   const std::int64_t rs = r.size();
-  if (l.isTip()) return makeBin(1 + rs, k, x, M(), r);
+  if (l.isTip()) return makeBin(1 + rs, k, x, Map<K, V, O>(), r);
   const std::int64_t ls = l.size();
-  if (ls > delta * rs) {
-    const M& ll = l.left();
-    const M& lr = l.right();
-    if (ll.isTip() || lr.isTip()) zelbase::raise("Failure in Data.Map.balanceL");
-    const std::int64_t lls = ll.size(), lrs = lr.size();
-    if (lrs < ratio * lls)
-      return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
-    return makeBin(1 + ls + rs, lr.key(), lr.value(),
-                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
-                   makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
-  }
+  if (ls > delta * rs) return detail::rotateFromLeft(k, x, l, r, ls, rs, "Failure in Data.Map.balanceL");
   return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 // Rebuilds a node whose right side may have become too heavy.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> balanceR(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
-  using M = Map<K, V, O>;
-  using detail::leaf;
-  if (l.isTip()) {
-    if (r.isTip()) return leaf<K, V, O>(k, x);
-    const M& rl = r.left();
-    const M& rr = r.right();
-    if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
-    if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
-    if (rr.isTip())
-      return makeBin(3, rl.key(), rl.value(), leaf<K, V, O>(k, x), leaf<K, V, O>(r.key(), r.value()));
-    const std::int64_t rs = r.size(), rls = rl.size(), rrs = rr.size();
-    if (rls < ratio * rrs)
-      return makeBin(1 + rs, r.key(), r.value(), makeBin(1 + rls, k, x, M(), rl), rr);
-    return makeBin(1 + rs, rl.key(), rl.value(), makeBin(1 + rl.left().size(), k, x, M(), rl.left()),
-                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
-  }
+  if (l.isTip()) return detail::balanceOverRightOnly(k, x, r);
   const std::int64_t ls = l.size();
-  if (r.isTip()) return makeBin(1 + ls, k, x, l, M());
+  if (r.isTip()) return makeBin(1 + ls, k, x, l, Map<K, V, O>());
   const std::int64_t rs = r.size();
-  if (rs > delta * ls) {
-    const M& rl = r.left();
-    const M& rr = r.right();
-    if (rl.isTip() || rr.isTip()) zelbase::raise("Failure in Data.Map.balanceR");
-    const std::int64_t rls = rl.size(), rrs = rr.size();
-    if (rls < ratio * rrs)
-      return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
-    return makeBin(1 + ls + rs, rl.key(), rl.value(),
-                   makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
-                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
-  }
+  if (rs > delta * ls) return detail::rotateFromRight(k, x, l, r, ls, rs, "Failure in Data.Map.balanceR");
   return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
 // Rebuilds a node where a single entry may have been added or removed on either side.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> balance(const K& k, const zelbase::Lazy<V>& x, Map<K, V, O> l, Map<K, V, O> r) {
-  using M = Map<K, V, O>;
-  using detail::leaf;
-  if (l.isTip()) {
-    if (r.isTip()) return leaf<K, V, O>(k, x);
-    const M& rl = r.left();
-    const M& rr = r.right();
-    if (rl.isTip() && rr.isTip()) return makeBin(2, k, x, M(), r);
-    if (rl.isTip()) return makeBin(3, r.key(), r.value(), leaf<K, V, O>(k, x), rr);
-    if (rr.isTip())
-      return makeBin(3, rl.key(), rl.value(), leaf<K, V, O>(k, x), leaf<K, V, O>(r.key(), r.value()));
-    const std::int64_t rs = r.size(), rls = rl.size(), rrs = rr.size();
-    if (rls < ratio * rrs)
-      return makeBin(1 + rs, r.key(), r.value(), makeBin(1 + rls, k, x, M(), rl), rr);
-    return makeBin(1 + rs, rl.key(), rl.value(), makeBin(1 + rl.left().size(), k, x, M(), rl.left()),
-                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
-  }
-  if (r.isTip()) {
-    const M& ll = l.left();
-    const M& lr = l.right();
-    if (ll.isTip() && lr.isTip()) return makeBin(2, k, x, l, M());
-    if (ll.isTip())
-      return makeBin(3, lr.key(), lr.value(), leaf<K, V, O>(l.key(), l.value()), leaf<K, V, O>(k, x));
-    if (lr.isTip()) return makeBin(3, l.key(), l.value(), ll, leaf<K, V, O>(k, x));
-    const std::int64_t ls = l.size(), lls = ll.size(), lrs = lr.size();
-    if (lrs < ratio * lls)
-      return makeBin(1 + ls, l.key(), l.value(), ll, makeBin(1 + lrs, k, x, lr, M()));
-    return makeBin(1 + ls, lr.key(), lr.value(),
-                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
-                   makeBin(1 + lr.right().size(), k, x, lr.right(), M()));
-  }
+  if (l.isTip()) return detail::balanceOverRightOnly(k, x, r);
+  if (r.isTip()) return detail::balanceOverLeftOnly(k, x, l);
   const std::int64_t ls = l.size(), rs = r.size();
-  if (rs > delta * ls) {
-    const M& rl = r.left();
-    const M& rr = r.right();
-    if (rl.isTip() || rr.isTip()) zelbase::raise("Failure in Data.Map.balance");
-    const std::int64_t rls = rl.size(), rrs = rr.size();
-    if (rls < ratio * rrs)
-      return makeBin(1 + ls + rs, r.key(), r.value(), makeBin(1 + ls + rls, k, x, l, rl), rr);
-    return makeBin(1 + ls + rs, rl.key(), rl.value(),
-                   makeBin(1 + ls + rl.left().size(), k, x, l, rl.left()),
-                   makeBin(1 + rrs + rl.right().size(), r.key(), r.value(), rl.right(), rr));
-  }
-  if (ls > delta * rs) {
-    const M& ll = l.left();
-    const M& lr = l.right();
-    if (ll.isTip() || lr.isTip()) zelbase::raise("Failure in Data.Map.balance");
-    const std::int64_t lls = ll.size(), lrs = lr.size();
-    if (lrs < ratio * lls)
-      return makeBin(1 + ls + rs, l.key(), l.value(), ll, makeBin(1 + rs + lrs, k, x, lr, r));
-    return makeBin(1 + ls + rs, lr.key(), lr.value(),
-                   makeBin(1 + lls + lr.left().size(), l.key(), l.value(), ll, lr.left()),
-                   makeBin(1 + rs + lr.right().size(), k, x, lr.right(), r));
-  }
+  if (rs > delta * ls) return detail::rotateFromRight(k, x, l, r, ls, rs, "Failure in Data.Map.balance");
+  if (ls > delta * rs) return detail::rotateFromLeft(k, x, l, r, ls, rs, "Failure in Data.Map.balance");
   return makeBin(1 + ls + rs, k, x, std::move(l), std::move(r));
 }
 
