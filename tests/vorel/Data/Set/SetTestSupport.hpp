@@ -1,6 +1,7 @@
 #pragma once
 // Orderings and helpers shared by the set tests.
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,23 @@ inline std::string tags(const TS& s) {
   }
   return r;
 }
+
+
+// Small hand-built and ranged sets for the shape and call-order tests.
+inline IS leaf(int x) { return vorel::Data::Set::Internal::Bin(1, x, IS(), IS()); }
+inline IS node(int x, const IS& l, const IS& r) { return vorel::Data::Set::Internal::bin(x, l, r); }
+inline IS range(int from, int to) {
+  std::vector<int> v(static_cast<std::size_t>(to - from + 1));
+  std::iota(v.begin(), v.end(), from);
+  return vorel::Data::Set::Internal::fromDistinctAscList<int, Lt<int>>(v);
+}
+inline LS lrange(int from, int to) {
+  std::vector<int> v(static_cast<std::size_t>(to - from + 1));
+  std::iota(v.begin(), v.end(), from);
+  return vorel::Data::Set::Internal::fromDistinctAscList<int, LogOrd>(v);
+}
+inline std::vector<std::string>& calls() { return LogOrd::log(); }
+
+inline constexpr const char* kSeven = "4\n+--2\n|  +--1\n|  +--3\n+--6\n   +--5\n   +--7\n";
 
 }  // namespace settest
