@@ -530,44 +530,42 @@ void BM_Run_ImmerMapInsert(benchmark::State& st) {
 
 }  // namespace
 
-#define RUN ->Apply(bench::wholeRun)
-BENCHMARK(BM_Run_MapInsert<Mode::Lazy>) RUN;
-BENCHMARK(BM_Run_MapInsert<Mode::Strict>) RUN;
-BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>) RUN;
-BENCHMARK(BM_Run_MapInsert<Mode::StrictTransient>) RUN;
-BENCHMARK(BM_Run_StdMapInsert) RUN;
-BENCHMARK(BM_Run_MapLookup<Mode::Lazy>) RUN;
-BENCHMARK(BM_Run_MapFind) RUN;
-BENCHMARK(BM_Run_MapMember) RUN;
-BENCHMARK(BM_Run_StdMapLookup) RUN;
-BENCHMARK(BM_Run_MapDelete<Mode::Lazy>) RUN;
-BENCHMARK(BM_Run_MapDelete<Mode::LazyTransient>) RUN;
-BENCHMARK(BM_Run_StdMapDelete) RUN;
+BENCHMARK(BM_Run_MapInsert<Mode::Lazy>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapInsert<Mode::Strict>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapInsert<Mode::LazyTransient>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapInsert<Mode::StrictTransient>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdMapInsert)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapLookup<Mode::Lazy>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapFind)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapMember)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdMapLookup)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapDelete<Mode::Lazy>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_MapDelete<Mode::LazyTransient>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdMapDelete)->Apply(bench::wholeRun);
 #if ZEL_BENCH_LLVM
-BENCHMARK(BM_Run_LlvmMapInsert) RUN;
-BENCHMARK(BM_Run_LlvmMapLookup) RUN;
-BENCHMARK(BM_Run_LlvmMapDelete) RUN;
+BENCHMARK(BM_Run_LlvmMapInsert)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_LlvmMapLookup)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_LlvmMapDelete)->Apply(bench::wholeRun);
 #endif
 #if ZEL_BENCH_IMMER
-BENCHMARK(BM_Run_ImmerMapInsert<false>) RUN;
-BENCHMARK(BM_Run_ImmerMapInsert<true>) RUN;
+BENCHMARK(BM_Run_ImmerMapInsert<false>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_ImmerMapInsert<true>)->Apply(bench::wholeRun);
 #endif
 
-#define SIZES ->Apply(bench::pinnedSizes)
-BENCHMARK(BM_MapLookup) SIZES;
-BENCHMARK(BM_StdMapLookup) SIZES;
-BENCHMARK(BM_MapInsert) SIZES;
-BENCHMARK(BM_StdMapInsertErase) SIZES;
-BENCHMARK(BM_StdMapCopyInsert) SIZES;
-BENCHMARK(BM_MapDelete) SIZES;
-BENCHMARK(BM_StdMapEraseInsert) SIZES;
-BENCHMARK(BM_StdMapCopyErase) SIZES;
-BENCHMARK(BM_MapAlterF) SIZES;
-BENCHMARK(BM_StdMapModify) SIZES;
-BENCHMARK(BM_MapUnion) SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapCopyMerge) SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapMergeA) SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapMerge) SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapLookup)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapLookup)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_MapInsert)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapInsertErase)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapCopyInsert)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_MapDelete)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapEraseInsert)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapCopyErase)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_MapAlterF)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_StdMapModify)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_MapUnion)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapCopyMerge)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMergeA)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapMerge)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond);
 
 #define BSIZES ->Arg(1000)->Arg(100000)
 BENCHMARK(BM_MapFromListSorted) BSIZES->Unit(benchmark::kMicrosecond);

@@ -194,26 +194,25 @@ void BM_VectorIterate(benchmark::State& st) {
 
 }  // namespace
 
-#define SIZES ->Apply(bench::pinnedSizes)
-BENCHMARK(BM_SeqPushBack) SIZES;
-BENCHMARK(BM_SeqPushFront) SIZES;
-BENCHMARK(BM_SeqPushBackSameVersion) SIZES;
-BENCHMARK(BM_DequePushBack) SIZES;
-BENCHMARK(BM_DequePushFront) SIZES;
-BENCHMARK(BM_VectorPushBack) SIZES;
-BENCHMARK(BM_SeqPopFront) SIZES;
-BENCHMARK(BM_SeqPopBack) SIZES;
-BENCHMARK(BM_DequePopFront) SIZES;
-BENCHMARK(BM_DequePopBack) SIZES;
-BENCHMARK(BM_SeqAppend) SIZES;
-BENCHMARK(BM_DequeAppend) SIZES;
-BENCHMARK(BM_VectorAppend) SIZES;
-BENCHMARK(BM_SeqIterate) SIZES;
-BENCHMARK(BM_SeqFoldl) SIZES;
+BENCHMARK(BM_SeqPushBack)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqPushFront)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqPushBackSameVersion)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_DequePushBack)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_DequePushFront)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_VectorPushBack)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqPopFront)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqPopBack)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_DequePopFront)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_DequePopBack)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqAppend)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_DequeAppend)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_VectorAppend)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqIterate)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqFoldl)->Apply(bench::pinnedSizes);
 #if ZEL_BENCH_IMMER
-BENCHMARK(BM_FlexVectorIterate) SIZES;
+BENCHMARK(BM_FlexVectorIterate)->Apply(bench::pinnedSizes);
 #endif
-BENCHMARK(BM_DequeIterate) SIZES;
-BENCHMARK(BM_VectorIterate) SIZES;
+BENCHMARK(BM_DequeIterate)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_VectorIterate)->Apply(bench::pinnedSizes);
 
 BENCHMARK_MAIN();

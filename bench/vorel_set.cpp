@@ -391,23 +391,22 @@ void BM_Run_ImmerSetInsert(benchmark::State& st) {
 }
 #endif
 
-#define RUN ->Apply(bench::wholeRun)
-BENCHMARK(BM_Run_SetInsert<false>) RUN;
-BENCHMARK(BM_Run_SetInsert<true>) RUN;
-BENCHMARK(BM_Run_StdSetInsert) RUN;
-BENCHMARK(BM_Run_SetMember) RUN;
-BENCHMARK(BM_Run_StdSetMember) RUN;
-BENCHMARK(BM_Run_SetDelete<false>) RUN;
-BENCHMARK(BM_Run_SetDelete<true>) RUN;
-BENCHMARK(BM_Run_StdSetDelete) RUN;
+BENCHMARK(BM_Run_SetInsert<false>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_SetInsert<true>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdSetInsert)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_SetMember)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdSetMember)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_SetDelete<false>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_SetDelete<true>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_StdSetDelete)->Apply(bench::wholeRun);
 #if ZEL_BENCH_LLVM
-BENCHMARK(BM_Run_LlvmSetInsert) RUN;
-BENCHMARK(BM_Run_LlvmSetMember) RUN;
-BENCHMARK(BM_Run_LlvmSetDelete) RUN;
+BENCHMARK(BM_Run_LlvmSetInsert)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_LlvmSetMember)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_LlvmSetDelete)->Apply(bench::wholeRun);
 #endif
 #if ZEL_BENCH_IMMER
-BENCHMARK(BM_Run_ImmerSetInsert<false>) RUN;
-BENCHMARK(BM_Run_ImmerSetInsert<true>) RUN;
+BENCHMARK(BM_Run_ImmerSetInsert<false>)->Apply(bench::wholeRun);
+BENCHMARK(BM_Run_ImmerSetInsert<true>)->Apply(bench::wholeRun);
 #endif
 
 }  // namespace

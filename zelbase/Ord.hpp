@@ -145,45 +145,45 @@ using PolicyFor = typename detail::PolicyOf<O, T>::type;
 template <class C>
 struct OrdBy {
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static Ordering compare(const A& a, const B& b) {
     const C less{};
     return less(a, b) ? LT : (less(b, a) ? GT : EQ);
   }
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static bool lt(const A& a, const B& b) {
     return C{}(a, b);
   }
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static bool le(const A& a, const B& b) {
     return !C{}(b, a);
   }
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static bool gt(const A& a, const B& b) {
     return C{}(b, a);
   }
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static bool ge(const A& a, const B& b) {
     return !C{}(a, b);
   }
   template <class A, class B>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static bool eq(const A& a, const B& b) {
     const C less{};
     return !less(a, b) && !less(b, a);
   }
   // On equivalent arguments min gives the first and max the second.
   template <class A>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static const A& min(const A& a, const A& b) {
     return C{}(b, a) ? b : a;
   }
   template <class A>
-    requires ComparisonObjectFor<C, A>
+    requires(ComparisonObjectFor<C, A>)
   static const A& max(const A& a, const A& b) {
     return C{}(b, a) ? a : b;
   }

@@ -260,7 +260,7 @@ public:
   const E* operator->() const noexcept { return &*e_; }
   [[nodiscard]] const E& value() const { return e_.value(); }
   template <class P>
-    requires std::is_constructible_v<P, const E&>
+    requires(std::is_constructible_v<P, const E&>)
   operator std::optional<P>() const {
     return e_ ? std::optional<P>(std::in_place, *e_) : std::nullopt;
   }

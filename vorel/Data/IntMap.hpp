@@ -26,7 +26,7 @@ void insertWithKey_(const F&, const K&, const V&, const M&) {
 }
 
 template <class F, class Z, class M>
-  requires Utils::Containers::Internal::TypeError::Whoops<"fold is removed: use foldr of vorel::Data::IntMap", F, Z, M>
+  requires(Utils::Containers::Internal::TypeError::Whoops<"fold is removed: use foldr of vorel::Data::IntMap", F, Z, M>)
 void fold(const F&, const Z&, const M&) {
   Utils::Containers::Internal::TypeError::unreachable();
 }

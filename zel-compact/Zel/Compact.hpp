@@ -89,7 +89,7 @@ template <class T>
 }
 // (The leading pack takes no arguments: an explicitly named type always selects the form above.)
 template <int&... NoExplicitArguments, HasValueOf R>
-  requires std::same_as<Rep<ValueOf<R>>, R>
+  requires(std::same_as<Rep<ValueOf<R>>, R>)
 [[nodiscard]] Compact<ValueOf<R>> mkCompact(RegionRef region, const R* root) {
   return Compact<ValueOf<R>>(std::move(region), root, detail::freeLock());
 }

@@ -55,8 +55,8 @@ extern const TagBuilder p;
 // text or a braced list.
 [[nodiscard]] Html linesToHtml(const std::vector<std::string>& lines);
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, std::string_view> &&
-           (!std::same_as<std::remove_cvref_t<R>, std::vector<std::string>>)
+  requires(std::convertible_to<std::ranges::range_reference_t<R>, std::string_view> &&
+           !std::same_as<std::remove_cvref_t<R>, std::vector<std::string>>)
 [[nodiscard]] Html linesToHtml(R&& lines) {
   std::vector<std::string> ls;
   for (auto&& l : lines) ls.emplace_back(std::string_view(l));

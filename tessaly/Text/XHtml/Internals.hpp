@@ -120,7 +120,7 @@ template <class T, std::ranges::input_range R, class F>
 }  // namespace detail
 
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr>
+  requires(std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr>)
 [[nodiscard]] HtmlAttrs toAttrs(R&& attrs) {
   return detail::mapToVector<HtmlAttr>(std::forward<R>(attrs), [](auto&& a) { return HtmlAttr(std::forward<decltype(a)>(a)); });
 }
@@ -532,7 +532,7 @@ template <ToHtml A, ToHtml B>
 
 // `<<`: the builder f applied to toHtml of the content.
 template <class F, ToHtml C>
-  requires std::invocable<const F&, Html>
+  requires(std::invocable<const F&, Html>)
 [[nodiscard]] auto nest(const F& f, const C& content) {
   return f(toHtml(content));
 }

@@ -14,11 +14,13 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_FRAMESET_ATTRIBUTES(TEXT, NUMBER, FLAG)             \
   TEXT(scrolling, "scrolling")                                            \
   NUMBER(frameborder, "frameborder") NUMBER(marginheight, "marginheight") \
   NUMBER(marginwidth, "marginwidth")                                      \
   FLAG(noresize, "noresize")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Frameset::Attributes {
 

@@ -11,8 +11,10 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_FRAMESET_ELEMENTS(CONTENT, EMPTY)                               \
   CONTENT(frame, "frame") CONTENT(frameset, "frameset") CONTENT(noframes, "noframes")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Frameset::Elements {
 

@@ -14,6 +14,7 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_STRICT_ATTRIBUTES(TEXT, NUMBER, FLAG)                                      \
   TEXT(action, "action") TEXT(align, "align") TEXT(alt, "alt") TEXT(altcode, "altcode")          \
   TEXT(archive, "archive") TEXT(base, "base") TEXT(bordercolor, "bordercolor")                   \
@@ -28,6 +29,7 @@
   NUMBER(colspan, "colspan") NUMBER(maxlength, "maxlength") NUMBER(rowspan, "rowspan")           \
   FLAG(checked, "checked") FLAG(disabled, "disabled") FLAG(ismap, "ismap")                       \
   FLAG(multiple, "multiple") FLAG(nohref, "nohref") FLAG(selected, "selected")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Strict::Attributes {
 

@@ -11,6 +11,7 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_STRICT_ELEMENTS(CONTENT, EMPTY)                                             \
   CONTENT(abbr, "abbr") CONTENT(acronym, "acronym") CONTENT(address, "address")                   \
   CONTENT(anchor, "a") CONTENT(bdo, "bdo") CONTENT(big, "big") CONTENT(blockquote, "blockquote")  \
@@ -33,6 +34,7 @@
   CONTENT(ulist, "ul") CONTENT(variable, "var")                                                   \
   EMPTY(area, "area") EMPTY(br, "br") EMPTY(hr, "hr") EMPTY(image, "img") EMPTY(input, "input")   \
   EMPTY(meta, "meta") EMPTY(param, "param") EMPTY(thebase, "base")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Strict::Elements {
 

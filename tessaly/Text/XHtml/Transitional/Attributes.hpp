@@ -14,6 +14,7 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_TRANSITIONAL_ATTRIBUTES(TEXT, NUMBER, FLAG)                       \
   TEXT(alink, "alink") TEXT(background, "background") TEXT(bgcolor, "bgcolor")          \
   TEXT(clear, "clear") TEXT(code, "code") TEXT(color, "color") TEXT(face, "face")       \
@@ -21,6 +22,7 @@
   TEXT(vlink, "vlink")                                                                  \
   NUMBER(hspace, "hspace") NUMBER(start, "start") NUMBER(vspace, "vspace")              \
   FLAG(compact, "compact") FLAG(noshade, "noshade") FLAG(nowrap, "nowrap")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Transitional::Attributes {
 

@@ -11,11 +11,13 @@
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Vocabulary.hpp"
 
+// clang-format off
 #define TESSALY_XHTML_TRANSITIONAL_ELEMENTS(CONTENT, EMPTY)                                     \
   CONTENT(applet, "applet") CONTENT(center, "center") CONTENT(dir, "dir") CONTENT(font, "font") \
   CONTENT(iframe, "iframe") CONTENT(strike, "strike") CONTENT(themenu, "menu")                  \
   CONTENT(underline, "u")                                                                       \
   EMPTY(basefont, "basefont") EMPTY(isindex, "isindex")
+// clang-format on
 
 namespace tessaly::Text::XHtml::Transitional::Elements {
 

@@ -101,7 +101,7 @@ namespace detail {
 
 // The set of the keys of a range, in any order, repeats allowed.
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
+  requires(std::convertible_to<std::ranges::range_reference_t<R>, Key>)
 [[nodiscard]] IntSet fromList(R&& keys) {
   std::vector<Key> xs;
   if constexpr (std::ranges::sized_range<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(keys)));
@@ -113,7 +113,7 @@ template <std::ranges::input_range R>
 // The set of the keys of a sorted range (ascending or descending); the order is not
 // checked, and an input that breaks it still gives the set of its keys.
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, Key>
+  requires(std::convertible_to<std::ranges::range_reference_t<R>, Key>)
 [[nodiscard]] IntSet fromAscList(R&& keys) {
   detail::MonoBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));

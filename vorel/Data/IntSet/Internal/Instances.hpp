@@ -52,7 +52,7 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s,
 
 inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) {}
 template <std::input_iterator I, std::sentinel_for<I> S>
-  requires std::convertible_to<std::iter_reference_t<I>, Key>
+  requires(std::convertible_to<std::iter_reference_t<I>, Key>)
 IntSet::IntSet(I first, S last) : IntSet(fromList(std::ranges::subrange(std::move(first), std::move(last)))) {}
 inline std::int64_t IntSet::size() const noexcept { return Internal::size(*this); }
 inline bool IntSet::contains(Key k) const noexcept { return member(k, *this); }

@@ -88,7 +88,7 @@ template <class F>
 
 // The union of every set of a range, folded from the left starting at the empty set.
 template <std::ranges::input_range R>
-  requires std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>
+  requires(std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>)
 [[nodiscard]] IntSet unions(R&& sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);

@@ -159,7 +159,7 @@ public:
   IntSet(std::initializer_list<Key> keys);
   // The set of the keys in [first, last) (fromList).
   template <std::input_iterator I, std::sentinel_for<I> S>
-    requires std::convertible_to<std::iter_reference_t<I>, Key>
+    requires(std::convertible_to<std::iter_reference_t<I>, Key>)
   IntSet(I first, S last);
 
   [[nodiscard]] Kind kind() const noexcept { return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin); }

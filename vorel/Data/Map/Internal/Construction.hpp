@@ -299,17 +299,17 @@ template <class K, class V, class O = zelbase::Ord<K>>
 }
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 Map<K, V, O>::Map(std::initializer_list<std::pair<K, V>> xs) : Map(fromList<K, V, O>(xs)) {}
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 template <std::input_iterator I, std::sentinel_for<I> S>
 Map<K, V, O>::Map(I first, S last)
     : Map(fromList<K, V, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 bool Map<K, V, O>::contains(const K& k) const {
   return member<K, V, O>(k, *this);
 }

@@ -44,7 +44,7 @@ namespace vorel::Data::Map::Internal {
 // Representation
 
 template <class K, class V, class O = zelbase::Ord<K>>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 class Map;
 
 // A tree node. Its fields never change after construction, except in a node that only
@@ -63,7 +63,7 @@ struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<K, V, O>> {
 };
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 class Map {
 public:
   using key_type = K;
@@ -134,7 +134,7 @@ struct EntryRef : std::pair<const K&, const V&> {
 };
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 class Map<K, V, O>::const_iterator
     : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
   using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
@@ -175,12 +175,12 @@ private:
 };
 
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 typename Map<K, V, O>::const_iterator Map<K, V, O>::begin() const {
   return const_iterator(const_iterator::Walk::first(n_.get()));
 }
 template <class K, class V, class O>
-  requires zelbase::OrderingPolicy<O, K>
+  requires(zelbase::OrderingPolicy<O, K>)
 typename Map<K, V, O>::const_iterator Map<K, V, O>::end() const noexcept {
   return const_iterator(const_iterator::Walk::past(n_.get()));
 }

@@ -243,17 +243,17 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 Set<T, O>::Set(std::initializer_list<T> xs) : Set(detail::fromListRange<T, O>(xs)) {}
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 template <std::input_iterator I, std::sentinel_for<I> S>
-  requires std::convertible_to<std::iter_reference_t<I>, T>
+  requires(std::convertible_to<std::iter_reference_t<I>, T>)
 Set<T, O>::Set(I first, S last) : Set(detail::fromListRange<T, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 bool Set<T, O>::contains(const T& x) const {
   return member<T, O>(x, *this);
 }

@@ -53,7 +53,7 @@ namespace vorel::Data::Set::Internal {
 using vorel::Utils::Containers::Internal::StrictPair::StrictPair;
 
 template <class T, class O = zelbase::Ord<T>>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 class Set;
 
 // ---------------------------------------------------------------------------------------
@@ -73,7 +73,7 @@ struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<T, O>> {
 };
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 class Set {
  public:
   using value_type = T;
@@ -96,7 +96,7 @@ class Set {
   Set(std::initializer_list<T> xs);
   // The set of the elements in [first, last) (as fromList).
   template <std::input_iterator I, std::sentinel_for<I> S>
-    requires std::convertible_to<std::iter_reference_t<I>, T>
+    requires(std::convertible_to<std::iter_reference_t<I>, T>)
   Set(I first, S last);
 
   [[nodiscard]] Kind kind() const noexcept { return n_ ? Kind::Bin : Kind::Tip; }
@@ -138,7 +138,7 @@ inline constexpr std::int64_t delta = 3;
 inline constexpr std::int64_t ratio = 2;
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 class Set<T, O>::const_iterator
     : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
   using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
@@ -163,12 +163,12 @@ class Set<T, O>::const_iterator
 };
 
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 typename Set<T, O>::const_iterator Set<T, O>::begin() const {
   return const_iterator(const_iterator::Walk::first(n_.get()));
 }
 template <class T, class O>
-  requires zelbase::OrderingPolicy<O, T>
+  requires(zelbase::OrderingPolicy<O, T>)
 typename Set<T, O>::const_iterator Set<T, O>::end() const noexcept {
   return const_iterator(const_iterator::Walk::past(n_.get()));
 }
