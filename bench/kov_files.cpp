@@ -51,7 +51,8 @@ Tix::Tix makeTix() {
     for (int i = 0; i < kEntries / 100; ++i) {
       const std::uint64_t r = rng();
       // Many boxes never run or run a few times; some run often.
-      ticks.emplace_back(static_cast<std::int64_t>(r % 4 == 0 ? 0 : r % 3 == 0 ? (r >> 8) % 1000000 : (r >> 8) % 50));
+      ticks.emplace_back(static_cast<std::int64_t>(r % 4 == 0 ? 0 : r % 3 == 0 ? (r >> 8) % 1000000
+                                                                               : (r >> 8) % 50));
     }
     modules.emplace_back("Data.Module" + std::to_string(m), Util::Hash(static_cast<std::uint32_t>(rng())),
                          kEntries / 100, std::move(ticks));

@@ -279,11 +279,16 @@ int main(int argc, char** argv) {
     long before = peakKiB();
     std::size_t n = 0;
     if (which == "fsep") n = PP::render(fsepDoc()).size();
-    else if (which == "sep") n = PP::render(sepDoc()).size();
-    else if (which == "vcat") n = PP::render(vcatDoc()).size();
-    else if (which == "pretty") n = PP::render(prettyDoc(structure())).size();
-    else if (which == "fsep-floor") n = floorText(pieces(fsepDoc())).size();
-    else return 2;
+    else if (which == "sep")
+      n = PP::render(sepDoc()).size();
+    else if (which == "vcat")
+      n = PP::render(vcatDoc()).size();
+    else if (which == "pretty")
+      n = PP::render(prettyDoc(structure())).size();
+    else if (which == "fsep-floor")
+      n = floorText(pieces(fsepDoc())).size();
+    else
+      return 2;
     std::printf("%s: output %zu bytes, peak RSS %ld KiB (at start %ld KiB)\n", which.c_str(), n, peakKiB(), before);
     return 0;
   }
@@ -293,7 +298,9 @@ int main(int argc, char** argv) {
     const std::string which = argv[2];
     const bool stepwise = argc == 4 && std::strcmp(argv[3], "stepwise") == 0;
     std::vector<Entry> xs = structure();
-    Doc d = which == "fsep" ? fsepDoc() : which == "sep" ? sepDoc() : which == "vcat" ? vcatDoc() : prettyDoc(xs);
+    Doc d = which == "fsep" ? fsepDoc() : which == "sep" ? sepDoc()
+                                      : which == "vcat"  ? vcatDoc()
+                                                         : prettyDoc(xs);
     const std::size_t base = benchalloc::heapInUse;
     benchalloc::heapPeak = base;
     std::string out;

@@ -62,7 +62,9 @@ struct UseIntMap {
   static void alter(C& c, Key k) {
     c = IS::alter([](std::optional<int> o) { return std::optional<int>(o.value_or(0) + 1); }, k, c);
   }
-  static C unionWith(const C& a, const C& b) { return IS::unionWith([](int x, int y) { return x + y; }, a, b); }
+  static C unionWith(const C& a, const C& b) {
+    return IS::unionWith([](int x, int y) { return x + y; }, a, b);
+  }
   static C unite(const C& a, const C& b) { return IM::union_(a, b); }
   static C intersect(const C& a, const C& b) { return IM::intersection(a, b); }
   static C minus(const C& a, const C& b) { return IM::difference(a, b); }
@@ -85,7 +87,9 @@ struct UseOrderedMap {
   static void alter(C& c, Key k) {
     c = MI::alter([](std::optional<int> o) { return std::optional<int>(o.value_or(0) + 1); }, k, c);
   }
-  static C unionWith(const C& a, const C& b) { return MI::unionWith([](int x, int y) { return x + y; }, a, b); }
+  static C unionWith(const C& a, const C& b) {
+    return MI::unionWith([](int x, int y) { return x + y; }, a, b);
+  }
   static C unite(const C& a, const C& b) { return MI::union_(a, b); }
   static C intersect(const C& a, const C& b) { return MI::intersection(a, b); }
   static C minus(const C& a, const C& b) { return MI::difference(a, b); }
@@ -115,8 +119,10 @@ struct UseStdMap {
     auto i = a.begin(), j = b.begin();
     while (i != a.end() && j != b.end()) {
       if (i->first < j->first) out.emplace_hint(out.end(), *i++);
-      else if (j->first < i->first) out.emplace_hint(out.end(), *j++);
-      else out.emplace_hint(out.end(), i->first, (i++)->second + (j++)->second);
+      else if (j->first < i->first)
+        out.emplace_hint(out.end(), *j++);
+      else
+        out.emplace_hint(out.end(), i->first, (i++)->second + (j++)->second);
     }
     out.insert(i, a.end());
     out.insert(j, b.end());
@@ -330,7 +336,8 @@ void MergeA_StdMap(benchmark::State& st) {
     for (const auto& [k, x] : a) {
       while (j != b.end() && j->first < k) ++j;
       if (j != b.end() && j->first == k) out->emplace_hint(out->end(), k, x + j->second);
-      else out->emplace_hint(out->end(), k, x);
+      else
+        out->emplace_hint(out->end(), k, x);
     }
     benchmark::DoNotOptimize(out);
   }
@@ -340,14 +347,14 @@ void MergeA_StdMap(benchmark::State& st) {
 // Arguments: {n, dense?}
 constexpr auto Sizes = bench::sizesByDensity;
 
-#define ZEL_INTMAP_BENCH(F)                            \
-  BENCHMARK_TEMPLATE(F, UseIntMap)->Apply(Sizes);      \
-  BENCHMARK_TEMPLATE(F, UseStdMap)->Apply(Sizes);      \
-  BENCHMARK_TEMPLATE(F, UseUnordered)->Apply(Sizes);   \
+#define ZEL_INTMAP_BENCH(F)                          \
+  BENCHMARK_TEMPLATE(F, UseIntMap)->Apply(Sizes);    \
+  BENCHMARK_TEMPLATE(F, UseStdMap)->Apply(Sizes);    \
+  BENCHMARK_TEMPLATE(F, UseUnordered)->Apply(Sizes); \
   BENCHMARK_TEMPLATE(F, UseOrderedMap)->Apply(Sizes)
-#define ZEL_INTMAP_MERGE_BENCH(F)                      \
-  BENCHMARK_TEMPLATE(F, UseIntMap)->Apply(Sizes);      \
-  BENCHMARK_TEMPLATE(F, UseStdMap)->Apply(Sizes);      \
+#define ZEL_INTMAP_MERGE_BENCH(F)                 \
+  BENCHMARK_TEMPLATE(F, UseIntMap)->Apply(Sizes); \
+  BENCHMARK_TEMPLATE(F, UseStdMap)->Apply(Sizes); \
   BENCHMARK_TEMPLATE(F, UseOrderedMap)->Apply(Sizes)
 
 ZEL_INTMAP_BENCH(Lookup);

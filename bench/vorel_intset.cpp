@@ -219,9 +219,9 @@ void Iterate(benchmark::State& st) {
 // Arguments: {n, dense?}
 constexpr auto Sizes = bench::sizesByDensity;
 
-#define ZEL_SET_BENCH(F)                                   \
-  BENCHMARK_TEMPLATE(F, UseIntSet)->Apply(Sizes);          \
-  BENCHMARK_TEMPLATE(F, UseStdSet)->Apply(Sizes);          \
+#define ZEL_SET_BENCH(F)                          \
+  BENCHMARK_TEMPLATE(F, UseIntSet)->Apply(Sizes); \
+  BENCHMARK_TEMPLATE(F, UseStdSet)->Apply(Sizes); \
   BENCHMARK_TEMPLATE(F, UseUnordered)->Apply(Sizes)
 
 ZEL_SET_BENCH(Insert);

@@ -324,7 +324,8 @@ void hotInserts(benchmark::State& st) {
     for (int i = 0; i < 1000; ++i) {
       int k = hot[static_cast<std::size_t>(i) & 15];
       if constexpr (Strict) m = MS::insertWith(plus, k, 1, m);
-      else m = MI::insertWith(plus, k, 1, m);
+      else
+        m = MI::insertWith(plus, k, 1, m);
     }
     std::int64_t sum = 0;
     for (int k : hot) sum += MI::find(k, m);
@@ -345,7 +346,6 @@ void BM_StdMapInsertWithHot(benchmark::State& st) {
   }
 }
 
-
 // --- whole runs over n random 64-bit keys ------------------------------------------------
 // insert: every key, one at a time, into the previous version (persistent: each insert
 // leaves its input intact; the input is dropped afterwards). lookup: every key, in another
@@ -358,19 +358,26 @@ using M64 = MI::Map<K64, K64>;
 using bench::randomKeys64;
 using bench::reshuffled;
 
-enum class Mode { Lazy, Strict, LazyTransient, StrictTransient };
+enum class Mode { Lazy,
+                  Strict,
+                  LazyTransient,
+                  StrictTransient };
 
 template <Mode mode>
 M64 insertOne(K64 k, M64&& m) {
   if constexpr (mode == Mode::Lazy) return MI::insert(k, k, m);
-  else if constexpr (mode == Mode::Strict) return MS::insert(k, k, m);
-  else if constexpr (mode == Mode::LazyTransient) return MI::insert(k, k, std::move(m));
-  else return MS::insert(k, k, std::move(m));
+  else if constexpr (mode == Mode::Strict)
+    return MS::insert(k, k, m);
+  else if constexpr (mode == Mode::LazyTransient)
+    return MI::insert(k, k, std::move(m));
+  else
+    return MS::insert(k, k, std::move(m));
 }
 template <Mode mode>
 M64 deleteOne(K64 k, M64&& m) {
   if constexpr (mode == Mode::Lazy || mode == Mode::Strict) return MI::delete_(k, m);
-  else return MI::delete_(k, std::move(m));
+  else
+    return MI::delete_(k, std::move(m));
 }
 
 template <Mode mode>
@@ -520,7 +527,8 @@ void BM_Run_ImmerMapInsert(benchmark::State& st) {
     immer::map<K64, K64> m;
     for (K64 k : ks) {
       if constexpr (owned) m = std::move(m).set(k, k);
-      else m = m.set(k, k);
+      else
+        m = m.set(k, k);
     }
     st.counters["allocs/insert"] = count.per(ks.size());
     benchmark::DoNotOptimize(m.size());
@@ -568,21 +576,37 @@ BENCHMARK(BM_MapMergeA)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_StdMapMerge)->Apply(bench::pinnedSizes)->Unit(benchmark::kMicrosecond);
 
 #define BSIZES ->Arg(1000)->Arg(100000)
-BENCHMARK(BM_MapFromListSorted) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapFromSorted) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapFromListRandom) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapFromRandom) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapMapLazy) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapMapStrict) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapMapCopy) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapFilter) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapFilterCopy) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapFoldlWithKey) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapAccumulate) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapTraverseOptional) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapTraverseOptional) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapInsertWithHotLazy) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapInsertWithHotStrict) BSIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdMapInsertWithHot) BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFromListSorted)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFromSorted)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFromListRandom)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFromRandom)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMapLazy)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapMapStrict)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapMapCopy)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFilter)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapFilterCopy)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFoldlWithKey)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapAccumulate)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapTraverseOptional)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapTraverseOptional)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapInsertWithHotLazy)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapInsertWithHotStrict)
+BSIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMapInsertWithHot)
+BSIZES->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -268,7 +268,8 @@ void BM_Run_SetInsert(benchmark::State& st) {
     Set64 s;
     for (K64 k : ks) {
       if constexpr (transient) s = S::insert(k, std::move(s));
-      else s = S::insert(k, s);
+      else
+        s = S::insert(k, s);
     }
     st.counters["allocs/insert"] = count.per(ks.size());
     benchmark::DoNotOptimize(s.size());
@@ -314,7 +315,8 @@ void BM_Run_SetDelete(benchmark::State& st) {
     st.ResumeTiming();
     for (K64 k : order) {
       if constexpr (transient) s = S::delete_(k, std::move(s));
-      else s = S::delete_(k, s);
+      else
+        s = S::delete_(k, s);
     }
     benchmark::DoNotOptimize(s.size());
   }
@@ -383,7 +385,8 @@ void BM_Run_ImmerSetInsert(benchmark::State& st) {
     immer::set<K64> s;
     for (K64 k : ks) {
       if constexpr (owned) s = std::move(s).insert(k);
-      else s = s.insert(k);
+      else
+        s = s.insert(k);
     }
     st.counters["allocs/insert"] = count.per(ks.size());
     benchmark::DoNotOptimize(s.size());

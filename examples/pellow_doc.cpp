@@ -36,12 +36,14 @@ int main() {
   }
   std::printf("-- one line --\n%s\n", PP::renderStyle(PP::Style{PP::OneLineMode, 0, 1.0f}, f).c_str());
   // a stream writes the rendering in the default style
-  std::cout << "-- streamed --\n" << PP::hsep({PP::text("x"), PP::equals(), PP::int_(42)}) << std::endl;
+  std::cout << "-- streamed --\n"
+            << PP::hsep({PP::text("x"), PP::equals(), PP::int_(42)}) << std::endl;
 
   std::vector<std::pair<int, std::optional<std::string>>> table{{1, "one"}, {2, std::nullopt}, {3, "three"}};
   std::printf("-- Pretty --\n%s\n", Pretty::prettyShow(table).c_str());
 
-  enum class Colour { Keyword, Name };
+  enum class Colour { Keyword,
+                      Name };
   Ann::Doc<Colour> code = Ann::besideSpace(Ann::annotate(Colour::Keyword, Ann::text("return")),
                                            Ann::annotate(Colour::Name, Ann::text("result")));
   auto [text, spans] = Ann::renderSpans(code);
@@ -50,13 +52,13 @@ int main() {
     std::printf("%s at %lld, length %lld\n", s.spanAnnotation.force() == Colour::Keyword ? "keyword" : "name",
                 static_cast<long long>(s.spanStart), static_cast<long long>(s.spanLength));
   std::printf("%s\n", Ann::renderDecorated([](Colour c) { return c == Colour::Keyword ? "\x1b[1m" : "\x1b[4m"; },
-                                          [](Colour) { return "\x1b[0m"; }, code)
+                                           [](Colour) { return "\x1b[0m"; }, code)
                           .c_str());
   // text annotations (literals included) are kept as std::string; a braced list that mixes
   // plain and annotated documents names its annotation type
   Ann::Doc<std::string> tagged = Ann::hsep<std::string>({Ann::annotate("em", Ann::text("lazy")), Ann::text("layouts")});
   std::printf("%s\n", Ann::renderDecorated([](const std::string& t) { return "<" + t + ">"; },
-                                          [](const std::string& t) { return "</" + t + ">"; }, tagged)
+                                           [](const std::string& t) { return "</" + t + ">"; }, tagged)
                           .c_str());
   return 0;
 }

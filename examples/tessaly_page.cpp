@@ -41,9 +41,13 @@ int main() {
               X::gui("/search", X::textfield("q") + X::submit("go", "Search")));
 
   // A fragment written to a stream gives its compact rendering (no page around it).
-  std::cout << "--- a fragment\n" << X::emphasize(std::string("fish & chips")) << "\n";
-  std::cout << "--- compact\n" << Strict::showHtml(page) << "\n";
-  std::cout << "--- indenting\n" << Strict::renderHtml(page);
-  std::cout << "--- one tag per line\n" << Strict::prettyHtml(page);
+  std::cout << "--- a fragment\n"
+            << X::emphasize(std::string("fish & chips")) << "\n";
+  std::cout << "--- compact\n"
+            << Strict::showHtml(page) << "\n";
+  std::cout << "--- indenting\n"
+            << Strict::renderHtml(page);
+  std::cout << "--- one tag per line\n"
+            << Strict::prettyHtml(page);
   return 0;
 }

@@ -12,8 +12,7 @@ int main() {
 
   // Modules and the modules they import.
   using R = Graph::Record<std::string, std::string>;
-  std::vector<R> modules = {{"app", "app", {"db", "ui"}}, {"db", "db", {"log"}}, {"ui", "ui", {"log", "theme"}},
-                            {"theme", "theme", {"ui"}}, {"log", "log", {}}};
+  std::vector<R> modules = {{"app", "app", {"db", "ui"}}, {"db", "db", {"log"}}, {"ui", "ui", {"log", "theme"}}, {"theme", "theme", {"ui"}}, {"log", "log", {}}};
   for (const auto& c : Graph::stronglyConnComp(modules)) std::cout << c << '\n';
 
   Graph::Graph g = Graph::buildG({0, 3}, {{0, 1}, {0, 2}, {1, 3}, {2, 3}});

@@ -36,7 +36,8 @@ int main() {
   std::cout << "read back     " << (IntSet::read(IntSet::show(primes)) == primes ? "equal" : "different") << '\n';
 
   // The trie itself: inner nodes "*", leaves "prefix + [offsets]".
-  std::cout << "tree of {1, 100, 200}:\n" << IntSet::showTree(IntSet::fromList({1, 100, 200}));
+  std::cout << "tree of {1, 100, 200}:\n"
+            << IntSet::showTree(IntSet::fromList({1, 100, 200}));
 
   // First occurrences of an endless stream of keys, pulled only as far as needed.
   auto stream = std::views::iota(0) | std::views::transform([](int i) { return (i * i) % 17; });

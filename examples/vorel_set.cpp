@@ -62,6 +62,7 @@ int main() {
   // A standard comparison object orders a set through zelbase::OrdBy; sets print with <<.
   const Set::Set<int, zelbase::OrdBy<std::greater<int>>> down(primes.begin(), primes.end());
   std::cout << "descending:   " << down << "  has 11: " << down.contains(11) << '\n';
-  std::cout << "tree:\n" << Set::showTree(more);
+  std::cout << "tree:\n"
+            << Set::showTree(more);
   return Set::valid(more) ? 0 : 1;
 }

@@ -18,7 +18,8 @@ int main() {
       {ArchWasm32, OSWasi},
   };
   for (const ArchOS& t : targets) {
-    const char* format = osElfTarget(t.archOS_OS) ? "ELF" : osMachOTarget(t.archOS_OS) ? "Mach-O" : "other";
+    const char* format = osElfTarget(t.archOS_OS) ? "ELF" : osMachOTarget(t.archOS_OS) ? "Mach-O"
+                                                                                       : "other";
     std::printf("%-24s objects: %-6s ARM: %-3s  %s\n",
                 (stringEncodeArch(t.archOS_arch) + "-" + stringEncodeOS(t.archOS_OS)).c_str(), format,
                 isARM(t.archOS_arch) ? "yes" : "no", zelbase::show(t).c_str());

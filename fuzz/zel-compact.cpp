@@ -61,7 +61,8 @@ bool trieValid(const Trie& t, std::uint64_t parent, std::uint64_t pm, bool right
   if (pm != 0 && ((p & ~(pm | (pm - 1))) != parent || ((p & pm) != 0) != right)) return false;
   if (!t.isBin()) {
     if constexpr (requires { t.bitmap(); }) return (p & 63) == 0 && t.bitmap() != 0;
-    else return true;
+    else
+      return true;
   }
   const std::uint64_t m = static_cast<std::uint64_t>(t.mask());
   if (m == 0 || (m & (m - 1)) != 0 || (pm != 0 && m >= pm) || (p & (m | (m - 1))) != 0) return false;

@@ -11,12 +11,16 @@
 
 namespace zelbase {
 
-template <class L> struct LeftValue { L value; };
-template <class R> struct RightValue { R value; };
+template <class L>
+struct LeftValue { L value; };
+template <class R>
+struct RightValue { R value; };
 
 // Left(x) and Right(x) convert to any Either whose side accepts x.
-template <class L> [[nodiscard]] LeftValue<std::decay_t<L>> Left(L&& x) { return {std::forward<L>(x)}; }
-template <class R> [[nodiscard]] RightValue<std::decay_t<R>> Right(R&& x) { return {std::forward<R>(x)}; }
+template <class L>
+[[nodiscard]] LeftValue<std::decay_t<L>> Left(L&& x) { return {std::forward<L>(x)}; }
+template <class R>
+[[nodiscard]] RightValue<std::decay_t<R>> Right(R&& x) { return {std::forward<R>(x)}; }
 
 template <class L, class R>
 class Either {
@@ -55,8 +59,7 @@ public:
 
   [[nodiscard]] friend bool operator==(const Either& a, const Either& b) { return a.v_ == b.v_; }
   [[nodiscard]] friend auto operator<=>(const Either& a, const Either& b) requires std::three_way_comparable<L> &&
-                                                                     std::three_way_comparable<R>
-  {
+      std::three_way_comparable<R> {
     return a.v_ <=> b.v_;
   }
 

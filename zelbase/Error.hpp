@@ -80,7 +80,8 @@ public:
 // A text that does not read as a value: no complete parse, or more than one.
 class ReadError : public Error {
 public:
-  enum class Kind { NoParse, Ambiguous };
+  enum class Kind { NoParse,
+                    Ambiguous };
   explicit ReadError(Kind kind)
       : Error(kind == Kind::NoParse ? "read: no parse" : "read: ambiguous parse"), kind_(kind) {}
   [[nodiscard]] Kind kind() const noexcept { return kind_; }

@@ -41,11 +41,15 @@
 
 namespace zelbase {
 
-template <class T> class Lazy;
+template <class T>
+class Lazy;
 
-template <class T> struct IsLazy : std::false_type {};
-template <class T> struct IsLazy<Lazy<T>> : std::true_type {};
-template <class T> inline constexpr bool isLazy = IsLazy<std::remove_cvref_t<T>>::value;
+template <class T>
+struct IsLazy : std::false_type {};
+template <class T>
+struct IsLazy<Lazy<T>> : std::true_type {};
+template <class T>
+inline constexpr bool isLazy = IsLazy<std::remove_cvref_t<T>>::value;
 
 namespace detail {
 
@@ -148,9 +152,9 @@ void dropCell(const Cell<T>* c) noexcept {
 // under one lock, taken only by threads about to sleep and by failing runs.
 
 struct ThreadRecord {
-  CellBase* awaiting = nullptr;    // under the registry lock
-  std::exception_ptr failure;      // under the registry lock
-  std::uint32_t number = 0;        // 1-based; the owner field of the cells it holds
+  CellBase* awaiting = nullptr;  // under the registry lock
+  std::exception_ptr failure;  // under the registry lock
+  std::uint32_t number = 0;  // 1-based; the owner field of the cells it holds
   ThreadRecord* nextFree = nullptr;
 };
 
@@ -283,7 +287,8 @@ public:
   [[nodiscard]] F& at(std::size_t i) noexcept { return i < N ? first_[i] : spill_[i - N]; }
   void push_back(F f) {
     if (size_ >= N) spill_.push_back(f);
-    else first_[size_] = f;
+    else
+      first_[size_] = f;
     ++size_;
   }
   void pop_back() noexcept {
@@ -491,7 +496,7 @@ public:
     }
     return *this;
   }
-  Lazy& operator=(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>) {
+  Lazy& operator=(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_assignable_v<T>) {
     if (this != &o) {
       if (ready_ && o.ready_) {
         value_ = std::move(o.value_);
@@ -552,7 +557,8 @@ public:
   [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cell_ == o.cell_; }
 
 private:
-  template <class> friend class Lazy;
+  template <class>
+  friend class Lazy;
 
   explicit Lazy(detail::Computation* comp) : ready_(false) {
     std::unique_ptr<detail::Computation> guard(comp);
@@ -594,8 +600,10 @@ private:
   bool ready_;
 };
 
-template <class R> struct LazyResult { using type = R; };
-template <class R> struct LazyResult<Lazy<R>> { using type = R; };
+template <class R>
+struct LazyResult { using type = R; };
+template <class R>
+struct LazyResult<Lazy<R>> { using type = R; };
 
 // A deferred call of f on the values of the given cells.
 template <class F, class... Ds>

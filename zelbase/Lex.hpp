@@ -32,10 +32,10 @@ namespace zelbase {
 
 // A number token, split into its parts (all views into the text).
 struct NumberLexeme {
-  int base = 10;               // 2, 8, 10 or 16
-  std::string_view digits;     // the integer digits (without a base prefix)
-  std::string_view fraction;   // the digits after the point (decimal numbers only)
-  std::string_view exponent;   // the exponent after 'e'/'E', with its sign if any
+  int base = 10;  // 2, 8, 10 or 16
+  std::string_view digits;  // the integer digits (without a base prefix)
+  std::string_view fraction;  // the digits after the point (decimal numbers only)
+  std::string_view exponent;  // the exponent after 'e'/'E', with its sign if any
   bool hasFraction = false;
   bool hasExponent = false;
 
@@ -43,13 +43,19 @@ struct NumberLexeme {
 };
 
 struct Lexeme {
-  enum class Kind { Char, String, Punc, Ident, Symbol, Number, End };
+  enum class Kind { Char,
+                    String,
+                    Punc,
+                    Ident,
+                    Symbol,
+                    Number,
+                    End };
 
   Kind kind = Kind::End;
-  std::string_view text;     // the token's source text (the name for Punc, Ident, Symbol)
-  char32_t charValue = 0;    // Char: the code point
+  std::string_view text;  // the token's source text (the name for Punc, Ident, Symbol)
+  char32_t charValue = 0;  // Char: the code point
   std::u32string stringValue;  // String: the code points
-  NumberLexeme number;       // Number
+  NumberLexeme number;  // Number
 
   [[nodiscard]] bool isIdent(std::string_view name) const noexcept { return kind == Kind::Ident && text == name; }
   [[nodiscard]] bool isPunc(std::string_view s) const noexcept { return kind == Kind::Punc && text == s; }
@@ -67,7 +73,15 @@ namespace lex {
 [[nodiscard]] inline bool isIdentChar(char c) noexcept { return isAlpha(c) || isDigit(c) || c == '_' || c == '\''; }
 [[nodiscard]] inline bool isPuncChar(char c) noexcept {
   switch (c) {
-    case '(': case ')': case '[': case ']': case ',': case ';': case '`': case '{': case '}':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case ',':
+    case ';':
+    case '`':
+    case '{':
+    case '}':
       return true;
     default:
       return false;
@@ -75,9 +89,26 @@ namespace lex {
 }
 [[nodiscard]] inline bool isSymbolChar(char c) noexcept {
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '*': case '+': case '.': case '/':
-    case '<': case '=': case '>': case '?': case '@': case '\\': case '^': case '|': case '-':
-    case '~': case ':':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '.':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '@':
+    case '\\':
+    case '^':
+    case '|':
+    case '-':
+    case '~':
+    case ':':
       return true;
     default:
       return false;
@@ -88,8 +119,10 @@ namespace lex {
 [[nodiscard]] inline int digitValue(char c, int base) noexcept {
   int v = -1;
   if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v < base ? v : -1;
 }
 
@@ -119,7 +152,7 @@ namespace detail {
 // nothing on a malformed escape; `empty` is set for \& and string gaps (allowed only when
 // inString), which stand for no character.
 [[nodiscard]] inline std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool inString,
-                                       bool& empty) {
+                                                     bool& empty) {
   empty = false;
   if (i >= s.size()) return std::nullopt;
   if (s[i] != '\\') {
@@ -259,7 +292,9 @@ namespace detail {
     NumberLexeme& n = t.number;
     if (c == '0' && in.size() > 2) {
       const char b = in[1];
-      const int base = (b == 'x' || b == 'X') ? 16 : (b == 'o' || b == 'O') ? 8 : (b == 'b' || b == 'B') ? 2 : 0;
+      const int base = (b == 'x' || b == 'X') ? 16 : (b == 'o' || b == 'O') ? 8
+                                                 : (b == 'b' || b == 'B')   ? 2
+                                                                            : 0;
       if (base != 0) {
         const std::size_t k = detail::digitRun(in.substr(2), base);
         if (k > 0) {

@@ -55,7 +55,8 @@ template <class L, class R>
 struct NFData<Either<L, R>> {
   static void rnf(const Either<L, R>& e) {
     if (auto* l = e.leftPtr()) zelbase::rnf(*l);
-    else zelbase::rnf(*e.rightPtr());
+    else
+      zelbase::rnf(*e.rightPtr());
   }
 };
 

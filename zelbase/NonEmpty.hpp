@@ -64,8 +64,7 @@ public:
   [[nodiscard]] const_iterator end() const noexcept { return xs_.end(); }
 
   [[nodiscard]] friend bool operator==(const NonEmpty& a, const NonEmpty& b) { return a.xs_ == b.xs_; }
-  [[nodiscard]] friend auto operator<=>(const NonEmpty& a, const NonEmpty& b)
-    requires requires(const std::vector<T>& v) { v <=> v; }
+  [[nodiscard]] friend auto operator<=>(const NonEmpty& a, const NonEmpty& b) requires requires(const std::vector<T>& v) { v <=> v; }
   {
     return a.xs_ <=> b.xs_;
   }

@@ -13,7 +13,9 @@ namespace zelbase {
 
 // The result of a comparison; the enumerators print as "LT", "EQ", "GT" and are ordered
 // LT < EQ < GT.
-enum class Ordering : std::int8_t { LT = -1, EQ = 0, GT = 1 };
+enum class Ordering : std::int8_t { LT = -1,
+                                    EQ = 0,
+                                    GT = 1 };
 
 inline constexpr Ordering LT = Ordering::LT;
 inline constexpr Ordering EQ = Ordering::EQ;
@@ -53,43 +55,35 @@ concept DefaultOrderable = std::three_way_comparable<T> || requires(const T& a, 
 // OrderingPolicy check below instead of failing deep inside a container.
 template <class T>
 struct Ord {
-  static Ordering compare(const T& a, const T& b)
-    requires DefaultOrderable<T>
-  {
+  static Ordering compare(const T& a, const T& b) requires DefaultOrderable<T> {
     if constexpr (std::three_way_comparable<T>) {
       return toOrdering(a <=> b);
     } else {
       return a < b ? LT : (b < a ? GT : EQ);
     }
   }
-  static bool lt(const T& a, const T& b)
-    requires requires { a < b; }
+  static bool lt(const T& a, const T& b) requires requires { a < b; }
   {
     return a < b;
   }
-  static bool le(const T& a, const T& b)
-    requires requires { a <= b; }
+  static bool le(const T& a, const T& b) requires requires { a <= b; }
   {
     return a <= b;
   }
-  static bool gt(const T& a, const T& b)
-    requires requires { a > b; }
+  static bool gt(const T& a, const T& b) requires requires { a > b; }
   {
     return a > b;
   }
-  static bool ge(const T& a, const T& b)
-    requires requires { a >= b; }
+  static bool ge(const T& a, const T& b) requires requires { a >= b; }
   {
     return a >= b;
   }
   // On equal arguments min gives the first and max the second.
-  static const T& min(const T& a, const T& b)
-    requires requires { a <= b; }
+  static const T& min(const T& a, const T& b) requires requires { a <= b; }
   {
     return le(a, b) ? a : b;
   }
-  static const T& max(const T& a, const T& b)
-    requires requires { a <= b; }
+  static const T& max(const T& a, const T& b) requires requires { a <= b; }
   {
     return le(a, b) ? b : a;
   }

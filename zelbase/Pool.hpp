@@ -67,7 +67,9 @@ static_assert(sizeof(Block) <= granule);
 
 struct Depot;
 
-enum class SlabList : std::uint8_t { partial, full, store };
+enum class SlabList : std::uint8_t { partial,
+                                     full,
+                                     store };
 
 // The header at the start of each slab; its blocks follow. Every member but `owner` (set
 // when the slab is taken from the system) is used under the owner's lock.
@@ -75,8 +77,8 @@ struct Slab {
   Slab* prev;
   Slab* next;
   Depot* owner;
-  Block* free;        // blocks given back to the depot
-  char* fresh;        // the first block never handed out
+  Block* free;  // blocks given back to the depot
+  char* fresh;  // the first block never handed out
   std::uint32_t out;  // blocks handed out and not given back to the depot yet
   std::uint16_t cls;
   SlabList list;
@@ -259,7 +261,9 @@ union DepotHolder {
   return holder.depot;
 }
 
-enum class CacheState : std::uint8_t { fresh, live, gone };
+enum class CacheState : std::uint8_t { fresh,
+                                       live,
+                                       gone };
 
 struct FreeList {
   Block* head;

@@ -114,10 +114,14 @@ template <class T, class = void>
 struct Read;
 
 template <class T>
-concept Readable = requires { { Read<T>::readPrec() } -> std::same_as<ReadPrec<T>>; };
+concept Readable = requires {
+  { Read<T>::readPrec() } -> std::same_as<ReadPrec<T>>;
+};
 
 template <class T>
-concept HasReadListPrec = requires { { Read<T>::readListPrec() } -> std::same_as<ReadPrec<std::vector<T>>>; };
+concept HasReadListPrec = requires {
+  { Read<T>::readListPrec() } -> std::same_as<ReadPrec<std::vector<T>>>;
+};
 
 // Read<T>::readPrec(), built on the first run (so that building a reader for a recursive
 // type does not recurse). The built reader is never destroyed, so that reading stays
@@ -478,8 +482,7 @@ struct Read<std::string, V> {
     // as the same string.
     return detail::stringLiteral().filter(detail::encodable<std::u32string>).map([](std::u32string&& s) {
       return detail::utf8Of(s);
-    }) | listPrec(readPrecOf<char32_t>()).filter(detail::encodable<std::vector<char32_t>>).map(
-             [](std::vector<char32_t>&& v) { return detail::utf8Of(v); });
+    }) | listPrec(readPrecOf<char32_t>()).filter(detail::encodable<std::vector<char32_t>>).map([](std::vector<char32_t>&& v) { return detail::utf8Of(v); });
   }
 };
 
@@ -488,8 +491,8 @@ template <class V>
 struct Read<std::u32string, V> {
   [[nodiscard]] static ReadPrec<std::u32string> readPrec() {
     return detail::stringLiteral() | listPrec(readPrecOf<char32_t>()).map([](std::vector<char32_t>&& v) {
-             return std::u32string(v.begin(), v.end());
-           });
+      return std::u32string(v.begin(), v.end());
+    });
   }
 };
 
@@ -528,15 +531,18 @@ template <class T>
 struct Read<std::optional<T>> {
   [[nodiscard]] static ReadPrec<std::optional<T>> readPrec() {
     return readConstructor("Nothing", [] { return std::optional<T>(); }) |
-           readConstructor("Just", [](T&& x) { return std::optional<T>(std::move(x)); }, readPrecOf<T>());
+           readConstructor(
+               "Just", [](T&& x) { return std::optional<T>(std::move(x)); }, readPrecOf<T>());
   }
 };
 
 template <class L, class R>
 struct Read<Either<L, R>> {
   [[nodiscard]] static ReadPrec<Either<L, R>> readPrec() {
-    return readConstructor("Left", [](L&& x) { return Either<L, R>::left(std::move(x)); }, readPrecOf<L>()) |
-           readConstructor("Right", [](R&& x) { return Either<L, R>::right(std::move(x)); }, readPrecOf<R>());
+    return readConstructor(
+               "Left", [](L&& x) { return Either<L, R>::left(std::move(x)); }, readPrecOf<L>()) |
+           readConstructor(
+               "Right", [](R&& x) { return Either<L, R>::right(std::move(x)); }, readPrecOf<R>());
   }
 };
 

@@ -31,7 +31,8 @@ protected:
   ~RefCounted() = default;
 
 private:
-  template <class> friend class Ref;
+  template <class>
+  friend class Ref;
   mutable std::atomic<std::size_t> refs_{0};
 };
 

@@ -28,11 +28,13 @@ template <class T>
 namespace detail {
 template <class T>
 concept HasSameMember = requires(const T& a, const T& b) {
-  { a.same(b) } noexcept -> std::same_as<bool>;
+  { a.same(b) }
+  noexcept->std::same_as<bool>;
 };
 template <class T>
 concept HasSameObjectMember = requires(const T& a, const T& b) {
-  { a.sameObject(b) } noexcept -> std::same_as<bool>;
+  { a.sameObject(b) }
+  noexcept->std::same_as<bool>;
 };
 }  // namespace detail
 
@@ -44,7 +46,7 @@ struct SameObject {
     } else if constexpr (detail::HasSameObjectMember<T>) {
       return a.sameObject(b);
     } else if constexpr (std::is_trivially_copyable_v<T> &&
-                  (std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>)) {
+                         (std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>)) {
       return std::memcmp(&a, &b, sizeof(T)) == 0;
     } else {
       return false;

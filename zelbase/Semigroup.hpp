@@ -290,7 +290,8 @@ struct Semigroup<std::tuple<Ts...>> : SemigroupDefaults<Semigroup<std::tuple<Ts.
   static std::tuple<Ts...> append(const std::tuple<Ts...>& x, const std::tuple<Ts...>& y) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<Ts...>(Semigroup<Ts>::append(std::get<I>(x), std::get<I>(y))...);
-    }(std::index_sequence_for<Ts...>{});
+    }
+    (std::index_sequence_for<Ts...>{});
   }
 };
 template <HasMonoid... Ts>
@@ -415,8 +416,7 @@ struct Semigroup<Min<T>> : SemigroupDefaults<Semigroup<Min<T>>, Min<T>> {
   [[nodiscard]] static Min<T> append(const Min<T>& a, const Min<T>& b) { return a.value <= b.value ? a : b; }
 };
 template <class T>
-  requires std::numeric_limits<T>::is_specialized
-struct Monoid<Min<T>> : MonoidDefaults<Monoid<Min<T>>, Min<T>> {
+requires std::numeric_limits<T>::is_specialized struct Monoid<Min<T>> : MonoidDefaults<Monoid<Min<T>>, Min<T>> {
   [[nodiscard]] static Min<T> mempty() { return {std::numeric_limits<T>::max()}; }
 };
 template <class T>
@@ -424,8 +424,7 @@ struct Semigroup<Max<T>> : SemigroupDefaults<Semigroup<Max<T>>, Max<T>> {
   [[nodiscard]] static Max<T> append(const Max<T>& a, const Max<T>& b) { return a.value <= b.value ? b : a; }
 };
 template <class T>
-  requires std::numeric_limits<T>::is_specialized
-struct Monoid<Max<T>> : MonoidDefaults<Monoid<Max<T>>, Max<T>> {
+requires std::numeric_limits<T>::is_specialized struct Monoid<Max<T>> : MonoidDefaults<Monoid<Max<T>>, Max<T>> {
   [[nodiscard]] static Max<T> mempty() { return {std::numeric_limits<T>::lowest()}; }
 };
 

@@ -128,18 +128,24 @@ namespace text {
 // and the number of bytes used; a byte that does not start a well-formed sequence gives its
 // own value and length 1.
 [[nodiscard]] inline std::pair<char32_t, std::size_t> decodeUtf8(const unsigned char* p,
-                                                   const unsigned char* end) noexcept {
+                                                                 const unsigned char* end) noexcept {
   const unsigned char b0 = p[0];
   if (b0 < 0x80) return {b0, 1};
   std::size_t len;
   char32_t cp;
   char32_t min;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2; cp = b0 & 0x1Fu; min = 0x80;
+    len = 2;
+    cp = b0 & 0x1Fu;
+    min = 0x80;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3; cp = b0 & 0x0Fu; min = 0x800;
+    len = 3;
+    cp = b0 & 0x0Fu;
+    min = 0x800;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4; cp = b0 & 0x07u; min = 0x10000;
+    len = 4;
+    cp = b0 & 0x07u;
+    min = 0x10000;
   } else {
     return {b0, 1};
   }
@@ -174,12 +180,14 @@ inline void encodeUtf8(char32_t c, std::string& out) {
 
 // The names of the control characters 0..31, as written after a backslash.
 inline constexpr const char* controlNames[32] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",  "b",  "t",  "n",
-    "v",   "f",   "r",   "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a", "b", "t", "n",
+    "v", "f", "r", "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
 
 // What the next character must not be, after an escape, without a "\&" in between.
-enum class Protect { None, Digit, H };
+enum class Protect { None,
+                     Digit,
+                     H };
 
 // Appends the literal form of c (without surrounding quotes; neither quote is escaped).
 inline Protect showLitChar(char32_t c, std::string& out) {

@@ -51,15 +51,18 @@ template <class A>
 
 template <class S>
 struct StateNode : RefCounted {
-  enum class Kind { Step, Map, Lift2, Bind };
+  enum class Kind { Step,
+                    Map,
+                    Lift2,
+                    Bind };
 
   Kind kind;
-  Ref<StateNode> first;   // Map, Lift2, Bind: the computation that runs first
+  Ref<StateNode> first;  // Map, Lift2, Bind: the computation that runs first
   Ref<StateNode> second;  // Lift2: the computation that runs second
-  std::function<std::pair<StateValue, S>(S)> step;                 // Step
-  std::function<StateValue(StateValue)> map;                       // Map
-  std::function<StateValue(StateValue, StateValue)> lift2;         // Lift2
-  std::function<Ref<StateNode>(StateValue)> bind;                  // Bind
+  std::function<std::pair<StateValue, S>(S)> step;  // Step
+  std::function<StateValue(StateValue)> map;  // Map
+  std::function<StateValue(StateValue, StateValue)> lift2;  // Lift2
+  std::function<Ref<StateNode>(StateValue)> bind;  // Bind
 
   explicit StateNode(Kind k) : kind(k) {}
 };
@@ -71,8 +74,8 @@ template <class S>
 [[nodiscard]] std::pair<StateValue, S> runStateNode(Ref<StateNode<S>> root, S s) {
   using Node = StateNode<S>;
   struct Frame {
-    Ref<Node> node;    // a Map, Lift2 or Bind node
-    StateValue left;   // Lift2: the first value, once the first computation has run
+    Ref<Node> node;  // a Map, Lift2 or Bind node
+    StateValue left;  // Lift2: the first value, once the first computation has run
     bool leftDone;
   };
   std::vector<Frame> stack;

@@ -178,7 +178,8 @@ TEST(Forest, RandomAgainstModel) {
       bool within = false, encl = false;
       for (std::size_t i = 0; i < ts.size(); ++i) {
         if (Util::insideKovPos(n, ts[i].s)) flags[i] = 1, within = true;
-        else if (Util::insideKovPos(ts[i].s, n)) flags[i] = 2, encl = true;
+        else if (Util::insideKovPos(ts[i].s, n))
+          flags[i] = 2, encl = true;
       }
       if (!within && !encl) {
         ts.insert(ts.begin(), MTree{n, {a}, {}});
@@ -186,7 +187,8 @@ TEST(Forest, RandomAgainstModel) {
         for (std::size_t i = 0; i < ts.size(); ++i)
           if (flags[i] == 1) {
             if (ts[i].s == n) ts[i].ls.insert(ts[i].ls.begin(), a);
-            else addList(n, a, ts[i].cs);
+            else
+              addList(n, a, ts[i].cs);
           }
       } else {
         MTree t{n, {a}, {}};

@@ -55,7 +55,9 @@ TEST(MixText, ExactForms) {
   const Case cases[] = {
       {exampleMix(), exampleText},
       {Mix::Mix("", Util::utcTime(1858, 11, 17, 0, 0, 0), Hash(0), -8, {}), "Mix \"\" 1858-11-17 00:00:00 UTC 0 (-8) []"},
-      {Mix::Mix("a\"\xc3\xa9" "1", Util::utcTime(12, 1, 2, 3, 4, 5, 1), Hash(4294967295u), 0,
+      {Mix::Mix("a\"\xc3\xa9"
+                "1",
+                Util::utcTime(12, 1, 2, 3, 4, 5, 1), Hash(4294967295u), 0,
                 {MixEntry{P(1, 2, 3, 4), BinBox(Mix::GuardBinBox, false)},
                  MixEntry{P(0, 0, -1, -2), TopLevelBox({})}, MixEntry{P(9, 9, 9, 9), BinBox(Mix::QualBinBox, true)}}),
        "Mix \"a\\\"\\233\\&1\" 0012-01-02 03:04:05.000000000001 UTC 4294967295 0 [(1:2-3:4,BinBox GuardBinBox "
@@ -108,7 +110,9 @@ TEST(MixText, SpansAreReadWhenUsed) {
 
 TEST(MixText, Rejected) {
   for (std::string_view text : {
-           "", "Mix", "Mix \"\" 2024-03-05 14:07:09 UTC 1 1 [] x",
+           "",
+           "Mix",
+           "Mix \"\" 2024-03-05 14:07:09 UTC 1 1 [] x",
            "Mix \"\" 2024-03-05 14:07:09 UTC 1 -1 []",
            "Mix \"\" 2024-13-05 14:07:09 UTC 1 1 []",
            "Mix \"\" 2023-02-29 14:07:09 UTC 1 1 []",
@@ -141,7 +145,7 @@ TEST(MixText, RandomRoundTrips) {
     std::vector<MixEntry> entries;
     for (int i = static_cast<int>(rng() % 5); i > 0; --i) {
       const auto f = [&] { return static_cast<std::int64_t>(rng() % 1000); };
-      const Util::KovPos p = P(f(), f(), static_cast<std::int64_t>(rng()) , static_cast<std::int64_t>(rng()));
+      const Util::KovPos p = P(f(), f(), static_cast<std::int64_t>(rng()), static_cast<std::int64_t>(rng()));
       BoxLabel l;
       switch (rng() % 4) {
         case 0: l = ExpBox(rng() % 2 == 0); break;

@@ -39,7 +39,10 @@ TEST(TixText, ExactForms) {
       {KT::Tix{TixModule("M", Hash(4294967295u), -1, {-1, Integer(mpz_class("123456789012345678901234567890"))})},
        "Tix [TixModule \"M\" 4294967295 (-1) [-1,123456789012345678901234567890]]"},
       // The escapes of names.
-      {KT::Tix{TixModule("q\"b\\t\tdel\x7f" "e\xc3\xa9" "1so\x0eH\x01z", Hash(0), 0, {})},
+      {KT::Tix{TixModule("q\"b\\t\tdel\x7f"
+                         "e\xc3\xa9"
+                         "1so\x0eH\x01z",
+                         Hash(0), 0, {})},
        "Tix [TixModule \"q\\\"b\\\\t\\tdel\\DELe\\233\\&1so\\SO\\&H\\SOHz\" 0 0 []]"},
   };
   for (const Case& c : cases) {
@@ -63,18 +66,22 @@ TEST(TixText, AcceptedVariants) {
   const KT::Tix one{TixModule("M", Hash(4294967295u), -3, {1, -2})};
   for (std::string_view text : {
            "Tix [TixModule \"M\" 4294967295 (-3) [1,-2]]",
-           "Tix [TixModule \"M\" (-1) (-3) [1,-2]]",               // a hash read modulo 2^32
+           "Tix [TixModule \"M\" (-1) (-3) [1,-2]]",  // a hash read modulo 2^32
            "Tix [(TixModule (\"M\") ((4294967295)) (- 3) [(1),(-2)])]",
            "Tix ([ TixModule \"M\"4294967295(-3)[ 1 , - 2 ] ])",
-           "Tix [TixModule \"\\77\" 4294967295 (-3) [1,-2]]",       // any escape the lexer knows
+           "Tix [TixModule \"\\77\" 4294967295 (-3) [1,-2]]",  // any escape the lexer knows
        })
     EXPECT_EQ(KT::readTixText(text), one) << text;
 }
 
 TEST(TixText, Rejected) {
   for (std::string_view text : {
-           "Tix [] x", "Tix", "", "Tix [", "Tix [TixModule \"M\" 1 2]",
-           "Tix [TixModule \"M\" 1 -3 []]",          // a negative count needs parentheses
+           "Tix [] x",
+           "Tix",
+           "",
+           "Tix [",
+           "Tix [TixModule \"M\" 1 2]",
+           "Tix [TixModule \"M\" 1 -3 []]",  // a negative count needs parentheses
            "Tix [TixModule \"M\" -1 3 []]",
            "Tix [TixModule \"M\" 1 2 [1.5]]",
            "Tix [TixModule \"M\" 1 2 [1e3]]",
@@ -84,9 +91,10 @@ TEST(TixText, Rejected) {
            "Tix [TixModule \"M\" 1 2 [1,]]",
            "Tix [TixModule \"M\" 1 2 [--1]]",
            "Tix [TixModule M 1 2 []]",
-           "Tixx []", "Tix [TixModules \"M\" 1 2 []]",
+           "Tixx []",
+           "Tix [TixModules \"M\" 1 2 []]",
            "Tix [(TixModule \"M\" 1 2 [])",
-           "Tix [TixModule \"\\55296\" 1 2 []]",      // a surrogate has no UTF-8 form
+           "Tix [TixModule \"\\55296\" 1 2 []]",  // a surrogate has no UTF-8 form
            "(Tix [])) ",
        })
     EXPECT_EQ(readFailure(text), "read: no parse") << text;
@@ -122,9 +130,7 @@ TEST(TixFiles, FileNames) {
   struct Case {
     std::string_view path, tix;
   };
-  const Case cases[] = {{"prog", "prog.tix"},         {"prog.exe", "prog.tix"}, {"run.d/prog", "run.d/prog.tix"},
-                        {"a.b.c", "a.b.tix"},         {"/x/y.z/w", "/x/y.z/w.tix"}, {"prog.", "prog.tix"},
-                        {".hidden", ".tix"},          {"", ".tix"}};
+  const Case cases[] = {{"prog", "prog.tix"}, {"prog.exe", "prog.tix"}, {"run.d/prog", "run.d/prog.tix"}, {"a.b.c", "a.b.tix"}, {"/x/y.z/w", "/x/y.z/w.tix"}, {"prog.", "prog.tix"}, {".hidden", ".tix"}, {"", ".tix"}};
   for (const Case& c : cases) EXPECT_EQ(KT::getTixFileName(c.path), c.tix) << c.path;
 }
 

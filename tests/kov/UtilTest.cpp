@@ -51,8 +51,8 @@ TEST(KovPos, Reading) {
       {"5:7", P(5, 7, 5, 7), ""},
       {"1:2-3:4,rest", P(1, 2, 3, 4), ",rest"},
       {" 1 : 2 - 3 : 4 ", P(1, 2, 3, 4), ""},
-      {"1:2-3:-4", P(1, 2, 3, -4), ""},     // a negative end reads back
-      {"1:2-(3):4", P(1, 2, 3, 4), ""},     // each field in the standard form
+      {"1:2-3:-4", P(1, 2, 3, -4), ""},  // a negative end reads back
+      {"1:2-(3):4", P(1, 2, 3, 4), ""},  // each field in the standard form
       {"1:2-3:0x10", P(1, 2, 3, 16), ""},
   };
   for (const Case& c : cases) {

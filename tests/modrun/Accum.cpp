@@ -58,7 +58,7 @@ struct PeelRWS {
   auto operator()(const auto& m) const {
     return zelbase::fmap(
         [](const std::tuple<long, int, W>& t) {
-          EXPECT_EQ(std::get<1>(t), 6);   // the state unchanged
+          EXPECT_EQ(std::get<1>(t), 6);  // the state unchanged
           EXPECT_EQ(std::get<2>(t), "");  // the output unchanged
           return std::get<0>(t);
         },

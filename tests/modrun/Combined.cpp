@@ -18,15 +18,15 @@ namespace RWSC = modrun::Control::Monad::RWS::Class;
 // e <- ask; tell (show e); modify (+ e); s <- get; return (s * 10)
 template <class M>
   requires RWSC::HasMonadRWS<M>
-zelbase::Apply<M, int> program() {
-  using I = RWSC::MonadRWS<M>;
-  using zelbase::Monad;
-  return Monad<M>::bind(I::ReaderImpl::ask(), [](int e) {
-    return Monad<M>::then(I::WriterImpl::tell(std::to_string(e)),
-                          Monad<M>::then(I::StateImpl::modifyStrict([e](int s) { return s + e; }),
-                                         zelbase::fmap([](int s) { return s * 10; }, I::StateImpl::get())));
-  });
-}
+      zelbase::Apply<M, int> program() {
+    using I = RWSC::MonadRWS<M>;
+    using zelbase::Monad;
+    return Monad<M>::bind(I::ReaderImpl::ask(), [](int e) {
+      return Monad<M>::then(I::WriterImpl::tell(std::to_string(e)),
+                            Monad<M>::then(I::StateImpl::modifyStrict([e](int s) { return s + e; }),
+                                           zelbase::fmap([](int s) { return s * 10; }, I::StateImpl::get())));
+    });
+  }
 
 template <class M_, class Run>
 struct Stack {

@@ -119,7 +119,8 @@ TEST(Cont, EscapeKeepsTheStateAndDropsTheOutputInside) {
   using zelbase::Monad;
   {
     using M = SS::StateT<int, Ct::ContT<std::pair<int, int>, Identity>>;
-    auto m = CC::callCC<M, int>([](auto k) { return Monad<M>::then(SCl::put<M>(7), Monad<M>::then(k(1), Monad<M>::then(SCl::put<M>(9), zelbase::Applicative<M>::pure(5))));
+    auto m = CC::callCC<M, int>([](auto k) {
+      return Monad<M>::then(SCl::put<M>(7), Monad<M>::then(k(1), Monad<M>::then(SCl::put<M>(9), zelbase::Applicative<M>::pure(5))));
     });
     EXPECT_EQ(Ct::evalContT(SS::runStateT(m, 0)).value, (std::pair<int, int>(1, 7)));
   }
@@ -196,7 +197,7 @@ TEST(ContLoops, EscapeFromAMillionSteps) {
     using M = Ct::ContT<long, Inner>;
     auto m = CC::callCC<M, long>([](auto k) {
       auto step = Monad<M>::bind(Tr::Class::lift<M>(Monad<Inner>::then(SCl::modify_<Inner>([](long s) { return s + 1; }),
-                                                                     SCl::get<Inner>())),
+                                                                       SCl::get<Inner>())),
                                  [k](long n) { return n == kLongLoop ? k.template as<Unit>(n) : zelbase::Applicative<M>::pure(zelbase::unit); });
       return Monad<M>::then(forever<M>(step), zelbase::Applicative<M>::pure(-1L));
     });

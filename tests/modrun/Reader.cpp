@@ -52,7 +52,7 @@ struct OnRWSOf {
   static long run(const zelbase::Apply<M, long>& m) {
     auto [a, s, w] = Run{}(m);
     EXPECT_EQ(s, 'q');  // the state as received
-    EXPECT_EQ(w, "");   // nothing appended
+    EXPECT_EQ(w, "");  // nothing appended
     return a;
   }
 };

@@ -25,9 +25,9 @@ zelbase::Apply<M, long> program() {
   using zelbase::Monad;
   return Monad<M>::bind(SC::get<M>(), [](long s0) {
     return Monad<M>::then(SC::put<M>(s0 + 1), Monad<M>::bind(SC::state<M>([](long s) { return std::pair<long, long>(10 * s, s + 2); }), [s0](long r) {
-      return Monad<M>::then(SC::modify<M>([](long s) { return 2 * s; }),
-                            zelbase::fmap([s0, r](long x) { return s0 + r + x; }, SC::gets<M>([](long s) { return s + 100; })));
-    }));
+                            return Monad<M>::then(SC::modify<M>([](long s) { return 2 * s; }),
+                                                  zelbase::fmap([s0, r](long x) { return s0 + r + x; }, SC::gets<M>([](long s) { return s + 100; })));
+                          }));
   });
 }
 

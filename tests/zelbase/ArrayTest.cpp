@@ -98,7 +98,7 @@ TEST(Array, AccumArray) {
 
   // Combination order: f(old, new), in the order of the associations.
   auto s = zelbase::accumArray([](std::string acc, char c) { return acc + c; }, std::string("."), -1, 1,
-                            std::vector<std::pair<std::int64_t, char>>{{1, 'a'}, {-1, 'b'}, {1, 'c'}});
+                               std::vector<std::pair<std::int64_t, char>>{{1, 'a'}, {-1, 'b'}, {1, 'c'}});
   EXPECT_EQ(s.elems(), (std::vector<std::string>{".b", ".", ".ac"}));
 
   auto none = zelbase::accumArray([](int a, int b) { return a + b; }, 0, 0, -1, std::vector<std::pair<int, int>>{});
@@ -106,7 +106,7 @@ TEST(Array, AccumArray) {
 
   expectError("array index out of range: 3 not in (0,2)", [] {
     (void)zelbase::accumArray([](int a, int b) { return a + b; }, 0, 0, 2,
-                           std::vector<std::pair<int, int>>{{1, 1}, {3, 1}});
+                              std::vector<std::pair<int, int>>{{1, 1}, {3, 1}});
   });
 }
 
@@ -136,7 +136,6 @@ TEST(Array, EqualityAndSharing) {
   EXPECT_NE(a, (zelbase::listArray<int>(0, 2, {1, 2, 4})));
   EXPECT_EQ(Array<int>(), zelbase::listArray<int>(0, -1, {}));
   EXPECT_NE(Array<int>(), zelbase::listArray<int>(1, 0, {}));
-
 }
 
 TEST(Array, Show) {

@@ -33,7 +33,9 @@ struct IdentityCase {
   static std::vector<zelbase::IdentityV<int>> samples() { return {{0}, {7}, {-3}}; }
   static zelbase::IdentityV<int> k(int x) { return {x * 3}; }
   static zelbase::IdentityV<int> h(int x) { return {x - 1}; }
-  static std::vector<zelbase::IdentityV<Fn>> fns() { return {{[](int x) { return x + 1; }}}; }
+  static std::vector<zelbase::IdentityV<Fn>> fns() {
+    return {{[](int x) { return x + 1; }}};
+  }
   static bool eq(const zelbase::IdentityV<int>& a, const zelbase::IdentityV<int>& b) { return a == b; }
 };
 
@@ -43,7 +45,9 @@ struct MaybeCase {
   static std::vector<std::optional<int>> samples() { return {std::nullopt, 1, 5}; }
   static std::optional<int> k(int x) { return x > 3 ? std::nullopt : std::optional<int>(x + 1); }
   static std::optional<int> h(int x) { return x * 2; }
-  static std::vector<std::optional<Fn>> fns() { return {std::nullopt, Fn([](int x) { return x * 5; })}; }
+  static std::vector<std::optional<Fn>> fns() {
+    return {std::nullopt, Fn([](int x) { return x * 5; })};
+  }
   static bool eq(const std::optional<int>& a, const std::optional<int>& b) { return a == b; }
 };
 
@@ -80,8 +84,12 @@ struct StateCase {
     return {zelbase::Applicative<Tag>::pure(5), zelbase::getState<int>(),
             St([](int s) { return std::pair<int, int>(s * 2, s + 1); })};
   }
-  static St k(int x) { return St([x](int s) { return std::pair<int, int>(x + s, s * 2); }); }
-  static St h(int x) { return St([x](int s) { return std::pair<int, int>(x * 10, s - x); }); }
+  static St k(int x) {
+    return St([x](int s) { return std::pair<int, int>(x + s, s * 2); });
+  }
+  static St h(int x) {
+    return St([x](int s) { return std::pair<int, int>(x * 10, s - x); });
+  }
   static std::vector<zelbase::State<int, Fn>> fns() {
     return {zelbase::State<int, Fn>([](int s) { return std::pair<Fn, int>([s](int x) { return x * s; }, s + 3); })};
   }
@@ -99,7 +107,9 @@ struct RecordingCase {
   static std::vector<Rec> samples() { return {{1, {}}, zelbase::record("a", 2), {3, {"x", "y"}}}; }
   static Rec k(int x) { return zelbase::record(label("k", x), x + 1); }
   static Rec h(int x) { return {x * 2, {"h1", "h2"}}; }
-  static std::vector<zelbase::Recording<Fn>> fns() { return {{[](int x) { return x + 9; }, {"f"}}}; }
+  static std::vector<zelbase::Recording<Fn>> fns() {
+    return {{[](int x) { return x + 9; }, {"f"}}};
+  }
   static bool eq(const Rec& a, const Rec& b) { return a == b; }
 };
 
@@ -262,7 +272,7 @@ TEST(TraverseVector, LongVectorInRecordingAndStateContexts) {
 
 TEST(TraverseVector, IdentityAndEmpty) {
   auto r = zelbase::traverseVector([](const std::string& s) { return zelbase::IdentityV<std::size_t>{s.size()}; },
-                                std::vector<std::string>{"ab", "", "xyz"});
+                                   std::vector<std::string>{"ab", "", "xyz"});
   EXPECT_EQ(zelbase::runIdentity(r), (std::vector<std::size_t>{2, 0, 3}));
   int calls = 0;
   auto e = zelbase::traverseVector(
@@ -282,7 +292,7 @@ TEST(TraverseVector, IdentityAndEmpty) {
 
 TEST(ListContext, AllCombinationsFirstArgumentSlowest) {
   auto p = zelbase::liftA2([](int a, char b) { return std::pair<int, char>(a, b); }, std::vector<int>{1, 2},
-                        std::vector<char>{'x', 'y', 'z'});
+                           std::vector<char>{'x', 'y', 'z'});
   EXPECT_EQ(p, (std::vector<std::pair<int, char>>{{1, 'x'}, {1, 'y'}, {1, 'z'}, {2, 'x'}, {2, 'y'}, {2, 'z'}}));
   auto t = zelbase::traverseVector([](int x) { return std::vector<int>{x, -x}; }, std::vector<int>{1, 2, 3});
   EXPECT_EQ(t, (std::vector<std::vector<int>>{
@@ -345,7 +355,7 @@ TEST(ConstContext, AccumulatesLeftToRight) {
   EXPECT_EQ((zelbase::pure<zelbase::ConstOf<std::string>>(99).value), "");
   EXPECT_EQ(zelbase::fmap([](int x) { return x * 2.5; }, C{"kept"}).value, "kept");
   auto sum = zelbase::traverseVector([](int x) { return zelbase::Const<zelbase::Sum<int>, zelbase::Unit>{{x}}; },
-                                  std::vector<int>{1, 2, 3, 4});
+                                     std::vector<int>{1, 2, 3, 4});
   EXPECT_EQ(sum.value.value, 10);
   auto empty = zelbase::traverseVector([](int x) { return C{std::to_string(x)}; }, std::vector<int>{});
   EXPECT_EQ(empty.value, "");
@@ -371,9 +381,9 @@ TEST(StateContext, ThreadsTheState) {
 
   auto prog = zelbase::bind(zelbase::getState<int>(), [](int s) {
     return zelbase::then(zelbase::putState(s * 2),
-                      zelbase::then(zelbase::modifyState<int>([](int x) { return x + 1; }), zelbase::getsState<int>([](int x) {
-                                   return std::to_string(x);
-                                 })));
+                         zelbase::then(zelbase::modifyState<int>([](int x) { return x + 1; }), zelbase::getsState<int>([](int x) {
+                                         return std::to_string(x);
+                                       })));
   });
   EXPECT_EQ(zelbase::runState(prog, 5), (std::pair<std::string, int>("11", 11)));
 
@@ -386,7 +396,7 @@ TEST(StateContext, ThreadsTheState) {
 zelbase::State<long, long> countDown(long n) {
   if (n == 0) return zelbase::getState<long>();
   return zelbase::then(zelbase::modifyState<long>([](long s) { return s + 1; }),
-                    zelbase::bind(zelbase::pure<zelbase::StateOf<long>>(n - 1), [](long m) { return countDown(m); }));
+                       zelbase::bind(zelbase::pure<zelbase::StateOf<long>>(n - 1), [](long m) { return countDown(m); }));
 }
 
 TEST(StateContext, LongContinuationChainsDoNotGrowTheStack) {
@@ -428,10 +438,10 @@ TEST(Contexts, MoveOnlyValuesPassThroughRvalues) {
   auto m = zelbase::fmap([](std::unique_ptr<int> p) { return *p + 1; }, std::optional<std::unique_ptr<int>>(std::make_unique<int>(4)));
   EXPECT_EQ(m, 5);
   auto r = zelbase::liftA2([](std::unique_ptr<int> a, std::unique_ptr<int> b) { return *a * *b; },
-                        zelbase::record("a", std::make_unique<int>(6)), zelbase::record("b", std::make_unique<int>(7)));
+                           zelbase::record("a", std::make_unique<int>(6)), zelbase::record("b", std::make_unique<int>(7)));
   EXPECT_EQ(r, (zelbase::Recording<int>{42, {"a", "b"}}));
   auto i = zelbase::bind(zelbase::IdentityV<std::unique_ptr<int>>{std::make_unique<int>(3)},
-                      [](std::unique_ptr<int> p) { return zelbase::IdentityV<int>{*p}; });
+                         [](std::unique_ptr<int> p) { return zelbase::IdentityV<int>{*p}; });
   EXPECT_EQ(i.value, 3);
 }
 

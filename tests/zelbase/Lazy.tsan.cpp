@@ -160,7 +160,7 @@ TEST(LazyConcurrency, ConcurrentThrowing) {
 // Copies made and dropped on many threads while the cell is being forced.
 TEST(LazyConcurrency, CopiesAndReleasesWhileForcing) {
   auto shared = zelbase::lazyApply([](long x) { return x * 2; },
-                                zelbase::Lazy<long>::defer([] { return 21L; }));
+                                   zelbase::Lazy<long>::defer([] { return 21L; }));
   std::atomic<int> ok{0};
   onThreads([&](int i) {
     for (int k = 0; k < 200; ++k) {

@@ -127,8 +127,9 @@ TEST(Pool, RandomWorkloadMatchesModel) {
       ::operator delete(p, n);
   };
   for (std::uint32_t seed : {1u, 2u, 3u}) randomWorkload(seed, takePooled, givePooled);
-  randomWorkload(4, [](std::size_t n) { return zelbase::poolAllocate(n); },
-                 [](void* p, std::size_t n) { zelbase::poolFree(p, n); });
+  randomWorkload(
+      4, [](std::size_t n) { return zelbase::poolAllocate(n); },
+      [](void* p, std::size_t n) { zelbase::poolFree(p, n); });
 }
 
 // Takes `n` blocks of a class, each filled with its own pattern.
@@ -198,7 +199,7 @@ TEST(Pool, BlocksGoBackToTheDepotThatOwnsTheirSlab) {
     EXPECT_GE(other.slabCount, 2u);
   }
   for (void* p : blocks) pool::give(p, cls);  // through this thread's lists and the depot
-  pool::returnThreadCache();                  // as at thread exit: every list to the depots
+  pool::returnThreadCache();  // as at thread exit: every list to the depots
   pool::threadCache().state = pool::CacheState::live;  // the thread goes on
   std::lock_guard guard(other.lock);
   EXPECT_EQ(other.partial[cls].head, nullptr);

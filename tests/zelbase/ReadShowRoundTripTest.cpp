@@ -172,7 +172,9 @@ TEST(ReadShowRoundTripTest, CharactersAndStrings) {
   }
   checkRoundTrip(std::string());
   checkRoundTrip(std::string("\x0eH"));
-  checkRoundTrip(std::string("\xd3\x92" "5"));
+  checkRoundTrip(std::string(
+      "\xd3\x92"
+      "5"));
 }
 
 TEST(ReadShowRoundTripTest, UnboundedIntegersAndRationals) {

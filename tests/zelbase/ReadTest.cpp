@@ -32,19 +32,30 @@ ReadError::Kind failureOf(std::string_view text) {
 
 TEST(ReadTest, IntegersNegativeNumbersAndParentheses) {
   const std::pair<const char*, int> cases[] = {
-      {"0", 0},           {"5", 5},           {"-5", -5},       {"(-5)", -5},
-      {"- 5", -5},        {" ( (  7 ) ) ", 7}, {"((-7))", -7},   {"0x1F", 31},
-      {"0X1f", 31},       {"0o17", 15},       {"0b101", 5},     {"-0x10", -16},
-      {"007", 7},         {"\t\n 42 \n", 42}, {"2147483647", 2147483647},
+      {"0", 0},
+      {"5", 5},
+      {"-5", -5},
+      {"(-5)", -5},
+      {"- 5", -5},
+      {" ( (  7 ) ) ", 7},
+      {"((-7))", -7},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"0o17", 15},
+      {"0b101", 5},
+      {"-0x10", -16},
+      {"007", 7},
+      {"\t\n 42 \n", 42},
+      {"2147483647", 2147483647},
       {"-2147483648", std::numeric_limits<int>::min()},
   };
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(read<int>(text), value);
   }
-  const char* bad[] = {"",      "5x",    "x",      "5 6",   "--5",    "(5",     "5)",
-                       "()",    "1.5",   "1e3",    "+5",    "0x",     "-",      "(-)5",
-                       "2147483648", "-2147483649", "'5'", "\"5\"", "5.",  "[5]"};
+  const char* bad[] = {"", "5x", "x", "5 6", "--5", "(5", "5)",
+                       "()", "1.5", "1e3", "+5", "0x", "-", "(-)5",
+                       "2147483648", "-2147483649", "'5'", "\"5\"", "5.", "[5]"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     EXPECT_EQ(failureOf<int>(text), ReadError::Kind::NoParse);
@@ -118,8 +129,10 @@ struct Twice {
 template <>
 struct zelbase::Read<Twice> {
   static ReadPrec<Twice> readPrec() {
-    return readConstructor("T", [](int v) { return Twice{v}; }, readPrecOf<int>()) |
-           readConstructor("T", [](int v) { return Twice{v + 1}; }, readPrecOf<int>());
+    return readConstructor(
+               "T", [](int v) { return Twice{v}; }, readPrecOf<int>()) |
+           readConstructor(
+               "T", [](int v) { return Twice{v + 1}; }, readPrecOf<int>());
   }
 };
 
@@ -145,9 +158,18 @@ TEST(ReadTest, AmbiguousTextIsReportedApartFromNoParse) {
 
 TEST(ReadTest, Doubles) {
   const std::pair<const char*, double> cases[] = {
-      {"0.1", 0.1},          {"1.0e-2", 0.01},       {"1.0e7", 1e7},        {"5", 5.0},
-      {"-5", -5.0},          {"(-1.5)", -1.5},       {"1.5E3", 1500.0},     {"1e+3", 1000.0},
-      {"2.5e-3", 0.0025},    {"5.0e-324", 5e-324},   {"0x10", 16.0},        {"0o10", 8.0},
+      {"0.1", 0.1},
+      {"1.0e-2", 0.01},
+      {"1.0e7", 1e7},
+      {"5", 5.0},
+      {"-5", -5.0},
+      {"(-1.5)", -1.5},
+      {"1.5E3", 1500.0},
+      {"1e+3", 1000.0},
+      {"2.5e-3", 0.0025},
+      {"5.0e-324", 5e-324},
+      {"0x10", 16.0},
+      {"0o10", 8.0},
       {"1.7976931348623157e308", 1.7976931348623157e308},
       {"123456789012345678901234567890", 1.2345678901234568e29},
       {"1e400", std::numeric_limits<double>::infinity()},
@@ -179,12 +201,30 @@ TEST(ReadTest, Doubles) {
 
 TEST(ReadTest, Characters) {
   const std::pair<const char*, char32_t> cases[] = {
-      {"'a'", U'a'},          {"'\\''", U'\''},       {"'\"'", U'"'},        {"'\\\"'", U'"'},
-      {"'\\\\'", U'\\'},      {"'\\n'", U'\n'},       {"'\\t'", U'\t'},      {"'\\NUL'", 0},
-      {"'\\SOH'", 1},         {"'\\SO'", 14},         {"'\\DEL'", 127},      {"'\\233'", 233},
-      {"'\\x41'", U'A'},      {"'\\x2a'", U'*'},       {"'\\o101'", U'A'},    {"'\\^A'", 1},
-      {"'\\^@'", 0},          {"'\\ESC'", 27},        {"'\\US'", 31},        {"'\\1114111'", 0x10FFFF},
-      {"'\xc3\xa9'", 233},    {"' '", U' '},          {"( 'x' )", U'x'},     {"'\\a'", 7},
+      {"'a'", U'a'},
+      {"'\\''", U'\''},
+      {"'\"'", U'"'},
+      {"'\\\"'", U'"'},
+      {"'\\\\'", U'\\'},
+      {"'\\n'", U'\n'},
+      {"'\\t'", U'\t'},
+      {"'\\NUL'", 0},
+      {"'\\SOH'", 1},
+      {"'\\SO'", 14},
+      {"'\\DEL'", 127},
+      {"'\\233'", 233},
+      {"'\\x41'", U'A'},
+      {"'\\x2a'", U'*'},
+      {"'\\o101'", U'A'},
+      {"'\\^A'", 1},
+      {"'\\^@'", 0},
+      {"'\\ESC'", 27},
+      {"'\\US'", 31},
+      {"'\\1114111'", 0x10FFFF},
+      {"'\xc3\xa9'", 233},
+      {"' '", U' '},
+      {"( 'x' )", U'x'},
+      {"'\\a'", 7},
   };
   for (const auto& [text, c] : cases) {
     SCOPED_TRACE(text);
@@ -210,14 +250,20 @@ TEST(ReadTest, Strings) {
       {"\"'\"", "'"},
       {"\"\\SOH\"", "\x01"},
       {"\"\\SO\\&H\"", "\x0eH"},
-      {"\"\\SOH1\"", "\x01" "1"},
-      {"\"\\1234\\&5\"", "\xd3\x92" "5"},
+      {"\"\\SOH1\"",
+       "\x01"
+       "1"},
+      {"\"\\1234\\&5\"",
+       "\xd3\x92"
+       "5"},
       {"\"\\233\"", "\xc3\xa9"},
       {"\"\xc3\xa9\"", "\xc3\xa9"},
-      {"\"a\\   \n\t \\b\"", "ab"},           // a gap
+      {"\"a\\   \n\t \\b\"", "ab"},  // a gap
       {"\"\\&\\&\"", ""},
       {"\"\\x41\\o102\\67\"", "ABC"},
-      {"\"\\NUL1\"", std::string("\0" "1", 2)},
+      {"\"\\NUL1\"", std::string("\0"
+                                 "1",
+                                 2)},
       {"(\"x\")", "x"},
       {"['a','b']", "ab"},
       {"[]", ""},
@@ -308,15 +354,24 @@ TEST(ReadTest, LexemesAndTheLexer) {
     const char* tokenText;
   };
   const Case cases[] = {
-      {"  foo_1' rest", K::Ident, "foo_1'"}, {"_x", K::Ident, "_x"},
-      {":| x", K::Symbol, ":|"},             {"<>", K::Symbol, "<>"},
-      {"=", K::Symbol, "="},                 {"-5", K::Symbol, "-"},
-      {"%", K::Symbol, "%"},                 {"(", K::Punc, "("},
-      {"{}", K::Punc, "{"},                  {"`", K::Punc, "`"},
-      {";", K::Punc, ";"},                   {"12.5e-3x", K::Number, "12.5e-3"},
-      {"1.x", K::Number, "1"},               {"1ex", K::Number, "1"},
-      {"0x1Fg", K::Number, "0x1F"},          {"0xg", K::Number, "0"},
-      {"'a'", K::Char, "'a'"},               {"\"s\"", K::String, "\"s\""},
+      {"  foo_1' rest", K::Ident, "foo_1'"},
+      {"_x", K::Ident, "_x"},
+      {":| x", K::Symbol, ":|"},
+      {"<>", K::Symbol, "<>"},
+      {"=", K::Symbol, "="},
+      {"-5", K::Symbol, "-"},
+      {"%", K::Symbol, "%"},
+      {"(", K::Punc, "("},
+      {"{}", K::Punc, "{"},
+      {"`", K::Punc, "`"},
+      {";", K::Punc, ";"},
+      {"12.5e-3x", K::Number, "12.5e-3"},
+      {"1.x", K::Number, "1"},
+      {"1ex", K::Number, "1"},
+      {"0x1Fg", K::Number, "0x1F"},
+      {"0xg", K::Number, "0"},
+      {"'a'", K::Char, "'a'"},
+      {"\"s\"", K::String, "\"s\""},
       {"   ", K::End, ""},
   };
   for (const auto& c : cases) {

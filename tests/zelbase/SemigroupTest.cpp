@@ -197,7 +197,7 @@ TEST(Semigroup, IdempotentRepetition) {
   EXPECT_EQ(zelbase::stimesIdempotentMonoid(0, Shape{"x"}), (Shape{"e"}));
   for (int n : {-1, std::numeric_limits<int>::min()})
     expectSemigroupError("stimesIdempotentMonoid: negative multiplier",
-                [&] { (void)zelbase::stimesIdempotentMonoid(n, std::string("ab")); });
+                         [&] { (void)zelbase::stimesIdempotentMonoid(n, std::string("ab")); });
 }
 
 }  // namespace

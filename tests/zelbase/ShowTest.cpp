@@ -61,17 +61,49 @@ TEST(ShowTest, EnumerationsAndUnit) {
 
 TEST(ShowTest, CharacterLiterals) {
   const std::pair<char32_t, const char*> cases[] = {
-      {U'a', "'a'"},       {U'\'', "'\\''"},    {U'"', "'\"'"},      {U'\\', "'\\\\'"},
-      {U'\n', "'\\n'"},    {U'\t', "'\\t'"},    {U'\a', "'\\a'"},    {U'\b', "'\\b'"},
-      {U'\v', "'\\v'"},    {U'\f', "'\\f'"},    {U'\r', "'\\r'"},    {0, "'\\NUL'"},
-      {1, "'\\SOH'"},      {2, "'\\STX'"},      {3, "'\\ETX'"},      {4, "'\\EOT'"},
-      {5, "'\\ENQ'"},      {6, "'\\ACK'"},      {14, "'\\SO'"},      {15, "'\\SI'"},
-      {16, "'\\DLE'"},     {17, "'\\DC1'"},     {18, "'\\DC2'"},     {19, "'\\DC3'"},
-      {20, "'\\DC4'"},     {21, "'\\NAK'"},     {22, "'\\SYN'"},     {23, "'\\ETB'"},
-      {24, "'\\CAN'"},     {25, "'\\EM'"},      {26, "'\\SUB'"},     {27, "'\\ESC'"},
-      {28, "'\\FS'"},      {29, "'\\GS'"},      {30, "'\\RS'"},      {31, "'\\US'"},
-      {127, "'\\DEL'"},    {128, "'\\128'"},    {233, "'\\233'"},    {0x10FFFF, "'\\1114111'"},
-      {U' ', "' '"},       {U'~', "'~'"},       {U'0', "'0'"},
+      {U'a', "'a'"},
+      {U'\'', "'\\''"},
+      {U'"', "'\"'"},
+      {U'\\', "'\\\\'"},
+      {U'\n', "'\\n'"},
+      {U'\t', "'\\t'"},
+      {U'\a', "'\\a'"},
+      {U'\b', "'\\b'"},
+      {U'\v', "'\\v'"},
+      {U'\f', "'\\f'"},
+      {U'\r', "'\\r'"},
+      {0, "'\\NUL'"},
+      {1, "'\\SOH'"},
+      {2, "'\\STX'"},
+      {3, "'\\ETX'"},
+      {4, "'\\EOT'"},
+      {5, "'\\ENQ'"},
+      {6, "'\\ACK'"},
+      {14, "'\\SO'"},
+      {15, "'\\SI'"},
+      {16, "'\\DLE'"},
+      {17, "'\\DC1'"},
+      {18, "'\\DC2'"},
+      {19, "'\\DC3'"},
+      {20, "'\\DC4'"},
+      {21, "'\\NAK'"},
+      {22, "'\\SYN'"},
+      {23, "'\\ETB'"},
+      {24, "'\\CAN'"},
+      {25, "'\\EM'"},
+      {26, "'\\SUB'"},
+      {27, "'\\ESC'"},
+      {28, "'\\FS'"},
+      {29, "'\\GS'"},
+      {30, "'\\RS'"},
+      {31, "'\\US'"},
+      {127, "'\\DEL'"},
+      {128, "'\\128'"},
+      {233, "'\\233'"},
+      {0x10FFFF, "'\\1114111'"},
+      {U' ', "' '"},
+      {U'~', "'~'"},
+      {U'0', "'0'"},
   };
   for (const auto& [c, text] : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c));
@@ -90,22 +122,39 @@ TEST(ShowTest, StringLiterals) {
       {"\"", "\"\\\"\""},
       {"'", "\"'\""},
       {"a\\b", "\"a\\\\b\""},
-      {"\x0eH", "\"\\SO\\&H\""},                  // \SO then H needs the empty escape
-      {"\x0eh", "\"\\SOh\""},                     // ... a lower-case h does not
-      {"\x0e" "1", "\"\\SO1\""},
-      {"\x01" "1", "\"\\SOH1\""},                 // named escapes are not protected from digits
-      {std::string("\0" "1", 2), "\"\\NUL1\""},
-      {"\xd3\x92" "5", "\"\\1234\\&5\""},          // U+04D2 then a digit
+      {"\x0eH", "\"\\SO\\&H\""},  // \SO then H needs the empty escape
+      {"\x0eh", "\"\\SOh\""},  // ... a lower-case h does not
+      {"\x0e"
+       "1",
+       "\"\\SO1\""},
+      {"\x01"
+       "1",
+       "\"\\SOH1\""},  // named escapes are not protected from digits
+      {std::string("\0"
+                   "1",
+                   2),
+       "\"\\NUL1\""},
+      {"\xd3\x92"
+       "5",
+       "\"\\1234\\&5\""},  // U+04D2 then a digit
       {"\xd3\x92x", "\"\\1234x\""},
-      {"\xc3\xa9", "\"\\233\""},                   // UTF-8 decoded: one code point
-      {"\xf0\x9f\x98\x80", "\"\\128512\""},        // four-byte sequence
-      {"\x7f" "9", "\"\\DEL9\""},
+      {"\xc3\xa9", "\"\\233\""},  // UTF-8 decoded: one code point
+      {"\xf0\x9f\x98\x80", "\"\\128512\""},  // four-byte sequence
+      {"\x7f"
+       "9",
+       "\"\\DEL9\""},
       {"line\nnext\ttab", "\"line\\nnext\\ttab\""},
-      {"\x0e\x0e" "H", "\"\\SO\\SO\\&H\""},
-      {"\xe9\xe9" "1", "\"\\233\\233\\&1\""},       // invalid bytes: their byte values
-      {"\xc3" "(", "\"\\195(\""},                  // truncated sequence
-      {"\xc0\x80", "\"\\192\\128\""},              // overlong form
-      {"\xed\xa0\x80", "\"\\237\\160\\128\""},     // surrogate
+      {"\x0e\x0e"
+       "H",
+       "\"\\SO\\SO\\&H\""},
+      {"\xe9\xe9"
+       "1",
+       "\"\\233\\233\\&1\""},  // invalid bytes: their byte values
+      {"\xc3"
+       "(",
+       "\"\\195(\""},  // truncated sequence
+      {"\xc0\x80", "\"\\192\\128\""},  // overlong form
+      {"\xed\xa0\x80", "\"\\237\\160\\128\""},  // surrogate
       {"\xf4\x90\x80\x80", "\"\\244\\144\\128\\128\""},  // above U+10FFFF
   };
   for (const auto& [s, text] : cases) {
@@ -114,7 +163,10 @@ TEST(ShowTest, StringLiterals) {
     EXPECT_EQ(showAt(11, s), text);
     EXPECT_EQ(show(std::vector<char>(s.begin(), s.end())), text);
   }
-  EXPECT_EQ(show(std::u32string(U"\x0e" U"H\x4d2" U"5\"")), "\"\\SO\\&H\\1234\\&5\\\"\"");
+  EXPECT_EQ(show(std::u32string(U"\x0e"
+                                U"H\x4d2"
+                                U"5\"")),
+            "\"\\SO\\&H\\1234\\&5\\\"\"");
   EXPECT_EQ(show(std::vector<char32_t>{U'a', 233, U'1'}), "\"a\\233\\&1\"");
   EXPECT_EQ(show(std::vector<std::string>{"a", "b\"", ""}), "[\"a\",\"b\\\"\",\"\"]");
   EXPECT_EQ(show(std::optional<std::string>("x")), "Just \"x\"");
@@ -168,9 +220,15 @@ TEST(ShowTest, DoublesInTheSystemNumberFormat) {
 
 TEST(ShowTest, FloatsUseTheirOwnShortestDigits) {
   const std::pair<float, const char*> cases[] = {
-      {0.1f, "0.1"},          {1.0f, "1.0"},    {-2.5f, "-2.5"},      {1e7f, "1.0e7"},
-      {16777216.0f, "1.6777216e7"}, {3.4028235e38f, "3.4028235e38"}, {1e-45f, "1.0e-45"},
-      {0.3f, "0.3"},          {-0.0f, "-0.0"},
+      {0.1f, "0.1"},
+      {1.0f, "1.0"},
+      {-2.5f, "-2.5"},
+      {1e7f, "1.0e7"},
+      {16777216.0f, "1.6777216e7"},
+      {3.4028235e38f, "3.4028235e38"},
+      {1e-45f, "1.0e-45"},
+      {0.3f, "0.3"},
+      {-0.0f, "-0.0"},
   };
   for (const auto& [x, text] : cases) {
     SCOPED_TRACE(text);

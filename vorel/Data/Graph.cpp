@@ -104,7 +104,8 @@ std::vector<Vertex> postorderAll(const Graph& g) {
   std::vector<Vertex> out;
   out.reserve(g.size());
   const std::vector<Vertex> vs = allVertices(g);
-  search(g, vs, seen, [](std::size_t) {}, [&](std::size_t k) { out.push_back(g.vertexAt(k)); });
+  search(
+      g, vs, seen, [](std::size_t) {}, [&](std::size_t k) { out.push_back(g.vertexAt(k)); });
   return out;
 }
 
@@ -240,7 +241,8 @@ std::vector<Vertex> reachable(const Graph& g, Vertex v) {
   Visited seen(g.size());
   std::vector<Vertex> out;
   const Vertex start[1] = {v};
-  search(g, start, seen, [&](std::size_t k) { out.push_back(g.vertexAt(k)); }, [](std::size_t) {});
+  search(
+      g, start, seen, [&](std::size_t k) { out.push_back(g.vertexAt(k)); }, [](std::size_t) {});
   return out;
 }
 
@@ -351,7 +353,8 @@ Forest<std::vector<Vertex>> bcc(const Graph& g) {
   auto appendClosed = [&](std::size_t p, std::int64_t head, std::int64_t tail) {
     if (head == none) return;
     if (closedHead[p] == none) closedHead[p] = head;
-    else arenaNext[static_cast<std::size_t>(closedTail[p])] = head;
+    else
+      arenaNext[static_cast<std::size_t>(closedTail[p])] = head;
     closedTail[p] = tail;
   };
   const std::vector<Vertex> vs = allVertices(g);

@@ -110,12 +110,32 @@ public:
     const_iterator(const Graph* g, std::size_t k) noexcept : g_(g), k_(k) {}
     Successors operator*() const noexcept { return g_->atOffset(k_); }
     Successors operator[](difference_type d) const noexcept { return g_->atOffset(k_ + static_cast<std::size_t>(d)); }
-    const_iterator& operator++() noexcept { ++k_; return *this; }
-    const_iterator operator++(int) noexcept { auto r = *this; ++k_; return r; }
-    const_iterator& operator--() noexcept { --k_; return *this; }
-    const_iterator operator--(int) noexcept { auto r = *this; --k_; return r; }
-    const_iterator& operator+=(difference_type d) noexcept { k_ += static_cast<std::size_t>(d); return *this; }
-    const_iterator& operator-=(difference_type d) noexcept { k_ -= static_cast<std::size_t>(d); return *this; }
+    const_iterator& operator++() noexcept {
+      ++k_;
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      auto r = *this;
+      ++k_;
+      return r;
+    }
+    const_iterator& operator--() noexcept {
+      --k_;
+      return *this;
+    }
+    const_iterator operator--(int) noexcept {
+      auto r = *this;
+      --k_;
+      return r;
+    }
+    const_iterator& operator+=(difference_type d) noexcept {
+      k_ += static_cast<std::size_t>(d);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type d) noexcept {
+      k_ -= static_cast<std::size_t>(d);
+      return *this;
+    }
     friend const_iterator operator+(const_iterator i, difference_type d) noexcept { return i += d; }
     friend const_iterator operator+(difference_type d, const_iterator i) noexcept { return i += d; }
     friend const_iterator operator-(const_iterator i, difference_type d) noexcept { return i -= d; }
@@ -124,6 +144,7 @@ public:
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept { return a.k_ == b.k_; }
     friend auto operator<=>(const const_iterator& a, const const_iterator& b) noexcept { return a.k_ <=> b.k_; }
+
   private:
     const Graph* g_ = nullptr;
     std::size_t k_ = 0;
@@ -272,6 +293,7 @@ public:
     if (v < 0 || v >= n) zelbase::detail::raiseArrayIndex(v, 0, n - 1);
     return t_->records[static_cast<std::size_t>(v)];
   }
+
 private:
   std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
 };
@@ -281,6 +303,7 @@ class VertexFromKey {
 public:
   explicit VertexFromKey(std::shared_ptr<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
   std::optional<Vertex> operator()(const K& k) const { return t_->find(k); }
+
 private:
   std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
 };

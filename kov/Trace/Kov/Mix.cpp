@@ -31,7 +31,8 @@ std::strong_ordering operator<=>(const BoxLabel& a, const BoxLabel& b) noexcept 
           a.names_.begin(), a.names_.end(), b.names_.begin(), b.names_.end(),
           [](const std::string& x, const std::string& y) {
             const int c = x.compare(y);
-            return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+            return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater
+                                                              : std::strong_ordering::equal;
           });
     case BoxLabel::Kind::BinBox:
       if (auto c = a.cond_ <=> b.cond_; c != 0) return c;
@@ -141,8 +142,10 @@ bool readBool(TextReader& r, bool& out) {
   return r.parens(11, [&](int) {
     const std::string_view w = r.anyIdent();
     if (w == "True") out = true;
-    else if (w == "False") out = false;
-    else return false;
+    else if (w == "False")
+      out = false;
+    else
+      return false;
     return true;
   });
 }
@@ -151,9 +154,12 @@ bool readCondBox(TextReader& r, int d, CondBox& out) {
   return r.parens(d, [&](int) {
     const std::string_view w = r.anyIdent();
     if (w == "GuardBinBox") out = CondBox::GuardBinBox;
-    else if (w == "CondBinBox") out = CondBox::CondBinBox;
-    else if (w == "QualBinBox") out = CondBox::QualBinBox;
-    else return false;
+    else if (w == "CondBinBox")
+      out = CondBox::CondBinBox;
+    else if (w == "QualBinBox")
+      out = CondBox::QualBinBox;
+    else
+      return false;
     return true;
   });
 }
@@ -202,7 +208,8 @@ bool readEntry(TextReader& r, MixEntry& out) {
     std::size_t n = 0;
     void push(const char* p) {
       if (n < 4) inline_[n] = p;
-      else more.push_back(p);
+      else
+        more.push_back(p);
       ++n;
     }
     [[nodiscard]] const char* operator[](std::size_t i) const { return i < 4 ? inline_[i] : more[i - 4]; }

@@ -32,7 +32,9 @@ using Util::KovPos;
 using Util::UTCTime;
 
 // `CondBox`: the kind of a binary box, in declaration order.
-enum class CondBox : std::uint8_t { GuardBinBox, CondBinBox, QualBinBox };
+enum class CondBox : std::uint8_t { GuardBinBox,
+                                    CondBinBox,
+                                    QualBinBox };
 inline constexpr CondBox GuardBinBox = CondBox::GuardBinBox;
 inline constexpr CondBox CondBinBox = CondBox::CondBinBox;
 inline constexpr CondBox QualBinBox = CondBox::QualBinBox;
@@ -44,7 +46,10 @@ inline constexpr CondBox QualBinBox = CondBox::QualBinBox;
 // value). Ordered by constructor, then by the fields in order.
 class BoxLabel {
 public:
-  enum class Kind : std::uint8_t { ExpBox, TopLevelBox, LocalBox, BinBox };
+  enum class Kind : std::uint8_t { ExpBox,
+                                   TopLevelBox,
+                                   LocalBox,
+                                   BinBox };
 
   BoxLabel() = default;  // ExpBox False
 
@@ -99,14 +104,12 @@ class Mix {
 public:
   Mix() = default;
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, std::vector<MixEntry> entries)
-      : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop),
-        entries_(std::move(entries)) {}
+      : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop), entries_(std::move(entries)) {}
   template <std::ranges::input_range R>
     requires(!std::same_as<std::remove_cvref_t<R>, std::vector<MixEntry>> &&
              std::convertible_to<std::ranges::range_reference_t<R>, MixEntry>)
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, R&& entries)
-      : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop),
-        entries_(std::ranges::begin(entries), std::ranges::end(entries)) {}
+      : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop), entries_(std::ranges::begin(entries), std::ranges::end(entries)) {}
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, std::initializer_list<MixEntry> entries)
       : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop), entries_(entries) {}
 

@@ -22,10 +22,10 @@ struct OwnedRecord {
 };
 
 struct Registry {
-  std::mutex lock;                          // serialises registrations
-  std::deque<OwnedRecord> records;          // guarded by lock
-  std::unordered_set<std::string> names;    // guarded by lock
-  kov_ModuleRecord* tail = nullptr;         // guarded by lock
+  std::mutex lock;  // serialises registrations
+  std::deque<OwnedRecord> records;  // guarded by lock
+  std::unordered_set<std::string> names;  // guarded by lock
+  kov_ModuleRecord* tail = nullptr;  // guarded by lock
   std::atomic<kov_ModuleRecord*> root{nullptr};
 };
 

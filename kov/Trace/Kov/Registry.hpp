@@ -48,10 +48,10 @@ struct kov_ModuleRecord {
 
 // What kov_registerModule made of a registration.
 enum kov_RegisterResult {
-  KOV_REGISTERED = 0,      // the module is now in the chain
+  KOV_REGISTERED = 0,  // the module is now in the chain
   KOV_DUPLICATE_NAME = 1,  // a module of that name is already registered; nothing changed
-  KOV_BAD_ARGUMENT = 2,    // a null name, or a null or misaligned tick array; nothing changed
-  KOV_NO_MEMORY = 3,       // the record could not be allocated; nothing changed
+  KOV_BAD_ARGUMENT = 2,  // a null name, or a null or misaligned tick array; nothing changed
+  KOV_NO_MEMORY = 3,  // the record could not be allocated; nothing changed
 };
 
 // The first record of the chain, null while no module is registered. An acquire load.

@@ -101,8 +101,7 @@ struct LiftedAccum {
   using Lift = T::Internal::MonadTrans<Tag>;
   [[nodiscard]] static auto look() { return Lift::lift(Inner::look()); }
   [[nodiscard]] static auto add(AccumType x) { return Lift::lift(Inner::add(std::move(x))); }
-  [[nodiscard]] static auto addLazy(zelbase::Lazy<AccumType> x)
-    requires requires { Inner::addLazy(x); }
+  [[nodiscard]] static auto addLazy(zelbase::Lazy<AccumType> x) requires requires { Inner::addLazy(x); }
   {
     return Lift::lift(Inner::addLazy(std::move(x)));
   }
@@ -122,7 +121,8 @@ struct LiftingAccum {
 
 template <class Tag, class M>
   requires HasMonadAccum<M>
-struct MonadAccum<LiftingAccum<Tag, M>> : LiftedAccum<Tag, M> {};
+struct MonadAccum<LiftingAccum<Tag, M>> : LiftedAccum<Tag, M> {
+};
 
 template <class K, class M>
   requires(!K::accum && HasMonadAccum<M>)
@@ -130,18 +130,21 @@ struct MonadAccum<T::Internal::Layer<K, M>> : LiftedAccum<T::Internal::Layer<K, 
 
 template <class R, class M>
   requires HasMonadAccum<M>
-struct MonadAccum<T::Cont::ContT<R, M>> : LiftedAccum<T::Cont::ContT<R, M>, M> {};
+struct MonadAccum<T::Cont::ContT<R, M>> : LiftedAccum<T::Cont::ContT<R, M>, M> {
+};
 
 template <class R, class M>
   requires HasMonadAccum<M>
-struct MonadAccum<T::Select::SelectT<R, M>> : LiftedAccum<T::Select::SelectT<R, M>, M> {};
+struct MonadAccum<T::Select::SelectT<R, M>> : LiftedAccum<T::Select::SelectT<R, M>, M> {
+};
 
 // ---------------------------------------------------------------------------------------
 // Operations
 
-#define MODRUN_REQUIRE_ACCUM(Tag)                                                                       \
-  static_assert(HasMonadAccum<Tag>, "MonadAccum: this context has no accumulation capability (only an " \
-                                    "accumulation layer over the identity context, and layers over it, have one)")
+#define MODRUN_REQUIRE_ACCUM(Tag)                                                   \
+  static_assert(HasMonadAccum<Tag>,                                                 \
+                "MonadAccum: this context has no accumulation capability (only an " \
+                "accumulation layer over the identity context, and layers over it, have one)")
 
 template <class Tag>
 [[nodiscard]] auto look() {

@@ -58,15 +58,18 @@ struct LiftingSelect {
 
 template <class Tag, class M>
   requires HasMonadSelect<M>
-struct MonadSelect<LiftingSelect<Tag, M>> : LiftedSelect<Tag, M> {};
+struct MonadSelect<LiftingSelect<Tag, M>> : LiftedSelect<Tag, M> {
+};
 
 template <class K, class M>
   requires HasMonadSelect<M>
-struct MonadSelect<T::Internal::Layer<K, M>> : LiftedSelect<T::Internal::Layer<K, M>, M> {};
+struct MonadSelect<T::Internal::Layer<K, M>> : LiftedSelect<T::Internal::Layer<K, M>, M> {
+};
 
 template <class R, class M>
   requires HasMonadSelect<M>
-struct MonadSelect<T::Cont::ContT<R, M>> : LiftedSelect<T::Cont::ContT<R, M>, M> {};
+struct MonadSelect<T::Cont::ContT<R, M>> : LiftedSelect<T::Cont::ContT<R, M>, M> {
+};
 
 template <class Tag, class A, class F>
 [[nodiscard]] auto select(F f) {

@@ -79,9 +79,9 @@ private:
 [[nodiscard]] Doc nest(std::int64_t k, const Doc& d);
 [[nodiscard]] Doc hang(const Doc& d1, std::int64_t n, const Doc& d2);
 
-[[nodiscard]] Doc beside(const Doc& p, const Doc& q);          // <>
-[[nodiscard]] Doc besideSpace(const Doc& p, const Doc& q);     // <+>
-[[nodiscard]] Doc above(const Doc& p, const Doc& q);           // $$
+[[nodiscard]] Doc beside(const Doc& p, const Doc& q);  // <>
+[[nodiscard]] Doc besideSpace(const Doc& p, const Doc& q);  // <+>
+[[nodiscard]] Doc above(const Doc& p, const Doc& q);  // $$
 [[nodiscard]] Doc aboveNoOverlap(const Doc& p, const Doc& q);  // $+$
 // `a + b` is beside(a, b): joining two documents side by side, as `+` joins two Html values.
 [[nodiscard]] inline Doc operator+(const Doc& p, const Doc& q) { return beside(p, q); }
@@ -103,13 +103,13 @@ inline Doc wrap(Annotated::Quillmar::core::DocRef r) { return Doc(Doc::Inner(std
 }  // namespace detail
 
 // The list compositions take any input range of documents, or a braced list.
-#define PELLOW_PLAIN_LIST_COMBINATOR(name)                                                      \
-  template <detail::DocRange R>                                                                \
-  [[nodiscard]] Doc name(R&& ds) {                                                             \
-    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(std::forward<R>(ds))));   \
-  }                                                                                            \
-  [[nodiscard]] inline Doc name(std::initializer_list<Doc> ds) {                               \
-    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(ds)));                    \
+#define PELLOW_PLAIN_LIST_COMBINATOR(name)                                                   \
+  template <detail::DocRange R>                                                              \
+  [[nodiscard]] Doc name(R&& ds) {                                                           \
+    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(std::forward<R>(ds)))); \
+  }                                                                                          \
+  [[nodiscard]] inline Doc name(std::initializer_list<Doc> ds) {                             \
+    return detail::wrap(Annotated::Quillmar::core::name(detail::reps(ds)));                  \
   }
 PELLOW_PLAIN_LIST_COMBINATOR(hcat)
 PELLOW_PLAIN_LIST_COMBINATOR(hsep)
@@ -185,7 +185,7 @@ struct zelbase::NFData<pellow::Text::PrettyPrint::Quillmar::Doc> {
 template <>
 struct zelbase::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
     : zelbase::SemigroupDefaults<zelbase::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>,
-                              pellow::Text::PrettyPrint::Quillmar::Doc> {
+                                 pellow::Text::PrettyPrint::Quillmar::Doc> {
   static pellow::Text::PrettyPrint::Quillmar::Doc append(const pellow::Text::PrettyPrint::Quillmar::Doc& a,
                                                          const pellow::Text::PrettyPrint::Quillmar::Doc& b) {
     return pellow::Text::PrettyPrint::Quillmar::beside(a, b);
@@ -194,7 +194,7 @@ struct zelbase::Semigroup<pellow::Text::PrettyPrint::Quillmar::Doc>
 template <>
 struct zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
     : zelbase::MonoidDefaults<zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>,
-                           pellow::Text::PrettyPrint::Quillmar::Doc> {
+                              pellow::Text::PrettyPrint::Quillmar::Doc> {
   static pellow::Text::PrettyPrint::Quillmar::Doc mempty() { return {}; }
 };
 

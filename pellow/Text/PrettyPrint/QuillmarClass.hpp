@@ -120,7 +120,8 @@ struct Pretty<bool> : PrettyBase<Pretty<bool>, bool> {
 template <>
 struct Pretty<zelbase::Ordering> : PrettyBase<Pretty<zelbase::Ordering>, zelbase::Ordering> {
   [[nodiscard]] static Doc pPrint(zelbase::Ordering o) {
-    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
+    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8
+                                                                        : 9);
   }
   [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
@@ -238,7 +239,7 @@ struct Pretty<std::tuple<Ts...>, std::enable_if_t<(sizeof...(Ts) >= 2 && sizeof.
 template <>
 struct zelbase::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel>,
-                     pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel> {
+                        pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::QuillmarClass::PrettyLevel& l,
                         std::string& out) {
     zelbase::showParen(d >= 11, out, [&] {

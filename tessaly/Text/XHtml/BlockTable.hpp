@@ -82,7 +82,11 @@ public:
   }
 
 private:
-  enum class Kind { Single, Beside, Above, Custom, Fail };
+  enum class Kind { Single,
+                    Beside,
+                    Above,
+                    Custom,
+                    Fail };
 
   struct Node : ::zelbase::RefCounted {
     explicit Node(Kind k) : kind(k) {}
@@ -284,7 +288,7 @@ template <class T>
 template <class T>
 struct zelbase::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>
     : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::BlockTable::BlockTable<T>>,
-                     tessaly::Text::XHtml::BlockTable::BlockTable<T>> {
+                        tessaly::Text::XHtml::BlockTable::BlockTable<T>> {
   static void showsPrec(int, const tessaly::Text::XHtml::BlockTable::BlockTable<T>& t, std::string& out) {
     tessaly::Text::XHtml::BlockTable::showsTable(t, out);
   }

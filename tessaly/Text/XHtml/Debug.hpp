@@ -23,7 +23,8 @@ using Internals::Html;
 // a closing row.
 class HtmlTree {
 public:
-  enum class Kind { HtmlLeaf, HtmlNode };
+  enum class Kind { HtmlLeaf,
+                    HtmlNode };
 
   [[nodiscard]] Kind kind() const noexcept { return rep_->kind; }
   [[nodiscard]] bool isLeaf() const noexcept { return kind() == Kind::HtmlLeaf; }
@@ -63,7 +64,7 @@ public:
   [[nodiscard]] bool empty() const noexcept;
   [[nodiscard]] bool isEndless() const noexcept;
   const std::string& head() const;  // raises on the empty list
-  [[nodiscard]] ColorList tail() const;           // raises on the empty list
+  [[nodiscard]] ColorList tail() const;  // raises on the empty list
   // The first n colours (fewer when the list is shorter).
   [[nodiscard]] std::vector<std::string> take(std::size_t n) const;
   // Within the repeated period of an endless list.

@@ -126,7 +126,7 @@ Html HTML<Extras::HotLink>::toHtml(const Extras::HotLink& l) {
 }  // namespace tessaly::Text::XHtml::Internals
 
 void zelbase::Show<tessaly::Text::XHtml::Extras::HotLink>::showsPrec(int d, const tessaly::Text::XHtml::Extras::HotLink& l,
-                                                               std::string& out) {
+                                                                     std::string& out) {
   namespace I = tessaly::Text::XHtml::Internals;
   zelbase::showParen(d >= 11, out, [&] {
     out += "HotLink {hotLinkURL = ";
@@ -135,7 +135,7 @@ void zelbase::Show<tessaly::Text::XHtml::Extras::HotLink>::showsPrec(int d, cons
     I::renderHtmlFragment(l.hotLinkContents, out);
     out += ", hotLinkAttributes = ";
     zelbase::showListWith([](const I::HtmlAttr& a, std::string& o) { zelbase::showsPrec(0, a, o); },
-                       l.hotLinkAttributes.begin(), l.hotLinkAttributes.end(), out);
+                          l.hotLinkAttributes.begin(), l.hotLinkAttributes.end(), out);
     out += '}';
   });
 }

@@ -105,8 +105,8 @@ using HtmlAttrs = std::vector<HtmlAttr>;
 // `const HtmlAttrs&` accept, together with braced lists).
 template <class R>
 concept AttrRange = std::ranges::input_range<R> &&
-                    std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr> &&
-                    !std::same_as<std::remove_cvref_t<R>, HtmlAttrs>;
+    std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr> &&
+    !std::same_as<std::remove_cvref_t<R>, HtmlAttrs>;
 
 namespace detail {
 // A vector of T made from f of each item of a range, in order.
@@ -178,7 +178,8 @@ private:
 // One element: text (HtmlString) or a tag (HtmlTag). Cheap to copy.
 class HtmlElement {
 public:
-  enum class Kind { HtmlString, HtmlTag };
+  enum class Kind { HtmlString,
+                    HtmlTag };
 
   [[nodiscard]] Kind kind() const noexcept;
   [[nodiscard]] bool isHtmlString() const noexcept { return kind() == Kind::HtmlString; }
@@ -211,15 +212,20 @@ namespace detail {
 // compact rendering, the number of lines of the line-per-tag rendering and the sum of
 // those lines' nesting depths. A measure too large for 32 bits, or not known before a
 // deferred part is computed, is `unknownMeasure`.
-enum class NodeKind : std::uint8_t { Text, Tag, Seq, Lazy };
-enum class EmptyForm : std::uint8_t { No, Yes, Unknown };
+enum class NodeKind : std::uint8_t { Text,
+                                     Tag,
+                                     Seq,
+                                     Lazy };
+enum class EmptyForm : std::uint8_t { No,
+                                      Yes,
+                                      Unknown };
 inline constexpr std::uint32_t unknownMeasure = UINT32_MAX;
 
 struct Node : ::zelbase::RefCounted {
   NodeKind kind;
-  bool nonEmpty;         // holds an element for certain (deferred parts aside)
-  EmptyForm emptyForm;   // a tag: written in the empty-element form
-  bool textInline;       // a text: an InlineTextNode
+  bool nonEmpty;  // holds an element for certain (deferred parts aside)
+  EmptyForm emptyForm;  // a tag: written in the empty-element form
+  bool textInline;  // a text: an InlineTextNode
   std::uint32_t compact;
   std::uint32_t lines;
   std::uint32_t depthSum;
@@ -248,12 +254,12 @@ struct TagHead {
 
   std::string name;
   HtmlAttrs attrs;
-  std::string start;       // "<name a=\"v\">"
+  std::string start;  // "<name a=\"v\">"
   std::string startEmpty;  // "<name a=\"v\" />"
-  std::string end;         // "</name>"
-  bool validITag;   // written in the empty-element form when the content is empty
+  std::string end;  // "</name>"
+  bool validITag;  // written in the empty-element form when the content is empty
   bool hasNewline;  // the name or an attribute holds a newline
-  bool permanent;   // never freed; not counted
+  bool permanent;  // never freed; not counted
   mutable std::atomic<std::size_t> refs{0};
 };
 
@@ -499,7 +505,7 @@ struct HTML<std::optional<T>, std::enable_if_t<ToHtml<T>>>
 // string is not such a range.
 template <class R>
 concept HtmlRange = std::ranges::input_range<R> && ToHtml<std::ranges::range_value_t<R>> &&
-                    !std::convertible_to<const R&, std::string_view>;
+    !std::convertible_to<const R&, std::string_view>;
 
 // toHtml of each item of a range, in order.
 template <HtmlRange R>
@@ -514,7 +520,7 @@ template <HtmlRange R>
   if constexpr (std::same_as<R, std::vector<Html>>)
     return concatFragments(std::move(xs));  // a vector handed over: its parts are moved
   else if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
-                std::same_as<std::ranges::range_value_t<R>, Html>)
+                     std::same_as<std::ranges::range_value_t<R>, Html>)
     return concatFragments(std::span<const Html>(std::ranges::data(xs), std::ranges::size(xs)));
   else
     return concatFragments(toHtmlEach(std::forward<R>(xs)));
@@ -729,7 +735,7 @@ inline void writeAttr(const HtmlAttr& a, std::string& out) {
 template <>
 struct std::formatter<tessaly::Text::XHtml::Internals::Html>
     : tessaly::Text::XHtml::Internals::detail::TextFormatter<tessaly::Text::XHtml::Internals::Html,
-                                                            &tessaly::Text::XHtml::Internals::detail::writeCompact> {};
+                                                             &tessaly::Text::XHtml::Internals::detail::writeCompact> {};
 template <>
 struct std::formatter<tessaly::Text::XHtml::Internals::HtmlElement>
     : tessaly::Text::XHtml::Internals::detail::TextFormatter<
@@ -737,7 +743,7 @@ struct std::formatter<tessaly::Text::XHtml::Internals::HtmlElement>
 template <>
 struct std::formatter<tessaly::Text::XHtml::Internals::HtmlAttr>
     : tessaly::Text::XHtml::Internals::detail::TextFormatter<tessaly::Text::XHtml::Internals::HtmlAttr,
-                                                            &tessaly::Text::XHtml::Internals::detail::writeAttr> {};
+                                                             &tessaly::Text::XHtml::Internals::detail::writeAttr> {};
 #endif
 
 // Text form of Html: its indenting fragment rendering; a list shows as the concatenation.
@@ -757,7 +763,7 @@ struct zelbase::Show<tessaly::Text::XHtml::Internals::Html> {
 template <>
 struct zelbase::Show<tessaly::Text::XHtml::Internals::HtmlAttr>
     : zelbase::ShowBase<zelbase::Show<tessaly::Text::XHtml::Internals::HtmlAttr>,
-                     tessaly::Text::XHtml::Internals::HtmlAttr> {
+                        tessaly::Text::XHtml::Internals::HtmlAttr> {
   static void showsPrec(int, const tessaly::Text::XHtml::Internals::HtmlAttr& a, std::string& out) {
     out += a.name();
     out += '=';
@@ -769,7 +775,7 @@ struct zelbase::Show<tessaly::Text::XHtml::Internals::HtmlAttr>
 template <>
 struct zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>
     : zelbase::SemigroupDefaults<zelbase::Semigroup<tessaly::Text::XHtml::Internals::Html>,
-                              tessaly::Text::XHtml::Internals::Html> {
+                                 tessaly::Text::XHtml::Internals::Html> {
   using Html = tessaly::Text::XHtml::Internals::Html;
   [[nodiscard]] static Html append(const Html& a, const Html& b) { return a + b; }
   [[nodiscard]] static Html sconcat(const zelbase::NonEmpty<Html>& xs) {

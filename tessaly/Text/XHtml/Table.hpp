@@ -100,12 +100,12 @@ template <HTMLTABLE T>
 // The rows from any range of ranges of fragments.
 template <std::ranges::input_range Rows>
   requires Internals::HtmlRange<std::ranges::range_reference_t<Rows>> &&
-           (!std::same_as<std::remove_cvref_t<Rows>, std::vector<std::vector<Html>>>)
-[[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, Rows&& rows) {
-  std::vector<std::vector<Html>> rs;
-  for (auto&& row : rows) rs.push_back(Internals::toHtmlEach(row));
-  return simpleTable(tableAttrs, cellAttrs, rs);
-}
+      (!std::same_as<std::remove_cvref_t<Rows>, std::vector<std::vector<Html>>>)
+          [[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, Rows&& rows) {
+    std::vector<std::vector<Html>> rs;
+    for (auto&& row : rows) rs.push_back(Internals::toHtmlEach(row));
+    return simpleTable(tableAttrs, cellAttrs, rs);
+  }
 
 }  // namespace tessaly::Text::XHtml::Table
 

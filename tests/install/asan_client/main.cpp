@@ -44,7 +44,7 @@ void roundTrip(const char* what, Add add, std::int64_t expected) {
   C mine;
   for (std::int64_t k = 0; k < 200; ++k) mine = add(mine, k);
   C theirs = plain::extend(mine, 200, 1200);  // shares `mine`
-  C both = add(theirs, 5000);                 // shares `theirs`
+  C both = add(theirs, 5000);  // shares `theirs`
   check(mine.size() == 200 && theirs.size() == 1200 && both.size() == expected, what);
   theirs = C();
   mine = C();
@@ -57,13 +57,16 @@ void roundTrip(const char* what, Add add, std::int64_t expected) {
 }  // namespace
 
 int main() {
-  roundTrip<plain::Map>("map",
-                        [](const plain::Map& m, std::int64_t k) { return M::insert(k, std::to_string(k), m); }, 1201);
-  roundTrip<plain::Set>("set", [](const plain::Set& s, std::int64_t k) { return S::insert(k, s); }, 1201);
+  roundTrip<plain::Map>(
+      "map",
+      [](const plain::Map& m, std::int64_t k) { return M::insert(k, std::to_string(k), m); }, 1201);
+  roundTrip<plain::Set>(
+      "set", [](const plain::Set& s, std::int64_t k) { return S::insert(k, s); }, 1201);
   roundTrip<plain::IntMap>(
       "integer map", [](const plain::IntMap& m, std::int64_t k) { return IM::insert(k, std::to_string(k), m); }, 1201);
-  roundTrip<plain::IntSet>("integer set", [](const plain::IntSet& s, std::int64_t k) { return IS::insert(k, s); },
-                           1201);
+  roundTrip<plain::IntSet>(
+      "integer set", [](const plain::IntSet& s, std::int64_t k) { return IS::insert(k, s); },
+      1201);
 
   // Sequences: no size member; their length.
   {

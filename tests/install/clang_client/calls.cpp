@@ -81,7 +81,7 @@ bool vorelModules() {
   return M::size(merged) == 2 && M::findWithDefault(0, 2, m2) == 25 && IM::size(imerged) == 2 &&
          IM::findWithDefault(0, 5, i2) == 11 && IS::size(is) == 4 && S::size(s) == 3 && Q::length(q) == 4 &&
          T::flatten(t) == std::vector<std::string>{"a", "b"} && !T::drawTree(t).empty() &&
-         G::scc(g).size() == 1 && G::topSort(G::buildG({0, 2}, {{0, 1}, {0, 2}})).size() == 3 ;
+         G::scc(g).size() == 1 && G::topSort(G::buildG({0, 2}, {{0, 1}, {0, 2}})).size() == 3;
 }
 
 bool modrunModules() {
@@ -105,7 +105,8 @@ bool modrunModules() {
          CM::State::Strict::execState(CM::State::Strict::put<SS>(3), 0) == 3 &&
          CM::Writer::CPS::execWriterT(CM::Writer::CPS::tell<W>(std::string("x"))).value == "x" &&
          CM::Writer::execWriterT(CM::Writer::censor([](std::string w) { return w + "!"; },
-                                                    CM::Writer::tell<LW>(std::string("y")))).value == "y!" &&
+                                                    CM::Writer::tell<LW>(std::string("y"))))
+                 .value == "y!" &&
          std::get<1>(CM::RWS::runRWST(r, 5, 0).value) == 10 &&
          CM::Except::runExceptT(caught).value.fromRight() == 1 &&
          CM::Cont::evalContT(CM::Cont::callCC<C, int>([](auto k) { return k(7); })).value == 7 &&

@@ -167,7 +167,7 @@ TEST(ComparisonObject, MapBehavesAsWithTheAdapter) {
   const auto s = MS::fromListWith([](int x, int y) { return x + y; },
                                   std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 10}});
   const auto sd = MS::fromListWith<int, int, Desc>([](int x, int y) { return x + y; },
-                                                  std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 10}});
+                                                   std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 10}});
   EXPECT_EQ(MS::find(1, sd), MS::find(1, s));
   EXPECT_EQ(Map::keys(sd), (std::vector<int>{2, 1}));
 }
@@ -236,7 +236,9 @@ std::string mapOperations() {
       << Map::mapMaybe([](int v) { return v > 2 ? std::optional<int>(v) : std::nullopt; }, m)
       << Map::filter([](int v) { return v % 2 == 1; }, m) << Map::filterWithKey([](int k, int) { return k > 0; }, m)
       << Map::partition([](int v) { return v > 2; }, m).second << Map::mapAccum([](int a, int v) { return std::pair(a + v, a); }, 0, m).second
-      << Map::mapKeysWith<O>(plus, [](int k) { return k / 4; }, m) << Map::mapKeysMonotonic<O>([](int k) { return k * 2; }, m)
+      << Map::mapKeysWith<O>(
+             plus, [](int k) { return k / 4; }, m)
+      << Map::mapKeysMonotonic<O>([](int k) { return k * 2; }, m)
       << Map::spanAntitone([](int k) { return k > 4; }, m).first << Map::takeWhileAntitone([](int k) { return k > 4; }, m);
   out << Map::foldrWithKey([](int k, int v, int acc) { return acc * 7 + k * v; }, 0, m) << Map::size(m);
   for (int k : Map::keys(m)) out << k << ';';

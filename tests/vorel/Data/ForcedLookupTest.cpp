@@ -27,7 +27,10 @@ namespace IntMap = vorel::Data::IntMap;
 namespace vorel_Data_ForcedLookupTest {
 
 // The entry std::map gives for each neighbour query, or nothing.
-enum class Query { LT, GT, LE, GE };
+enum class Query { LT,
+                   GT,
+                   LE,
+                   GE };
 template <class K, class V>
 std::optional<std::pair<K, V>> model(Query q, const K& k, const std::map<K, V>& m) {
   auto it = m.end();
@@ -111,7 +114,8 @@ void agreesWithModel(Insert insert, std::int64_t lo, std::int64_t hi, unsigned s
       const auto found = model_.find(k);
       const auto plain = [&] {
         if constexpr (std::same_as<MapT, IntMap::IntMap<std::string>>) return IntMap::lookupForced(k, m);
-        else return Map::lookupForced(k, m);
+        else
+          return Map::lookupForced(k, m);
       }();
       ASSERT_EQ(plain.has_value(), found != model_.end()) << k;
       if (plain) {
@@ -132,7 +136,8 @@ void agreesWithModel(Insert insert, std::int64_t lo, std::int64_t hi, unsigned s
     }
     const auto mn = [&] {
       if constexpr (std::same_as<MapT, IntMap::IntMap<std::string>>) return std::pair(IntMap::lookupMinForced(m), IntMap::lookupMaxForced(m));
-      else return std::pair(Map::lookupMinForced(m), Map::lookupMaxForced(m));
+      else
+        return std::pair(Map::lookupMinForced(m), Map::lookupMaxForced(m));
     }();
     ASSERT_EQ(mn.first.has_value(), !model_.empty());
     ASSERT_EQ(mn.second.has_value(), !model_.empty());

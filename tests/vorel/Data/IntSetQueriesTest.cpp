@@ -283,10 +283,10 @@ TEST(IntSetInstances, TreePrinter) {
 
 Key randomKey(std::mt19937_64& rng) {
   switch (rng() % 6) {
-    case 0: return static_cast<Key>(rng());                              // anywhere
-    case 1: return static_cast<Key>(rng() % 512) - 256;                  // around zero
-    case 2: return kMin + static_cast<Key>(rng() % 200);                 // the bottom
-    case 3: return kMax - static_cast<Key>(rng() % 200);                 // the top
+    case 0: return static_cast<Key>(rng());  // anywhere
+    case 1: return static_cast<Key>(rng() % 512) - 256;  // around zero
+    case 2: return kMin + static_cast<Key>(rng() % 200);  // the bottom
+    case 3: return kMax - static_cast<Key>(rng() % 200);  // the top
     case 4: return static_cast<Key>((rng() % 64) * 64) + static_cast<Key>(rng() % 3) - 1;  // 64k±1
     default: return static_cast<Key>(rng() % 4096);
   }
@@ -383,7 +383,7 @@ TEST(IntSetRandom, AgainstStdSet) {
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const Key x = (rng() % 3 == 0 && !m.empty()) ? *std::next(m.begin(), static_cast<long>(rng() % m.size()))
-                                                  : randomKey(rng);
+                                                 : randomKey(rng);
     const int op = static_cast<int>(rng() % 14);
     switch (op) {
       case 0:

@@ -102,7 +102,7 @@ TEST(IntSetPoint, InsertDeleteSharingAndEmptying) {
   IntSet again = I::insert(1, s);
   EXPECT_EQ(again, s);
   EXPECT_FALSE(again.sameObject(s));  // the path is rebuilt
-  IntSet del = I::delete_(2, s);      // absent key, prefix present
+  IntSet del = I::delete_(2, s);  // absent key, prefix present
   EXPECT_EQ(del, s);
   EXPECT_FALSE(del.sameObject(s));
   // A prefix that diverges at the root: the argument itself.
@@ -124,8 +124,8 @@ TEST(IntSetPoint, InsertDeleteSharingAndEmptying) {
 }
 
 TEST(IntSetPoint, ExtremeKeysTable) {
-  const std::vector<Key> table = {kMin,      kMin + 1, kMin + 63, kMin + 64, -129, -128, -65, -64, -63,
-                                  -1,        0,        1,         63,        64,   65,   127, 128, kMax - 64,
+  const std::vector<Key> table = {kMin, kMin + 1, kMin + 63, kMin + 64, -129, -128, -65, -64, -63,
+                                  -1, 0, 1, 63, 64, 65, 127, 128, kMax - 64,
                                   kMax - 63, kMax - 1, kMax};
   // All of them together, and each one alone and removed again.
   IntSet all = I::fromList(table);
@@ -287,9 +287,14 @@ TEST(IntSetAlgebra, SubsetComparison) {
     zelbase::Ordering expected;
   };
   const std::vector<Case> cases = {
-      {{}, {}, zelbase::EQ},          {{}, {1}, zelbase::LT},        {{1}, {1, 2}, zelbase::LT},
-      {{1, 2}, {1, 2}, zelbase::EQ},  {{1, 100}, {1}, zelbase::GT},  {{1}, {}, zelbase::GT},
-      {{1, 100}, {1, 100, -7}, zelbase::LT}, {{kMin, kMax}, {kMin, kMax}, zelbase::EQ},
+      {{}, {}, zelbase::EQ},
+      {{}, {1}, zelbase::LT},
+      {{1}, {1, 2}, zelbase::LT},
+      {{1, 2}, {1, 2}, zelbase::EQ},
+      {{1, 100}, {1}, zelbase::GT},
+      {{1}, {}, zelbase::GT},
+      {{1, 100}, {1, 100, -7}, zelbase::LT},
+      {{kMin, kMax}, {kMin, kMax}, zelbase::EQ},
       {{5}, {1, 100}, zelbase::GT},
   };
   for (const Case& c : cases) {
@@ -341,8 +346,7 @@ TEST(IntSetConstruction, FromRangeShapes) {
 
   // Ranges near the extremes and across zero against insertion.
   const std::vector<std::pair<Key, Key>> ranges = {
-      {kMin, kMin + 200}, {kMax - 300, kMax}, {-130, 129}, {-64, 63}, {-65, 64},
-      {kMin, kMin}, {kMax, kMax}, {63, 64}, {-1000, -1}, {0, 4096}, {kMax - 63, kMax}};
+      {kMin, kMin + 200}, {kMax - 300, kMax}, {-130, 129}, {-64, 63}, {-65, 64}, {kMin, kMin}, {kMax, kMax}, {63, 64}, {-1000, -1}, {0, 4096}, {kMax - 63, kMax}};
   for (auto [lo, hi] : ranges) {
     SCOPED_TRACE(std::to_string(lo) + ".." + std::to_string(hi));
     IntSet a = I::fromRange({lo, hi});

@@ -76,7 +76,8 @@ inline ::testing::AssertionResult valid(const IntSet& s) {
   Checker c;
   c.go(s, true, 0);
   if (c.error.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << c.error << " in\n" << I::showTree(s);
+  return ::testing::AssertionFailure() << c.error << " in\n"
+                                       << I::showTree(s);
 }
 
 inline std::vector<Key> keys(const IntSet& s) { return std::vector<Key>(s.begin(), s.end()); }

@@ -43,7 +43,10 @@ struct Injected : std::runtime_error {
   Injected() : std::runtime_error("injected fault") {}
 };
 
-enum class Fault { Compare, Copy, Call, Alloc };
+enum class Fault { Compare,
+                   Copy,
+                   Call,
+                   Alloc };
 const char* name(Fault f) {
   switch (f) {
     case Fault::Compare: return "comparison";
@@ -139,7 +142,9 @@ long everyFault(Fault f, Attempt attempt, Unchanged unchanged) {
 constexpr Fault allFaults[] = {Fault::Compare, Fault::Copy, Fault::Call, Fault::Alloc};
 
 // Who else holds part of the container while it is updated.
-enum class Sharing { None, LeftSubtree, Whole };
+enum class Sharing { None,
+                     LeftSubtree,
+                     Whole };
 constexpr Sharing allSharings[] = {Sharing::None, Sharing::LeftSubtree, Sharing::Whole};
 const char* name(Sharing s) {
   switch (s) {
@@ -247,8 +252,8 @@ TEST(OwnedUpdate, MapKeepsItsEntriesWhenTheUpdateThrows) {
           if (sharing == Sharing::Whole) kept = m;
           const Entries keptEntries = entriesOf(kept);
           if (sharing == Sharing::None) {
-                  ASSERT_TRUE(m.ref()->soleReference());
-                }
+            ASSERT_TRUE(m.ref()->soleReference());
+          }
           M result;
           failures += everyFault(
               f,
@@ -485,11 +490,20 @@ std::vector<std::int64_t> spreadKeys() {
   return ks;
 }
 const std::vector<std::int64_t> intProbes = {
-    0, 1, -1, 99999, -99999, 64, 12345, INT64_MIN, INT64_MAX, 1LL << 40,
+    0,
+    1,
+    -1,
+    99999,
+    -99999,
+    64,
+    12345,
+    INT64_MIN,
+    INT64_MAX,
+    1LL << 40,
 };
 
 TEST(OwnedUpdate, IntSetKeepsItsMembersWhenAnAllocationFails) {
-  using Op = std::function<IntSetIn::IntSet(std::int64_t, IntSetIn::IntSet&&)>;
+  using Op = std::function<IntSetIn::IntSet(std::int64_t, IntSetIn::IntSet &&)>;
   using CopyOp = std::function<IntSetIn::IntSet(std::int64_t, const IntSetIn::IntSet&)>;
   const std::vector<std::tuple<const char*, Op, CopyOp>> rows = {
       {"insert", [](std::int64_t k, IntSetIn::IntSet&& s) { return IntSetIn::insert(k, std::move(s)); },
@@ -538,7 +552,7 @@ TEST(OwnedUpdate, IntSetKeepsItsMembersWhenAnAllocationFails) {
 
 TEST(OwnedUpdate, IntMapKeepsItsEntriesWhenTheUpdateThrows) {
   using IMap = IntMapIn::IntMap<int>;
-  using Op = std::function<IMap(std::int64_t, IMap&&)>;
+  using Op = std::function<IMap(std::int64_t, IMap &&)>;
   using CopyOp = std::function<IMap(std::int64_t, const IMap&)>;
   const zelbase::Lazy<int> failing = zelbase::Lazy<int>::defer([]() -> int { throw Injected(); });
   const std::vector<std::tuple<const char*, Op, CopyOp>> rows = {

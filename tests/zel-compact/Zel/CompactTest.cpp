@@ -14,7 +14,9 @@ namespace C = zel::Compact;
 
 namespace {
 
-enum class Colour : std::uint8_t { Red, Green, Blue };
+enum class Colour : std::uint8_t { Red,
+                                   Green,
+                                   Blue };
 
 struct Point {
   std::int64_t x;

@@ -132,7 +132,10 @@ private:
 public:
   class iterator {
     using It = std::ranges::iterator_t<V>;
-    enum class State : std::uint8_t { Fresh, Kept, Advance, Done };
+    enum class State : std::uint8_t { Fresh,
+                                      Kept,
+                                      Advance,
+                                      Done };
 
   public:
     using iterator_concept =

@@ -35,7 +35,8 @@ public:
   using value_type = T;
   using const_iterator = typename std::vector<T>::const_iterator;
   using iterator = const_iterator;
-  enum class Kind : std::uint8_t { AcyclicSCC, NECyclicSCC };
+  enum class Kind : std::uint8_t { AcyclicSCC,
+                                   NECyclicSCC };
 
   [[nodiscard]] static SCC acyclic(T v) { return SCC(Kind::AcyclicSCC, {std::move(v)}); }
   [[nodiscard]] static SCC cyclic(T first, std::vector<T> others) {
@@ -62,8 +63,7 @@ public:
   [[nodiscard]] const_iterator begin() const noexcept { return ms_.begin(); }
   [[nodiscard]] const_iterator end() const noexcept { return ms_.end(); }
 
-  friend bool operator==(const SCC& a, const SCC& b)
-    requires requires(const T& x) { x == x; }
+  friend bool operator==(const SCC& a, const SCC& b) requires requires(const T& x) { x == x; }
   {
     return a.kind_ == b.kind_ && a.ms_ == b.ms_;
   }
@@ -320,11 +320,11 @@ struct Read<vorel::Data::Graph::SCC<T>> {
   static ReadPrec<S> readPrec() {
     auto nonEmpty = parens(prec(5, sequenceP(step(readPrecOf<T>()), expectSymbol(":|").then(step(readListPrecOf<T>())))));
     return parens(prec(10, expectIdent("AcyclicSCC").then(step(readPrecOf<T>())).map([](T&& v) {
-                              return S::acyclic(std::move(v));
-                            }))) |
+             return S::acyclic(std::move(v));
+           }))) |
            parens(prec(10, expectIdent("NECyclicSCC").then(step(nonEmpty)).map([](std::tuple<T, std::vector<T>>&& t) {
-                              return S::cyclic(std::move(std::get<0>(t)), std::move(std::get<1>(t)));
-                            })));
+             return S::cyclic(std::move(std::get<0>(t)), std::move(std::get<1>(t)));
+           })));
   }
 };
 

@@ -188,7 +188,8 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& t,
 std::string showTreeWith(bool hang, bool wide, const IntSet& s) {
   std::string out;
   if (hang) showsTreeHang(wide, {}, s, out);
-  else showsTree(wide, {}, {}, s, out);
+  else
+    showsTree(wide, {}, {}, s, out);
   return out;
 }
 

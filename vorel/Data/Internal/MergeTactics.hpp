@@ -125,10 +125,12 @@ using ValArg = std::conditional_t<takesCells<F>, const zelbase::Lazy<V>&, const 
 template <class F, class... A>
 using ResultValue = UnlazyT<std::invoke_result_t<F&, A...>>;
 
-template <class T> struct IsWhenMissing : std::false_type {};
+template <class T>
+struct IsWhenMissing : std::false_type {};
 template <class W, class C, class X, class Y>
 struct IsWhenMissing<WhenMissing<W, C, X, Y>> : std::true_type {};
-template <class T> struct IsWhenMatched : std::false_type {};
+template <class T>
+struct IsWhenMatched : std::false_type {};
 template <class W, class C, class X, class Y, class Z>
 struct IsWhenMatched<WhenMatched<W, C, X, Y, Z>> : std::true_type {};
 
@@ -159,7 +161,8 @@ template <bool Strict, class Z2, class G, class Z>
 OptCell<Z2> mapOpt(G& g, const OptCell<Z>& o) {
   if (!o) return std::nullopt;
   if constexpr (Strict) return storeResult<true, Z2>(g(arg<G>(*o)));
-  else return deferApply<Z2>(g, std::tuple<>(), *o);
+  else
+    return deferApply<Z2>(g, std::tuple<>(), *o);
 }
 
 // An action yielding an optional of plain or deferred values, as one yielding cells
@@ -197,19 +200,23 @@ WhenMissing<W, C, X, Z> byKey(KeyFn key) {
 template <class W, class C, class X, class Z, class T>
 auto asMissing(const T& t) {
   if constexpr (IsWhenMissing<T>::value) return t;
-  else return W::template makeMissing<C, X, Z>(t);
+  else
+    return W::template makeMissing<C, X, Z>(t);
 }
 template <class W, class C, class X, class Y, class Z, class T>
 auto asMatched(const T& t) {
   if constexpr (IsWhenMatched<T>::value) return t;
-  else return W::template makeMatched<C, X, Y, Z>(t);
+  else
+    return W::template makeMatched<C, X, Y, Z>(t);
 }
 
 // The result value type a tactic or recipe fixes (MergeResult::AnyResult when it fits any).
-template <class W, class T, class X> struct MissingOut { using type = typename W::template RecipeOut<T, X>; };
+template <class W, class T, class X>
+struct MissingOut { using type = typename W::template RecipeOut<T, X>; };
 template <class W, class W2, class C, class X, class Y, class X2>
 struct MissingOut<W, WhenMissing<W2, C, X, Y>, X2> { using type = Y; };
-template <class W, class T, class X, class Y> struct MatchedOut { using type = typename W::template RecipeOut<T, X, Y>; };
+template <class W, class T, class X, class Y>
+struct MatchedOut { using type = typename W::template RecipeOut<T, X, Y>; };
 template <class W, class W2, class C, class X, class Y, class Z, class X2, class Y2>
 struct MatchedOut<W, WhenMatched<W2, C, X, Y, Z>, X2, Y2> { using type = Z; };
 
@@ -222,14 +229,16 @@ using MergeValue = vorel::Utils::Containers::Internal::MergeResult::CombinedOr<
     X, typename MissingOut<W, G1, X>::type, typename MissingOut<W, G2, Y>::type, typename MatchedOut<W, F, X, Y>::type>;
 
 // The context a tactic or recipe fixes (void when it fits any).
-template <class W, class T, class X, class = void> struct MissingCtx { using type = void; };
+template <class W, class T, class X, class = void>
+struct MissingCtx { using type = void; };
 template <class W, class W2, class C, class X, class Y, class X2>
 struct MissingCtx<W, WhenMissing<W2, C, X, Y>, X2> { using type = C; };
 template <class W, class T, class X>
 struct MissingCtx<W, T, X, std::void_t<typename W::template RecipeCtx<T, X>>> {
   using type = typename W::template RecipeCtx<T, X>;
 };
-template <class W, class T, class X, class Y, class = void> struct MatchedCtx { using type = void; };
+template <class W, class T, class X, class Y, class = void>
+struct MatchedCtx { using type = void; };
 template <class W, class W2, class C, class X, class Y, class Z, class X2, class Y2>
 struct MatchedCtx<W, WhenMatched<W2, C, X, Y, Z>, X2, Y2> { using type = C; };
 template <class W, class T, class X, class Y>
@@ -237,8 +246,10 @@ struct MatchedCtx<W, T, X, Y, std::void_t<typename W::template RecipeCtx<T, X, Y
   using type = typename W::template RecipeCtx<T, X, Y>;
 };
 
-template <class... Cs> struct FirstCtx { using type = void; };
-template <class C, class... Cs> struct FirstCtx<C, Cs...> {
+template <class... Cs>
+struct FirstCtx { using type = void; };
+template <class C, class... Cs>
+struct FirstCtx<C, Cs...> {
   using type = std::conditional_t<std::is_void_v<C>, typename FirstCtx<Cs...>::type, C>;
 };
 
@@ -514,7 +525,7 @@ struct Monad<vorel::Data::Internal::MergeTactics::WhenMatchedOf<W, C, X, Y>> {
   template <class TA, class TB>
   static auto then(TA&& ta, TB&& tb) {
     return Applicative<vorel::Data::Internal::MergeTactics::WhenMatchedOf<W, C, X, Y>>::then(std::forward<TA>(ta),
-                                                                                     std::forward<TB>(tb));
+                                                                                             std::forward<TB>(tb));
   }
   template <class TA, class TB>
   static auto seq(TA&& ta, TB&& tb) {

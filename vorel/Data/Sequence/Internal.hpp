@@ -42,10 +42,14 @@ namespace vorel::Data::Sequence::Internal {
 // ---------------------------------------------------------------------------------------
 // Items, nodes, digits, trees
 
-template <class T> struct Node;
-template <class T> using NodeRef = zelbase::Ref<const Node<T>>;
-template <class T> using Elem = zelbase::Lazy<T>;
-template <class T> using NodeItem = zelbase::Lazy<NodeRef<T>>;
+template <class T>
+struct Node;
+template <class T>
+using NodeRef = zelbase::Ref<const Node<T>>;
+template <class T>
+using Elem = zelbase::Lazy<T>;
+template <class T>
+using NodeItem = zelbase::Lazy<NodeRef<T>>;
 
 // True for the top level (items are elements).
 template <class T, class Item>
@@ -66,7 +70,7 @@ constexpr std::int64_t wrapSub(std::int64_t a, std::int64_t b) noexcept {
 
 // The length of a sequence grown from parts of lengths a and b; raises instead of wrapping.
 [[nodiscard]] inline std::int64_t checkedLength(std::int64_t a, std::int64_t b,
-                                  zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+                                                zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::int64_t r;
   if (__builtin_add_overflow(a, b, &r)) zelbase::raise("Data.Sequence: length overflow", where);
   return r;
@@ -118,7 +122,8 @@ struct Node final : zelbase::RefCounted {
   ~Node() {
     for (int i = 0; i < arity; ++i) {
       if (leaf) u.e[i].~Elem<T>();
-      else u.n[i].~NodeItem<T>();
+      else
+        u.n[i].~NodeItem<T>();
     }
   }
 
@@ -126,7 +131,8 @@ struct Node final : zelbase::RefCounted {
   template <class Item>
   const Item* items() const noexcept {
     if constexpr (isElemLevel<T, Item>) return u.e;
-    else return u.n;
+    else
+      return u.n;
   }
   bool isNode3() const noexcept { return arity == 3; }
 
@@ -153,7 +159,7 @@ struct Node final : zelbase::RefCounted {
 
   std::int64_t size;
   std::uint8_t arity;  // 2 (Node2) or 3 (Node3)
-  bool leaf;           // the children are elements
+  bool leaf;  // the children are elements
 
 private:
   // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
@@ -176,7 +182,8 @@ private:
 
 public:
   union U {
-    U() noexcept {}
+    U()
+    noexcept {}
     ~U() {}
     Elem<T> e[3];
     NodeItem<T> n[3];
@@ -251,7 +258,8 @@ private:
   std::uint8_t n_ = 0;
 };
 
-template <class T, class Item> struct TreeRec;
+template <class T, class Item>
+struct TreeRec;
 
 // A finger tree over items of one kind: EmptyT (null), Single or Deep.
 template <class T, class Item>
@@ -259,7 +267,9 @@ class FingerTree {
 public:
   using Rec = TreeRec<T, Item>;
   using Middle = FingerTree<T, NodeItem<T>>;
-  enum class Kind : std::uint8_t { EmptyT, Single, Deep };
+  enum class Kind : std::uint8_t { EmptyT,
+                                   Single,
+                                   Deep };
 
   FingerTree() noexcept = default;
   explicit FingerTree(zelbase::Ref<const Rec> r) noexcept : r_(std::move(r)) {}
@@ -302,7 +312,8 @@ struct NoDigitSizes {};
 // Both are published with release and read with acquire (`skipOff` is written before `skip`);
 // a record owns what they point to through its evaluated middles, which never change, and
 // every thread that fills one stores the same values.
-template <class T> using NodeRec = TreeRec<T, NodeItem<T>>;
+template <class T>
+using NodeRec = TreeRec<T, NodeItem<T>>;
 inline constexpr int kSpineSkip = 4;
 template <class T>
 struct ElemSpine {
@@ -389,9 +400,12 @@ const zelbase::Lazy<typename FingerTree<T, Item>::Middle>& FingerTree<T, Item>::
   return r_->mid;
 }
 
-template <class T> using ElemTree = FingerTree<T, Elem<T>>;
-template <class T> using NodeTree = FingerTree<T, NodeItem<T>>;
-template <class T> using LazyNodeTree = zelbase::Lazy<NodeTree<T>>;
+template <class T>
+using ElemTree = FingerTree<T, Elem<T>>;
+template <class T>
+using NodeTree = FingerTree<T, NodeItem<T>>;
+template <class T>
+using LazyNodeTree = zelbase::Lazy<NodeTree<T>>;
 
 // ---------------------------------------------------------------------------------------
 // Sizes and builders
@@ -403,7 +417,8 @@ template <class T>
 template <class T, class Item>
 [[nodiscard]] std::int64_t itemSize(const Item& x) {
   if constexpr (isElemLevel<T, Item>) return 1;
-  else return x.force()->size;
+  else
+    return x.force()->size;
 }
 template <class T, class Item>
 [[nodiscard]] std::int64_t digitSize(const Digit<Item>& d) {
@@ -629,7 +644,8 @@ template <class T>
 template <class T>
 class ViewL {
 public:
-  enum class Kind : std::uint8_t { EmptyL, ConsL };
+  enum class Kind : std::uint8_t { EmptyL,
+                                   ConsL };
   ViewL() noexcept = default;
   ViewL(Elem<T> x, zelbase::Lazy<Seq<T>> rest) : v_(std::in_place, std::move(x), std::move(rest)) {}
 
@@ -652,7 +668,8 @@ private:
 template <class T>
 class ViewR {
 public:
-  enum class Kind : std::uint8_t { EmptyR, SnocR };
+  enum class Kind : std::uint8_t { EmptyR,
+                                   SnocR };
   ViewR() noexcept = default;
   ViewR(zelbase::Lazy<Seq<T>> rest, Elem<T> x) : v_(std::in_place, std::move(rest), std::move(x)) {}
 

@@ -246,7 +246,7 @@ using LabelArg = std::conditional_t<firstParamIsLazy<F>(), const zelbase::Lazy<T
 
 template <class F, class T>
 Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapShared(const std::shared_ptr<const F>& f,
-                                                                                      const Tree<T>& t) {
+                                                                                     const Tree<T>& t) {
   using R = std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>;
   zelbase::Lazy<R> label = [&] {
     if constexpr (std::is_same_v<LabelArg<F, T>, const T&>)
@@ -588,7 +588,7 @@ zelbase::Apply<typename detail::UnfoldM<F, B>::Tag, Tree<typename detail::Unfold
 // with its applicative operations (each seed's whole subtree before the next seed).
 template <class F, std::ranges::input_range R, class B = std::remove_cvref_t<std::ranges::range_value_t<R>>>
 zelbase::Apply<typename detail::UnfoldM<F, B>::Tag, Forest<typename detail::UnfoldM<F, B>::T>> unfoldForestM(F f,
-                                                                                                          R&& bs) {
+                                                                                                             R&& bs) {
   return zelbase::traverseVector([&f](const auto& b) { return unfoldTreeM(f, B(b)); }, std::forward<R>(bs));
 }
 template <class F, class B>

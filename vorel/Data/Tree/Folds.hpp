@@ -183,7 +183,8 @@ template <class T>
 template <class F, class T>
 [[nodiscard]] auto foldMap1_(F f, const Tree<T>& t) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
-  return foldlMap1(f, [&f](M acc, const T& x) { return zelbase::Semigroup<M>::append(acc, f(x)); }, t);
+  return foldlMap1(
+      f, [&f](M acc, const T& x) { return zelbase::Semigroup<M>::append(acc, f(x)); }, t);
 }
 template <class T>
 [[nodiscard]] zelbase::NonEmpty<T> toNonEmpty(const Tree<T>& t) {

@@ -95,10 +95,13 @@ zelbase::ReadResults<Tree<T>> readTreeText(const zelbase::ReadPrec<T>& rd, int m
   struct Frame {
     T label;
     Forest<T> kids;
-    std::size_t parens;      // around the node
+    std::size_t parens;  // around the node
     std::size_t listParens;  // around its child list
   };
-  enum class Mode { Start, AfterLabel, AfterList, AfterChild };
+  enum class Mode { Start,
+                    AfterLabel,
+                    AfterList,
+                    AfterChild };
   struct State {
     Mode mode;
     std::string_view pos;
@@ -125,7 +128,8 @@ zelbase::ReadResults<Tree<T>> readTreeText(const zelbase::ReadPrec<T>& rd, int m
         for (std::size_t i = 0; i < labels.size(); ++i) {
           State next{Mode::AfterLabel, labels[i].second, {}, 0};
           if (i + 1 == labels.size()) next.stack = std::move(st.stack);
-          else next.stack = st.stack;
+          else
+            next.stack = st.stack;
           next.stack.push_back({std::move(labels[i].first), {}, k, 0});
           work.push_back(std::move(next));
         }
@@ -219,8 +223,8 @@ template <class T>
 void drawInto(const Tree<T>& t, std::string& out) {
   static_assert(std::is_convertible_v<const T&, std::string_view>, "drawTree: the labels must be strings");
   struct Level {
-    const char* first;   // in front of the first line of this child's block
-    const char* further; // in front of every later line
+    const char* first;  // in front of the first line of this child's block
+    const char* further;  // in front of every later line
   };
   std::vector<Level> levels;
   std::size_t unused = 0;  // levels[unused..] have not had their first line yet

@@ -121,7 +121,8 @@ Region::~Region() {
 void Region::append(Block* b) {
   registerBlock(b, this);
   if (last_) last_->next = b;
-  else first_ = b;
+  else
+    first_ = b;
   last_ = b;
   total_.fetch_add(b->capacity, std::memory_order_relaxed);
 }
@@ -235,8 +236,8 @@ namespace {
 
 struct Range {
   Word oldStart, oldEnd;  // [oldStart, oldEnd): the block's addresses when it was written
-  std::byte* data;        // its new data area
-  std::size_t bitBase;    // its first bit in the boundary bitmap
+  std::byte* data;  // its new data area
+  std::size_t bitBase;  // its first bit in the boundary bitmap
 };
 
 // What a pointer slot of a known type expects of its target.
@@ -367,8 +368,12 @@ private:
     return (boundary_[bit / 64] >> (bit % 64)) & 1;
   }
 
-
-  enum class Bad { None, Null, Outside, NotObject, OtherType, NotSingle };
+  enum class Bad { None,
+                   Null,
+                   Outside,
+                   NotObject,
+                   OtherType,
+                   NotSingle };
   static const char* describe(Bad b) noexcept {
     switch (b) {
       case Bad::Null: return "a null pointer where a value is required";
@@ -485,7 +490,7 @@ private:
   static constexpr std::size_t npos = ~std::size_t{0};
   const TypeInfo& rootType_;
   std::string problem_;
-  std::vector<Range> ranges_;           // by block index
+  std::vector<Range> ranges_;  // by block index
   std::map<Word, std::size_t> byStart_;  // old start address -> block index
   std::size_t bits_ = 0;
   std::vector<Word> boundary_;

@@ -42,7 +42,8 @@ inline constexpr Word maxElementBytes = (Word{1} << (64 - countBits)) - 1;
 inline constexpr std::uint32_t inertFingerprint = 0;
 inline constexpr std::size_t maxElementWords = 64;
 
-enum class Kind : std::uint8_t { Bytes = 1, Words = 2 };
+enum class Kind : std::uint8_t { Bytes = 1,
+                                 Words = 2 };
 
 struct BlockHeader {
   Word magic;
@@ -56,17 +57,17 @@ inline constexpr std::size_t blockHeaderBytes = sizeof(BlockHeader);
 struct TypeInfo;
 struct Slot {
   const TypeInfo* (*target)() = nullptr;  // the type of the elements of the target object
-  bool single = false;                    // the target holds exactly one element
-  bool nullable = false;                  // the slot may be null
+  bool single = false;  // the target holds exactly one element
+  bool nullable = false;  // the slot may be null
 };
 
 // The description of one element type, as the fix-up checks it.
 struct TypeInfo {
   std::uint32_t fingerprint;
-  Kind kind;                // Words when the element holds pointers, Bytes otherwise
+  Kind kind;  // Words when the element holds pointers, Bytes otherwise
   std::uint32_t elemBytes;  // the element's size (a multiple of 8 for Words)
-  Word mask;                // Words: the pointer words of one element
-  const Slot* slots;        // Words: 64 entries, one per word of the element
+  Word mask;  // Words: the pointer words of one element
+  const Slot* slots;  // Words: 64 entries, one per word of the element
   // Checks the scalars of one element that not every bit pattern is valid for (bool);
   // null when every pattern is valid.
   bool (*checkScalars)(const unsigned char* element) noexcept;
@@ -212,8 +213,8 @@ public:
   [[nodiscard]] std::byte* rt_compactAllocateBlock(Word size, std::byte* previous);
 
   struct Fixup {
-    RegionRef region;     // null when the fix-up failed
-    const void* root;     // null when the fix-up failed
+    RegionRef region;  // null when the fix-up failed
+    const void* root;  // null when the fix-up failed
     std::string problem;  // why it failed
   };
   // Finishes checking the filled blocks (every pointer rewritten for the new addresses) and

@@ -230,17 +230,17 @@ template <class T>
 // --- Scalars ------------------------------------------------------------------------------
 
 template <class T>
-concept Scalar = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_const_v<T>;
+concept Scalar = (std::is_arithmetic_v<T> || std::is_enum_v<T>)&&!std::is_const_v<T>;
 
 template <Scalar T>
 struct RepTraits<T> {
   static constexpr std::uint32_t fingerprint = [] {
-    std::uint32_t h = std::is_same_v<T, bool>             ? detail::hashText("bool")
-                      : std::is_same_v<T, char>           ? detail::hashText("char")
-                      : std::is_enum_v<T>                 ? detail::hashText("enum")
-                      : std::is_floating_point_v<T>       ? detail::hashText("float")
-                      : std::is_signed_v<T>               ? detail::hashText("int")
-                                                          : detail::hashText("uint");
+    std::uint32_t h = std::is_same_v<T, bool>       ? detail::hashText("bool")
+                      : std::is_same_v<T, char>     ? detail::hashText("char")
+                      : std::is_enum_v<T>           ? detail::hashText("enum")
+                      : std::is_floating_point_v<T> ? detail::hashText("float")
+                      : std::is_signed_v<T>         ? detail::hashText("int")
+                                                    : detail::hashText("uint");
     return detail::mix(h, sizeof(T));
   }();
   static constexpr Word mask = 0;
@@ -362,9 +362,7 @@ struct Codec<std::vector<U, A>> {
       out.p_ = w.place(tmp.get(), x.size());
     }
   }
-  static void check(const Rep& r, Checker& c)
-    requires Checked<U>
-  {
+  static void check(const Rep& r, Checker& c) requires Checked<U> {
     for (const E& e : r) checkRep<U>(e, c);
   }
   [[nodiscard]] static std::vector<U, A> read(const Rep& r) {
@@ -418,9 +416,7 @@ struct Codec<std::optional<U>> {
     Codec<U>::write(w, *x, e);
     out.p_ = w.place(&e, 1);
   }
-  static void check(const Rep& r, Checker& c)
-    requires Checked<U>
-  {
+  static void check(const Rep& r, Checker& c) requires Checked<U> {
     if (r) checkRep<U>(*r, c);
   }
   [[nodiscard]] static std::optional<U> read(const Rep& r) {
@@ -435,9 +431,7 @@ template <class U>
 struct Codec<zelbase::Lazy<U>> {
   using Rep = zel::Compact::Rep<U>;
   static void write(Writer& w, const zelbase::Lazy<U>& x, Rep& out) { Codec<U>::write(w, x.force(), out); }
-  static void check(const Rep& r, Checker& c)
-    requires Checked<U>
-  {
+  static void check(const Rep& r, Checker& c) requires Checked<U> {
     checkRep<U>(r, c);
   }
   [[nodiscard]] static zelbase::Lazy<U> read(const Rep& r) { return zelbase::Lazy<U>(Codec<U>::read(r)); }
@@ -527,19 +521,20 @@ struct Codec<std::tuple<U...>> {
   static void write(Writer& w, const std::tuple<U...>& x, Rep& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (Codec<U>::write(w, std::get<I>(x), out.template fill<I>()), ...);
-    }(std::index_sequence_for<U...>{});
+    }
+    (std::index_sequence_for<U...>{});
   }
-  static void check(const Rep& r, Checker& c)
-    requires(Checked<U> || ...)
-  {
+  static void check(const Rep& r, Checker& c) requires(Checked<U> || ...) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (checkRep<U>(r.template get<I>(), c), ...);
-    }(std::index_sequence_for<U...>{});
+    }
+    (std::index_sequence_for<U...>{});
   }
   [[nodiscard]] static std::tuple<U...> read(const Rep& r) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<U...>(Codec<U>::read(r.template get<I>())...);
-    }(std::index_sequence_for<U...>{});
+    }
+    (std::index_sequence_for<U...>{});
   }
 };
 
@@ -563,9 +558,7 @@ struct Codec<std::pair<U1, U2>> {
     Codec<U1>::write(w, x.first, out.template fill<0>());
     Codec<U2>::write(w, x.second, out.template fill<1>());
   }
-  static void check(const Rep& r, Checker& c)
-    requires(Checked<U1> || Checked<U2>)
-  {
+  static void check(const Rep& r, Checker& c) requires(Checked<U1> || Checked<U2>) {
     checkRep<U1>(r.first(), c);
     checkRep<U2>(r.second(), c);
   }
@@ -613,7 +606,8 @@ class Struct : public detail::StructBaseOf<T> {
       if (std::get<I>(members) == M) return I;
     }
     if constexpr (I + 1 < std::tuple_size_v<Members>) return indexOf<M, I + 1>();
-    else return std::tuple_size_v<Members>;
+    else
+      return std::tuple_size_v<Members>;
   }
 
 public:
@@ -644,19 +638,20 @@ public:
   static void write(Writer& w, const T& x, Rep& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (writeField<I>(w, x, out), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
   }
-  static void check(const Rep& r, Checker& c)
-    requires(anyChecked(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{}))
-  {
+  static void check(const Rep& r, Checker& c) requires(anyChecked(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{})) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (checkRep<FieldType<I>>(r.template get<I>(), c), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
   }
   [[nodiscard]] static T read(const Rep& r) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return T{readField<I>(r)...};
-    }(std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(Fields<T>::members)>>{});
   }
 
 private:
@@ -703,9 +698,9 @@ struct Codec<T> {
 };
 template <class T>
 concept LockType = std::is_same_v<T, std::mutex> || std::is_same_v<T, std::recursive_mutex> ||
-                   std::is_same_v<T, std::timed_mutex> || std::is_same_v<T, std::recursive_timed_mutex> ||
-                   std::is_same_v<T, std::shared_mutex> || std::is_same_v<T, std::shared_timed_mutex> ||
-                   std::is_same_v<T, std::condition_variable> || std::is_same_v<T, std::once_flag>;
+    std::is_same_v<T, std::timed_mutex> || std::is_same_v<T, std::recursive_timed_mutex> ||
+    std::is_same_v<T, std::shared_mutex> || std::is_same_v<T, std::shared_timed_mutex> ||
+    std::is_same_v<T, std::condition_variable> || std::is_same_v<T, std::once_flag>;
 template <LockType T>
 struct Codec<T> {
   static_assert(detail::rejected<T>, "zel::Compact: a lock cannot be stored in a compact region");
@@ -731,8 +726,10 @@ namespace detail {
 template <class V>
 [[nodiscard]] const void* regionAddressOf(const V& v) {
   if constexpr (zelbase::isLazy<V>) return regionAddressOf(v.force());
-  else if constexpr (requires { v.regionAddress(); }) return v.regionAddress();
-  else return std::addressof(v);
+  else if constexpr (requires { v.regionAddress(); })
+    return v.regionAddress();
+  else
+    return std::addressof(v);
 }
 }  // namespace detail
 

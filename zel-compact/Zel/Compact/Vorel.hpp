@@ -37,12 +37,14 @@ namespace detail {
 // comparison with the key under the default ordering, and on a copied-out key otherwise.
 template <class T, class O>
 [[nodiscard]] int compareKey(const T& x, const Rep<T>& stored) {
-  auto sign = [](zelbase::Ordering o) { return o == zelbase::LT ? -1 : o == zelbase::GT ? 1 : 0; };
+  auto sign = [](zelbase::Ordering o) { return o == zelbase::LT ? -1 : o == zelbase::GT ? 1
+                                                                                        : 0; };
   if constexpr (std::is_same_v<Rep<T>, T>) {
     return sign(zelbase::PolicyFor<O, T>::compare(x, stored));
   } else if constexpr (std::is_same_v<O, zelbase::Ord<T>> && requires { stored <=> x; }) {
     const auto c = stored <=> x;
-    return c < 0 ? 1 : c > 0 ? -1 : 0;
+    return c < 0 ? 1 : c > 0 ? -1
+                             : 0;
   } else {
     return sign(zelbase::PolicyFor<O, T>::compare(x, fromCompact<T>(stored)));
   }
@@ -114,7 +116,8 @@ public:
 private:
   static const Rep<T>& keyOf(const Node& n) noexcept {
     if constexpr (requires { n.element; }) return n.element;
-    else return n.key;
+    else
+      return n.key;
   }
   [[noreturn]] void refuse(const char* problem) const {
     Checker::refuse(std::string(what_) + ": " + problem);
@@ -125,7 +128,8 @@ private:
       if (prev_) {
         bool less;
         if constexpr (std::is_same_v<Rep<T>, T>) less = zelbase::PolicyFor<O, T>::lt(*prev_, key);
-        else less = (*prev_ <=> key) < 0;
+        else
+          less = (*prev_ <=> key) < 0;
         if (!less) refuse(problem);
       }
       prev_ = &key;
@@ -742,9 +746,7 @@ struct Codec<vorel::Data::Sequence::Internal::Seq<T>> {
     for (const E& e : r) xs.push_back(Codec<T>::read(e));
     return vorel::Data::Sequence::Internal::fromList(xs);
   }
-  static void check(const Rep& r, Checker& c)
-    requires Checked<T>
-  {
+  static void check(const Rep& r, Checker& c) requires Checked<T> {
     for (const E& e : r) checkRep<T>(e, c);
   }
 };

@@ -25,18 +25,18 @@ constexpr std::array<const char*, 5> kArmISAExtNames{"VFPv2", "VFPv3", "VFPv3D16
 constexpr std::array<const char*, 3> kArmABINames{"SOFT", "SOFTFP", "HARD"};
 constexpr std::array<const char*, 2> kPPC64ABINames{"ELF_V1", "ELF_V2"};
 constexpr std::array<const char*, 16> kOSNames{
-    "OSUnknown", "OSLinux",   "OSDarwin", "OSSolaris2", "OSMinGW32", "OSFreeBSD",
-    "OSDragonFly", "OSOpenBSD", "OSNetBSD", "OSKFreeBSD", "OSHaiku",   "OSQNXNTO",
-    "OSAIX",     "OSHurd",    "OSWasi",   "OSZeljs"};
+    "OSUnknown", "OSLinux", "OSDarwin", "OSSolaris2", "OSMinGW32", "OSFreeBSD",
+    "OSDragonFly", "OSOpenBSD", "OSNetBSD", "OSKFreeBSD", "OSHaiku", "OSQNXNTO",
+    "OSAIX", "OSHurd", "OSWasi", "OSZeljs"};
 constexpr std::array<const char*, 15> kArchNames{
-    "ArchUnknown", "ArchX86",     "ArchX86_64",  "ArchPPC",         "ArchPPC_64",
-    "ArchS390X",   "ArchARM",     "ArchAArch64", "ArchAlpha",       "ArchMipseb",
-    "ArchMipsel",  "ArchRISCV64", "ArchLoongArch64", "ArchJavaScript", "ArchWasm32"};
+    "ArchUnknown", "ArchX86", "ArchX86_64", "ArchPPC", "ArchPPC_64",
+    "ArchS390X", "ArchARM", "ArchAArch64", "ArchAlpha", "ArchMipseb",
+    "ArchMipsel", "ArchRISCV64", "ArchLoongArch64", "ArchJavaScript", "ArchWasm32"};
 
 // The name strings of the operating systems, by position.
 constexpr std::array<const char*, 16> kOSStrings{
-    "unknown", "linux",   "darwin", "solaris2",    "mingw32", "freebsd", "dragonfly", "openbsd",
-    "netbsd",  "kfreebsdgnu", "haiku", "nto-qnx", "aix",     "hurd",    "wasi",      "zeljs"};
+    "unknown", "linux", "darwin", "solaris2", "mingw32", "freebsd", "dragonfly", "openbsd",
+    "netbsd", "kfreebsdgnu", "haiku", "nto-qnx", "aix", "hurd", "wasi", "zeljs"};
 
 }  // namespace
 
@@ -198,7 +198,7 @@ void showsPrecArch(int d, const Arch& x, std::string& out) {
         out += ' ';
         const auto& exts = x.armISAExt();
         zelbase::showListWith([](ArmISAExt e, std::string& o) { o += constructorName(e); },
-                           exts.begin(), exts.end(), out);
+                              exts.begin(), exts.end(), out);
         out += ' ';
         out += constructorName(x.armABI());
       });
@@ -241,12 +241,12 @@ zelbase::ReadPrec<E> enumReader(const std::array<const char*, N>& names) {
 
 // The field-less architectures by name (not ArchPPC_64 or ArchARM, which need fields).
 constexpr std::array<const char*, 13> kFieldlessArchNames{
-    "ArchUnknown", "ArchX86",    "ArchX86_64",  "ArchPPC",         "ArchS390X",
-    "ArchAArch64", "ArchAlpha",  "ArchMipseb",  "ArchMipsel",      "ArchRISCV64",
+    "ArchUnknown", "ArchX86", "ArchX86_64", "ArchPPC", "ArchS390X",
+    "ArchAArch64", "ArchAlpha", "ArchMipseb", "ArchMipsel", "ArchRISCV64",
     "ArchLoongArch64", "ArchJavaScript", "ArchWasm32"};
 constexpr std::array<Arch, 13> kFieldlessArchs{
-    ArchUnknown, ArchX86,    ArchX86_64,  ArchPPC,         ArchS390X,
-    ArchAArch64, ArchAlpha,  ArchMipseb,  ArchMipsel,      ArchRISCV64,
+    ArchUnknown, ArchX86, ArchX86_64, ArchPPC, ArchS390X,
+    ArchAArch64, ArchAlpha, ArchMipseb, ArchMipsel, ArchRISCV64,
     ArchLoongArch64, ArchJavaScript, ArchWasm32};
 
 }  // namespace
@@ -265,8 +265,9 @@ ReadPrec<OS> Read<OS>::readPrec() { return enumReader<OS>(kOSNames); }
 
 ReadPrec<Arch> Read<Arch>::readPrec() {
   auto fieldless = nameReader<Arch>(kFieldlessArchNames, [](std::size_t i) { return kFieldlessArchs[i]; });
-  auto ppc64 = readConstructor("ArchPPC_64", [](PPC_64ABI abi) { return ArchPPC_64(abi); },
-                               readPrecOf<PPC_64ABI>());
+  auto ppc64 = readConstructor(
+      "ArchPPC_64", [](PPC_64ABI abi) { return ArchPPC_64(abi); },
+      readPrecOf<PPC_64ABI>());
   auto arm = readConstructor(
       "ArchARM",
       [](ArmISA isa, std::vector<ArmISAExt> exts, ArmABI abi) { return ArchARM(isa, std::move(exts), abi); },

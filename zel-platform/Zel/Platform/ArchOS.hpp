@@ -28,19 +28,28 @@
 namespace zel::Platform::ArchOS {
 
 // The 32-bit ARM instruction-set version.
-enum class ArmISA : std::uint8_t { ARMv5, ARMv6, ARMv7 };
+enum class ArmISA : std::uint8_t { ARMv5,
+                                   ARMv6,
+                                   ARMv7 };
 using enum ArmISA;
 
 // An instruction-set extension of 32-bit ARM.
-enum class ArmISAExt : std::uint8_t { VFPv2, VFPv3, VFPv3D16, NEON, IWMMX2 };
+enum class ArmISAExt : std::uint8_t { VFPv2,
+                                      VFPv3,
+                                      VFPv3D16,
+                                      NEON,
+                                      IWMMX2 };
 using enum ArmISAExt;
 
 // The floating-point convention of 32-bit ARM.
-enum class ArmABI : std::uint8_t { SOFT, SOFTFP, HARD };
+enum class ArmABI : std::uint8_t { SOFT,
+                                   SOFTFP,
+                                   HARD };
 using enum ArmABI;
 
 // The calling convention of 64-bit PowerPC.
-enum class PPC_64ABI : std::uint8_t { ELF_V1, ELF_V2 };
+enum class PPC_64ABI : std::uint8_t { ELF_V1,
+                                      ELF_V2 };
 using enum PPC_64ABI;
 
 // The target operating system.
@@ -271,8 +280,8 @@ struct Read<zel::Platform::ArchOS::ArchOS> {
 namespace zel::Platform::ArchOS::detail {
 template <class T>
 concept Formatted = std::same_as<T, ArmISA> || std::same_as<T, ArmISAExt> || std::same_as<T, ArmABI> ||
-                    std::same_as<T, PPC_64ABI> || std::same_as<T, OS> || std::same_as<T, Arch> ||
-                    std::same_as<T, ArchOS>;
+    std::same_as<T, PPC_64ABI> || std::same_as<T, OS> || std::same_as<T, Arch> ||
+    std::same_as<T, ArchOS>;
 }  // namespace zel::Platform::ArchOS::detail
 template <zel::Platform::ArchOS::detail::Formatted T>
 struct std::formatter<T, char> : std::formatter<std::string_view, char> {

@@ -116,10 +116,10 @@ public:
 private:
   struct Node {
     zelbase::Lazy<Util::KovPos> span;
-    std::vector<L> labelsRev;                 // last label first
-    std::vector<std::size_t> childrenRev;     // last child first
-    std::optional<Tree> original;             // a tree handed in, not yet taken apart
-    bool opened = true;                       // labels and children are held here
+    std::vector<L> labelsRev;  // last label first
+    std::vector<std::size_t> childrenRev;  // last child first
+    std::optional<Tree> original;  // a tree handed in, not yet taken apart
+    bool opened = true;  // labels and children are held here
   };
 
   std::size_t adopt(const Tree& t) {

@@ -77,8 +77,8 @@ private:
   static int compare(const Integer& a, const Integer& b) noexcept;
   void setBig(mpz_class v);
 
-  std::int64_t small_ = 0;        // the value, when big_ is null
-  zelbase::Ref<const Big> big_;   // a value beyond 64 signed bits (never one that fits)
+  std::int64_t small_ = 0;  // the value, when big_ is null
+  zelbase::Ref<const Big> big_;  // a value beyond 64 signed bits (never one that fits)
 };
 
 std::ostream& operator<<(std::ostream& os, const Integer& x);

@@ -114,7 +114,7 @@ public:
         if (zelbase::lex::isDigit(*r)) return false;
       }
       if (q - p_ == 1 && *p_ == '0' && more &&
-          ((c == 'x' || c == 'X') ? zelbase::lex::digitValue(q[1], 16) >= 0
+          ((c == 'x' || c == 'X')   ? zelbase::lex::digitValue(q[1], 16) >= 0
            : (c == 'o' || c == 'O') ? zelbase::lex::digitValue(q[1], 8) >= 0
            : (c == 'b' || c == 'B') ? zelbase::lex::digitValue(q[1], 2) >= 0
                                     : false))

@@ -18,7 +18,7 @@
 namespace kov::Trace::Kov::Util {
 
 struct UTCTime {
-  std::int64_t day = 0;          // Modified Julian Day
+  std::int64_t day = 0;  // Modified Julian Day
   std::int64_t picoseconds = 0;  // within the day
 
   [[nodiscard]] friend constexpr bool operator==(const UTCTime&, const UTCTime&) noexcept = default;

@@ -86,14 +86,16 @@ struct LiftedCont {
 
 template <class K, class M>
   requires HasMonadCont<M>
-struct MonadCont<T::Internal::Layer<K, M>> : LiftedCont<K, M> {};
+struct MonadCont<T::Internal::Layer<K, M>> : LiftedCont<K, M> {
+};
 
 // ---------------------------------------------------------------------------------------
 // Operations
 
-#define MODRUN_REQUIRE_CONT(Tag)                                                             \
-  static_assert(HasMonadCont<Tag>, "MonadCont: this context has no continuation capability " \
-                                   "(no layer of the stack passes continuations)")
+#define MODRUN_REQUIRE_CONT(Tag)                                          \
+  static_assert(HasMonadCont<Tag>,                                        \
+                "MonadCont: this context has no continuation capability " \
+                "(no layer of the stack passes continuations)")
 
 template <class Tag, class A, class F>
 [[nodiscard]] auto callCC(F f) {

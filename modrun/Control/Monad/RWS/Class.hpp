@@ -45,7 +45,7 @@ inline constexpr bool passesRWS = std::is_same_v<K, T::Internal::IdentityK> || s
                                   std::is_same_v<K, T::Internal::ExceptK<typename K::Err>>;
 
 template <class K, class M>
-  requires(passesRWS<K> && HasMonadRWS<M>)
+  requires(passesRWS<K>&& HasMonadRWS<M>)
 struct MonadRWS<T::Internal::Layer<K, M>> : GatheredRWS<T::Internal::Layer<K, M>> {};
 
 }  // namespace modrun::Control::Monad::RWS::Class

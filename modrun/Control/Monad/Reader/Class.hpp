@@ -175,8 +175,8 @@ struct LiftedReader {
 };
 
 template <class K, class M>
-  requires K::hasEnv
-struct MonadReader<T::Internal::Layer<K, M>> : NativeReader<K, M> {};
+requires K::hasEnv struct MonadReader<T::Internal::Layer<K, M>> : NativeReader<K, M> {
+};
 
 template <class K, class M>
   requires(!K::hasEnv && HasMonadReader<M>)
@@ -236,9 +236,10 @@ struct MonadReader<T::Select::SelectT<Rr, M>> {
 // ---------------------------------------------------------------------------------------
 // Operations
 
-#define MODRUN_REQUIRE_READER(Tag)                                                                 \
-  static_assert(HasMonadReader<Tag>, "MonadReader: this context has no environment capability " \
-                                     "(no layer of the stack reads an environment)")
+#define MODRUN_REQUIRE_READER(Tag)                                         \
+  static_assert(HasMonadReader<Tag>,                                       \
+                "MonadReader: this context has no environment capability " \
+                "(no layer of the stack reads an environment)")
 
 template <class Tag>
 [[nodiscard]] auto ask() {

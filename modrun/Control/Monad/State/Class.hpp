@@ -99,8 +99,7 @@ struct LiftedState {
 
   [[nodiscard]] static auto get() { return Lift::lift(Inner::get()); }
   [[nodiscard]] static auto put(S s) { return Lift::lift(Inner::put(std::move(s))); }
-  [[nodiscard]] static auto putLazy(zelbase::Lazy<S> s)
-    requires requires { Inner::putLazy(s); }
+  [[nodiscard]] static auto putLazy(zelbase::Lazy<S> s) requires requires { Inner::putLazy(s); }
   {
     return Lift::lift(Inner::putLazy(std::move(s)));
   }
@@ -121,8 +120,8 @@ struct LiftedState {
 };
 
 template <class K, class M>
-  requires K::hasState
-struct MonadState<T::Internal::Layer<K, M>> : NativeState<K, M> {};
+requires K::hasState struct MonadState<T::Internal::Layer<K, M>> : NativeState<K, M> {
+};
 
 template <class K, class M>
   requires(!K::hasState && HasMonadState<M>)
@@ -130,18 +129,21 @@ struct MonadState<T::Internal::Layer<K, M>> : LiftedState<T::Internal::Layer<K, 
 
 template <class R, class M>
   requires HasMonadState<M>
-struct MonadState<T::Cont::ContT<R, M>> : LiftedState<T::Cont::ContT<R, M>, M> {};
+struct MonadState<T::Cont::ContT<R, M>> : LiftedState<T::Cont::ContT<R, M>, M> {
+};
 
 template <class R, class M>
   requires HasMonadState<M>
-struct MonadState<T::Select::SelectT<R, M>> : LiftedState<T::Select::SelectT<R, M>, M> {};
+struct MonadState<T::Select::SelectT<R, M>> : LiftedState<T::Select::SelectT<R, M>, M> {
+};
 
 // ---------------------------------------------------------------------------------------
 // Operations
 
-#define MODRUN_REQUIRE_STATE(Tag)                                                         \
-  static_assert(HasMonadState<Tag>, "MonadState: this context has no state capability " \
-                                    "(no layer of the stack holds a state)")
+#define MODRUN_REQUIRE_STATE(Tag)                                   \
+  static_assert(HasMonadState<Tag>,                                 \
+                "MonadState: this context has no state capability " \
+                "(no layer of the stack holds a state)")
 
 template <class Tag>
 [[nodiscard]] auto get() {

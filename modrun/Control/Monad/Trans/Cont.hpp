@@ -22,7 +22,14 @@ namespace detail {
 using Internal::Access;
 using Internal::Val;
 
-enum class ContKind : unsigned char { Pure, Embed, Shift, CallCC, Jump, Map, Bind, Then };
+enum class ContKind : unsigned char { Pure,
+                                      Embed,
+                                      Shift,
+                                      CallCC,
+                                      Jump,
+                                      Map,
+                                      Bind,
+                                      Then };
 
 template <class R, class M>
 struct Frame;
@@ -33,10 +40,10 @@ struct Node : zelbase::RefCounted {
   explicit Node(ContKind k) : kind(k) {}
   ContKind kind;
   zelbase::Ref<Node> first, second;
-  Val value;                                                         // Pure, Jump
-  zelbase::Ref<Frame<R, M>> target;                                  // Jump
-  std::function<zelbase::Apply<M, Val>()> embed;                     // Embed
-  std::function<zelbase::Apply<M, R>(Rest)> shift;                   // Shift
+  Val value;  // Pure, Jump
+  zelbase::Ref<Frame<R, M>> target;  // Jump
+  std::function<zelbase::Apply<M, Val>()> embed;  // Embed
+  std::function<zelbase::Apply<M, R>(Rest)> shift;  // Shift
   std::function<zelbase::Ref<Node>(zelbase::Ref<Frame<R, M>>)> callcc;  // CallCC
   std::function<Val(const Val&)> map;
   std::function<zelbase::Ref<Node>(const Val&)> bind;
@@ -44,7 +51,7 @@ struct Node : zelbase::RefCounted {
 
 template <class R, class M>
 struct Frame : zelbase::RefCounted {
-  zelbase::Ref<Node<R, M>> node;                   // a Map, Bind or Then node, or null
+  zelbase::Ref<Node<R, M>> node;  // a Map, Bind or Then node, or null
   std::function<zelbase::Apply<M, R>(const Val&)> done;  // the final continuation
   zelbase::Ref<Frame> next;
 };
@@ -268,7 +275,7 @@ struct Applicative<modrun::Control::Monad::Trans::Cont::detail::Tag<R, M>>
   template <class FA, class FB>
   [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
     return Monad<modrun::Control::Monad::Trans::Cont::detail::Tag<R, M>>::then(std::forward<FA>(fa),
-                                                                              std::forward<FB>(fb));
+                                                                               std::forward<FB>(fb));
   }
 };
 

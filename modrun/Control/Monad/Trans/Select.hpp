@@ -132,7 +132,7 @@ struct Applicative<modrun::Control::Monad::Trans::Select::detail::Tag<R, M>>
   template <class FA, class FB>
   [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
     return Monad<modrun::Control::Monad::Trans::Select::detail::Tag<R, M>>::then(std::forward<FA>(fa),
-                                                                                std::forward<FB>(fb));
+                                                                                 std::forward<FB>(fb));
   }
 };
 

@@ -251,9 +251,10 @@ struct MonadWriter<T::Internal::Layer<K, M>> : LiftedWriter<K, M> {};
 // ---------------------------------------------------------------------------------------
 // Operations
 
-#define MODRUN_REQUIRE_WRITER(Tag)                                                           \
-  static_assert(HasMonadWriter<Tag>, "MonadWriter: this context has no output capability " \
-                                     "(no layer of the stack collects an output)")
+#define MODRUN_REQUIRE_WRITER(Tag)                                    \
+  static_assert(HasMonadWriter<Tag>,                                  \
+                "MonadWriter: this context has no output capability " \
+                "(no layer of the stack collects an output)")
 
 template <class Tag, class A, class W>
 [[nodiscard]] auto writer(std::pair<A, W> p) {

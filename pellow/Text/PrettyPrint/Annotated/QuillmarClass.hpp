@@ -123,7 +123,8 @@ struct Pretty<bool, A> : PrettyBase<Pretty<bool, A>, bool, A> {
 template <class A>
 struct Pretty<zelbase::Ordering, A> : PrettyBase<Pretty<zelbase::Ordering, A>, zelbase::Ordering, A> {
   [[nodiscard]] static Doc<A> pPrint(zelbase::Ordering o) {
-    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8 : 9);
+    return detail::constantText(o == zelbase::LT ? 7 : o == zelbase::EQ ? 8
+                                                                        : 9);
   }
   [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, zelbase::Ordering o) { return pPrint(o); }
 };
@@ -241,7 +242,7 @@ struct Pretty<std::tuple<Ts...>, A, std::enable_if_t<(sizeof...(Ts) >= 2 && size
 template <>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel>,
-                     pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel> {
+                        pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::QuillmarClass::PrettyLevel& l,
                         std::string& out) {
     zelbase::showParen(d >= 11, out, [&] {

@@ -29,7 +29,15 @@ bool isValidHtmlITag(std::string_view name) noexcept {
   // Every listed name has 2 to 8 letters and starts with one of a, b, c, f, h, i, l, m, p.
   if (name.size() < 2 || name.size() > 8) return false;
   switch (name[0]) {
-    case 'a': case 'b': case 'c': case 'f': case 'h': case 'i': case 'l': case 'm': case 'p': break;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'm':
+    case 'p': break;
     default: return false;
   }
   return std::find(validHtmlITags.begin(), validHtmlITags.end(), name) != validHtmlITags.end();
@@ -189,7 +197,7 @@ void walkTree(const Html& top, Visitor& v) {
     const Html* it;
     const Html* end;
     const detail::TagNode* close;  // the element whose end tag follows these items
-    std::size_t depth;             // the depth of these items
+    std::size_t depth;  // the depth of these items
   };
   std::vector<Frame> stack;
   Frame cur{&top, &top + 1, nullptr, 0};
@@ -311,7 +319,8 @@ public:
 
 private:
   [[gnu::always_inline]] std::string_view oneLine(const detail::TagHead& head, const std::string& tagText) {
-    if (!head.hasNewline) [[likely]] return tagText;
+    if (!head.hasNewline) [[likely]]
+      return tagText;
     text_.clear();
     appendWithoutNewlines(tagText, text_);
     return text_;
@@ -331,7 +340,8 @@ void prettyWalk(const Html& top, Line&& line) {
 class ShiftCache {
 public:
   [[gnu::always_inline]] std::string_view operator()(std::size_t depth) {
-    if (blanks_.size() < 3 * depth) [[unlikely]] grow(3 * depth);
+    if (blanks_.size() < 3 * depth) [[unlikely]]
+      grow(3 * depth);
     return std::string_view(blanks_.data(), 3 * depth);
   }
 
@@ -395,11 +405,12 @@ void prettyHtmlFragment(const Html& h, std::string& out) {
   ShiftCache shift;
   Writer w(out);
   try {
-    prettyWalk(h, [&](std::size_t depth, std::string_view text) __attribute__((always_inline)) {
-      w.put(shift(depth));
-      w.put(text);
-      w.put('\n');
-    });
+    prettyWalk(
+        h, [&](std::size_t depth, std::string_view text) __attribute__((always_inline)) {
+          w.put(shift(depth));
+          w.put(text);
+          w.put('\n');
+        });
   } catch (...) {
     w.flush();  // what was rendered before a deferred part failed stays in out
     throw;

@@ -23,11 +23,11 @@
 #define TESSALY_XHTML_DEFINE_ELEMENTS(list) \
   list(TESSALY_XHTML_DEFINE_CONTENT_ELEMENT, TESSALY_XHTML_DEFINE_EMPTY_ELEMENT)
 
-#define TESSALY_XHTML_DECLARE_ATTRIBUTES(list)                                                 \
+#define TESSALY_XHTML_DECLARE_ATTRIBUTES(list)                                                   \
   list(TESSALY_XHTML_ATTRIBUTE_NAME, TESSALY_XHTML_ATTRIBUTE_NAME, TESSALY_XHTML_ATTRIBUTE_NAME) \
-  list(TESSALY_XHTML_DECLARE_TEXT_ATTRIBUTE, TESSALY_XHTML_DECLARE_NUMBER_ATTRIBUTE,            \
-       TESSALY_XHTML_DECLARE_FLAG_ATTRIBUTE)
-#define TESSALY_XHTML_DEFINE_ATTRIBUTES(list)                                            \
+      list(TESSALY_XHTML_DECLARE_TEXT_ATTRIBUTE, TESSALY_XHTML_DECLARE_NUMBER_ATTRIBUTE,         \
+           TESSALY_XHTML_DECLARE_FLAG_ATTRIBUTE)
+#define TESSALY_XHTML_DEFINE_ATTRIBUTES(list)                                      \
   list(TESSALY_XHTML_DEFINE_TEXT_ATTRIBUTE, TESSALY_XHTML_DEFINE_NUMBER_ATTRIBUTE, \
        TESSALY_XHTML_DEFINE_FLAG_ATTRIBUTE)
 
@@ -41,7 +41,7 @@
 #define TESSALY_XHTML_DEFINE_CONTENT_ELEMENT(builder, name) \
   const ::tessaly::Text::XHtml::Internals::TagBuilder builder{::tessaly::Text::XHtml::Internals::detail::permanent, name};
 // Never destroyed: pages may be rendered while static objects are destroyed at exit.
-#define TESSALY_XHTML_DEFINE_EMPTY_ELEMENT(builder, name)   \
+#define TESSALY_XHTML_DEFINE_EMPTY_ELEMENT(builder, name)  \
   const ::tessaly::Text::XHtml::Internals::Html& builder = \
       *new ::tessaly::Text::XHtml::Internals::Html(::tessaly::Text::XHtml::Internals::itag(name));
 
@@ -55,14 +55,14 @@
 #define TESSALY_XHTML_DECLARE_FLAG_ATTRIBUTE(builder, name) \
   extern const ::tessaly::Text::XHtml::Internals::HtmlAttr builder;
 
-#define TESSALY_XHTML_DEFINE_TEXT_ATTRIBUTE(builder, name)                             \
-  ::tessaly::Text::XHtml::Internals::HtmlAttr builder(std::string_view value) {        \
+#define TESSALY_XHTML_DEFINE_TEXT_ATTRIBUTE(builder, name)                              \
+  ::tessaly::Text::XHtml::Internals::HtmlAttr builder(std::string_view value) {         \
     return ::tessaly::Text::XHtml::Internals::strAttr(std::string(builder##_s), value); \
   }
-#define TESSALY_XHTML_DEFINE_NUMBER_ATTRIBUTE(builder, name)                           \
-  ::tessaly::Text::XHtml::Internals::HtmlAttr builder(std::int64_t value) {            \
+#define TESSALY_XHTML_DEFINE_NUMBER_ATTRIBUTE(builder, name)                            \
+  ::tessaly::Text::XHtml::Internals::HtmlAttr builder(std::int64_t value) {             \
     return ::tessaly::Text::XHtml::Internals::intAttr(std::string(builder##_s), value); \
   }
-#define TESSALY_XHTML_DEFINE_FLAG_ATTRIBUTE(builder, name)     \
+#define TESSALY_XHTML_DEFINE_FLAG_ATTRIBUTE(builder, name)    \
   const ::tessaly::Text::XHtml::Internals::HtmlAttr builder = \
       ::tessaly::Text::XHtml::Internals::emptyAttr(std::string(builder##_s));

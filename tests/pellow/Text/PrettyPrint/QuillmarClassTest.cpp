@@ -100,8 +100,10 @@ TEST(PrettyClass, LongListsFillLinesInsideTheBrackets) {
   oneLine += "]";
   // the same items, only broken differently
   std::string squeezed, expectSqueezed;
-  for (char c : flat) if (c != ' ') squeezed += c;
-  for (char c : oneLine) if (c != ' ') expectSqueezed += c;
+  for (char c : flat)
+    if (c != ' ') squeezed += c;
+  for (char c : oneLine)
+    if (c != ' ') expectSqueezed += c;
   EXPECT_EQ(squeezed, expectSqueezed);
 }
 

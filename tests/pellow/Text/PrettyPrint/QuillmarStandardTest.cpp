@@ -25,7 +25,8 @@ namespace {
 template <class D>
 std::string narrow(const D& d) {
   if constexpr (std::is_same_v<D, P::Doc>) return P::renderStyle(P::Style{P::PageMode, 6, 1.0f}, d);
-  else return Q::renderStyle(Q::Style{Q::PageMode, 6, 1.0f}, d);
+  else
+    return Q::renderStyle(Q::Style{Q::PageMode, 6, 1.0f}, d);
 }
 
 const std::vector<std::string> kWords{"ab", "cd", "", "efg", "h"};
@@ -53,15 +54,15 @@ void expectSameFromEveryRange(const char* name, Text text, Compose compose) {
   EXPECT_EQ(narrow(compose(std::span<const D>(v))), expected);
 }
 
-#define EVERY_COMPOSITION(NS, D, TEXT)                                                               \
-  expectSameFromEveryRange<D>("hcat", TEXT, [](auto&& ds) { return NS::hcat(ds); });                  \
-  expectSameFromEveryRange<D>("hsep", TEXT, [](auto&& ds) { return NS::hsep(ds); });                  \
-  expectSameFromEveryRange<D>("vcat", TEXT, [](auto&& ds) { return NS::vcat(ds); });                  \
-  expectSameFromEveryRange<D>("sep", TEXT, [](auto&& ds) { return NS::sep(ds); });                    \
-  expectSameFromEveryRange<D>("cat", TEXT, [](auto&& ds) { return NS::cat(ds); });                    \
-  expectSameFromEveryRange<D>("fsep", TEXT, [](auto&& ds) { return NS::fsep(ds); });                  \
-  expectSameFromEveryRange<D>("fcat", TEXT, [](auto&& ds) { return NS::fcat(ds); });                  \
-  expectSameFromEveryRange<D>("mconcat", TEXT, [](auto&& ds) { return NS::mconcat(ds); });            \
+#define EVERY_COMPOSITION(NS, D, TEXT)                                                     \
+  expectSameFromEveryRange<D>("hcat", TEXT, [](auto&& ds) { return NS::hcat(ds); });       \
+  expectSameFromEveryRange<D>("hsep", TEXT, [](auto&& ds) { return NS::hsep(ds); });       \
+  expectSameFromEveryRange<D>("vcat", TEXT, [](auto&& ds) { return NS::vcat(ds); });       \
+  expectSameFromEveryRange<D>("sep", TEXT, [](auto&& ds) { return NS::sep(ds); });         \
+  expectSameFromEveryRange<D>("cat", TEXT, [](auto&& ds) { return NS::cat(ds); });         \
+  expectSameFromEveryRange<D>("fsep", TEXT, [](auto&& ds) { return NS::fsep(ds); });       \
+  expectSameFromEveryRange<D>("fcat", TEXT, [](auto&& ds) { return NS::fcat(ds); });       \
+  expectSameFromEveryRange<D>("mconcat", TEXT, [](auto&& ds) { return NS::mconcat(ds); }); \
   expectSameFromEveryRange<D>("punctuate", TEXT, [](auto&& ds) { return NS::hsep(NS::punctuate(NS::comma(), ds)); })
 
 TEST(QuillmarStandard, ListCompositionsTakeAnyInputRange) {

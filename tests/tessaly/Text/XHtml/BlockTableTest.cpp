@@ -141,9 +141,10 @@ struct Model {
   std::vector<Rect> cells;  // in document order
 };
 
-
 struct Expr {
-  enum { Single, Beside, Above } kind;
+  enum { Single,
+         Beside,
+         Above } kind;
   std::string v;
   std::vector<Expr> parts;
 };

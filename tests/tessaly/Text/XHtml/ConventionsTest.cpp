@@ -135,7 +135,7 @@ TEST(Ranges, AttributeListsFromAnyRange) {
 TEST(Text, BuildersTakeStringViews) {
   const std::string storage = "p<xy";
   const std::string_view name = std::string_view(storage).substr(0, 1);  // "p", not terminated
-  const std::string_view raw = std::string_view(storage).substr(1, 2);   // "<x"
+  const std::string_view raw = std::string_view(storage).substr(1, 2);  // "<x"
   EXPECT_EQ(compact(tag(name, primHtml(raw))), "<p><x</p>");
   EXPECT_EQ(compact(itag(std::string_view("brx").substr(0, 2))), "<br />");
   EXPECT_EQ(HtmlString(raw).htmlString(), "<x");

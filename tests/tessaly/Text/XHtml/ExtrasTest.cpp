@@ -48,8 +48,7 @@ TEST(Extras, WorkedExamples) {
        "<dl><dt>t&lt;</dt><dd><b>d</b></dd></dl>"},
       {"ordList", ordList(std::vector<std::string>{"1", "2"}), "<ol><li>1</li><li>2</li></ol>"},
       {"unordList", unordList(std::vector<Html>{primHtml("x")}), "<ul><li>x</li></ul>"},
-      {"empty lists", defList(std::vector<std::pair<std::string, std::string>>{}) + ordList(std::vector<std::string>{}) +
-                          unordList(std::vector<std::string>{}),
+      {"empty lists", defList(std::vector<std::pair<std::string, std::string>>{}) + ordList(std::vector<std::string>{}) + unordList(std::vector<std::string>{}),
        "<dl></dl><ol></ol><ul></ul>"},
   };
   for (const Case& c : cases) {

@@ -58,19 +58,19 @@ TEST(Escaping, EverySpecialCharacterAndEveryRangeOfCodes) {
       {"&", "&amp;"},
       {"\"", "&quot;"},
       {"a<b&\"", "a&lt;b&amp;&quot;"},
-      {"'", "'"},                                      // the apostrophe is not escaped
-      {"\t\n\r", "\t\n\r"},                            // control characters pass
-      {std::string(1, '\0'), std::string(1, '\0')},    // so does NUL
-      {"\x7f", "\x7f"},                                // 127 passes
-      {"\xc2\x80", "&#128;"},                          // the first two-byte code
-      {"\xc3\xa9", "&#233;"},                          // é
-      {"\xdf\xbf", "&#2047;"},                         // the last two-byte code
-      {"\xe0\xa0\x80", "&#2048;"},                     // the first three-byte code
-      {"\xe2\x82\xac", "&#8364;"},                     // €
-      {"\xef\xbf\xbf", "&#65535;"},                    // the last three-byte code
-      {"\xf0\x90\x80\x80", "&#65536;"},                // the first four-byte code
-      {"\xf0\x9f\x98\x80", "&#128512;"},               // an emoji
-      {"\xf4\x8f\xbf\xbf", "&#1114111;"},              // the last code point
+      {"'", "'"},  // the apostrophe is not escaped
+      {"\t\n\r", "\t\n\r"},  // control characters pass
+      {std::string(1, '\0'), std::string(1, '\0')},  // so does NUL
+      {"\x7f", "\x7f"},  // 127 passes
+      {"\xc2\x80", "&#128;"},  // the first two-byte code
+      {"\xc3\xa9", "&#233;"},  // é
+      {"\xdf\xbf", "&#2047;"},  // the last two-byte code
+      {"\xe0\xa0\x80", "&#2048;"},  // the first three-byte code
+      {"\xe2\x82\xac", "&#8364;"},  // €
+      {"\xef\xbf\xbf", "&#65535;"},  // the last three-byte code
+      {"\xf0\x90\x80\x80", "&#65536;"},  // the first four-byte code
+      {"\xf0\x9f\x98\x80", "&#128512;"},  // an emoji
+      {"\xf4\x8f\xbf\xbf", "&#1114111;"},  // the last code point
       {"x\xc3\xa9<y", "x&#233;&lt;y"},
   };
   for (const Case& c : cases) {
@@ -90,12 +90,16 @@ TEST(Escaping, EachInvalidUtf8ByteBecomesTheReplacementCharacter) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"\x80", "&#65533;"},                          // a stray continuation byte
-      {"\xbf" "a", "&#65533;a"},
-      {"\xc3", "&#65533;"},                          // truncated at the end
-      {"\xc3" "a", "&#65533;a"},                     // missing continuation
-      {"\xe2\x82", "&#65533;&#65533;"},              // truncated three-byte sequence
-      {"\xc0\xaf", "&#65533;&#65533;"},              // overlong "/"
+      {"\x80", "&#65533;"},  // a stray continuation byte
+      {"\xbf"
+       "a",
+       "&#65533;a"},
+      {"\xc3", "&#65533;"},  // truncated at the end
+      {"\xc3"
+       "a",
+       "&#65533;a"},  // missing continuation
+      {"\xe2\x82", "&#65533;&#65533;"},  // truncated three-byte sequence
+      {"\xc0\xaf", "&#65533;&#65533;"},  // overlong "/"
       {"\xe0\x80\xaf", "&#65533;&#65533;&#65533;"},  // overlong three-byte form
       {"\xed\xa0\x80", "&#65533;&#65533;&#65533;"},  // a surrogate
       {"\xf4\x90\x80\x80", "&#65533;&#65533;&#65533;&#65533;"},  // above U+10FFFF
@@ -288,7 +292,10 @@ TEST(Attributes, OnBuildersAndFunctions) {
 
 TEST(Attributes, TextForms) {
   EXPECT_EQ(zelbase::show(HtmlAttr("a", "x\"y")), "a=\"x\\\"y\"");
-  EXPECT_EQ(zelbase::show(HtmlAttr("b", "\\\n\x01\x7f\xc3\xa9" "1")), "b=\"\\\\\\n\\SOH\\DEL\\233\\&1\"");
+  EXPECT_EQ(zelbase::show(HtmlAttr("b",
+                                   "\\\n\x01\x7f\xc3\xa9"
+                                   "1")),
+            "b=\"\\\\\\n\\SOH\\DEL\\233\\&1\"");
   EXPECT_EQ(zelbase::show(HtmlAttr("c", "\x0eH")), "c=\"\\SO\\&H\"");
   std::string list;
   const HtmlAttrs attrs{HtmlAttr("a", "1"), HtmlAttr("b", "2")};
@@ -371,7 +378,10 @@ TEST(Rendering, ElementRenderersAndTags) {
 TEST(Rendering, NegativeIndentationUsesFloorDivision) {
   std::string out;
   renderHtml_(INT64_MIN, HtmlTag("a", {}, tag("b", noHtml)), out);
-  EXPECT_EQ(out, "<a\n>" "<b\n  ></b\n  >" "</a\n>");
+  EXPECT_EQ(out,
+            "<a\n>"
+            "<b\n  ></b\n  >"
+            "</a\n>");
 }
 
 TEST(Rendering, PrettyRemovesNewlinesFromTags) {
@@ -450,9 +460,9 @@ TEST(Deferred, ComputedOnceWhenFirstRenderedAndErrorsSurfaceAtEachUse) {
   const Html inner = Html::lazy(zelbase::Lazy<Html>::defer([&] {
     ++deep;
     return tag("i", Html::lazy(zelbase::Lazy<Html>::defer([&] {
-      ++deep;
-      return primHtml("z");
-    })));
+                 ++deep;
+                 return primHtml("z");
+               })));
   }));
   const Html outer = tag("a", tag("b", inner) + inner);
   zelbase::rnf(outer);

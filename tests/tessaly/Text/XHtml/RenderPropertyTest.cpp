@@ -30,10 +30,14 @@ std::u32string unescape(const std::string& s) {
     const std::string ref = s.substr(i + 1, semi - i - 1);
     i = semi + 1;
     if (ref == "lt") out += U'<';
-    else if (ref == "gt") out += U'>';
-    else if (ref == "amp") out += U'&';
-    else if (ref == "quot") out += U'"';
-    else out += static_cast<char32_t>(std::stoul(ref.substr(1)));
+    else if (ref == "gt")
+      out += U'>';
+    else if (ref == "amp")
+      out += U'&';
+    else if (ref == "quot")
+      out += U'"';
+    else
+      out += static_cast<char32_t>(std::stoul(ref.substr(1)));
   }
   return out;
 }

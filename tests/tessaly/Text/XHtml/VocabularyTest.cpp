@@ -20,7 +20,11 @@ namespace TA = tessaly::Text::XHtml::Transitional::Attributes;
 namespace FE = tessaly::Text::XHtml::Frameset::Elements;
 namespace FA = tessaly::Text::XHtml::Frameset::Attributes;
 
-enum class Kind { Content, Empty, String, Number, Flag };
+enum class Kind { Content,
+                  Empty,
+                  String,
+                  Number,
+                  Flag };
 
 struct ElementRow {
   const char* builder;
@@ -360,15 +364,17 @@ TEST(Vocabulary, EveryFlavourWritesItsOwnDeclaration) {
     std::function<std::string(const Html&)> show, render, pretty;
     std::function<std::string(const std::string&)> showText, renderText, prettyText;
   };
-#define VOCABULARY_TEST_FLAVOUR(NS)                               \
-  Flavour{#NS,                                                    \
-          NS::docType,                                            \
-          [](const Html& h) { return NS::showHtml(h); },          \
-          [](const Html& h) { return NS::renderHtml(h); },        \
-          [](const Html& h) { return NS::prettyHtml(h); },        \
-          [](const std::string& s) { return NS::showHtml(s); },   \
-          [](const std::string& s) { return NS::renderHtml(s); }, \
-          [](const std::string& s) { return NS::prettyHtml(s); }}
+#define VOCABULARY_TEST_FLAVOUR(NS)                                                                                                                                                                                                                                                                            \
+  Flavour {                                                                                                                                                                                                                                                                                                    \
+#NS,                                                                                                                                                                                                                                                                                                       \
+        NS::docType,                                                                                                                                                                                                                                                                                           \
+        [](const Html& h) { return NS::showHtml(h); },                                                                                                                                                                                                                                                         \
+                                                    [](const Html& h) { return NS::renderHtml(h); },                                                                                                                                                                                                           \
+                                                                                                  [](const Html& h) { return NS::prettyHtml(h); },                                                                                                                                                             \
+                                                                                                                                                [](const std::string& s) { return NS::showHtml(s); },                                                                                                          \
+                                                                                                                                                                                                   [](const std::string& s) { return NS::renderHtml(s); },                                                     \
+                                                                                                                                                                                                                                                        [](const std::string& s) { return NS::prettyHtml(s); } \
+  }
   const std::vector<Flavour> flavours = {VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Strict),
                                          VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Transitional),
                                          VOCABULARY_TEST_FLAVOUR(tessaly::Text::XHtml::Frameset)};

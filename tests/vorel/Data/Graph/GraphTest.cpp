@@ -110,7 +110,7 @@ TEST(GraphKeyed, GraphFromEdgesAndSCC) {
   EXPECT_EQ(two[0], G::NECyclicSCC(R{"a", 1, {2}}, {R{"b", 2, {1}}}));
   auto chain = G::stronglyConnComp(std::vector<R>{{"x", 1, {2}}, {"y", 2, {3}}, {"z", 3, {}}});
   EXPECT_EQ(chain, (std::vector<G::SCC<std::string>>{G::AcyclicSCC<std::string>("z"), G::AcyclicSCC<std::string>("y"),
-                                                      G::AcyclicSCC<std::string>("x")}));
+                                                     G::AcyclicSCC<std::string>("x")}));
   auto self = G::stronglyConnComp(std::vector<R>{{"s", 1, {1}}, {"t", 2, {9}}});
   EXPECT_EQ(self, (std::vector<G::SCC<std::string>>{G::AcyclicSCC<std::string>("t"), G::NECyclicSCC<std::string>("s", {})}));
 }
@@ -212,8 +212,10 @@ std::set<std::set<Vertex>> referenceBCC(std::size_t n, const std::set<std::pair<
         for (const auto& [a, b] : el) {
           std::size_t y;
           if (static_cast<std::size_t>(a) == x) y = static_cast<std::size_t>(b);
-          else if (static_cast<std::size_t>(b) == x) y = static_cast<std::size_t>(a);
-          else continue;
+          else if (static_cast<std::size_t>(b) == x)
+            y = static_cast<std::size_t>(a);
+          else
+            continue;
           if (y == v || comp[y] != -1) continue;
           comp[y] = c;
           st.push_back(y);

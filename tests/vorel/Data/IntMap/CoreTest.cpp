@@ -43,7 +43,6 @@ constexpr Key kMin = std::numeric_limits<Key>::min();
 constexpr Key kMax = std::numeric_limits<Key>::max();
 constexpr Key kSign = kMin;  // the sign-bit mask
 
-
 // A deferred value that counts how often it is computed.
 zelbase::Lazy<int> counted(int& count, int v) {
   return zelbase::Lazy<int>::defer([&count, v] {
@@ -51,7 +50,6 @@ zelbase::Lazy<int> counted(int& count, int v) {
     return v;
   });
 }
-
 
 // ---------------------------------------------------------------------------------------
 // Key arithmetic and node builders

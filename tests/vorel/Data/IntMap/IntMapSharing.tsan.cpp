@@ -25,7 +25,8 @@ TEST(IntMapSharing, ThreadsDeriveFromOneMap) {
   const I::IntMap<std::int64_t> lazy = I::map([&computed](std::int64_t x) {
     computed.fetch_add(1, std::memory_order_relaxed);
     return x * 2;
-  }, shared);
+  },
+                                              shared);
   const auto before = I::toAscList(shared);
   std::vector<std::int64_t> sums(4);
   std::vector<std::thread> threads;

@@ -162,7 +162,7 @@ TEST(IntMapTactics, AgainstModelMerges) {
     auto g2 = [](Key k, int) { return k % 2 == 0; };
     auto f = [](Key, int x, int y) { return (x + y) % 2 == 0 ? std::optional<int>(x - y) : std::optional<int>(); };
     const E want(model.begin(), model.end());
-    for (const IntMap<int>& got :
+    for (const IntMap<int>&got :
          {MM::merge(MM::mapMaybeMissing(g1), MM::filterMissing(g2), MM::zipWithMaybeMatched(f), a, b),
           MS::merge(MS::mapMaybeMissing(g1), MS::filterMissing(g2), MS::zipWithMaybeMatched(f), a, b),
           MM::mergeA<zelbase::Maybe>(MM::mapMaybeMissing(g1), MM::filterMissing(g2), MM::zipWithMaybeMatched(f), a, b).value(),
@@ -199,7 +199,7 @@ TEST(IntMapTactics, ReadyMadeTacticsOnSubtrees) {
   auto all = I::filterWithKeyA([](Key, int) { return std::optional<bool>(true); }, s);
   ASSERT_TRUE(all);
   EXPECT_TRUE(all->left().same(s.left()));  // the leaf of 4, shared
-  EXPECT_FALSE(all->same(s));                // every node on the way rebuilt
+  EXPECT_FALSE(all->same(s));  // every node on the way rebuilt
   EXPECT_EQ(I::filterWithKeyA([](Key, int) { return std::optional<bool>(false); }, s).value(), IntMap<int>());
   // mapMaybeMissing that drops some keys leaves no empty child.
   auto mmm = MM::mapMaybeMissing([](Key k, int x) { return k == 4 ? std::optional<int>() : std::optional<int>(x); })
@@ -292,7 +292,8 @@ TEST(IntMapTactics, TacticsAsContexts) {
            {zelbase::then(tag("f", true), tag("g", true)), {"f", "g"}, 31},
            {zelbase::before(tag("f", true), tag("g", false)), {"f", "g"}, std::nullopt},
            {zelbase::bind(tag("f", true), [&](int v) { return zelbase::fmap([v](int w) { return v - w; }, tag("g", true)); }),
-            {"f", "g"}, 0},
+            {"f", "g"},
+            0},
            {I::dot(tag("f", true), tag("g", true)), {"g", "f"}, 1 + 31 + 0},
            {I::dot(tag("f", true), tag("g", false)), {"g"}, std::nullopt},
            {I::dot(I::idWhenMatched<C, int, int>(), tag("g", true)), {"g"}, 31},

@@ -47,9 +47,9 @@ Model randomModel(std::mt19937_64& rng, int kind, int n) {
   for (int i = 0; i < n; ++i) {
     Key k;
     switch (kind) {
-      case 0: k = static_cast<Key>(rng() % 160) - 80; break;              // dense, both signs
-      case 1: k = static_cast<Key>(rng() % 64) * 1000003; break;          // sparse, non-negative
-      default: k = static_cast<Key>(rng()); break;                        // any 64-bit key
+      case 0: k = static_cast<Key>(rng() % 160) - 80; break;  // dense, both signs
+      case 1: k = static_cast<Key>(rng() % 64) * 1000003; break;  // sparse, non-negative
+      default: k = static_cast<Key>(rng()); break;  // any 64-bit key
     }
     m[k] = static_cast<int>(rng() % 1000);
   }
@@ -229,8 +229,9 @@ TEST(IntMapMerge, MergeWithKeyOneSidedFunctions) {
   EXPECT_EQ(checkTrie(r), "");
   log.clear();
   // Two empty maps: g2 of the empty map.
-  IntMap<int> both = I::mergeWithKey(f, g1, [&](const IntMap<int>& t) { log.push_back(t.isNil() ? "g2:nil" : "g2"); return mk({{3, 3}}); },
-                                     IntMap<int>(), IntMap<int>());
+  IntMap<int> both = I::mergeWithKey(
+      f, g1, [&](const IntMap<int>& t) { log.push_back(t.isNil() ? "g2:nil" : "g2"); return mk({{3, 3}}); },
+      IntMap<int>(), IntMap<int>());
   EXPECT_EQ(log, (std::vector<std::string>{"g2:nil"}));
   EXPECT_EQ(entries(both), (E{{3, 3}}));
   // Dropping both sides keeps only the common keys f keeps.

@@ -126,7 +126,8 @@ TEST(IntMapProperty, RandomUpdatesAgainstStdMap) {
           m = strict ? S::insertWith(f, k, x, m) : I::insertWith(f, k, x, m);
           auto it = model.find(k);
           if (it == model.end()) model[k] = x;
-          else it->second = x - it->second;
+          else
+            it->second = x - it->second;
           break;
         }
         case 4:
@@ -154,7 +155,8 @@ TEST(IntMapProperty, RandomUpdatesAgainstStdMap) {
           m = strict ? S::update(f, key, m) : I::update(f, key, m);
           if (auto it = model.find(key); it != model.end()) {
             if (it->second % 2) model.erase(it);
-            else it->second /= 2;
+            else
+              it->second /= 2;
           }
           break;
         }
@@ -163,8 +165,10 @@ TEST(IntMapProperty, RandomUpdatesAgainstStdMap) {
           m = strict ? S::alter(f, k, m) : I::alter(f, k, m);
           auto it = model.find(k);
           if (it == model.end()) model[k] = x;
-          else if (it->second > 500) model.erase(it);
-          else it->second += 1;
+          else if (it->second > 500)
+            model.erase(it);
+          else
+            it->second += 1;
           break;
         }
         case 8:
@@ -179,7 +183,8 @@ TEST(IntMapProperty, RandomUpdatesAgainstStdMap) {
                             : I::deleteMax(m);
             auto last = std::prev(model.end());
             if (I::size(m) == static_cast<std::int64_t>(model.size())) last->second += 1;
-            else model.erase(last);
+            else
+              model.erase(last);
           }
           break;
         case 10: {
@@ -234,9 +239,18 @@ TEST(IntMapProperty, InPlaceUpdatesKeepSharedVersions) {
       const Key k = keys.next();
       const int x = static_cast<int>(rng() % 1000);
       switch (rng() % 4) {
-        case 0: m = I::insert(k, x, std::move(m)); model[k] = x; break;
-        case 1: m = S::insert(k, x, std::move(m)); model[k] = x; break;
-        default: m = I::delete_(k, std::move(m)); model.erase(k); break;
+        case 0:
+          m = I::insert(k, x, std::move(m));
+          model[k] = x;
+          break;
+        case 1:
+          m = S::insert(k, x, std::move(m));
+          model[k] = x;
+          break;
+        default:
+          m = I::delete_(k, std::move(m));
+          model.erase(k);
+          break;
       }
       if (rng() % 40 == 0) kept.emplace_back(m, model);
       if (step % 101 == 0) {

@@ -114,7 +114,9 @@ TEST(MapAlterF, ClientFunctionAndValuesStayLazy) {
   M stored = MI::alterF(bad, 3, m).value;
   EXPECT_TRUE(MI::lookup(3, stored));
   EXPECT_THROW(MI::atKeyImpl(MI::AreWeStrict::Strict, 3, bad, m), std::runtime_error);
-  M strictOk = MI::atKeyImpl(MI::AreWeStrict::Strict, 3, [](Opt) { return counted(Opt(1)); }, m).value;
+  M strictOk = MI::atKeyImpl(
+                   MI::AreWeStrict::Strict, 3, [](Opt) { return counted(Opt(1)); }, m)
+                   .value;
   EXPECT_TRUE(MI::lookup(3, strictOk)->isReady());
 }
 
@@ -137,11 +139,15 @@ TEST(MapAlterF, ListContextSharesTheDeletion) {
 
 TEST(MapAlterF, AtKeyPlain) {
   M m = maptest::range(20);
-  EXPECT_TRUE(MI::atKeyIdentity(1000, [](Opt) { return Opt(); }, m).same(m));
-  M a = MI::atKeyPlain(MI::AreWeStrict::Lazy, 4, [](Opt o) { return Opt(*o + 1); }, m);
+  EXPECT_TRUE(MI::atKeyIdentity(
+                  1000, [](Opt) { return Opt(); }, m)
+                  .same(m));
+  M a = MI::atKeyPlain(
+      MI::AreWeStrict::Lazy, 4, [](Opt o) { return Opt(*o + 1); }, m);
   EXPECT_EQ(MI::find(4, a), 41);
   EXPECT_EQ(a.size(), 20);
-  EXPECT_THROW(MI::atKeyPlain(MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<zelbase::Lazy<int>>(boomAlterF()); }, m),
+  EXPECT_THROW(MI::atKeyPlain(
+                   MI::AreWeStrict::Strict, 4, [](Opt) { return std::optional<zelbase::Lazy<int>>(boomAlterF()); }, m),
                std::runtime_error);
 }
 
@@ -179,7 +185,8 @@ TEST(MapProperty, AlterFAgainstStdMap) {
       auto it = model.find(k);
       Opt n = f(it == model.end() ? Opt() : Opt(it->second));
       if (n) model[k] = *n;
-      else if (it != model.end()) model.erase(it);
+      else if (it != model.end())
+        model.erase(it);
       ASSERT_TRUE(D::valid(m)) << step;
       ASSERT_TRUE(D::valid(p)) << step;
     }

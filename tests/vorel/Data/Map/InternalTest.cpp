@@ -87,8 +87,7 @@ TEST(MapTree, BalanceCases) {
 
 TEST(MapTree, BalanceFailureMessages) {
   // A too-heavy side lacking a subtree (not reachable from balanced input).
-  M chain = MI::makeBin(4, 4, zelbase::Lazy<int>(0), MI::makeBin(3, 3, zelbase::Lazy<int>(0),
-                                                               MI::makeBin(2, 2, zelbase::Lazy<int>(0), leaf(1), M()), M()),
+  M chain = MI::makeBin(4, 4, zelbase::Lazy<int>(0), MI::makeBin(3, 3, zelbase::Lazy<int>(0), MI::makeBin(2, 2, zelbase::Lazy<int>(0), leaf(1), M()), M()),
                         M());
   EXPECT_EQ(internalMsgOf([&] { (void)MI::balanceL(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balanceL");
   EXPECT_EQ(internalMsgOf([&] { (void)MI::balance(9, zelbase::Lazy<int>(0), chain, leaf(10)); }), "Failure in Data.Map.balance");
@@ -148,8 +147,18 @@ TEST(MapLookup, Neighbours) {
     int key;
     std::optional<int> expect;
   } cases[] = {
-      {"LT", 3, 1}, {"LE", 3, 3}, {"GT", 3, 5}, {"GE", 3, 3}, {"LT", 1, {}}, {"LE", 0, {}},
-      {"GT", 5, {}}, {"GE", 6, {}}, {"GE", 0, 1}, {"LE", 9, 5}, {"LT", 4, 3}, {"GT", 2, 3},
+      {"LT", 3, 1},
+      {"LE", 3, 3},
+      {"GT", 3, 5},
+      {"GE", 3, 3},
+      {"LT", 1, {}},
+      {"LE", 0, {}},
+      {"GT", 5, {}},
+      {"GE", 6, {}},
+      {"GE", 0, 1},
+      {"LE", 9, 5},
+      {"LT", 4, 3},
+      {"GT", 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.key));
@@ -230,7 +239,8 @@ TEST(MapLookup, SplitRoot) {
   M m = maptest::range(20);
   auto ps = MI::splitRoot(m);
   std::vector<int> all;
-  for (const M& p : ps) for (int k : keys(p)) all.push_back(k);
+  for (const M& p : ps)
+    for (int k : keys(p)) all.push_back(k);
   EXPECT_EQ(all, keys(m));
   EXPECT_TRUE(ps[0].same(m.left()));
   EXPECT_TRUE(ps[2].same(m.right()));
@@ -468,7 +478,9 @@ TEST(MapProperty, PointOperationsAgainstStdMap) {
           break;
         case 2:
           m = MI::insertWith([](int a, int b) { return a - b; }, k, v, m);
-          if (model.count(k)) model[k] = v - model[k]; else model[k] = v;
+          if (model.count(k)) model[k] = v - model[k];
+          else
+            model[k] = v;
           break;
         case 3:
           m = MI::delete_(k, m);
@@ -476,11 +488,14 @@ TEST(MapProperty, PointOperationsAgainstStdMap) {
           break;
         case 4:
           m = MI::alter([v](std::optional<int> o) -> std::optional<int> {
-                if (o && *o % 2) return std::nullopt;
-                return o ? *o + v : v;
-              }, k, m);
+            if (o && *o % 2) return std::nullopt;
+            return o ? *o + v : v;
+          },
+                        k, m);
           if (model.count(k)) {
-            if (model[k] % 2) model.erase(k); else model[k] += v;
+            if (model[k] % 2) model.erase(k);
+            else
+              model[k] += v;
           } else {
             model[k] = v;
           }
@@ -488,7 +503,9 @@ TEST(MapProperty, PointOperationsAgainstStdMap) {
         case 5:
           m = MI::update([](int x) -> std::optional<int> { if (x % 3 == 0) return std::nullopt; return x + 1; }, k, m);
           if (model.count(k)) {
-            if (model[k] % 3 == 0) model.erase(k); else model[k] += 1;
+            if (model[k] % 3 == 0) model.erase(k);
+            else
+              model[k] += 1;
           }
           break;
         case 6:
@@ -541,8 +558,14 @@ TEST(MapProperty, OldVersionsAreUnchanged) {
     std::map<int, int> model = models[from];
     int k = static_cast<int>(rng() % 100), v = static_cast<int>(rng() % 100);
     switch (rng() % 6) {
-      case 0: m = MI::insert(k, v, m); model[k] = v; break;
-      case 1: m = MI::delete_(k, m); model.erase(k); break;
+      case 0:
+        m = MI::insert(k, v, m);
+        model[k] = v;
+        break;
+      case 1:
+        m = MI::delete_(k, m);
+        model.erase(k);
+        break;
       case 2: {
         auto [lo, hi] = MI::split(k, m);
         m = MI::union_(hi, lo);

@@ -178,7 +178,7 @@ TEST(MapMapping, ClientCallOrder) {
     if (k == 1 || k == 7) throw std::runtime_error(std::to_string(k));
     return true;
   };
-  EXPECT_EQ(which([&] { (void)MI::filterWithKey(twoBad, m); }), "7");     // right subtree first
+  EXPECT_EQ(which([&] { (void)MI::filterWithKey(twoBad, m); }), "7");  // right subtree first
   EXPECT_EQ(which([&] { (void)MI::partitionWithKey(twoBad, m); }), "1");  // left subtree first
   EXPECT_EQ(which([&] { (void)MI::filterWithKey(failAt(4), m); }), "4");
 }

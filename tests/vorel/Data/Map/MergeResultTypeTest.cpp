@@ -57,8 +57,7 @@ TEST(MapMergeResultType, EveryTacticMayFixTheResult) {
   auto right = MM::mapMissing([](int, const std::string& y) { return pairUp(-1, y); });
   auto zipped = MM::zipWithMatched([](int, int x, const std::string& y) { return pairUp(x, y); });
   EXPECT_EQ(entries(MM::merge(left, right, zipped, numbers(), names())),
-            (Out{{0, {-1, "zero"}}, {1, {10, "-"}}, {2, {20, "two"}}, {3, {-1, "three"}}, {4, {40, "-"}},
-                 {6, {60, "six"}}, {9, {90, "nine"}}}));
+            (Out{{0, {-1, "zero"}}, {1, {10, "-"}}, {2, {20, "two"}}, {3, {-1, "three"}}, {4, {40, "-"}}, {6, {60, "six"}}, {9, {90, "nine"}}}));
   EXPECT_EQ(entries(MM::merge(MM::dropMissing(), right, zipped, numbers(), names())),
             (Out{{0, {-1, "zero"}}, {2, {20, "two"}}, {3, {-1, "three"}}, {6, {60, "six"}}, {9, {90, "nine"}}}));
   EXPECT_EQ(entries(MM::merge(left, MM::dropMissing(), zipped, numbers(), names())),

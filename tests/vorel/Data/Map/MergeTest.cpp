@@ -324,7 +324,9 @@ TEST(MapProperty, MergeAgainstModel) {
         case 0: return v;
         case 1: return std::nullopt;
         case 2: return v + k;
-        default: if (v % 2) return std::nullopt; return v;
+        default:
+          if (v % 2) return std::nullopt;
+          return v;
       }
     };
     std::map<int, int> model;

@@ -168,7 +168,8 @@ TEST(MapDifference, DifferenceWithAndArguments) {
   auto dw = MI::differenceWith([](int x, int y) -> std::optional<int> {
     if (y == 2) return std::nullopt;
     return x + y;
-  }, a, b);
+  },
+                               a, b);
   EXPECT_EQ(entries(dw), (Entries{{1, 10}, {3, 30}, {4, 44}, {5, 50}}));
   auto dwk = MI::differenceWithKey([](int k, int x, int) -> std::optional<int> { return k + x; }, a, b);
   EXPECT_EQ(entries(dwk), (Entries{{1, 10}, {2, 22}, {3, 30}, {4, 44}, {5, 50}}));
@@ -301,7 +302,7 @@ TEST(MapOrder, RightHalvesFirstInUnionAndDifference) {
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));
   maptest::LogOrd::log().clear();
   (void)MI::mergeWithKey([](int, int x, int) { return std::optional<int>(x); }, [](const LM& m) { return m; },
-                   [](const LM& m) { return m; }, a, b);
+                         [](const LM& m) { return m; }, a, b);
   EXPECT_LT(firstCompareWithKey(6), firstCompareWithKey(2));
 }
 
@@ -313,7 +314,7 @@ TEST(MapOrder, FailureOrderFollowsTheHalves) {
   EXPECT_EQ(seen, (std::vector<int>{7, 1}));
   seen.clear();
   (void)MI::mergeWithKey([&](int k, int x, int) { seen.push_back(k); return std::optional<int>(x); },
-                   [](const M& m) { return m; }, [](const M& m) { return m; }, a, b);
+                         [](const M& m) { return m; }, [](const M& m) { return m; }, a, b);
   EXPECT_EQ(seen, (std::vector<int>{7, 1}));
   seen.clear();
   (void)MI::isSubmapOfBy([&](int x, int) { seen.push_back(x / 10); return true; }, b, a);
@@ -374,8 +375,7 @@ TEST(MapProperty, SetOperationsAgainstModel) {
       };
       M mg = MI::mergeWithKey([](int k, int x, int y) -> std::optional<int> {
         if ((k + x) % 2) return x + y;
-        return std::nullopt;
-      }, [](const M& m) { return m; }, dbl, a, b);
+        return std::nullopt; }, [](const M& m) { return m; }, dbl, a, b);
       ASSERT_TRUE(D::valid(mg));
       EXPECT_EQ(entries(mg), maptest::entries(merged));
       bool sub = true, dis = true;

@@ -80,8 +80,10 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
        [&] { return MS::alter([](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 9, m); }},
       {"alterF", [&] { return MI::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boomStrict()}; }, 3, m).value; },
        [&] { return MS::alterF([](OI) { return zelbase::IdentityV<std::optional<zelbase::Lazy<int>>>{boomStrict()}; }, 3, m).value; }},
-      {"atKeyIdentity", [&] { return MI::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
-       [&] { return MS::atKeyIdentity(9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
+      {"atKeyIdentity", [&] { return MI::atKeyIdentity(
+                                  9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
+       [&] { return MS::atKeyIdentity(
+                 9, [](OI) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); }},
       {"updateAt", [&] { return MI::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 2, m); },
        [&] { return MS::updateAt([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, 2, m); }},
       {"updateMin", [&] { return MI::updateMin([](int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m); },
@@ -104,8 +106,10 @@ TEST(MapStrictness, ThrowingValueRaisesOnlyInTheStrictModule) {
        [&] { return MS::mapEither([](int) { return zelbase::Either<zelbase::Lazy<int>, int>(zelbase::Left(boomStrict())); }, m).first; }},
       {"mapAccum", [&] { return MI::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boomStrict()); }, 0, m).second; },
        [&] { return MS::mapAccum([](int a, int) { return std::pair<int, zelbase::Lazy<int>>(a, boomStrict()); }, 0, m).second; }},
-      {"mapKeysWith", [&] { return MI::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); },
-       [&] { return MS::mapKeysWith<IntOrd>(badF, [](int) { return 0; }, m); }},
+      {"mapKeysWith", [&] { return MI::mapKeysWith<IntOrd>(
+                                badF, [](int) { return 0; }, m); },
+       [&] { return MS::mapKeysWith<IntOrd>(
+                 badF, [](int) { return 0; }, m); }},
       {"traverseWithKey", [&] { return MI::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m).value(); },
        [&] { return MS::traverseWithKey([](int, int) { return std::optional<zelbase::Lazy<int>>(boomStrict()); }, m).value(); }},
       {"fromList", [] { return MI::fromList<int, int, IntOrd>(std::vector<std::pair<int, zelbase::Lazy<int>>>{{1, boomStrict()}, {1, 2}}); },
@@ -242,14 +246,16 @@ TEST(MapStrictness, MergeWithKeyStoresItsResultUnevaluated) {
   EXPECT_THROW(MS::differenceWithKey(f, m, other), std::runtime_error);
   // only1 must give at most one entry for a one-entry map.
   try {
-    (void)MS::mergeWithKey(f, [](const M&) { return MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}}); }, id, m, other);
+    (void)MS::mergeWithKey(
+        f, [](const M&) { return MI::fromList<int, int, IntOrd>(Pairs{{1, 1}, {2, 2}}); }, id, m, other);
     ADD_FAILURE();
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only1 does not fulfill required conditions (see documentation)");
   }
   // only2's result must stay within the piece it was given.
   try {
-    (void)MS::mergeWithKey(f, id, [](const M& x) { return MI::insert(-1000, 0, x); }, m, other);
+    (void)MS::mergeWithKey(
+        f, id, [](const M& x) { return MI::insert(-1000, 0, x); }, m, other);
     ADD_FAILURE();
   } catch (const zelbase::Error& e) {
     EXPECT_STREQ(e.what(), "mergeWithKey: Given function only2 does not fulfill required conditions (see documentation)");
@@ -291,7 +297,7 @@ TEST(MapStrictness, StrictTacticsEvaluate) {
                          MMS::zipWithAMatched([](int k, int a, int b) { return zelbase::record("z" + std::to_string(k), a * b); }), m1, m2);
   EXPECT_EQ(rec.log, (Log{"m1", "z2", "z3", "n4"}));
   EXPECT_EQ(entries(rec.value), (Pairs{{1, 1}, {2, 40}, {3, 90}, {4, 40}}));
-  auto recBad = [] (int k, int, int) { return zelbase::record("z" + std::to_string(k), std::optional<zelbase::Lazy<int>>(boomStrict())); };
+  auto recBad = [](int k, int, int) { return zelbase::record("z" + std::to_string(k), std::optional<zelbase::Lazy<int>>(boomStrict())); };
   EXPECT_THROW(MMS::mergeA(MMS::dropMissing(), MMS::dropMissing(), MMS::zipWithMaybeAMatched(recBad), m1, m2), std::runtime_error);
   EXPECT_EQ(MML::mergeA(MML::dropMissing(), MML::dropMissing(), MML::zipWithMaybeAMatched(recBad), m1, m2).value.size(), 2);
   // mapWhenMatched / mapWhenMissing of the strict module evaluate what they compute.
@@ -366,21 +372,24 @@ TEST(MapStrictness, RandomOperationsAgreeWithStdMap) {
         sm = MS::alter([w = v](OI o) { return o ? OI() : OI(w); }, k, sm);
         lm = MI::alter([w = v](OI o) { return o ? OI() : OI(w); }, k, lm);
         if (model.count(k)) model.erase(k);
-        else model[k] = v;
+        else
+          model[k] = v;
         break;
       case 4:
         sm = MS::update([](int a) { return a % 3 ? OI(a + 1) : OI(); }, k, sm);
         lm = MI::update([](int a) { return a % 3 ? OI(a + 1) : OI(); }, k, lm);
         if (auto it = model.find(k); it != model.end()) {
           if (it->second % 3) ++it->second;
-          else model.erase(it);
+          else
+            model.erase(it);
         }
         break;
       default:
         sm = MS::unionWith([](int a, int b) { return a - b; }, sm, MS::singleton<int, int, IntOrd>(k, v));
         lm = MI::unionWith([](int a, int b) { return a - b; }, lm, MI::singleton<int, int, IntOrd>(k, v));
         if (auto it = model.find(k); it != model.end()) it->second -= v;
-        else model[k] = v;
+        else
+          model[k] = v;
         break;
     }
     ASSERT_TRUE(D::valid(sm));

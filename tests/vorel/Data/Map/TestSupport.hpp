@@ -87,10 +87,22 @@ struct LogOrd {
     note("compare", a, b);
     return IntOrd::compare(a, b);
   }
-  static bool lt(int a, int b) { note("lt", a, b); return a < b; }
-  static bool le(int a, int b) { note("le", a, b); return a <= b; }
-  static bool gt(int a, int b) { note("gt", a, b); return a > b; }
-  static bool ge(int a, int b) { note("ge", a, b); return a >= b; }
+  static bool lt(int a, int b) {
+    note("lt", a, b);
+    return a < b;
+  }
+  static bool le(int a, int b) {
+    note("le", a, b);
+    return a <= b;
+  }
+  static bool gt(int a, int b) {
+    note("gt", a, b);
+    return a > b;
+  }
+  static bool ge(int a, int b) {
+    note("ge", a, b);
+    return a >= b;
+  }
   static const int& min(const int& a, const int& b) { return a <= b ? a : b; }
   static const int& max(const int& a, const int& b) { return a <= b ? b : a; }
 };

@@ -72,7 +72,8 @@ std::string showRigid(const S::Rigidified<int>& r) {
 void flattenNode(const S::Node<int>& n, std::vector<int>& out) {
   for (int i = 0; i < n.arity; ++i) {
     if (n.leaf) out.push_back(n.u.e[i].force());
-    else flattenNode(*n.u.n[i].force(), out);
+    else
+      flattenNode(*n.u.n[i].force(), out);
   }
 }
 std::int64_t flattenThin(const S::Thin<int>& t, std::vector<int>& out) {
@@ -170,7 +171,7 @@ TEST(SequenceRigid, EveryShapeKeepsElementsAndSizes) {
 TEST(SequenceRepeatEach, Shapes) {
   struct Row {
     int len;  // of xs
-    int n;    // copies
+    int n;  // copies
     const char* shape;
   };
   const Row rows[] = {
@@ -179,14 +180,17 @@ TEST(SequenceRepeatEach, Shapes) {
       {2, 4, "Deep 8 (Two 1 1) (Deep 4 (One (Node2 2 1 1)) (EmptyT) (One (Node2 2 2 2))) (Two 2 2)"},
       {2, 5, "Deep 10 (Three 1 1 1) (Deep 5 (One (Node2 2 1 1)) (EmptyT) (One (Node3 3 2 2 2))) (Two 2 2)"},
       {2, 7, "Deep 14 (Two 1 1) (Deep 10 (Two (Node2 2 1 1) (Node3 3 1 1 1)) (EmptyT) (Two (Node3 3 2 2 2) (Node2 2 2 2))) (Two 2 2)"},
-      {2, 10, "Deep 20 (Two 1 1) (Deep 16 (One (Node3 3 1 1 1)) (Deep 10 (One (Node2 5 (Node3 3 1 1 1) (Node2 2 1 1))) "
-              "(EmptyT) (One (Node2 5 (Node3 3 2 2 2) (Node2 2 2 2)))) (One (Node3 3 2 2 2))) (Two 2 2)"},
+      {2, 10,
+       "Deep 20 (Two 1 1) (Deep 16 (One (Node3 3 1 1 1)) (Deep 10 (One (Node2 5 (Node3 3 1 1 1) (Node2 2 1 1))) "
+       "(EmptyT) (One (Node2 5 (Node3 3 2 2 2) (Node2 2 2 2)))) (One (Node3 3 2 2 2))) (Two 2 2)"},
       {3, 2, "Deep 6 (Two 1 1) (Single (Node2 2 2 2)) (Two 3 3)"},
-      {3, 4, "Deep 12 (Two 1 1) (Deep 8 (One (Node2 2 1 1)) (Single (Node2 4 (Node2 2 2 2) (Node2 2 2 2))) "
-             "(One (Node2 2 3 3))) (Two 3 3)"},
-      {3, 13, "Deep 39 (Two 1 1) (Deep 35 (Two (Node3 3 1 1 1) (Node3 3 1 1 1)) (Deep 26 (One (Node2 5 (Node3 3 1 1 1) "
-              "(Node2 2 1 1))) (Single (Node2 13 (Node3 8 (Node2 2 2 2) (Node3 3 2 2 2) (Node3 3 2 2 2)) (Node2 5 (Node2 2 2 2) "
-              "(Node3 3 2 2 2)))) (One (Node3 8 (Node3 3 3 3 3) (Node3 3 3 3 3) (Node2 2 3 3)))) (One (Node3 3 3 3 3))) (Two 3 3)"},
+      {3, 4,
+       "Deep 12 (Two 1 1) (Deep 8 (One (Node2 2 1 1)) (Single (Node2 4 (Node2 2 2 2) (Node2 2 2 2))) "
+       "(One (Node2 2 3 3))) (Two 3 3)"},
+      {3, 13,
+       "Deep 39 (Two 1 1) (Deep 35 (Two (Node3 3 1 1 1) (Node3 3 1 1 1)) (Deep 26 (One (Node2 5 (Node3 3 1 1 1) "
+       "(Node2 2 1 1))) (Single (Node2 13 (Node3 8 (Node2 2 2 2) (Node3 3 2 2 2) (Node3 3 2 2 2)) (Node2 5 (Node2 2 2 2) "
+       "(Node3 3 2 2 2)))) (One (Node3 8 (Node3 3 3 3 3) (Node3 3 3 3 3) (Node2 2 3 3)))) (One (Node3 3 3 3 3))) (Two 3 3)"},
   };
   for (const Row& r : rows) {
     Sq xs = S::fromList(upTo(r.len));
@@ -219,13 +223,16 @@ TEST(SequenceProduct, Shapes) {
   };
   const Row rows[] = {
       {2, 2, "Deep 4 (Two 11 12) (EmptyT) (Two 21 22)"},
-      {5, 3, "Deep 15 (Three 11 12 13) (Deep 9 (Two (Node3 3 21 22 23) (Node3 3 31 32 33)) (EmptyT) (One (Node3 3 41 42 43))) "
-             "(Three 51 52 53)"},
+      {5, 3,
+       "Deep 15 (Three 11 12 13) (Deep 9 (Two (Node3 3 21 22 23) (Node3 3 31 32 33)) (EmptyT) (One (Node3 3 41 42 43))) "
+       "(Three 51 52 53)"},
       {2, 5, "Deep 10 (Three 11 12 13) (Deep 5 (One (Node2 2 14 15)) (EmptyT) (One (Node3 3 21 22 23))) (Two 24 25)"},
-      {3, 4, "Deep 12 (Two 11 12) (Deep 8 (One (Node2 2 13 14)) (Single (Node2 4 (Node2 2 21 22) (Node2 2 23 24))) "
-             "(One (Node2 2 31 32))) (Two 33 34)"},
-      {3, 7, "Deep 21 (Two 11 12) (Deep 17 (Two (Node3 3 13 14 15) (Node2 2 16 17)) (Single (Node3 7 (Node2 2 21 22) "
-             "(Node3 3 23 24 25) (Node2 2 26 27))) (Two (Node2 2 31 32) (Node3 3 33 34 35))) (Two 36 37)"},
+      {3, 4,
+       "Deep 12 (Two 11 12) (Deep 8 (One (Node2 2 13 14)) (Single (Node2 4 (Node2 2 21 22) (Node2 2 23 24))) "
+       "(One (Node2 2 31 32))) (Two 33 34)"},
+      {3, 7,
+       "Deep 21 (Two 11 12) (Deep 17 (Two (Node3 3 13 14 15) (Node2 2 16 17)) (Single (Node3 7 (Node2 2 21 22) "
+       "(Node3 3 23 24 25) (Node2 2 26 27))) (Two (Node2 2 31 32) (Node3 3 33 34 35))) (Two 36 37)"},
   };
   for (const Row& r : rows) {
     Sq xs = S::fromList(upTo(r.n)), ys = S::fromList(upTo(r.s));
@@ -250,8 +257,9 @@ TEST(SequenceProduct, DeferralAndEdgeCases) {
   };
   // The right operand is not looked at when the left one is empty.
   Sq poisoned(S::deep<int, L>(5, S::Digit<L>{L(1)}, S::LazyNodeTree<int>::defer([]() -> S::NodeTree<int> {
-    throw std::runtime_error("middle used");
-  }), S::Digit<L>{L(2)}));
+                                throw std::runtime_error("middle used");
+                              }),
+                              S::Digit<L>{L(2)}));
   EXPECT_TRUE(S::liftA2Seq(f, Sq{}, poisoned).empty());
   EXPECT_TRUE(S::liftA2Seq(f, Sq{1, 2}, Sq{}).empty());
   // One left element: the right operand's shape; one right element: the left one's.
@@ -313,10 +321,12 @@ TEST(SequenceCycle, ShapesAndCounts) {
       {2, 3, "Deep 6 (Two 1 2) (Single (Node2 2 1 2)) (Two 1 2)"},
       {3, 3, "Deep 9 (Three 1 2 3) (Single (Node3 3 1 2 3)) (Three 1 2 3)"},
       {4, 2, "Deep 8 (Two 1 2) (Deep 4 (One (Node2 2 3 4)) (EmptyT) (One (Node2 2 1 2))) (Two 3 4)"},
-      {4, 3, "Deep 12 (Two 1 2) (Deep 8 (One (Node2 2 3 4)) (Single (Node2 4 (Node2 2 1 2) (Node2 2 3 4))) "
-             "(One (Node2 2 1 2))) (Two 3 4)"},
-      {7, 2, "Deep 14 (Two 1 2) (Deep 10 (Two (Node3 3 3 4 5) (Node2 2 6 7)) (EmptyT) (Two (Node2 2 1 2) (Node3 3 3 4 5))) "
-             "(Two 6 7)"},
+      {4, 3,
+       "Deep 12 (Two 1 2) (Deep 8 (One (Node2 2 3 4)) (Single (Node2 4 (Node2 2 1 2) (Node2 2 3 4))) "
+       "(One (Node2 2 1 2))) (Two 3 4)"},
+      {7, 2,
+       "Deep 14 (Two 1 2) (Deep 10 (Two (Node3 3 3 4 5) (Node2 2 6 7)) (EmptyT) (Two (Node2 2 1 2) (Node3 3 3 4 5))) "
+       "(Two 6 7)"},
   };
   for (const Row& r : rows) EXPECT_EQ(S::showTree(S::cycleNTimes(r.n, S::fromList(upTo(r.len)))), r.shape) << r.len << " x " << r.n;
   Sq xs{1, 2, 3};

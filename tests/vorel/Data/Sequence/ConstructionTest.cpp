@@ -46,22 +46,29 @@ TEST(SequenceConstruction, FromListShapes) {
       {12, "Deep 12 (Three 1 2 3) (Deep 6 (One (Node3 3 4 5 6)) (EmptyT) (One (Node3 3 7 8 9))) (Three 10 11 12)"},
       {13, "Deep 13 (Two 1 2) (Deep 9 (Two (Node3 3 3 4 5) (Node3 3 6 7 8)) (EmptyT) (One (Node3 3 9 10 11))) (Two 12 13)"},
       {14, "Deep 14 (Three 1 2 3) (Deep 9 (Two (Node3 3 4 5 6) (Node3 3 7 8 9)) (EmptyT) (One (Node3 3 10 11 12))) (Two 13 14)"},
-      {15, "Deep 15 (Three 1 2 3) (Deep 9 (Two (Node3 3 4 5 6) (Node3 3 7 8 9)) (EmptyT) (One (Node3 3 10 11 12))) "
-           "(Three 13 14 15)"},
-      {16, "Deep 16 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
-           "(One (Node3 3 13 14 15))) (One 16)"},
-      {17, "Deep 17 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
-           "(One (Node3 3 13 14 15))) (Two 16 17)"},
-      {18, "Deep 18 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
-           "(One (Node3 3 13 14 15))) (Three 16 17 18)"},
-      {19, "Deep 19 (Three 1 2 3) (Deep 15 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
-           "(Two (Node3 3 13 14 15) (Node3 3 16 17 18))) (One 19)"},
-      {25, "Deep 25 (Three 1 2 3) (Deep 21 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) "
-           "(Single (Node3 9 (Node3 3 13 14 15) (Node3 3 16 17 18) (Node3 3 19 20 21))) (One (Node3 3 22 23 24))) (One 25)"},
-      {40, "Deep 40 (Three 1 2 3) (Deep 36 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) "
-           "(Deep 18 (One (Node3 9 (Node3 3 13 14 15) (Node3 3 16 17 18) (Node3 3 19 20 21))) (EmptyT) "
-           "(One (Node3 9 (Node3 3 22 23 24) (Node3 3 25 26 27) (Node3 3 28 29 30)))) "
-           "(Three (Node3 3 31 32 33) (Node3 3 34 35 36) (Node3 3 37 38 39))) (One 40)"},
+      {15,
+       "Deep 15 (Three 1 2 3) (Deep 9 (Two (Node3 3 4 5 6) (Node3 3 7 8 9)) (EmptyT) (One (Node3 3 10 11 12))) "
+       "(Three 13 14 15)"},
+      {16,
+       "Deep 16 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
+       "(One (Node3 3 13 14 15))) (One 16)"},
+      {17,
+       "Deep 17 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
+       "(One (Node3 3 13 14 15))) (Two 16 17)"},
+      {18,
+       "Deep 18 (Three 1 2 3) (Deep 12 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
+       "(One (Node3 3 13 14 15))) (Three 16 17 18)"},
+      {19,
+       "Deep 19 (Three 1 2 3) (Deep 15 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) (EmptyT) "
+       "(Two (Node3 3 13 14 15) (Node3 3 16 17 18))) (One 19)"},
+      {25,
+       "Deep 25 (Three 1 2 3) (Deep 21 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) "
+       "(Single (Node3 9 (Node3 3 13 14 15) (Node3 3 16 17 18) (Node3 3 19 20 21))) (One (Node3 3 22 23 24))) (One 25)"},
+      {40,
+       "Deep 40 (Three 1 2 3) (Deep 36 (Three (Node3 3 4 5 6) (Node3 3 7 8 9) (Node3 3 10 11 12)) "
+       "(Deep 18 (One (Node3 9 (Node3 3 13 14 15) (Node3 3 16 17 18) (Node3 3 19 20 21))) (EmptyT) "
+       "(One (Node3 9 (Node3 3 22 23 24) (Node3 3 25 26 27) (Node3 3 28 29 30)))) "
+       "(Three (Node3 3 31 32 33) (Node3 3 34 35 36) (Node3 3 37 38 39))) (One 40)"},
   };
   for (const ShapeRow& r : rows) EXPECT_EQ(S::showTree(S::fromList(upTo(r.n))), r.shape) << r.n;
   // Every length up to a few levels: the elements in order and every cached size right.
@@ -98,8 +105,9 @@ TEST(SequenceConstruction, FromFunctionShapesAndDeferral) {
       {7, "Deep 7 (Two 0 1) (Single (Node3 3 2 3 4)) (Two 5 6)"},
       {9, "Deep 9 (Three 0 1 2) (Single (Node3 3 3 4 5)) (Three 6 7 8)"},
       {10, "Deep 10 (Two 0 1) (Deep 6 (One (Node3 3 2 3 4)) (EmptyT) (One (Node3 3 5 6 7))) (Two 8 9)"},
-      {16, "Deep 16 (Two 0 1) (Deep 12 (Two (Node3 3 2 3 4) (Node3 3 5 6 7)) (EmptyT) "
-           "(Two (Node3 3 8 9 10) (Node3 3 11 12 13))) (Two 14 15)"},
+      {16,
+       "Deep 16 (Two 0 1) (Deep 12 (Two (Node3 3 2 3 4) (Node3 3 5 6 7)) (EmptyT) "
+       "(Two (Node3 3 8 9 10) (Node3 3 11 12 13))) (Two 14 15)"},
   };
   auto id = [](std::int64_t i) { return static_cast<int>(i); };
   for (const ShapeRow& r : rows) EXPECT_EQ(S::showTree(S::fromFunction(r.n, id)), r.shape) << r.n;
@@ -208,8 +216,10 @@ TEST(SequenceConstruction, BalancedFormsAgree) {
     std::string expect = S::showTree(S::replicate(n, 0));
     Sq a = S::fromFunction(n, [](std::int64_t i) { return static_cast<int>(i); });
     Sq b = S::fromListN(n, xs);
-    Sq c = S::iterateN(n, [](int v) { return v + 1; }, 0);
-    auto [final, d] = S::replicateAState(n, [](const int& st) { return std::pair<int, int>(st + 1, st); }, 0);
+    Sq c = S::iterateN(
+        n, [](int v) { return v + 1; }, 0);
+    auto [final, d] = S::replicateAState(
+        n, [](const int& st) { return std::pair<int, int>(st + 1, st); }, 0);
     EXPECT_EQ(final, n);
     for (const Sq* s : {&a, &b, &c, &d}) {
       ASSERT_EQ(elems(*s), xs) << n;
@@ -241,17 +251,23 @@ TEST(SequenceConstruction, ListPrefixesIterationAndActions) {
 
   // iterateN calls f only for the elements used, each value shared with the next step.
   int calls = 0;
-  Sq it = S::iterateN(4, [&calls](int v) {
-    ++calls;
-    return v * 3;
-  }, 1);
+  Sq it = S::iterateN(
+      4, [&calls](int v) {
+        ++calls;
+        return v * 3;
+      },
+      1);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(S::index(it, 2), 9);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(elems(it), (std::vector<int>{1, 3, 9, 27}));
   EXPECT_EQ(calls, 3);
-  EXPECT_TRUE(S::iterateN(0, [](int v) { return v; }, 1).empty());
-  EXPECT_THROW((void)S::iterateN(-1, [](int v) { return v; }, 1), zelbase::Error);
+  EXPECT_TRUE(S::iterateN(
+                  0, [](int v) { return v; }, 1)
+                  .empty());
+  EXPECT_THROW((void)S::iterateN(
+                   -1, [](int v) { return v; }, 1),
+               zelbase::Error);
 
   // replicateA over every choice: the first position varies slowest.
   auto all = S::replicateA(2, std::vector<char>{'a', 'b'});
@@ -299,7 +315,8 @@ TEST(SequenceConstruction, UnfoldShapes) {
     ++steps;
     if (i == 1000) return std::nullopt;
     return std::pair<L, int>(i % 2 ? failing() : L(i), i + 1);
-  }, 0);
+  },
+                    0);
   EXPECT_EQ(steps, 1001);
   EXPECT_EQ(u.size(), 1000);
   EXPECT_TRUE(u.tree().middle().isEvaluated());
@@ -322,7 +339,8 @@ TEST(SequenceConstruction, UnfoldShapes) {
     Sq l = S::unfoldl([n](const int& i) -> std::optional<std::pair<int, int>> {
       if (i > n) return std::nullopt;
       return std::pair<int, int>(i + 1, n + 1 - i);
-    }, 1);
+    },
+                      1);
     EXPECT_EQ(elems(r), upTo(n));
     EXPECT_EQ(elems(l), upTo(n));
     EXPECT_TRUE(S::valid(r) && S::valid(l));
@@ -371,8 +389,12 @@ TEST(SequenceConstruction, ReadingTheViewsAndTheLiftedReader) {
     std::size_t parses;
   };
   const Row rows[] = {
-      {0, "EmptyL", 1}, {11, "EmptyL", 1}, {5, "1 :< fromList [2,3]", 1}, {6, "1 :< fromList [2,3]", 0},
-      {6, "(1 :< fromList [2,3])", 1}, {0, "1 :< 2 :< fromList []", 0},
+      {0, "EmptyL", 1},
+      {11, "EmptyL", 1},
+      {5, "1 :< fromList [2,3]", 1},
+      {6, "1 :< fromList [2,3]", 0},
+      {6, "(1 :< fromList [2,3])", 1},
+      {0, "1 :< 2 :< fromList []", 0},
   };
   for (const Row& r : rows) {
     std::size_t whole = 0;

@@ -107,8 +107,8 @@ TEST(SequenceCore, AFailingMiddleIsReachedOnlyWhenNeeded) {
   EXPECT_EQ(s.size(), 7);
   EXPECT_EQ(S::viewl(s).head(), 1);
   EXPECT_EQ(S::viewr(s).last(), 7);
-  EXPECT_EQ(S::viewl(s).rest().size(), 6);       // the prefix keeps an item
-  Sq grown = S::snoc(S::snoc(s, 8), 9);            // the suffix has room: the middle is left alone
+  EXPECT_EQ(S::viewl(s).rest().size(), 6);  // the prefix keeps an item
+  Sq grown = S::snoc(S::snoc(s, 8), 9);  // the suffix has room: the middle is left alone
   EXPECT_EQ(grown.size(), 9);
   EXPECT_EQ(errorOf([&] { (void)S::snoc(grown, 10); }), "middle");  // a full suffix forces it
   S::ViewL<int> once = S::viewl(S::viewl(s).rest());
@@ -261,8 +261,11 @@ TEST(SequenceCore, EqualityAndOrdering) {
     zelbase::Ordering want;
   };
   const Row rows[] = {
-      {Sq(), Sq(), zelbase::EQ},   {Sq(), Sq{1}, zelbase::LT},        {range(1, 3), range(1, 4), zelbase::LT},
-      {Sq{2}, Sq{1, 5}, zelbase::GT}, {range(1, 40), rangeByCons(1, 40), zelbase::EQ},
+      {Sq(), Sq(), zelbase::EQ},
+      {Sq(), Sq{1}, zelbase::LT},
+      {range(1, 3), range(1, 4), zelbase::LT},
+      {Sq{2}, Sq{1, 5}, zelbase::GT},
+      {range(1, 40), rangeByCons(1, 40), zelbase::EQ},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(S::compare(r.x, r.y), r.want);

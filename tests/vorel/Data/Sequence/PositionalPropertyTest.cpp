@@ -86,7 +86,8 @@ void runRandomPositional(unsigned seed, int steps) {
       case 3:
         v.seq = S::deleteAt(i, s);
         if (in) v.model.erase(v.model.begin() + i);
-        else ASSERT_TRUE(v.seq.same(s)) << where;
+        else
+          ASSERT_TRUE(v.seq.same(s)) << where;
         break;
       case 4:
         v.seq = S::update(i, next, s);

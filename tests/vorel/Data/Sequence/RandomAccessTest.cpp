@@ -309,8 +309,10 @@ TEST(SequenceRandomAccess, SubscriptOutsideRaises) {
     for (int way = 0; way < 3; ++way) {
       try {
         if (way == 0) (void)s[c.i];
-        else if (way == 1) (void)s.at(c.i);
-        else (void)S::index(s, c.i);
+        else if (way == 1)
+          (void)s.at(c.i);
+        else
+          (void)S::index(s, c.i);
         ADD_FAILURE() << "no error, way " << way;
       } catch (const zelbase::Error& e) {
         EXPECT_NE(std::string(e.what()).find(msg), std::string::npos) << e.what();

@@ -327,7 +327,9 @@ TEST(SequenceShape, JoinWithEmptyAndSingleTrees) {
   j = S::appendTree<int>(L(x), ls, 4, L(y));
   EXPECT_EQ(j.prefix().size(), 2);
   EXPECT_FALSE(j.middle().isEvaluated());
-  EXPECT_EQ(names(j), "1155667788" "99");
+  EXPECT_EQ(names(j),
+            "1155667788"
+            "99");
   EXPECT_EQ(j.cachedSize(), 12);
   // Two loose nodes, Single and empty: Deep (One x) EmptyT (Two a b).
   j = S::appendTree<int>(L(x), ls, 2, L(e));

@@ -308,7 +308,9 @@ std::vector<KV> stressInput(int n, int kind, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<KV> v;
   for (int i = 0; i < n; ++i) {
-    int k = kind == 0 ? static_cast<int>(rng() % 16) : kind == 1 ? i : kind == 2 ? n - i : 7;
+    int k = kind == 0 ? static_cast<int>(rng() % 16) : kind == 1 ? i
+                                                   : kind == 2   ? n - i
+                                                                 : 7;
     v.emplace_back(k, i);
   }
   return v;

@@ -28,7 +28,6 @@ using sweeptest::lists;
 using sweeptest::message;
 using sweeptest::shape;
 
-
 // A sequence of n elements that raise when forced, in the shape of build(n, shape).
 S::Seq<int> poisoned(int n, int shp = 2) {
   return S::fmap([](int) -> int { throw std::runtime_error("forced"); }, build(n, shp));
@@ -271,9 +270,9 @@ TEST(SweepTailsTest, PositionTreesOfTheSevenElementTree) {
   S::Seq<int> s = seven();
   const std::vector<std::string> tails{
       "Deep 7 (Two 0 1) (Single (Node3 3 2 3 4)) (Two 5 6)", "Deep 6 (One 1) (Single (Node3 3 2 3 4)) (Two 5 6)",
-      "Deep 5 (Three 2 3 4) (EmptyT) (Two 5 6)",             "Deep 4 (Two 3 4) (EmptyT) (Two 5 6)",
-      "Deep 3 (One 4) (EmptyT) (Two 5 6)",                   "Deep 2 (One 5) (EmptyT) (One 6)",
-      "Single 6",                                            "EmptyT"};
+      "Deep 5 (Three 2 3 4) (EmptyT) (Two 5 6)", "Deep 4 (Two 3 4) (EmptyT) (Two 5 6)",
+      "Deep 3 (One 4) (EmptyT) (Two 5 6)", "Deep 2 (One 5) (EmptyT) (One 6)",
+      "Single 6", "EmptyT"};
   const std::vector<std::string> inits{"EmptyT",
                                        "Single 0",
                                        "Deep 2 (One 0) (EmptyT) (One 1)",

@@ -26,7 +26,6 @@ using sweeptest::lists;
 using sweeptest::message;
 using sweeptest::shape;
 
-
 // The slot at position i, unforced.
 template <class T>
 const zelbase::Lazy<T>& slot(const S::Seq<T>& s, std::int64_t i) {

@@ -190,9 +190,9 @@ TEST(SetValid, EachCheckCatchesItsFault) {
   EXPECT_TRUE(S::valid(IS()));
   EXPECT_TRUE(S::valid(range(1, 100)));
   EXPECT_FALSE(S::balanced(node(5, node(2, leaf(1), IS()), IS())));  // 2 against 0
-  EXPECT_TRUE(S::balanced(node(5, range(1, 3), leaf(6))));           // 3 against 1
+  EXPECT_TRUE(S::balanced(node(5, range(1, 3), leaf(6))));  // 3 against 1
   EXPECT_FALSE(S::balanced(node(5, S::fromDistinctAscList<int, Lt<int>>({1, 2, 3, 4}), leaf(6))));
-  EXPECT_FALSE(S::ordered(node(2, leaf(2), IS())));                       // equal to its bound
+  EXPECT_FALSE(S::ordered(node(2, leaf(2), IS())));  // equal to its bound
   EXPECT_FALSE(S::ordered(node(4, node(2, leaf(1), leaf(5)), leaf(6))));  // 5 above 4 on the left
   EXPECT_FALSE(S::validsize(S::Bin(4, 2, leaf(1), leaf(3))));
   EXPECT_FALSE(S::valid(S::Bin(4, 2, leaf(1), leaf(3))));

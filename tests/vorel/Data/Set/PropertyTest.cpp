@@ -22,7 +22,7 @@ using settest::Lt;
 using Model = std::set<int>;
 
 class Runner {
- public:
+public:
   explicit Runner(std::uint64_t seed) : rng_(seed) {}
 
   int value() { return static_cast<int>(rng_() % 200); }
@@ -203,7 +203,7 @@ class Runner {
     EXPECT_EQ(S::lookupMax(s), m.empty() ? std::nullopt : std::optional<int>(*m.rbegin()));
   }
 
- private:
+private:
   std::mt19937_64 rng_;
 };
 

@@ -86,7 +86,6 @@ inline std::string tags(const TS& s) {
   return r;
 }
 
-
 // Small hand-built and ranged sets for the shape and call-order tests.
 inline IS leaf(int x) { return vorel::Data::Set::Internal::Bin(1, x, IS(), IS()); }
 inline IS node(int x, const IS& l, const IS& r) { return vorel::Data::Set::Internal::bin(x, l, r); }

@@ -231,9 +231,9 @@ TEST(TreeUnfolds, BreadthFirstShapesAndOrder) {
   std::vector<std::string> order;
   auto step = [&order](const std::string& s) {
     order.push_back(s);
-    std::vector<std::string> kids = s == "r" ? std::vector<std::string>{"a", "b"}
-                                   : s == "a" ? std::vector<std::string>{"c", "d"}
-                                              : std::vector<std::string>{};
+    std::vector<std::string> kids = s == "r"   ? std::vector<std::string>{"a", "b"}
+                                    : s == "a" ? std::vector<std::string>{"c", "d"}
+                                               : std::vector<std::string>{};
     return zelbase::IdentityV<std::pair<std::string, std::vector<std::string>>>{{s, kids}};
   };
   auto t = T::unfoldTreeM_BF(step, std::string("r")).value;

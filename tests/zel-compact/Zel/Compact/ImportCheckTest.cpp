@@ -71,7 +71,8 @@ bool trieValid(const Trie& t, std::uint64_t parent, std::uint64_t pm, bool right
   if (pm != 0 && ((p & ~(pm | (pm - 1))) != parent || ((p & pm) != 0) != right)) return false;
   if (!t.isBin()) {
     if constexpr (requires { t.bitmap(); }) return (p & 63) == 0 && t.bitmap() != 0;
-    else return true;
+    else
+      return true;
   }
   const std::uint64_t m = static_cast<std::uint64_t>(t.mask());
   if (m == 0 || (m & (m - 1)) != 0 || (pm != 0 && m >= pm) || (p & (m | (m - 1))) != 0) return false;
@@ -158,7 +159,9 @@ void everySingleByteChange(const T& x) {
         Blocks bytes = e.bytes;
         auto& c = reinterpret_cast<unsigned char&>(bytes[b][i]);
         const unsigned char before = c;
-        c = op == 0 ? c ^ 0x01 : op == 1 ? c ^ 0x80 : op == 2 ? 0x00 : 0xFF;
+        c = op == 0 ? c ^ 0x01 : op == 1 ? c ^ 0x80
+                             : op == 2   ? 0x00
+                                         : 0xFF;
         if (c == before) continue;
         SCOPED_TRACE("block " + std::to_string(b) + ", byte " + std::to_string(i) + ", change " + std::to_string(op));
         std::string why;

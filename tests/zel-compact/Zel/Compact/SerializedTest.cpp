@@ -164,7 +164,7 @@ TEST(SerializedCorruption, EveryBadImportGivesNoHandleAndSaysWhy) {
   ASSERT_EQ(good.bytes[0].size(), 168u);
   ASSERT_TRUE(importOf(good));
   const std::uint64_t base = wordAt(good.bytes[0], 8);  // the block's recorded address
-  const std::uint64_t one = std::uint64_t{1} << 40;      // an element size of 1 in a count word
+  const std::uint64_t one = std::uint64_t{1} << 40;  // an element size of 1 in a count word
 
   struct Case {
     const char* name;
@@ -268,9 +268,11 @@ TEST(SerializedAcrossProcesses, ChildProcessImportsTheFile) {
   sc.serializedCompactRoot = reinterpret_cast<S::Ptr>(static_cast<std::uintptr_t>(get()));
   for (std::uint64_t i = 0; i < n; ++i) sc.serializedCompactBlockList.emplace_back(nullptr, get());
   std::string why;
-  auto c = S::importCompact(sc, [&](std::byte* at, std::uint64_t size) {
-    in.read(reinterpret_cast<char*>(at), static_cast<std::streamsize>(size));
-  }, &why);
+  auto c = S::importCompact(
+      sc, [&](std::byte* at, std::uint64_t size) {
+        in.read(reinterpret_cast<char*>(at), static_cast<std::streamsize>(size));
+      },
+      &why);
   ASSERT_TRUE(c) << why;
   const auto& [map, names] = C::getCompact(*c);
   const auto expected = catalogue();

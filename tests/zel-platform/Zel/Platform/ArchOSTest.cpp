@@ -50,7 +50,7 @@ struct ArchRow {
   Arch arch;
   Arch::Kind kind;
   const char* name;
-  const char* text;    // at precedence 0
+  const char* text;  // at precedence 0
   const char* text11;  // at precedence 11
   bool arm;
 };
@@ -340,18 +340,18 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
 
   // Anything else is no parse.
   const char* bad[] = {
-      "ArchPPC_64",                    // a missing field
-      "ArchARM ARMv7 [VFPv3] ",        // a missing convention
-      "ArchARM ARMv7 VFPv3 HARD",      // the list needs brackets
-      "ArchARM ARMv8 [] HARD",         // no such version
-      "ArchARM ARMv7 [NEON,] HARD",    // a stray comma
-      "ArchPPC_64 ELF_V3",             //
-      "x86_64",                        // name strings are not read
-      "archX86",                       //
-      "ArchX86)",                      //
-      "((ArchX86)",                    //
-      "ArchX86 ArchX86",               //
-      "",                              //
+      "ArchPPC_64",  // a missing field
+      "ArchARM ARMv7 [VFPv3] ",  // a missing convention
+      "ArchARM ARMv7 VFPv3 HARD",  // the list needs brackets
+      "ArchARM ARMv8 [] HARD",  // no such version
+      "ArchARM ARMv7 [NEON,] HARD",  // a stray comma
+      "ArchPPC_64 ELF_V3",  //
+      "x86_64",  // name strings are not read
+      "archX86",  //
+      "ArchX86)",  //
+      "((ArchX86)",  //
+      "ArchX86 ArchX86",  //
+      "",  //
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
@@ -359,11 +359,11 @@ TEST(ArchOS, ReadingFollowsPrecedenceAndTokens) {
   }
   const char* badRecords[] = {
       "ArchOS {archOS_OS = OSLinux, archOS_arch = ArchX86}",  // fields out of order
-      "ArchOS {archOS_arch = ArchX86}",                         // a missing field
-      "ArchOS {archOS_arch = ArchX86, archOS_OS = OSLinux",     // no closing brace
-      "ArchOS {archOS_arch : ArchX86, archOS_OS = OSLinux}",    // no equals sign
-      "ArchOS ArchX86 OSLinux",                                 // not the record form
-      "ArchOS {archOS_arch = ArchX86, archOS_OS = linux}",      //
+      "ArchOS {archOS_arch = ArchX86}",  // a missing field
+      "ArchOS {archOS_arch = ArchX86, archOS_OS = OSLinux",  // no closing brace
+      "ArchOS {archOS_arch : ArchX86, archOS_OS = OSLinux}",  // no equals sign
+      "ArchOS ArchX86 OSLinux",  // not the record form
+      "ArchOS {archOS_arch = ArchX86, archOS_OS = linux}",  //
   };
   for (const char* t : badRecords) {
     SCOPED_TRACE(t);

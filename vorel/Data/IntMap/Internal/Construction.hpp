@@ -153,7 +153,8 @@ private:
     ++i;
     while (i < es_.size() && natFromInt(es_[i].first) == k) {
       if (distinct_) v = es_[i].second;
-      else v = combineWithKey<Strict>(f_, k, es_[i].second, v);
+      else
+        v = combineWithKey<Strict>(f_, k, es_[i].second, v);
       if constexpr (Strict) v = strictCell(v);
       ++i;
     }

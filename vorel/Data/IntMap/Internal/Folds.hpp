@@ -229,7 +229,8 @@ template <class F, class V>
   std::optional<V> acc;
   detail::forEachDesc(m, [&](const Node<V>& n) {
     if (!acc) acc.emplace(n.value().force());
-    else acc.emplace(f(n.value().force(), *acc));
+    else
+      acc.emplace(f(n.value().force(), *acc));
   });
   return std::move(*acc);
 }
@@ -239,7 +240,8 @@ template <class F, class V>
   std::optional<V> acc;
   detail::forEachAsc(m, [&](const Node<V>& n) {
     if (!acc) acc.emplace(n.value().force());
-    else acc.emplace(f(*acc, n.value().force()));
+    else
+      acc.emplace(f(*acc, n.value().force()));
   });
   return std::move(*acc);
 }
@@ -269,8 +271,10 @@ V extremum(const IntMap<V>& m, const char* msg, zelbase::SourceLocation where) {
   std::optional<V> acc;
   forEachAsc(m, [&](const Node<V>& n) {
     if (!acc) acc.emplace(n.value().force());
-    else if constexpr (Max) acc.emplace(O::max(*acc, n.value().force()));
-    else acc.emplace(O::min(*acc, n.value().force()));
+    else if constexpr (Max)
+      acc.emplace(O::max(*acc, n.value().force()));
+    else
+      acc.emplace(O::min(*acc, n.value().force()));
   });
   return std::move(*acc);
 }

@@ -12,7 +12,6 @@
 
 namespace vorel::Data::IntMap::Internal {
 
-
 // ---------------------------------------------------------------------------------------
 // Equality and ordering
 
@@ -59,7 +58,8 @@ template <class C, class V, class W>
     if (i.key() != j.key()) return i.key() < j.key() ? zelbase::Ordering::LT : zelbase::Ordering::GT;
     zelbase::Ordering o;
     if constexpr (detail::takesCells<C>) o = cmp(i.cell(), j.cell());
-    else o = cmp(i.cell().force(), j.cell().force());
+    else
+      o = cmp(i.cell().force(), j.cell().force());
     if (o != zelbase::Ordering::EQ) return o;
   }
 }
@@ -88,7 +88,6 @@ template <class V>
 [[nodiscard]] IntMap<V> min(const IntMap<V>& a, const IntMap<V>& b) {
   return compare(a, b) == zelbase::Ordering::GT ? b : a;
 }
-
 
 // The map as a mapping context over its values: zelbase::fmap(f, m) is map(f, m).
 struct IntMapOf {

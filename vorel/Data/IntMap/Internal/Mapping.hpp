@@ -25,10 +25,12 @@ IntMap<W> mapGo(F& f, const Node<V>* n) {
   if (n->isTip()) {
     if constexpr (Strict) {
       if constexpr (WithKey) return tip<W>(n->key(), storeResult<true, W>(f(s(n->key()), arg<F>(n->value()))));
-      else return tip<W>(n->key(), storeResult<true, W>(f(arg<F>(n->value()))));
+      else
+        return tip<W>(n->key(), storeResult<true, W>(f(arg<F>(n->value()))));
     } else {
       if constexpr (WithKey) return tip<W>(n->key(), deferApply<W>(f, std::tuple<Key>(s(n->key())), n->value()));
-      else return tip<W>(n->key(), deferApply<W>(f, std::tuple<>(), n->value()));
+      else
+        return tip<W>(n->key(), deferApply<W>(f, std::tuple<>(), n->value()));
     }
   }
   IntMap<W> l = mapGo<Strict, WithKey, W>(f, n->left().node());
@@ -318,7 +320,8 @@ auto traverseGo(F& f, const Node<V>* n) -> zelbase::Apply<C, IntMap<W>> {
   const std::uint64_t m = n->mask();
   auto build = [p, m](const IntMap<W>& l, const IntMap<W>& r) -> IntMap<W> {
     if constexpr (Maybe) return binNN(p, m, l, r);
-    else return binN(p, m, l, r);
+    else
+      return binN(p, m, l, r);
   };
   if (s(m) < 0) {
     auto ra = traverseGo<Strict, Maybe, C, W>(f, n->right().node());

@@ -62,12 +62,14 @@ struct MergeWalk {
   template <class C, class X, class Z, class R>
   static auto makeMissing(const R& r) {
     if constexpr (requires { r.template make<C, X, Z>(); }) return r.template make<C, X, Z>();
-    else return r.template make<C, X>();
+    else
+      return r.template make<C, X>();
   }
   template <class C, class X, class Y, class Z, class R>
   static auto makeMatched(const R& r) {
     if constexpr (requires { r.template make<C, X, Y, Z>(); }) return r.template make<C, X, Y, Z>();
-    else return r.template make<C, X, Y>();
+    else
+      return r.template make<C, X, Y>();
   }
 };
 
@@ -111,8 +113,10 @@ struct PreserveMissingRecipe {
     return {[](const IntMap<X>& m) { return zelbase::Applicative<C>::pure(m); },
             [](Key, const zelbase::Lazy<X>& x) { return zelbase::Applicative<C>::pure(OptCell<X>(x)); }, true};
   }
-  template <class X> using Out = X;
-  template <class X> using Ctx = void;
+  template <class X>
+  using Out = X;
+  template <class X>
+  using Ctx = void;
 };
 // Keeps the entries, the subtrees as they are.
 [[nodiscard]] inline PreserveMissingRecipe preserveMissing() { return {}; }
@@ -126,8 +130,10 @@ struct DropMissingRecipe {
             true};
   }
   // Stores no value: fits the result type the other tactics fix.
-  template <class X> using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
-  template <class X> using Ctx = void;
+  template <class X>
+  using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
+  template <class X>
+  using Ctx = void;
 };
 // Drops the entries without visiting them; it fits any result value type.
 [[nodiscard]] inline DropMissingRecipe dropMissing() { return {}; }
@@ -135,8 +141,10 @@ struct DropMissingRecipe {
 template <bool Strict, class G>
 struct MapMissingRecipe {
   G g;
-  template <class X> using Out = detail::ResultValue<G, Key, detail::ValArg<G, X>>;
-  template <class X> using Ctx = void;
+  template <class X>
+  using Out = detail::ResultValue<G, Key, detail::ValArg<G, X>>;
+  template <class X>
+  using Ctx = void;
   template <class C, class X, class Y = Out<X>>
   WhenMissing<C, X, Y> make() const {
     return {[g = g](const IntMap<X>& m) mutable {
@@ -144,7 +152,8 @@ struct MapMissingRecipe {
             },
             [g = g](Key k, const zelbase::Lazy<X>& x) mutable {
               if constexpr (Strict) return zelbase::Applicative<C>::pure(OptCell<Y>(detail::storeResult<true, Y>(g(k, detail::arg<G>(x)))));
-              else return zelbase::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<Key>(k), x)));
+              else
+                return zelbase::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<Key>(k), x)));
             },
             true};
   }
@@ -158,8 +167,10 @@ template <class G>
 template <bool Strict, class G>
 struct MapMaybeMissingRecipe {
   G g;
-  template <class X> using Out = detail::OptValue<detail::MissingResult<G, X>>;
-  template <class X> using Ctx = void;
+  template <class X>
+  using Out = detail::OptValue<detail::MissingResult<G, X>>;
+  template <class X>
+  using Ctx = void;
   template <class C, class X, class Y = Out<X>>
   WhenMissing<C, X, Y> make() const {
     auto none = detail::sharedPure<C>(OptCell<Y>());
@@ -170,7 +181,8 @@ struct MapMaybeMissingRecipe {
               auto r = g(k, detail::arg<G>(x));
               if (!r) {
                 if constexpr (Strict) return none.force();
-                else return zelbase::Applicative<C>::pure(OptCell<Y>());
+                else
+                  return zelbase::Applicative<C>::pure(OptCell<Y>());
               }
               return zelbase::Applicative<C>::pure(OptCell<Y>(detail::storeResult<Strict, Y>(*std::move(r))));
             },
@@ -186,8 +198,10 @@ template <class G>
 template <class P>
 struct FilterMissingRecipe {
   P p;
-  template <class X> using Out = X;
-  template <class X> using Ctx = void;
+  template <class X>
+  using Out = X;
+  template <class X>
+  using Ctx = void;
   template <class C, class X>
   WhenMissing<C, X, X> make() const {
     auto none = detail::sharedPure<C>(OptCell<X>());
@@ -242,8 +256,10 @@ template <class P, class X>
 template <class P>
 struct FilterAMissingRecipe {
   P p;
-  template <class X> using Out = X;
-  template <class X> using Ctx = zelbase::ContextTag<detail::MissingResult<P, X>>;
+  template <class X>
+  using Out = X;
+  template <class X>
+  using Ctx = zelbase::ContextTag<detail::MissingResult<P, X>>;
   template <class C, class X>
   WhenMissing<C, X, X> make() const {
     return {[p = p](const IntMap<X>& m) { return filterWithKeyA(p, m); },
@@ -263,8 +279,10 @@ template <class P>
 template <bool Strict, class G>
 struct TraverseMissingRecipe {
   G g;
-  template <class X> using Out = detail::UnlazyT<zelbase::ContextValue<detail::MissingResult<G, X>>>;
-  template <class X> using Ctx = zelbase::ContextTag<detail::MissingResult<G, X>>;
+  template <class X>
+  using Out = detail::UnlazyT<zelbase::ContextValue<detail::MissingResult<G, X>>>;
+  template <class X>
+  using Ctx = zelbase::ContextTag<detail::MissingResult<G, X>>;
   template <class C, class X, class Y = Out<X>>
   WhenMissing<C, X, Y> make() const {
     return {[g = g](const IntMap<X>& m) mutable { return detail::traverseImpl<Strict, false>(g, m); },
@@ -284,8 +302,10 @@ template <class G>
 template <bool Strict, class G>
 struct TraverseMaybeMissingRecipe {
   G g;
-  template <class X> using Out = detail::OptValue<zelbase::ContextValue<detail::MissingResult<G, X>>>;
-  template <class X> using Ctx = zelbase::ContextTag<detail::MissingResult<G, X>>;
+  template <class X>
+  using Out = detail::OptValue<zelbase::ContextValue<detail::MissingResult<G, X>>>;
+  template <class X>
+  using Ctx = zelbase::ContextTag<detail::MissingResult<G, X>>;
   template <class C, class X, class Y = Out<X>>
   WhenMissing<C, X, Y> make() const {
     return {[g = g](const IntMap<X>& m) mutable { return detail::traverseImpl<Strict, true>(g, m); },
@@ -304,8 +324,10 @@ template <class G>
 template <bool Strict, class G>
 struct ZipWithMatchedRecipe {
   G g;
-  template <class X, class Y> using Out = detail::ResultValue<G, Key, detail::ValArg<G, X>, detail::ValArg<G, Y>>;
-  template <class X, class Y> using Ctx = void;
+  template <class X, class Y>
+  using Out = detail::ResultValue<G, Key, detail::ValArg<G, X>, detail::ValArg<G, Y>>;
+  template <class X, class Y>
+  using Ctx = void;
   template <class C, class X, class Y, class Z = Out<X, Y>>
   WhenMatched<C, X, Y, Z> make() const {
     return {[g = g](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -322,8 +344,10 @@ template <class G>
 template <bool Strict, class G>
 struct ZipWithAMatchedRecipe {
   G g;
-  template <class X, class Y> using Out = detail::UnlazyT<zelbase::ContextValue<detail::MatchedResult<G, X, Y>>>;
-  template <class X, class Y> using Ctx = zelbase::ContextTag<detail::MatchedResult<G, X, Y>>;
+  template <class X, class Y>
+  using Out = detail::UnlazyT<zelbase::ContextValue<detail::MatchedResult<G, X, Y>>>;
+  template <class X, class Y>
+  using Ctx = zelbase::ContextTag<detail::MatchedResult<G, X, Y>>;
   template <class C, class X, class Y, class Z = Out<X, Y>>
   WhenMatched<C, X, Y, Z> make() const {
     return {[g = g](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -341,8 +365,10 @@ template <class G>
 template <bool Strict, class G>
 struct ZipWithMaybeMatchedRecipe {
   G g;
-  template <class X, class Y> using Out = detail::OptValue<detail::MatchedResult<G, X, Y>>;
-  template <class X, class Y> using Ctx = void;
+  template <class X, class Y>
+  using Out = detail::OptValue<detail::MatchedResult<G, X, Y>>;
+  template <class X, class Y>
+  using Ctx = void;
   template <class C, class X, class Y, class Z = Out<X, Y>>
   WhenMatched<C, X, Y, Z> make() const {
     return {[g = g](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -361,8 +387,10 @@ template <class G>
 template <bool Strict, class G>
 struct ZipWithMaybeAMatchedRecipe {
   G g;
-  template <class X, class Y> using Out = detail::OptValue<zelbase::ContextValue<detail::MatchedResult<G, X, Y>>>;
-  template <class X, class Y> using Ctx = zelbase::ContextTag<detail::MatchedResult<G, X, Y>>;
+  template <class X, class Y>
+  using Out = detail::OptValue<zelbase::ContextValue<detail::MatchedResult<G, X, Y>>>;
+  template <class X, class Y>
+  using Ctx = zelbase::ContextTag<detail::MatchedResult<G, X, Y>>;
   template <class C, class X, class Y, class Z = Out<X, Y>>
   WhenMatched<C, X, Y, Z> make() const {
     return {[g = g](Key k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -460,7 +488,6 @@ struct MergeA {
     return A::liftA2([k1, k2](const OptCell<Z>& r2, const OptCell<Z>& r1) { return subdoubleton(k2, k1, r2, r1); },
                      std::move(a2), std::move(a1));
   }
-
 };
 
 // The combination of the pure merge: every action's result used directly; the right part
@@ -527,36 +554,50 @@ struct TacticWalk {
     if (a->isTip()) return merge2(a->key(), a->value(), t2);
     if (b->isTip()) return merge1(b->key(), b->value(), t1);
     if (a->mask() > b->mask()) {
-      if (nomatchW(b->key(), a->key(), a->mask())) return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
-      if (zeroW(b->key(), a->mask())) return c.node(a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return c.sub1(a->right()); });
-      return c.node(a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return go(a->right(), t2); });
+      if (nomatchW(b->key(), a->key(), a->mask())) return c.join(
+          a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
+      if (zeroW(b->key(), a->mask())) return c.node(
+          a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return c.sub1(a->right()); });
+      return c.node(
+          a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return go(a->right(), t2); });
     }
     if (b->mask() > a->mask()) {
-      if (nomatchW(a->key(), b->key(), b->mask())) return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
-      if (zeroW(a->key(), b->mask())) return c.node(b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return c.sub2(b->right()); });
-      return c.node(b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return go(t1, b->right()); });
+      if (nomatchW(a->key(), b->key(), b->mask())) return c.join(
+          a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
+      if (zeroW(a->key(), b->mask())) return c.node(
+          b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return c.sub2(b->right()); });
+      return c.node(
+          b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return go(t1, b->right()); });
     }
     if (a->key() == b->key())
-      return c.node(a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
-    return c.join(a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
+      return c.node(
+          a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
+    return c.join(
+        a->key(), [&] { return c.sub1(t1); }, b->key(), [&] { return c.sub2(t2); });
   }
   // The first map's lone leaf (k1, x1) against a part t of the second map.
   R merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
     const Node<Y>* b = t.node();
     if (!b) return c.single1(k1, x1);
     if (b->isTip()) return c.tips(k1, x1, b->key(), b->value());
-    if (nomatchW(k1, b->key(), b->mask())) return c.join(k1, [&] { return c.single1(k1, x1); }, b->key(), [&] { return c.sub2(t); });
-    if (zeroW(k1, b->mask())) return c.node(b->key(), b->mask(), [&] { return merge2(k1, x1, b->left()); }, [&] { return c.sub2(b->right()); });
-    return c.node(b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return merge2(k1, x1, b->right()); });
+    if (nomatchW(k1, b->key(), b->mask())) return c.join(
+        k1, [&] { return c.single1(k1, x1); }, b->key(), [&] { return c.sub2(t); });
+    if (zeroW(k1, b->mask())) return c.node(
+        b->key(), b->mask(), [&] { return merge2(k1, x1, b->left()); }, [&] { return c.sub2(b->right()); });
+    return c.node(
+        b->key(), b->mask(), [&] { return c.sub2(b->left()); }, [&] { return merge2(k1, x1, b->right()); });
   }
   // The second map's lone leaf (k2, x2) against a part t of the first map.
   R merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
     const Node<X>* a = t.node();
     if (!a) return c.single2(k2, x2);
     if (a->isTip()) return c.tips(a->key(), a->value(), k2, x2);
-    if (nomatchW(k2, a->key(), a->mask())) return c.join(a->key(), [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
-    if (zeroW(k2, a->mask())) return c.node(a->key(), a->mask(), [&] { return merge1(k2, x2, a->left()); }, [&] { return c.sub1(a->right()); });
-    return c.node(a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return merge1(k2, x2, a->right()); });
+    if (nomatchW(k2, a->key(), a->mask())) return c.join(
+        a->key(), [&] { return c.sub1(t); }, k2, [&] { return c.single2(k2, x2); });
+    if (zeroW(k2, a->mask())) return c.node(
+        a->key(), a->mask(), [&] { return merge1(k2, x2, a->left()); }, [&] { return c.sub1(a->right()); });
+    return c.node(
+        a->key(), a->mask(), [&] { return c.sub1(a->left()); }, [&] { return merge1(k2, x2, a->right()); });
   }
 };
 

@@ -47,8 +47,10 @@ void checkPlaced(const IntMap<C>& r, std::uint64_t k, std::uint64_t m) {
   if (!n) return;
   bool ok;
   if (m == 0) ok = n->isTip() && n->key() == k;
-  else if (n->isTip()) ok = !nomatchW(n->key(), k, m);
-  else ok = n->mask() <= m && !nomatchW(n->key(), k, m);
+  else if (n->isTip())
+    ok = !nomatchW(n->key(), k, m);
+  else
+    ok = n->mask() <= m && !nomatchW(n->key(), k, m);
   if (!ok) zelbase::raise(misplacedMessage);
 }
 
@@ -56,7 +58,8 @@ void checkPlaced(const IntMap<C>& r, std::uint64_t k, std::uint64_t m) {
 template <bool Strict, class C, class F, class A, class B>
 zelbase::Lazy<C> combineAB(F& f, std::uint64_t k, const zelbase::Lazy<A>& x, const zelbase::Lazy<B>& y) {
   if constexpr (Strict) return storeResult<true, C>(f(s(k), arg<F>(x), arg<F>(y)));
-  else return deferApply<C>(f, std::tuple<Key>(s(k)), x, y);
+  else
+    return deferApply<C>(f, std::tuple<Key>(s(k)), x, y);
 }
 
 // The node builders of the walk's own operations: the children are computed by calling
@@ -126,17 +129,22 @@ struct Walk {
     if (a->mask() > b->mask()) {
       if (nomatchW(b->key(), a->key(), a->mask())) return join(a->key(), t1, b->key(), t2);
       if (zeroW(b->key(), a->mask()))
-        return bld(a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return one1(a->right()); });
-      return bld(a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return go(a->right(), t2); });
+        return bld(
+            a->key(), a->mask(), [&] { return go(a->left(), t2); }, [&] { return one1(a->right()); });
+      return bld(
+          a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return go(a->right(), t2); });
     }
     if (b->mask() > a->mask()) {
       if (nomatchW(a->key(), b->key(), b->mask())) return join(a->key(), t1, b->key(), t2);
       if (zeroW(a->key(), b->mask()))
-        return bld(b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return one2(b->right()); });
-      return bld(b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return go(t1, b->right()); });
+        return bld(
+            b->key(), b->mask(), [&] { return go(t1, b->left()); }, [&] { return one2(b->right()); });
+      return bld(
+          b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return go(t1, b->right()); });
     }
     if (a->key() == b->key())
-      return bld(a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
+      return bld(
+          a->key(), a->mask(), [&] { return go(a->left(), b->left()); }, [&] { return go(a->right(), b->right()); });
     return join(a->key(), t1, b->key(), t2);
   }
   // The first map's leaf L against a part t of the second map.
@@ -146,8 +154,10 @@ struct Walk {
     if (!b) return one1(L);
     if (b->isTip()) return b->key() == k ? both(L, t) : join(k, L, b->key(), t);
     if (nomatchW(k, b->key(), b->mask())) return join(k, L, b->key(), t);
-    if (zeroW(k, b->mask())) return bld(b->key(), b->mask(), [&] { return leaf1(L, b->left()); }, [&] { return one2(b->right()); });
-    return bld(b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return leaf1(L, b->right()); });
+    if (zeroW(k, b->mask())) return bld(
+        b->key(), b->mask(), [&] { return leaf1(L, b->left()); }, [&] { return one2(b->right()); });
+    return bld(
+        b->key(), b->mask(), [&] { return one2(b->left()); }, [&] { return leaf1(L, b->right()); });
   }
   // The second map's leaf L against a part t of the first map.
   IntMap<C> leaf2(const IntMap<B>& L, const IntMap<A>& t) {
@@ -156,8 +166,10 @@ struct Walk {
     if (!a) return one2(L);
     if (a->isTip()) return a->key() == k ? both(t, L) : join(a->key(), t, k, L);
     if (nomatchW(k, a->key(), a->mask())) return join(a->key(), t, k, L);
-    if (zeroW(k, a->mask())) return bld(a->key(), a->mask(), [&] { return leaf2(L, a->left()); }, [&] { return one1(a->right()); });
-    return bld(a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return leaf2(L, a->right()); });
+    if (zeroW(k, a->mask())) return bld(
+        a->key(), a->mask(), [&] { return leaf2(L, a->left()); }, [&] { return one1(a->right()); });
+    return bld(
+        a->key(), a->mask(), [&] { return one1(a->left()); }, [&] { return leaf2(L, a->right()); });
   }
 };
 

@@ -179,14 +179,16 @@ IntMap<V> updateExtremeGo(G& g, const IntMap<V>& t, zelbase::SourceLocation wher
     return y ? tip<V>(n->key(), std::move(*y)) : IntMap<V>();
   }
   if constexpr (Max) return binCheckRightN(n->key(), n->mask(), n->left(), updateExtremeGo<Max>(g, n->right(), where));
-  else return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
+  else
+    return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
 }
 template <bool Max, class V, class G>
 IntMap<V> updateExtreme(G& g, const IntMap<V>& t, zelbase::SourceLocation where) {
   const Node<V>* n = t.node();
   if (negRoot(n)) {
     if constexpr (Max) return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
-    else return binCheckRightN(n->key(), n->mask(), n->left(), updateExtremeGo<Max>(g, n->right(), where));
+    else
+      return binCheckRightN(n->key(), n->mask(), n->left(), updateExtremeGo<Max>(g, n->right(), where));
   }
   return updateExtremeGo<Max>(g, t, where);
 }
@@ -195,7 +197,8 @@ IntMap<V> updateExtremeImpl(F& f, const IntMap<V>& m, zelbase::SourceLocation wh
   auto g = [&](const Node<V>& n) -> std::optional<zelbase::Lazy<V>> {
     auto r = [&] {
       if constexpr (WithKey) return f(s(n.key()), arg<F>(n.value()));
-      else return f(arg<F>(n.value()));
+      else
+        return f(arg<F>(n.value()));
     }();
     if (!r) return std::nullopt;
     return storeResult<Strict, V>(*std::move(r));

@@ -202,7 +202,8 @@ IntMap<V> buildTree(F& f, std::uint64_t prefix, std::uint64_t bm, std::uint64_t 
     bits = half;
   }
   if constexpr (Strict) return tip<V>(prefix, storeResult<true, V>(f(s(prefix))));
-  else return tip<V>(prefix, zelbase::Lazy<V>::defer([f, k = s(prefix)]() mutable { return f(k); }));
+  else
+    return tip<V>(prefix, zelbase::Lazy<V>::defer([f, k = s(prefix)]() mutable { return f(k); }));
 }
 template <bool Strict, class V, class F>
 IntMap<V> fromSetGo(F& f, const SetI::Node* n) {
@@ -433,7 +434,8 @@ template <class F>
 auto cellPredicate(F& f) {
   return [&f](const auto& x, const auto& y) -> bool {
     if constexpr (takesCells<F>) return static_cast<bool>(f(x, y));
-    else return static_cast<bool>(f(x.force(), y.force()));
+    else
+      return static_cast<bool>(f(x.force(), y.force()));
   };
 }
 

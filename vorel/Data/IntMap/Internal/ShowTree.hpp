@@ -83,7 +83,8 @@ template <class V>
 [[nodiscard]] std::string showTreeWith(bool hang, bool wide, const IntMap<V>& m) {
   std::string out;
   if (hang) detail::showsTreeHang(wide, {}, m.node(), out);
-  else detail::showsTree(wide, {}, {}, m.node(), out);
+  else
+    detail::showsTree(wide, {}, {}, m.node(), out);
   return out;
 }
 template <class V>

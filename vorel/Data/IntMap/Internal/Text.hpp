@@ -65,14 +65,13 @@ template <class V>
                                   .then(zelbase::sequenceP(zelbase::reset(zelbase::readPrecOf<Key>()),
                                                            zelbase::expectPunc(",").then(zelbase::reset(std::move(readValue)))))
                                   .followedBy(zelbase::expectPunc(")")));
-  return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map(
-                                               [](std::vector<std::tuple<Key, V>>&& xs) {
-                                                 std::vector<Entry<V>> es;
-                                                 es.reserve(xs.size());
-                                                 for (auto& t : xs) es.emplace_back(std::get<0>(t), zelbase::Lazy<V>(std::move(std::get<1>(t))));
-                                                 detail::KeepLater<V> later;
-                                                 return detail::insertAll<false>(later, es);
-                                               })));
+  return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map([](std::vector<std::tuple<Key, V>>&& xs) {
+    std::vector<Entry<V>> es;
+    es.reserve(xs.size());
+    for (auto& t : xs) es.emplace_back(std::get<0>(t), zelbase::Lazy<V>(std::move(std::get<1>(t))));
+    detail::KeepLater<V> later;
+    return detail::insertAll<false>(later, es);
+  })));
 }
 
 }  // namespace vorel::Data::IntMap::Internal

@@ -115,7 +115,9 @@ template <class V>
 class IntMap {
 public:
   // The variants, in their declared order.
-  enum class Kind : std::uint8_t { Bin, Tip, Nil };
+  enum class Kind : std::uint8_t { Bin,
+                                   Tip,
+                                   Nil };
 
   using key_type = Key;
   using mapped_type = V;
@@ -480,7 +482,8 @@ struct Inserted {
   std::size_t rest;
 };
 // Whether the builder from ordered lists may meet equal neighbouring keys.
-enum class Distinctness : std::uint8_t { Distinct, Nondistinct };
+enum class Distinctness : std::uint8_t { Distinct,
+                                         Nondistinct };
 inline constexpr Distinctness Distinct = Distinctness::Distinct;
 inline constexpr Distinctness Nondistinct = Distinctness::Nondistinct;
 

@@ -26,7 +26,8 @@ zelbase::Lazy<V> strictCell(const zelbase::Lazy<V>& c) {
 template <bool Strict, class V>
 zelbase::Lazy<V> store(zelbase::Lazy<V> c) {
   if constexpr (Strict) return strictCell(c);
-  else return c;
+  else
+    return c;
 }
 // A function result as a cell: deferred as given, or evaluated.
 template <bool Strict, class W, class X>
@@ -48,7 +49,8 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   for (;;) {
     if (n->isTip()) {
       if (n->key() == k) acc = tip<V>(k, present(*n));
-      else acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+      else
+        acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
       break;
     }
     if (nomatchW(k, n->key(), n->mask())) {
@@ -62,7 +64,8 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   while (d > 0) {
     const Node<V>* p = path[--d];
     if (zeroW(k, p->mask())) acc = binN(p->key(), p->mask(), std::move(acc), p->right());
-    else acc = binN(p->key(), p->mask(), p->left(), std::move(acc));
+    else
+      acc = binN(p->key(), p->mask(), p->left(), std::move(acc));
   }
   return acc;
 }
@@ -76,8 +79,6 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), deleteGo(k, n->left()), n->right());
   return binCheckRightN(n->key(), n->mask(), n->left(), deleteGo(k, n->right()));
 }
-
-
 
 // The descent of adjust and update; change(node) gives the optional new cell. With
 // PrefixTest a Bin outside k is returned unchanged; without, the bit descent goes down to
@@ -98,11 +99,13 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
   if (zeroW(k, n->mask())) {
     IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->left(), change);
     if constexpr (Collapse) return binCheckLeftN(n->key(), n->mask(), std::move(l), n->right());
-    else return binN(n->key(), n->mask(), std::move(l), n->right());
+    else
+      return binN(n->key(), n->mask(), std::move(l), n->right());
   }
   IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->right(), change);
   if constexpr (Collapse) return binCheckRightN(n->key(), n->mask(), n->left(), std::move(r));
-  else return binN(n->key(), n->mask(), n->left(), std::move(r));
+  else
+    return binN(n->key(), n->mask(), n->left(), std::move(r));
 }
 
 // alter: decide(optional current cell) gives the optional new cell.
@@ -131,7 +134,8 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
 template <bool Strict, class V, class F>
 zelbase::Lazy<V> combineWithKey(F& f, std::uint64_t k, const zelbase::Lazy<V>& x, const zelbase::Lazy<V>& y) {
   if constexpr (Strict) return storeResult<true, V>(f(s(k), arg<F>(x), arg<F>(y)));
-  else return deferApply<V>(f, std::tuple<Key>(s(k)), x, y);
+  else
+    return deferApply<V>(f, std::tuple<Key>(s(k)), x, y);
 }
 
 // A key-ignoring adaptor that keeps f's choice of cells or values.
@@ -227,7 +231,7 @@ template <class V, class F>
 // (the cell stored at k before the call, or none; the map of updateWithKey).
 template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> updateLookupWithKey(F f, Key k,
-                                                                                      const IntMap<V>& m) {
+                                                                                        const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
   auto change = [&](const Node<V>& n) {
     old = n.value();

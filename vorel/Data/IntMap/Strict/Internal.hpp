@@ -114,7 +114,7 @@ template <class V, class F>
 }
 template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> updateLookupWithKey(F f, Key k,
-                                                                                      const IntMap<V>& m) {
+                                                                                        const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
   auto change = [&](const Node<V>& n) {
     old = n.value();

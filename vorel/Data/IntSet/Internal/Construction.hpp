@@ -36,23 +36,25 @@ public:
   IntSet finish();
 
 private:
-  enum class Direction : std::uint8_t { Unknown, Up, Down };
+  enum class Direction : std::uint8_t { Unknown,
+                                        Up,
+                                        Down };
   void pushLeaf(std::uint64_t p, std::uint64_t bm);
   void addLeaf(std::uint64_t p, std::uint64_t bm);
   void closeRun();
 
   struct Pending {
-    NodeRef tree;         // a complete subtree awaiting its sibling
-    std::uint64_t mask;   // the mask of the Bin that will join them
+    NodeRef tree;  // a complete subtree awaiting its sibling
+    std::uint64_t mask;  // the mask of the Bin that will join them
   };
   bool haveLeaf_ = false;
   std::uint64_t leafPrefix_ = 0;
   std::uint64_t leafBits_ = 0;
-  NodeRef current_;           // the complete subtree of the run that holds the last leaf
+  NodeRef current_;  // the complete subtree of the run that holds the last leaf
   std::uint64_t lastPrefix_ = 0;
   Direction direction_ = Direction::Unknown;
   std::vector<Pending> stack_;
-  IntSet done_;               // runs already finished
+  IntSet done_;  // runs already finished
 };
 
 // Accumulates keys by insertion, leaf bits of consecutive keys of one leaf together. The

@@ -24,7 +24,7 @@ inline bool operator==(const IntSet& a, const IntSet& b) noexcept { return equal
 inline std::strong_ordering operator<=>(const IntSet& a, const IntSet& b) {
   const zelbase::Ordering o = compare(a, b);
   return o == zelbase::LT ? std::strong_ordering::less
-                       : (o == zelbase::GT ? std::strong_ordering::greater : std::strong_ordering::equal);
+                          : (o == zelbase::GT ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
 // "fromList [x1,x2,...]", in parentheses when d > 10.

@@ -31,7 +31,6 @@ template <class F>
   return b.finish();
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Filtering and antitone splits
 

@@ -100,7 +100,6 @@ template <std::ranges::input_range R>
   return acc;
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Minimum, maximum, neighbours, splits
 

@@ -145,7 +145,9 @@ class Iterator;
 class IntSet {
 public:
   // The variants, in their declared order.
-  enum class Kind : std::uint8_t { Bin, Tip, Nil };
+  enum class Kind : std::uint8_t { Bin,
+                                   Tip,
+                                   Nil };
 
   using value_type = Key;
   using size_type = std::int64_t;

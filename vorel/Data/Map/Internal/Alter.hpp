@@ -33,7 +33,8 @@ struct TraceResult {
 };
 
 // Whether a new value is evaluated before it is stored.
-enum class AreWeStrict { Strict, Lazy };
+enum class AreWeStrict { Strict,
+                         Lazy };
 
 namespace detail {
 
@@ -74,7 +75,7 @@ template <class K, class V, class O>
 // The entry inserted at the end of the recorded path.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insertAlong(BitQueueNS::BitQueue q, const std::type_identity_t<K>& k,
-                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& t) {
+                                       const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& t) {
   if (t.isTip()) return detail::leaf<K, V, O>(k, x);
   auto step = BitQueueNS::unconsQ(q);
   if (!step) return makeBin(t.size(), K(k), x, t.left(), t.right());
@@ -85,7 +86,7 @@ template <class K, class V, class O>
 // The value of the node at the end of the recorded path replaced; no rebalancing.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> replaceAlong(BitQueueNS::BitQueue q, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                          const Map<K, V, O>& t) {
+                                        const Map<K, V, O>& t) {
   if (t.isTip()) return t;
   auto step = BitQueueNS::unconsQ(q);
   if (!step) return makeBin(t.size(), t.key(), x, t.left(), t.right());
@@ -144,7 +145,10 @@ template <class K, class V, class O, class F>
 }
 
 // How a subtree changed in a single-descent alteration.
-enum class AltKind { AltSmaller, AltBigger, AltAdj, AltSame };
+enum class AltKind { AltSmaller,
+                     AltBigger,
+                     AltAdj,
+                     AltSame };
 
 template <class K, class V, class O>
 struct Altered {

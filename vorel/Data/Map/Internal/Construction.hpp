@@ -23,7 +23,8 @@
 namespace vorel::Data::Map::Internal {
 
 // Whether a builder evaluates the values it stores.
-enum class Strictness { Lazy, Strict };
+enum class Strictness { Lazy,
+                        Strict };
 
 // The two-field pair whose ordering and equality look at the first field only: the element
 // type of the sets that argSet builds and fromArgSet reads.
@@ -88,7 +89,8 @@ struct PairAccess {
       std::is_lvalue_reference_v<Ref> && std::is_same_v<std::remove_cvref_t<decltype(std::declval<Ref>().first)>, K>;
   static decltype(auto) key(const It& i) {
     if constexpr (keyInPlace) return static_cast<const K&>((*i).first);
-    else return K((*i).first);
+    else
+      return K((*i).first);
   }
   static zelbase::Lazy<V> cell(Strictness strict, const It& i) { return storeCell(strict, toCell<V>((*i).second)); }
 };
@@ -100,7 +102,9 @@ template <class K, class V, class O, class It>
 struct FromListBuilder {
   using M = Map<K, V, O>;
   using A = PairAccess<K, V, It>;
-  enum class Rest : std::uint8_t { None, Next, Break };
+  enum class Rest : std::uint8_t { None,
+                                   Next,
+                                   Break };
   struct Created {
     M tree;
     It pos;
@@ -198,8 +202,8 @@ Map<K, V, O> fromDistinctEntries(Strictness strict, R&& xs) {
     zelbase::Lazy<V> x;
     M tree;
   };
-  std::vector<Push> stack;    // bottom first
-  std::optional<M> pending;   // State1's finished tree; none in State0
+  std::vector<Push> stack;  // bottom first
+  std::optional<M> pending;  // State1's finished tree; none in State0
   for (auto&& e : xs) {
     zelbase::Lazy<V> x = storeCell(strict, toCell<V>(e.second));
     if (pending) {
@@ -212,7 +216,8 @@ Map<K, V, O> fromDistinctEntries(Strictness strict, R&& xs) {
       Push& top = stack.back();
       const std::int64_t sz = top.tree.size() + r.size() + 1;
       if constexpr (Asc) r = makeBin(sz, std::move(top.key), std::move(top.x), std::move(top.tree), std::move(r));
-      else r = makeBin(sz, std::move(top.key), std::move(top.x), std::move(r), std::move(top.tree));
+      else
+        r = makeBin(sz, std::move(top.key), std::move(top.x), std::move(r), std::move(top.tree));
       stack.pop_back();
     }
     pending = std::move(r);
@@ -220,7 +225,8 @@ Map<K, V, O> fromDistinctEntries(Strictness strict, R&& xs) {
   M acc = pending ? std::move(*pending) : M();
   for (std::size_t i = stack.size(); i-- > 0;) {
     if constexpr (Asc) acc = link(stack[i].key, stack[i].x, std::move(stack[i].tree), std::move(acc));
-    else acc = link(stack[i].key, stack[i].x, std::move(acc), std::move(stack[i].tree));
+    else
+      acc = link(stack[i].key, stack[i].x, std::move(acc), std::move(stack[i].tree));
   }
   return acc;
 }
@@ -471,7 +477,7 @@ template <class K, class V, class O>
   auto l = argSet(m.left());
   auto r = argSet(m.right());
   return vorel::Data::Set::Internal::Bin<A, ArgOrd<K, zelbase::Lazy<V>, O>>(m.size(), A{m.key(), m.value()}, std::move(l),
-                                                                           std::move(r));
+                                                                            std::move(r));
 }
 
 namespace detail {
@@ -481,8 +487,8 @@ Map<K, W, O> fromSetGo(Strictness strict, F& f, const vorel::Data::Set::Internal
   if (s.isTip()) return {};
   const K& k = s.element();
   zelbase::Lazy<W> x = strict == Strictness::Strict
-                        ? zelbase::Lazy<W>(W(toCell<W>(f(k)).force()))
-                        : zelbase::Lazy<W>::defer([f, k] { return f(k); });
+                           ? zelbase::Lazy<W>(W(toCell<W>(f(k)).force()))
+                           : zelbase::Lazy<W>::defer([f, k] { return f(k); });
   auto l = fromSetGo<K, W, O>(strict, f, s.left());
   auto r = fromSetGo<K, W, O>(strict, f, s.right());
   return makeBin(s.size(), k, std::move(x), std::move(l), std::move(r));

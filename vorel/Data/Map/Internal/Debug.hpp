@@ -118,7 +118,8 @@ template <class F, class K, class V, class O>
 [[nodiscard]] std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m) {
   std::string out;
   if (hang) showsTreeHang(showelem, wide, Bars{}, m, out);
-  else showsTree(showelem, wide, Bars{}, Bars{}, m, out);
+  else
+    showsTree(showelem, wide, Bars{}, Bars{}, m, out);
   return out;
 }
 

@@ -274,7 +274,8 @@ template <class F, class K, class V, class O>
     if (t.isTip()) return;
     self(self, t.right());
     if (!acc) acc.emplace(t.value().force());
-    else acc.emplace(f(t.value().force(), std::move(*acc)));
+    else
+      acc.emplace(f(t.value().force(), std::move(*acc)));
     self(self, t.left());
   };
   go(go, m);
@@ -287,7 +288,8 @@ template <class F, class K, class V, class O>
   std::optional<V> acc;
   for (const auto& n : detail::nodes(m)) {
     if (!acc) acc.emplace(n.value.force());
-    else acc.emplace(f(std::move(*acc), n.value.force()));
+    else
+      acc.emplace(f(std::move(*acc), n.value.force()));
   }
   return std::move(*acc);
 }
@@ -416,7 +418,7 @@ template <class K, class V, class O>
 std::weak_ordering operator<=>(const Map<K, V, O>& a, const Map<K, V, O>& b) {
   zelbase::Ordering o = detail::compareMaps(a, b);
   return o == zelbase::LT ? std::weak_ordering::less
-                       : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+                          : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 // The relational operators compare the lists in the argument order the system uses.
 template <class K, class V, class O>
@@ -495,16 +497,15 @@ void liftShowList(SV showValue, SLV&& slv, const std::vector<Map<K, V, O>>& ms, 
 template <class K, class V, class O = zelbase::Ord<K>>
 [[nodiscard]] zelbase::ReadPrec<Map<K, V, O>> liftReadPrec(zelbase::ReadPrec<V> readValue) {
   auto pair = zelbase::parens(zelbase::expectPunc("(")
-                               .then(zelbase::sequenceP(zelbase::reset(zelbase::readPrecOf<K>()),
-                                                     zelbase::expectPunc(",").then(zelbase::reset(std::move(readValue)))))
-                               .followedBy(zelbase::expectPunc(")")));
-  return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map(
-                                         [](std::vector<std::tuple<K, V>>&& xs) {
-                                           std::vector<Entry<K, V>> es;
-                                           es.reserve(xs.size());
-                                           for (auto& t : xs) es.emplace_back(std::move(std::get<0>(t)), zelbase::Lazy<V>(std::move(std::get<1>(t))));
-                                           return fromList<K, V, O>(es);
-                                         })));
+                                  .then(zelbase::sequenceP(zelbase::reset(zelbase::readPrecOf<K>()),
+                                                           zelbase::expectPunc(",").then(zelbase::reset(std::move(readValue)))))
+                                  .followedBy(zelbase::expectPunc(")")));
+  return zelbase::parens(zelbase::prec(10, zelbase::expectIdent("fromList").then(zelbase::listPrec(pair)).map([](std::vector<std::tuple<K, V>>&& xs) {
+    std::vector<Entry<K, V>> es;
+    es.reserve(xs.size());
+    for (auto& t : xs) es.emplace_back(std::move(std::get<0>(t)), zelbase::Lazy<V>(std::move(std::get<1>(t))));
+    return fromList<K, V, O>(es);
+  })));
 }
 
 }  // namespace vorel::Data::Map::Internal

@@ -36,8 +36,7 @@ namespace detail {
 template <class V>
 inline constexpr bool plainValue =
     std::is_trivially_copyable_v<V> && sizeof(V) <= 2 * sizeof(void*) &&
-    (std::has_unique_object_representations_v<V> || std::is_floating_point_v<V>) &&
-    !zelbase::detail::HasSameMember<V> && !zelbase::detail::HasSameObjectMember<V>;
+    (std::has_unique_object_representations_v<V> || std::is_floating_point_v<V>)&&!zelbase::detail::HasSameMember<V> && !zelbase::detail::HasSameObjectMember<V>;
 
 }  // namespace detail
 
@@ -180,7 +179,7 @@ template <class K, class V, class O>
 // The stored value at k, evaluated, or the default (evaluated only when k is absent).
 template <class K, class V, class O>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& def, const std::type_identity_t<K>& k,
-                  const Map<K, V, O>& m) {
+                                const Map<K, V, O>& m) {
   if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
   return def.force();
 }

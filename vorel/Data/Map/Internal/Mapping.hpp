@@ -25,8 +25,10 @@ struct DropKey1 {
   decltype(auto) operator()(const K&, CellOrValue<F, V> a) { return f(a); }
 };
 
-template <class T> struct EitherSides;
-template <class L, class R> struct EitherSides<zelbase::Either<L, R>> {
+template <class T>
+struct EitherSides;
+template <class L, class R>
+struct EitherSides<zelbase::Either<L, R>> {
   using left = UnlazyT<L>;
   using right = UnlazyT<R>;
 };
@@ -42,7 +44,8 @@ namespace detail {
 template <class F, class T>
 decltype(auto) accArg(const zelbase::Lazy<T>& a) {
   if constexpr (paramIsLazy<F, 0>()) return (a);
-  else return (a.force());
+  else
+    return (a.force());
 }
 
 // Whether f declares its value parameter (after the key when it takes one) a zelbase::Lazy:
@@ -54,7 +57,8 @@ using AccValueArg = std::conditional_t<accValueIsCell<F, WithKey>, const zelbase
 template <class F, bool WithKey, class V>
 decltype(auto) accValueArg(const zelbase::Lazy<V>& c) {
   if constexpr (accValueIsCell<F, WithKey>) return (c);
-  else return (c.force());
+  else
+    return (c.force());
 }
 
 // f(acc, key, value), or f(acc, value) when f takes no key.
@@ -64,7 +68,8 @@ struct AccCall {
   template <class A, class K, class X>
   decltype(auto) operator()(A&& a, const K& k, X&& x) {
     if constexpr (WithKey) return f(std::forward<A>(a), k, std::forward<X>(x));
-    else return f(std::forward<A>(a), std::forward<X>(x));
+    else
+      return f(std::forward<A>(a), std::forward<X>(x));
   }
 };
 
@@ -72,7 +77,8 @@ struct AccCall {
 template <class T, class X>
 auto valueOrCell(const X& x) {
   if constexpr (zelbase::isLazy<X>) return zelbase::Lazy<T>(x);
-  else return T(x);
+  else
+    return T(x);
 }
 
 // The result of one deferred accumulation step of the client function F (called through
@@ -113,7 +119,8 @@ Map<K, W, O> mapAccumDeferGo(const std::shared_ptr<AccCall<F, WithKey>>& call, z
   auto y = zelbase::Lazy<W>::apply([](const R& r) { return valueOrCell<W>(r.second); }, step);
   Map<K, W, O> second = mapAccumDeferGo<Desc, W, R>(call, acc, Desc ? t.left() : t.right());
   if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
-  else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+  else
+    return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
 }
 
 // The accumulator threaded through the entries (ascending unless Desc); f(acc, key, value)
@@ -131,14 +138,16 @@ Map<K, W, O> mapAccumGo(Strictness strict, AccCall<F, WithKey>& call, A& acc, co
     if (strict == Strictness::Strict) acc.force();
     Map<K, W, O> second = mapAccumGo<Desc, W>(strict, call, acc, Desc ? t.left() : t.right());
     if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
-    else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+    else
+      return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
   } else {
     auto r = call(std::move(acc), t.key(), accValueArg<F, WithKey>(t.value()));
     acc = std::move(r.first);
     zelbase::Lazy<W> y = storeCell(strict, toCell<W>(std::move(r.second)));
     Map<K, W, O> second = mapAccumGo<Desc, W>(strict, call, acc, Desc ? t.left() : t.right());
     if constexpr (Desc) return makeBin(t.size(), t.key(), std::move(y), std::move(second), std::move(first));
-    else return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
+    else
+      return makeBin(t.size(), t.key(), std::move(y), std::move(first), std::move(second));
   }
 }
 

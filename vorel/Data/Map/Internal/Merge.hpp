@@ -51,12 +51,14 @@ struct MergeWalk {
   template <class C, class X, class Z, class R>
   static auto makeMissing(const R& r) {
     if constexpr (requires { r.template make<C, K, X, O, Z>(); }) return r.template make<C, K, X, O, Z>();
-    else return r.template make<C, K, X, O>();
+    else
+      return r.template make<C, K, X, O>();
   }
   template <class C, class X, class Y, class Z, class R>
   static auto makeMatched(const R& r) {
     if constexpr (requires { r.template make<C, K, X, Y, O, Z>(); }) return r.template make<C, K, X, Y, O, Z>();
-    else return r.template make<C, K, X, Y, O>();
+    else
+      return r.template make<C, K, X, Y, O>();
   }
 };
 
@@ -117,8 +119,10 @@ struct PreserveMissingRecipe {
     return {[](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(m); },
             [](const K&, const zelbase::Lazy<X>& x) { return zelbase::Applicative<C>::pure(OptCell<X>(x)); }, true};
   }
-  template <class K, class X> using Out = X;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Out = X;
+  template <class K, class X>
+  using Ctx = void;
 };
 
 // Keeps the entries, values as they are.
@@ -134,10 +138,13 @@ struct PreserveMissingStrictRecipe {
             [](const K&, const zelbase::Lazy<X>& x) {
               x.force();
               return zelbase::Applicative<C>::pure(OptCell<X>(x));
-            }, true};
+            },
+            true};
   }
-  template <class K, class X> using Out = X;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Out = X;
+  template <class K, class X>
+  using Ctx = void;
 };
 
 // `preserveMissing'`: keeps the entries, evaluating every value first.
@@ -151,8 +158,10 @@ struct DropMissingRecipe {
     return {[sub](const Map<K, X, O>&) { return sub.force(); }, [none](const K&, const zelbase::Lazy<X>&) { return none.force(); }, true};
   }
   // Stores no value: fits the result type the other tactics fix.
-  template <class K, class X> using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Out = vorel::Utils::Containers::Internal::MergeResult::AnyResult;
+  template <class K, class X>
+  using Ctx = void;
 };
 
 // Drops the entries without visiting them; it fits any result value type.
@@ -161,14 +170,17 @@ struct DropMissingRecipe {
 template <class G>
 struct MapMissingRecipe {
   G g;
-  template <class K, class X> using Out = detail::ResultValue<G, const K&, detail::CellOrValue<G, X>>;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Out = detail::ResultValue<G, const K&, detail::CellOrValue<G, X>>;
+  template <class K, class X>
+  using Ctx = void;
   template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(mapWithKey<K, X, O, G, Y>(g, m)); },
             [g = g](const K& k, const zelbase::Lazy<X>& x) {
               return zelbase::Applicative<C>::pure(OptCell<Y>(detail::deferApply<Y>(g, std::tuple<K>(k), x)));
-            }, true};
+            },
+            true};
   }
 };
 
@@ -183,7 +195,8 @@ struct MapMaybeMissingRecipe {
   G g;
   template <class K, class X>
   using Out = detail::UnlazyT<typename detail::ResultValue<G, const K&, detail::CellOrValue<G, X>>::value_type>;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Ctx = void;
   template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) {
@@ -191,7 +204,8 @@ struct MapMaybeMissingRecipe {
             },
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Applicative<C>::pure(detail::toOptCell<Y>(g(k, detail::arg<G>(x))));
-            }, true};
+            },
+            true};
   }
 };
 
@@ -204,8 +218,10 @@ template <class G>
 template <class P>
 struct FilterMissingRecipe {
   P p;
-  template <class K, class X> using Out = X;
-  template <class K, class X> using Ctx = void;
+  template <class K, class X>
+  using Out = X;
+  template <class K, class X>
+  using Ctx = void;
   template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     auto none = detail::noValueAction<C, X>();
@@ -213,7 +229,8 @@ struct FilterMissingRecipe {
             [p = p, none](const K& k, const zelbase::Lazy<X>& x) mutable {
               if (!static_cast<bool>(p(k, detail::arg<P>(x)))) return none.force();
               return zelbase::Applicative<C>::pure(OptCell<X>(x));
-            }, true};
+            },
+            true};
   }
 };
 
@@ -226,15 +243,18 @@ template <class P>
 template <class P>
 struct FilterAMissingRecipe {
   P p;
-  template <class K, class X> using Out = X;
-  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<P, K, X>>;
+  template <class K, class X>
+  using Out = X;
+  template <class K, class X>
+  using Ctx = zelbase::ContextTag<detail::TraverseResult<P, K, X>>;
   template <class C, class K, class X, class O = zelbase::Ord<K>>
   WhenMissing<C, K, X, X, O> make() const {
     return {[p = p](const Map<K, X, O>& m) { return filterWithKeyA(p, m); },
             [p = p](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Functor<C>::fmap([x](const auto& b) { return b ? OptCell<X>(x) : OptCell<X>(); },
-                                            p(k, detail::arg<P>(x)));
-            }, true};
+                                               p(k, detail::arg<P>(x)));
+            },
+            true};
   }
 };
 
@@ -247,15 +267,18 @@ template <class P>
 template <class G>
 struct TraverseMissingRecipe {
   G g;
-  template <class K, class X> using Out = detail::UnlazyT<zelbase::ContextValue<detail::TraverseResult<G, K, X>>>;
-  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
+  template <class K, class X>
+  using Out = detail::UnlazyT<zelbase::ContextValue<detail::TraverseResult<G, K, X>>>;
+  template <class K, class X>
+  using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
   template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) { return traverseWithKey(g, m); },
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Functor<C>::fmap([](const auto& y) { return OptCell<Y>(detail::toCell<Y>(y)); },
-                                            g(k, detail::arg<G>(x)));
-            }, true};
+                                               g(k, detail::arg<G>(x)));
+            },
+            true};
   }
 };
 
@@ -270,13 +293,15 @@ struct TraverseMaybeMissingRecipe {
   G g;
   template <class K, class X>
   using Out = detail::UnlazyT<typename zelbase::ContextValue<detail::TraverseResult<G, K, X>>::value_type>;
-  template <class K, class X> using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
+  template <class K, class X>
+  using Ctx = zelbase::ContextTag<detail::TraverseResult<G, K, X>>;
   template <class C, class K, class X, class O = zelbase::Ord<K>, class Y = Out<K, X>>
   WhenMissing<C, K, X, Y, O> make() const {
     return {[g = g](const Map<K, X, O>& m) { return traverseMaybeWithKey(g, m); },
             [g = g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return MT::detail::asCellAction<false, C, Y>(g(k, detail::arg<G>(x)));
-            }, true};
+            },
+            true};
   }
 };
 
@@ -291,7 +316,8 @@ struct ZipWithMatchedRecipe {
   G g;
   template <class K, class X, class Y>
   using Out = detail::ResultValue<G, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>;
-  template <class K, class X, class Y> using Ctx = void;
+  template <class K, class X, class Y>
+  using Ctx = void;
   template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
     return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
@@ -311,13 +337,15 @@ struct ZipWithAMatchedRecipe {
   G g;
   template <class K, class X, class Y>
   using R = std::remove_cvref_t<std::invoke_result_t<G&, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>>;
-  template <class K, class X, class Y> using Out = detail::UnlazyT<zelbase::ContextValue<R<K, X, Y>>>;
-  template <class K, class X, class Y> using Ctx = zelbase::ContextTag<R<K, X, Y>>;
+  template <class K, class X, class Y>
+  using Out = detail::UnlazyT<zelbase::ContextValue<R<K, X, Y>>>;
+  template <class K, class X, class Y>
+  using Ctx = zelbase::ContextTag<R<K, X, Y>>;
   template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
     return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
       return zelbase::Functor<C>::fmap([](const auto& z) { return OptCell<Z>(detail::toCell<Z>(z)); },
-                                    g(k, detail::arg<G>(x), detail::arg<G>(y)));
+                                       g(k, detail::arg<G>(x), detail::arg<G>(y)));
     }};
   }
 };
@@ -334,7 +362,8 @@ struct ZipWithMaybeMatchedRecipe {
   template <class K, class X, class Y>
   using Out = detail::UnlazyT<
       typename detail::ResultValue<G, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>::value_type>;
-  template <class K, class X, class Y> using Ctx = void;
+  template <class K, class X, class Y>
+  using Ctx = void;
   template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
     return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -354,8 +383,10 @@ struct ZipWithMaybeAMatchedRecipe {
   G g;
   template <class K, class X, class Y>
   using R = std::remove_cvref_t<std::invoke_result_t<G&, const K&, detail::CellOrValue<G, X>, detail::CellOrValue<G, Y>>>;
-  template <class K, class X, class Y> using Out = detail::UnlazyT<typename zelbase::ContextValue<R<K, X, Y>>::value_type>;
-  template <class K, class X, class Y> using Ctx = zelbase::ContextTag<R<K, X, Y>>;
+  template <class K, class X, class Y>
+  using Out = detail::UnlazyT<typename zelbase::ContextValue<R<K, X, Y>>::value_type>;
+  template <class K, class X, class Y>
+  using Ctx = zelbase::ContextTag<R<K, X, Y>>;
   template <class C, class K, class X, class Y, class O = zelbase::Ord<K>, class Z = Out<K, X, Y>>
   WhenMatched<C, K, X, Y, Z, O> make() const {
     return {[g = g](const K& k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) mutable {
@@ -498,7 +529,6 @@ template <class A, class B, class Cv, class Oa, class Ob>
       },
       ab);
 }
-
 
 // --- the composition interface -----------------------------------------------------------
 

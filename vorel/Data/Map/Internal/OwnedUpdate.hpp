@@ -117,7 +117,6 @@ template <class K, class V, class O, class F>
       [&](const Map<K, V, O>& s) { return detail::insertWithGo(k, x, s, present); });
 }
 
-
 // The same for a map passed as an rvalue: the nodes only it holds are rewritten in place.
 // The argument is left empty, or as it was when the deletion throws.
 template <class K, class V, class O>

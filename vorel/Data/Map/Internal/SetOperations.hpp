@@ -120,7 +120,7 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] std::tuple<Map<K, V, O>, bool, Map<K, V, O>> splitMember(const std::type_identity_t<K>& k,
-                                                         const Map<K, V, O>& m) {
+                                                                       const Map<K, V, O>& m) {
   auto s = detail::splitMemberGo<K, V, O>(k, m);
   return {std::move(s.lower), s.found, std::move(s.upper)};
 }

@@ -99,7 +99,7 @@ auto filterWithKeyAGo(P& p, const Map<K, V, O>& m) -> zelbase::Apply<C, Map<K, V
   auto ra = filterWithKeyAGo<C>(p, m.right());
   return zelbase::Applicative<C>::ap(
       zelbase::Applicative<C>::liftA2([choose](const auto& b, const auto& l) { return choose(static_cast<bool>(b), l); },
-                                   std::move(pa), std::move(la)),
+                                      std::move(pa), std::move(la)),
       std::move(ra));
 }
 
@@ -111,7 +111,7 @@ auto traverseWithKeyGo(F& f, const zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>
   const K& k = m.key();
   if (isSingle(m)) {
     return zelbase::Functor<C>::fmap([k](const auto& w) { return leaf<K, W, O>(k, toCell<W>(w)); },
-                                  f(k, arg<F>(m.value())));
+                                     f(k, arg<F>(m.value())));
   }
   auto la = traverseWithKeyGo<C, K, V, W, O>(f, empty, m.left());
   auto xa = f(k, arg<F>(m.value()));
@@ -121,7 +121,7 @@ auto traverseWithKeyGo(F& f, const zelbase::Lazy<zelbase::Apply<C, Map<K, W, O>>
     return [k, s, l, x = toCell<W>(w)](const MW& r) { return makeBin(s, k, x, l, r); };
   };
   return zelbase::Applicative<C>::ap(zelbase::Applicative<C>::liftA2(build, std::move(la), std::move(xa)),
-                                  std::move(ra));
+                                     std::move(ra));
 }
 
 template <class C, class K, class V, class W, class O, class F>
@@ -148,7 +148,7 @@ auto traverseMaybeWithKeyGo(F& f, const zelbase::Lazy<zelbase::Apply<C, Map<K, W
     };
   };
   return zelbase::Applicative<C>::ap(zelbase::Applicative<C>::liftA2(combine, std::move(la), std::move(xa)),
-                                  std::move(ra));
+                                     std::move(ra));
 }
 
 template <class F, class K, class V>

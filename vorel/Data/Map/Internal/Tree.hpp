@@ -74,7 +74,8 @@ public:
   using NodeRef = zelbase::Ref<const NodeType>;
 
   // The two variants, in declaration order.
-  enum class Kind : std::uint8_t { Bin, Tip };
+  enum class Kind : std::uint8_t { Bin,
+                                   Tip };
 
   // The empty map (Tip).
   Map() noexcept = default;
@@ -231,20 +232,30 @@ inline std::int64_t sizeOf(const Node<K, V, O>* n) noexcept {
 
 // --- how client functions receive stored values -----------------------------------------
 
-template <class T> struct MentionsLazy : std::false_type {};
-template <class T> struct MentionsLazy<zelbase::Lazy<T>> : std::true_type {};
-template <class T> struct MentionsLazy<std::optional<T>> : MentionsLazy<T> {};
+template <class T>
+struct MentionsLazy : std::false_type {};
+template <class T>
+struct MentionsLazy<zelbase::Lazy<T>> : std::true_type {};
+template <class T>
+struct MentionsLazy<std::optional<T>> : MentionsLazy<T> {};
 
 template <class... A>
 inline constexpr bool anyLazy = (MentionsLazy<std::remove_cvref_t<A>>::value || ...);
 
-template <class M> struct CallSig { static constexpr bool cells = false; };
-template <class R, class... A> struct CallSig<R (*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
-template <class R, class... A> struct CallSig<R (*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
-template <class C, class R, class... A> struct CallSig<R (C::*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
-template <class C, class R, class... A> struct CallSig<R (C::*)(A...) const> { static constexpr bool cells = anyLazy<A...>; };
-template <class C, class R, class... A> struct CallSig<R (C::*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
-template <class C, class R, class... A> struct CallSig<R (C::*)(A...) const noexcept> { static constexpr bool cells = anyLazy<A...>; };
+template <class M>
+struct CallSig { static constexpr bool cells = false; };
+template <class R, class... A>
+struct CallSig<R (*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
+template <class R, class... A>
+struct CallSig<R (*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A>
+struct CallSig<R (C::*)(A...)> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A>
+struct CallSig<R (C::*)(A...) const> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A>
+struct CallSig<R (C::*)(A...) noexcept> { static constexpr bool cells = anyLazy<A...>; };
+template <class C, class R, class... A>
+struct CallSig<R (C::*)(A...) const noexcept> { static constexpr bool cells = anyLazy<A...>; };
 
 template <class F, class = void>
 struct TakesCells : CallSig<std::decay_t<F>> {};
@@ -265,7 +276,8 @@ namespace detail {
 template <class F, class T>
 decltype(auto) arg(const zelbase::Lazy<T>& c) {
   if constexpr (takesCells<F>) return (c);
-  else return (c.force());
+  else
+    return (c.force());
 }
 template <class F, class T>
 auto optArg(const std::optional<zelbase::Lazy<T>>& c) {
@@ -281,7 +293,8 @@ auto optArg(const std::optional<zelbase::Lazy<T>>& c) {
 template <class V, class X>
 zelbase::Lazy<V> toCell(X&& x) {
   if constexpr (zelbase::isLazy<X>) return zelbase::Lazy<V>(std::forward<X>(x));
-  else return zelbase::Lazy<V>(V(std::forward<X>(x)));
+  else
+    return zelbase::Lazy<V>(V(std::forward<X>(x)));
 }
 template <class V, class X>
 std::optional<zelbase::Lazy<V>> toOptCell(X&& r) {
@@ -290,9 +303,12 @@ std::optional<zelbase::Lazy<V>> toOptCell(X&& r) {
 }
 
 // The value type of f's result, a Lazy unwrapped.
-template <class R> struct Unlazy { using type = std::remove_cvref_t<R>; };
-template <class R> struct Unlazy<zelbase::Lazy<R>> { using type = R; };
-template <class R> using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
+template <class R>
+struct Unlazy { using type = std::remove_cvref_t<R>; };
+template <class R>
+struct Unlazy<zelbase::Lazy<R>> { using type = R; };
+template <class R>
+using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
 
 // A deferred application of f to the plain prefix arguments and the cells: f is called on
 // first use. The cells are declared as dependencies (forced first, iteratively) unless f
@@ -335,7 +351,7 @@ template <class K, class V, class O>
 // `Bin`: a node from its fields as given; the size is not checked.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> Bin(std::int64_t s, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                 const Map<K, V, O>& l, const Map<K, V, O>& r) {
+                               const Map<K, V, O>& l, const Map<K, V, O>& r) {
   return makeBin(s, K(k), x, l, r);
 }
 
@@ -518,7 +534,7 @@ struct MaxView {
 
 template <class K, class V, class O>
 [[nodiscard]] MinView<K, V, O> minViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
-                             const Map<K, V, O>& r) {
+                                           const Map<K, V, O>& r) {
   if (l.isTip()) return {k, x, r};
   MinView<K, V, O> v = minViewSure(l.key(), l.value(), l.left(), l.right());
   v.rest = balanceR(k, x, v.rest, r);
@@ -527,7 +543,7 @@ template <class K, class V, class O>
 
 template <class K, class V, class O>
 [[nodiscard]] MaxView<K, V, O> maxViewSure(const K& k, const zelbase::Lazy<V>& x, const Map<K, V, O>& l,
-                             const Map<K, V, O>& r) {
+                                           const Map<K, V, O>& r) {
   if (r.isTip()) return {k, x, l};
   MaxView<K, V, O> v = maxViewSure(r.key(), r.value(), r.left(), r.right());
   v.rest = balanceL(k, x, l, v.rest);

@@ -86,26 +86,25 @@ Map<K, V, O> insertWithGo(const K& k, const zelbase::Lazy<V>& x, const Map<K, V,
 
 }  // namespace detail
 
-
 // The map with k bound to x. Returns the input itself when k and x are the very same
 // objects as the stored key and value.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                    const Map<K, V, O>& m) {
+                                  const Map<K, V, O>& m) {
   return detail::insertGo(k, x, m);
 }
 
 // The map with k bound to x unless k is already present (then the input itself).
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insertR(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                     const Map<K, V, O>& m) {
+                                   const Map<K, V, O>& m) {
   return detail::insertRGo(k, x, m);
 }
 
 // On a present key, the given key with the deferred f(x, y) (new value first).
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k,
-                        const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
+                                      const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<>(), x, n.value));
   };
@@ -115,7 +114,7 @@ template <class K, class V, class O, class F>
 // On a present key, the stored key with the deferred f(y, x) (old value first).
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k,
-                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
+                                       const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<>(), n.value, x));
   };
@@ -125,7 +124,7 @@ template <class K, class V, class O, class F>
 // On a present key, the given key with the deferred f(k, x, y).
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k,
-                           const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
+                                         const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, detail::deferApply<V>(f, std::tuple<K>(k), x, n.value));
   };
@@ -135,7 +134,7 @@ template <class K, class V, class O, class F>
 // On a present key, the stored key ky with the deferred f(ky, y, x).
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k,
-                            const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
+                                          const std::type_identity_t<zelbase::Lazy<V>>& x, const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, detail::deferApply<V>(f, std::tuple<K>(n.key), n.value, x));
   };
@@ -217,7 +216,6 @@ template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> delete_(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::deleteGo(k, m);
 }
-
 
 // The value at k replaced by the deferred f(y).
 template <class K, class V, class O, class F>

@@ -137,7 +137,8 @@ struct MapMissingStrictRecipe : MI::MapMissingRecipe<G> {
     return {[g = this->g](const Map<K, X, O>& m) { return zelbase::Applicative<C>::pure(Strict::Internal::mapWithKey<K, X, O, G, Y>(g, m)); },
             [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return zelbase::Applicative<C>::pure(OptCell<Y>(sdetail::strictOf<Y>(g(k, sdetail::arg<G>(x)))));
-            }, true};
+            },
+            true};
   }
 };
 // g(key, value) applied when the tactic runs and evaluated; a subtree mapped completely.
@@ -157,7 +158,8 @@ struct MapMaybeMissingStrictRecipe : MI::MapMaybeMissingRecipe<G> {
               OptCell<Y> o = sdetail::strictOpt(g(k, sdetail::arg<G>(x)));
               if (!o) return none.force();
               return zelbase::Applicative<C>::pure(std::move(o));
-            }, true};
+            },
+            true};
   }
 };
 template <class G>
@@ -173,7 +175,8 @@ struct TraverseMissingStrictRecipe : MI::TraverseMissingRecipe<G> {
     return {[g = this->g](const Map<K, X, O>& m) { return Strict::Internal::traverseWithKey(g, m); },
             [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return sdetail::deliverStrict<C, Y>(g(k, sdetail::arg<G>(x)));
-            }, true};
+            },
+            true};
   }
 };
 template <class G>
@@ -189,7 +192,8 @@ struct TraverseMaybeMissingStrictRecipe : MI::TraverseMaybeMissingRecipe<G> {
     return {[g = this->g](const Map<K, X, O>& m) { return Strict::Internal::traverseMaybeWithKey(g, m); },
             [g = this->g](const K& k, const zelbase::Lazy<X>& x) mutable {
               return sdetail::deliverStrictMaybe<C, Y>(g(k, sdetail::arg<G>(x)));
-            }, true};
+            },
+            true};
   }
 };
 template <class G>

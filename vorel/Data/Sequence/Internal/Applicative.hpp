@@ -46,7 +46,8 @@ using GroupBuilder = std::shared_ptr<const std::function<Group<T>(const Elem<T>&
 template <class T>
 NodeItem<T> selectGroup(const zelbase::Lazy<Group<T>>& g, int which) {
   return NodeItem<T>::apply(
-      [which](const Group<T>& x) { return which == 0 ? x.first : which == 1 ? x.full : x.last; }, g);
+      [which](const Group<T>& x) { return which == 0 ? x.first : which == 1 ? x.full
+                                                                            : x.last; }, g);
 }
 
 // One level of `replicateEach`'s middle: c runs of Nf then ef; for each element x of t,
@@ -60,11 +61,13 @@ NodeTree<T> repEachMiddle(GroupBuilder<T> gb, std::int64_t g, std::int64_t s, No
   if (c <= 1) {
     const std::int64_t hs = c == 0 ? wrapAdd(nodeSize<T>(ef), nodeSize<T>(el)) : wrapAdd(wrapAdd(nodeSize<T>(ef), nodeSize<T>(el)), s);
     const bool three = c == 1;
-    NodeTree<T> mid = mapMulFT<T, T>(g, [gb, hs, three](const Elem<T>& x) {
-      auto grp = zelbase::Lazy<Group<T>>::defer([gb, x]() { return (*gb)(x); });
-      if (three) return node3Sized<T, NodeItem<T>>(hs, selectGroup<T>(grp, 0), selectGroup<T>(grp, 1), selectGroup<T>(grp, 2));
-      return node2Sized<T, NodeItem<T>>(hs, selectGroup<T>(grp, 0), selectGroup<T>(grp, 2));
-    }, t);
+    NodeTree<T> mid = mapMulFT<T, T>(
+        g, [gb, hs, three](const Elem<T>& x) {
+          auto grp = zelbase::Lazy<Group<T>>::defer([gb, x]() { return (*gb)(x); });
+          if (three) return node3Sized<T, NodeItem<T>>(hs, selectGroup<T>(grp, 0), selectGroup<T>(grp, 1), selectGroup<T>(grp, 2));
+          return node2Sized<T, NodeItem<T>>(hs, selectGroup<T>(grp, 0), selectGroup<T>(grp, 2));
+        },
+        t);
     if (c == 0) return deep<T, NodeItem<T>>(size, D{ef}, LazyNodeTree<T>(std::move(mid)), D{el});
     return deep<T, NodeItem<T>>(size, D{ef, nf}, LazyNodeTree<T>(std::move(mid)), D{nl, el});
   }
@@ -263,20 +266,24 @@ NodeTree<C> liftA2Middle(const std::shared_ptr<const F>& f, const Elem<A>& x1, c
   }
   if (t.isEmpty()) {
     const std::int64_t es = wrapAdd(nodeSize<B>(pr), nodeSize<B>(sf));
-    NodeTree<C> mid = mapMulFT<C, A>(s, [f, pr, sf, es](const Elem<A>& x) {
-      const RowRef<F, A> row = rowOf(f, x);
-      return node2Sized<C, NodeItem<C>>(es, rowNow<C>(row, pr), rowNow<C>(row, sf));
-    }, m);
+    NodeTree<C> mid = mapMulFT<C, A>(
+        s, [f, pr, sf, es](const Elem<A>& x) {
+          const RowRef<F, A> row = rowOf(f, x);
+          return node2Sized<C, NodeItem<C>>(es, rowNow<C>(row, pr), rowNow<C>(row, sf));
+        },
+        m);
     const std::int64_t size = wrapAdd(wrapAdd(nodeSize<B>(sf), treeSize<C, NodeItem<C>>(mid)), nodeSize<B>(pr));
     return deep<C, NodeItem<C>>(size, D{rowNow<C>(r1, sf)}, LazyNodeTree<C>(std::move(mid)), D{rowNow<C>(rn, pr)});
   }
   const NodeItem<B>& q = t.item();
   const std::int64_t qs = nodeSize<B>(q);
   const std::int64_t es = wrapAdd(wrapAdd(nodeSize<B>(pr), qs), nodeSize<B>(sf));
-  NodeTree<C> mid = mapMulFT<C, A>(s, [f, pr, q, sf, es](const Elem<A>& x) {
-    const RowRef<F, A> row = rowOf(f, x);
-    return node3Sized<C, NodeItem<C>>(es, rowLater<C>(row, pr), rowNow<C>(row, q), rowNow<C>(row, sf));
-  }, m);
+  NodeTree<C> mid = mapMulFT<C, A>(
+      s, [f, pr, q, sf, es](const Elem<A>& x) {
+        const RowRef<F, A> row = rowOf(f, x);
+        return node3Sized<C, NodeItem<C>>(es, rowLater<C>(row, pr), rowNow<C>(row, q), rowNow<C>(row, sf));
+      },
+      m);
   const std::int64_t size =
       wrapAdd(wrapAdd(wrapAdd(wrapAdd(qs, nodeSize<B>(sf)), treeSize<C, NodeItem<C>>(mid)), nodeSize<B>(pr)), qs);
   return deep<C, NodeItem<C>>(size, D{rowNow<C>(r1, q), rowNow<C>(r1, sf)}, LazyNodeTree<C>(std::move(mid)),
@@ -324,12 +331,14 @@ template <class F, class A, class B>
       for (int i = 0; i < w; ++i) sf.push(detail::pairElem<C>(fp, xn, rg.elems[i]));
       std::vector<Elem<B>> ys3 = rg.elems;
       LazyNodeTree<C> mid = LazyNodeTree<C>::defer([fp, m, ys3, w]() {
-        return mapMulFT<C, A>(w, [fp, ys3](const Elem<A>& x) {
-          const detail::RowRef<F, A> row = detail::rowOf(fp, x);
-          if (ys3.size() == 2) return detail::node2Sized<C, Elem<C>>(2, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]));
-          return detail::node3Sized<C, Elem<C>>(3, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]),
-                                                detail::rowElem<C>(row, ys3[2]));
-        }, m);
+        return mapMulFT<C, A>(
+            w, [fp, ys3](const Elem<A>& x) {
+              const detail::RowRef<F, A> row = detail::rowOf(fp, x);
+              if (ys3.size() == 2) return detail::node2Sized<C, Elem<C>>(2, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]));
+              return detail::node3Sized<C, Elem<C>>(3, detail::rowElem<C>(row, ys3[0]), detail::rowElem<C>(row, ys3[1]),
+                                                    detail::rowElem<C>(row, ys3[2]));
+            },
+            m);
       });
       return Seq<C>(deep<C, Elem<C>>(size, std::move(pr), std::move(mid), std::move(sf)));
     }

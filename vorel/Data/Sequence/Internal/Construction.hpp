@@ -35,9 +35,12 @@ namespace vorel::Data::Sequence::Internal {
 namespace detail {
 
 // The element type of a range of T or of zelbase::Lazy<T>.
-template <class V> struct ElemOf { using type = V; };
-template <class V> struct ElemOf<zelbase::Lazy<V>> { using type = V; };
-template <class V> using ElemOfT = typename ElemOf<std::remove_cvref_t<V>>::type;
+template <class V>
+struct ElemOf { using type = V; };
+template <class V>
+struct ElemOf<zelbase::Lazy<V>> { using type = V; };
+template <class V>
+using ElemOfT = typename ElemOf<std::remove_cvref_t<V>>::type;
 
 // n * s for sizes already known to fit (they are bounded by a checked length).
 constexpr std::int64_t wrapMul(std::int64_t a, std::int64_t b) noexcept {
@@ -76,7 +79,8 @@ struct ListItems {
   template <class Item>
   Item item(std::int64_t off, std::int64_t s, std::int64_t i) const {
     if constexpr (isElemLevel<T, Item>) return (*get)(off + i);
-    else return node(off + i * s, s);
+    else
+      return node(off + i * s, s);
   }
 };
 
@@ -214,7 +218,8 @@ NodeItem<T> indexNode(const std::shared_ptr<const F>& f, std::int64_t j, std::in
 template <class T, class Item, class F>
 Item indexItem(const std::shared_ptr<const F>& f, std::int64_t j, std::int64_t s) {
   if constexpr (isElemLevel<T, Item>) return indexElem<T>(f, j);
-  else return indexNode<T>(f, j, s);
+  else
+    return indexNode<T>(f, j, s);
 }
 
 // `create`: the n items of size s starting at position i, in the balanced shape; the top
@@ -348,7 +353,8 @@ NodeItem<T> drawNode(Step& step, std::int64_t s) {
 template <class T, class Item, class Step>
 Item drawItem(Step& step, std::int64_t s) {
   if constexpr (isElemLevel<T, Item>) return step();
-  else return drawNode<T>(step, s);
+  else
+    return drawNode<T>(step, s);
 }
 
 }  // namespace detail
@@ -516,7 +522,8 @@ template <class T, class Item>
   if (t.isEmpty()) return single<T, Item>(std::move(a));
   auto grown = [&](std::int64_t n) {
     if constexpr (isElemLevel<T, Item>) return checkedLength(n, 1);
-    else return detail::wrapAdd(n, itemSize<T, Item>(a));
+    else
+      return detail::wrapAdd(n, itemSize<T, Item>(a));
   };
   if (t.isSingle()) {
     std::int64_t s = grown(itemSize<T, Item>(t.item()));
@@ -538,7 +545,8 @@ template <class T, class Item>
   if (t.isEmpty()) return single<T, Item>(std::move(a));
   auto grown = [&](std::int64_t n) {
     if constexpr (isElemLevel<T, Item>) return checkedLength(n, 1);
-    else return detail::wrapAdd(itemSize<T, Item>(a), n);
+    else
+      return detail::wrapAdd(itemSize<T, Item>(a), n);
   };
   if (t.isSingle()) {
     std::int64_t s = grown(itemSize<T, Item>(t.item()));
@@ -654,7 +662,8 @@ template <class T, class RE, class RL>
 template <class T>
 [[nodiscard]] zelbase::ReadPrec<Seq<T>> liftReadPrec(zelbase::ReadPrec<T> rp, zelbase::ReadPrec<std::vector<T>> rl) {
   return zelbase::ReadPrec<Seq<T>>([rp, rl](int d, std::string_view in) {
-    return liftReadsPrec<T>(rp, [rl](std::string_view t) { return rl.run(0, t); }, d, in);
+    return liftReadsPrec<T>(
+        rp, [rl](std::string_view t) { return rl.run(0, t); }, d, in);
   });
 }
 
@@ -671,7 +680,8 @@ template <class T>
 [[nodiscard]] zelbase::ReadPrec<std::vector<Seq<T>>> liftReadListPrec(zelbase::ReadPrec<T> rp,
                                                                       zelbase::ReadPrec<std::vector<T>> rl) {
   return zelbase::ReadPrec<std::vector<Seq<T>>>([rp, rl](int, std::string_view in) {
-    return liftReadList<T>(rp, [rl](std::string_view t) { return rl.run(0, t); }, in);
+    return liftReadList<T>(
+        rp, [rl](std::string_view t) { return rl.run(0, t); }, in);
   });
 }
 

@@ -19,14 +19,16 @@ void showNodeShape(const Node<T>& n, std::string& out) {
   for (int i = 0; i < n.arity; ++i) {
     out += ' ';
     if (n.leaf) zelbase::showsPrec(11, n.u.e[i].force(), out);
-    else showNodeShape(*n.u.n[i].force(), out);
+    else
+      showNodeShape(*n.u.n[i].force(), out);
   }
   out += ')';
 }
 template <class T, class Item>
 void showItemShape(const Item& x, std::string& out) {
   if constexpr (isElemLevel<T, Item>) zelbase::showsPrec(11, x.force(), out);
-  else showNodeShape(*x.force(), out);
+  else
+    showNodeShape(*x.force(), out);
 }
 template <class T, class Item>
 void showTreeShape(const FingerTree<T, Item>& t, std::string& out) {

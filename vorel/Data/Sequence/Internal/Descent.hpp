@@ -113,8 +113,8 @@ template <class T>
 struct RecChoice {
   int slot;
   std::int64_t offset;
-  const NodeItem<T>* item;     // the chosen digit item, or null for the middle
-  const NodeRec<T>* midRec;    // the forced middle's record when it is chosen
+  const NodeItem<T>* item;  // the chosen digit item, or null for the middle
+  const NodeRec<T>* midRec;  // the forced middle's record when it is chosen
 };
 
 template <class T>
@@ -160,7 +160,8 @@ template <class T>
 template <class T, class Item>
 [[gnu::always_inline]] inline int chooseChildOf(const Node<T>& n, std::int64_t i, std::int64_t& before) {
   if constexpr (isElemLevel<T, Item>) {
-    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1 : 2;
+    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1
+                                                      : 2;
     before = j;
     return j;
   } else {
@@ -172,7 +173,8 @@ template <class T, class Item>
       const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
       const bool past0 = i >= e0;
       const bool past1 = (i >= e1) & (n.arity == 3);
-      before = past1 ? e1 : past0 ? e0 : 0;
+      before = past1 ? e1 : past0 ? e0
+                                  : 0;
       return static_cast<int>(past0) + static_cast<int>(past1);
     }
     return chooseChildBySizes<T>(n, i, before);
@@ -195,7 +197,7 @@ template <class T>
 [[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o) {
   const NodeRec<T>* ring[kSpineSkip];
   std::int64_t ringStart[kSpineSkip];
-  int run = 0;             // records passed one level at a time since the last jump
+  int run = 0;  // records passed one level at a time since the last jump
   std::int64_t start = 0;  // where m's elements start in the first record's
   for (;;) {
     if (const NodeRec<T>* k = m->spine.skip.load(std::memory_order_acquire)) {
@@ -253,7 +255,8 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o];
+  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1
+                                           : o];
 }
 
 // A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
@@ -321,7 +324,8 @@ public:
     }
     for (;;) {
       if (n->leaf) {
-        const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1 : o);
+        const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1
+                                                                  : o);
         push(n, Kind::Node, j, n->arity);
         enterRun(n->u.e, n->arity, j);
         return;
@@ -356,7 +360,9 @@ public:
   }
 
 private:
-  enum class Kind : std::uint8_t { Top, Mid, Node };
+  enum class Kind : std::uint8_t { Top,
+                                   Mid,
+                                   Node };
   struct Frame {
     const void* rec;
     Kind kind;
@@ -387,7 +393,8 @@ private:
   }
 
   void push(const void* rec, Kind kind, std::int64_t slot, int slots) {
-    if (depth_ == kMaxDepth) [[unlikely]] zelbase::raise("Data.Sequence: tree too deep to walk");
+    if (depth_ == kMaxDepth) [[unlikely]]
+      zelbase::raise("Data.Sequence: tree too deep to walk");
     stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
   }
   // The innermost frame's slot k of a run of n slots starting at first.
@@ -500,7 +507,8 @@ private:
     }
     leaveRun();
     if (step(+1)) settle(+1);
-    else clearRun();
+    else
+      clearRun();
   }
   void prevRun() {
     syncSiblings();
@@ -538,7 +546,8 @@ private:
     }
     leaveRun();
     if (step(-1)) settle(-1);
-    else clearRun();
+    else
+      clearRun();
   }
 
   // Moves the innermost frame one slot on, dropping exhausted frames; false at either end.
@@ -680,7 +689,8 @@ public:
 
   reference operator*() const {
     if constexpr (Forced) return walk_.current()->force();
-    else return *walk_.current();
+    else
+      return *walk_.current();
   }
   pointer operator->() const { return &**this; }
   reference operator[](difference_type n) const { return *(*this + n); }
@@ -705,8 +715,10 @@ public:
   }
   SeqIterator& operator+=(difference_type n) {
     if (n == 1) walk_.next();
-    else if (n == -1) walk_.prev();
-    else if (n != 0) walk_.seek(walk_.position() + n);
+    else if (n == -1)
+      walk_.prev();
+    else if (n != 0)
+      walk_.seek(walk_.position() + n);
     return *this;
   }
   SeqIterator& operator-=(difference_type n) { return *this += -n; }

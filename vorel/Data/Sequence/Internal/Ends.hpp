@@ -50,7 +50,8 @@ template <class T, class Item>
   if (pr.size() < 4) {
     std::int64_t s;
     if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
-    else s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
+    else
+      s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
     DigitItems<Item> np;
     np.add(a);
     for (int i = 0; i < pr.size(); ++i) np.add(pr[i]);
@@ -59,7 +60,8 @@ template <class T, class Item>
   const NodeTree<T>& m = t.middle().force();
   std::int64_t s;
   if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
-  else s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
+  else
+    s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
   NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
   LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return consTree<T, NodeItem<T>>(pushed, m); });
   return deep<T, Item>(s, DigitItems<Item>().add(a).add(pr[0]), std::move(nm), t.suffix());
@@ -84,7 +86,8 @@ template <class T, class Item>
   if (sf.size() < 4) {
     std::int64_t s;
     if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
-    else s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
+    else
+      s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
     DigitItems<Item> ns;
     for (int i = 0; i < sf.size(); ++i) ns.add(sf[i]);
     ns.add(a);
@@ -93,7 +96,8 @@ template <class T, class Item>
   const NodeTree<T>& m = t.middle().force();
   std::int64_t s;
   if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
-  else s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
+  else
+    s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
   NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
   LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
   return deep<T, Item>(s, t.prefix(), std::move(nm), DigitItems<Item>().add(sf[3]).add(a));
@@ -135,7 +139,7 @@ template <class T, class Item>
 // `refillLeft`: a tree whose prefix is used up, of size n, from its middle and suffix.
 template <class T, class Item>
 [[nodiscard]] FingerTree<T, Item> refillLeft(std::int64_t n, const LazyNodeTree<T>& m, const Digit<Item>& sf,
-                               const Item* removed = nullptr) {
+                                             const Item* removed = nullptr) {
   auto v = viewLTree<T, NodeItem<T>>(m.force());
   if (removed) n = detail::wrapSub(n, itemSize<T, Item>(*removed));
   if (!v) return detail::digitToTree<T, Item>(n, sf);
@@ -144,7 +148,7 @@ template <class T, class Item>
 }
 template <class T, class Item>
 [[nodiscard]] FingerTree<T, Item> refillRight(std::int64_t n, const Digit<Item>& pr, const LazyNodeTree<T>& m,
-                                const Item* removed = nullptr) {
+                                              const Item* removed = nullptr) {
   auto v = viewRTree<T, NodeItem<T>>(m.force());
   if (removed) n = detail::wrapSub(n, itemSize<T, Item>(*removed));
   if (!v) return detail::digitToTree<T, Item>(n, pr);
@@ -287,7 +291,7 @@ template <class T>
 // `><` on element-level trees.
 template <class T>
 [[nodiscard]] ElemTree<T> appendElemTree(const ElemTree<T>& xs, const ElemTree<T>& ys,
-                           zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+                                         zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   using Item = Elem<T>;
   if (xs.isEmpty()) return ys;
   if (ys.isEmpty()) return xs;
@@ -337,12 +341,14 @@ bool nodeEachR(const Node<T>& n, F& f) {
 template <class T, class Item, class F>
 bool itemEachL(const Item& x, F& f) {
   if constexpr (isElemLevel<T, Item>) return f(x);
-  else return nodeEachL(*x.force(), f);
+  else
+    return nodeEachL(*x.force(), f);
 }
 template <class T, class Item, class F>
 bool itemEachR(const Item& x, F& f) {
   if constexpr (isElemLevel<T, Item>) return f(x);
-  else return nodeEachR(*x.force(), f);
+  else
+    return nodeEachR(*x.force(), f);
 }
 
 }  // namespace detail

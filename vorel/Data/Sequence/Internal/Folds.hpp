@@ -43,7 +43,8 @@ struct LazyRightFold {
   // give a B or a zelbase::Lazy<B>).
   auto at(const typename Seq<T>::cell_iterator& it) const {
     if constexpr (WithIndex) return (*step)(it.position(), *it, after(it));
-    else return (*step)(*it, after(it));
+    else
+      return (*step)(*it, after(it));
   }
   // The fold of everything after the element at it; the walk advances when it is forced.
   zelbase::Lazy<B> after(const typename Seq<T>::cell_iterator& it) const {
@@ -58,7 +59,8 @@ struct LazyRightFold {
   B run() const {
     if (seq.empty()) return *z;
     if constexpr (zelbase::isLazy<decltype(at(seq.cells().begin()))>) return B(at(seq.cells().begin()).force());
-    else return at(seq.cells().begin());
+    else
+      return at(seq.cells().begin());
   }
 };
 }  // namespace detail
@@ -112,7 +114,8 @@ template <class F, class T>
   std::optional<T> acc;
   auto g = [&](const Elem<T>& x) {
     if (!acc) acc.emplace(x.force());
-    else acc.emplace(f(x.force(), std::move(*acc)));
+    else
+      acc.emplace(f(x.force(), std::move(*acc)));
     return true;
   };
   forEachR<T, Elem<T>>(s.tree(), g);
@@ -152,7 +155,8 @@ template <class F, class T>
   std::optional<T> acc;
   auto g = [&](const Elem<T>& x) {
     if (!acc) acc.emplace(x.force());
-    else acc.emplace(f(std::move(*acc), x.force()));
+    else
+      acc.emplace(f(std::move(*acc), x.force()));
     return true;
   };
   forEachL<T, Elem<T>>(s.tree(), g);
@@ -177,7 +181,8 @@ M foldMapNode(F& f, const Node<T>& n) {
 template <class M, class F, class T, class Item>
 M foldMapItem(F& f, const Item& x) {
   if constexpr (isElemLevel<T, Item>) return f(x);
-  else return foldMapNode<M>(f, *x.force());
+  else
+    return foldMapNode<M>(f, *x.force());
 }
 template <class M, class F, class T, class Item>
 M foldMapDigit(F& f, const Digit<Item>& d) {

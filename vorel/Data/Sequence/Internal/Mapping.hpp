@@ -22,9 +22,12 @@ namespace vorel::Data::Sequence::Internal {
 
 namespace detail {
 
-template <class R> struct Unlazy { using type = std::remove_cvref_t<R>; };
-template <class R> struct Unlazy<zelbase::Lazy<R>> { using type = R; };
-template <class R> using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
+template <class R>
+struct Unlazy { using type = std::remove_cvref_t<R>; };
+template <class R>
+struct Unlazy<zelbase::Lazy<R>> { using type = R; };
+template <class R>
+using UnlazyT = typename Unlazy<std::remove_cvref_t<R>>::type;
 
 // The element type that f gives for a slot of T.
 template <class F, class T>
@@ -34,7 +37,8 @@ using MappedT = UnlazyT<decltype(std::declval<const F&>()(argAt<F, 0>(std::declv
 template <class U, class F, class T>
 Elem<U> mapElem(const std::shared_ptr<const F>& f, const Elem<T>& x) {
   if constexpr (paramIsLazy<F, 0>()) return Elem<U>::defer([f, x]() { return (*f)(x); });
-  else return Elem<U>::apply([f](const T& v) { return (*f)(v); }, x);
+  else
+    return Elem<U>::apply([f](const T& v) { return (*f)(v); }, x);
 }
 
 template <class U, class F, class T>
@@ -85,7 +89,8 @@ NodeRef<T> reverseNode(const Node<T>& n);
 template <class T, class Item>
 Item reverseItem(const Item& x) {
   if constexpr (isElemLevel<T, Item>) return x;
-  else return NodeItem<T>::apply([](const NodeRef<T>& n) { return reverseNode<T>(*n); }, x);
+  else
+    return NodeItem<T>::apply([](const NodeRef<T>& n) { return reverseNode<T>(*n); }, x);
 }
 
 template <class T>
@@ -111,7 +116,8 @@ FingerTree<T, Item> reverseTree(const FingerTree<T, Item>& t) {
   if (t.isEmpty()) return t;
   if (t.isSingle()) {
     if constexpr (isElemLevel<T, Item>) return t;
-    else return single<T, Item>(reverseItem<T, Item>(t.item()));
+    else
+      return single<T, Item>(reverseItem<T, Item>(t.item()));
   }
   LazyNodeTree<T> m =
       LazyNodeTree<T>::apply([](const NodeTree<T>& mt) { return reverseTree<T, NodeItem<T>>(mt); }, t.middle());
@@ -139,7 +145,8 @@ NodeRef<U> rebuildNode(G& g, const Node<T>& n) {
 template <class U, class G, class T, class Item>
 MappedItem<U, T, Item> rebuildItem(G& g, const Item& x) {
   if constexpr (isElemLevel<T, Item>) return g(x);
-  else return NodeItem<U>(rebuildNode<U>(g, *x.force()));
+  else
+    return NodeItem<U>(rebuildNode<U>(g, *x.force()));
 }
 
 }  // namespace detail
@@ -224,12 +231,14 @@ private:
   template <class Item>
   static IW<Item> slot(const ValueOf<Item>& v) {
     if constexpr (!isElemLevel<T, Item> || std::is_same_v<V, Elem<W>>) return v;
-    else return Elem<W>(v);
+    else
+      return Elem<W>(v);
   }
   template <class Item>
   static TreeOut<Item> out(FingerTree<W, IW<Item>> t) {
     if constexpr (isElemLevel<T, Item>) return Seq<W>(std::move(t));
-    else return t;
+    else
+      return t;
   }
 
   Act elem(std::int64_t p, const Elem<T>& x) {
@@ -246,7 +255,8 @@ private:
   template <class Item>
   zelbase::Apply<C, ValueOf<Item>> item(std::int64_t p, const Item& x) {
     if constexpr (isElemLevel<T, Item>) return elem(p, x);
-    else return node(p, *x.force());
+    else
+      return node(p, *x.force());
   }
 
   zelbase::Apply<C, NodeItem<W>> node(std::int64_t s, const Node<T>& n) {
@@ -392,13 +402,15 @@ template <class T>
 void rnfNode(const Node<T>& n) {
   for (int i = 0; i < n.arity; ++i) {
     if (n.leaf) zelbase::rnf(n.u.e[i].force());
-    else rnfNode(*n.u.n[i].force());
+    else
+      rnfNode(*n.u.n[i].force());
   }
 }
 template <class T, class Item>
 void rnfItem(const Item& x) {
   if constexpr (isElemLevel<T, Item>) zelbase::rnf(x.force());
-  else rnfNode(*x.force());
+  else
+    rnfNode(*x.force());
 }
 // The prefix, then the suffix, then the middle, at every level.
 template <class T, class Item>

@@ -101,7 +101,7 @@ template <class T>
 // "index out of bounds in call to: Data.Sequence.index <i>".
 template <class T>
 [[nodiscard]] T index(const Seq<T>& s, std::int64_t i,
-                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+                      zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (!detail::inRange(i, s)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
   return detail::slotAt(i, s).force();
 }
@@ -157,7 +157,8 @@ template <class T, class G>
 NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
   if (n.leaf) {
     const Elem<T>* c = n.u.e;
-    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1 : 2;
+    const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1
+                                                      : 2;
     Elem<T> y = g(c[j]);
     if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1]));
     return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
@@ -173,7 +174,8 @@ NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
 template <class T, class Item, class G>
 Item adjustItem(G& g, std::int64_t i, const Item& x) {
   if constexpr (isElemLevel<T, Item>) return g(x);
-  else return NodeItem<T>(adjustNode<T>(g, i, *x.force()));
+  else
+    return NodeItem<T>(adjustNode<T>(g, i, *x.force()));
 }
 template <class T, class Item, class G>
 DigitItems<Item> adjustDigit(G& g, std::int64_t i, const Digit<Item>& d, std::optional<Item>& y) {
@@ -220,7 +222,8 @@ Seq<T> adjustWith(G& g, std::int64_t i, const Seq<T>& s) {
 template <class T, class R>
 T readyValue(R&& r) {
   if constexpr (zelbase::isLazy<R>) return r.force();
-  else return T(std::forward<R>(r));
+  else
+    return T(std::forward<R>(r));
 }
 
 }  // namespace detail
@@ -268,7 +271,8 @@ using MappedWithIndexT =
 template <class U, class F, class T>
 Elem<U> mapElemWithIndex(const std::shared_ptr<const F>& f, std::int64_t p, const Elem<T>& x) {
   if constexpr (paramIsLazy<F, 1>()) return Elem<U>::defer([f, p, x]() { return (*f)(p, x); });
-  else return Elem<U>::apply([f, p](const T& v) { return (*f)(p, v); }, x);
+  else
+    return Elem<U>::apply([f, p](const T& v) { return (*f)(p, v); }, x);
 }
 
 template <class U, class F, class T>
@@ -505,7 +509,8 @@ M foldMapNodeWithIndex(F& f, std::int64_t s, const Node<T>& n);
 template <class M, class F, class T, class Item>
 M foldMapItemWithIndex(F& f, std::int64_t s, const Item& x) {
   if constexpr (isElemLevel<T, Item>) return f(s, x);
-  else return foldMapNodeWithIndex<M>(f, s, *x.force());
+  else
+    return foldMapNodeWithIndex<M>(f, s, *x.force());
 }
 template <class M, class F, class T>
 M foldMapNodeWithIndex(F& f, std::int64_t s, const Node<T>& n) {

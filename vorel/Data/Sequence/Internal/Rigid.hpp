@@ -36,16 +36,20 @@ namespace vorel::Data::Sequence::Internal {
 // ---------------------------------------------------------------------------------------
 // Thin trees: finger trees of nodes whose digits hold one or two items
 
-template <class T> struct ThinRec;
+template <class T>
+struct ThinRec;
 
 // `Digit12`: One12 or Two12 (a Digit holding one or two items).
-template <class T> using Digit12 = Digit<NodeItem<T>>;
+template <class T>
+using Digit12 = Digit<NodeItem<T>>;
 
 // `Thin`: EmptyTh (null), SingleTh or DeepTh, over nodes of any level.
 template <class T>
 class Thin {
 public:
-  enum class Kind : std::uint8_t { EmptyTh, SingleTh, DeepTh };
+  enum class Kind : std::uint8_t { EmptyTh,
+                                   SingleTh,
+                                   DeepTh };
   Thin() noexcept = default;
   explicit Thin(zelbase::Ref<const ThinRec<T>> r) noexcept : r_(std::move(r)) {}
 
@@ -109,7 +113,11 @@ struct Rigid {
 // `Rigidified`: RigidEmpty, RigidOne, RigidTwo, RigidThree (the elements), or RigidFull.
 template <class T>
 struct Rigidified {
-  enum class Kind : std::uint8_t { RigidEmpty, RigidOne, RigidTwo, RigidThree, RigidFull };
+  enum class Kind : std::uint8_t { RigidEmpty,
+                                   RigidOne,
+                                   RigidTwo,
+                                   RigidThree,
+                                   RigidFull };
   Kind kind = Kind::RigidEmpty;
   std::vector<Elem<T>> elems;  // RigidOne .. RigidThree, in order
   std::optional<Rigid<T>> full;
@@ -136,7 +144,9 @@ Thin<T> thin(const NodeTree<T>& t) {
   const Digit<NodeItem<T>>& pr = t.prefix();
   const Digit<NodeItem<T>>& sf = t.suffix();
   D pr12 = pr.size() == 1 || pr.size() == 3 ? D{pr[0]} : D{pr[0], pr[1]};
-  D sf12 = sf.size() == 1 ? D{sf[0]} : sf.size() == 2 ? D{sf[0], sf[1]} : sf.size() == 3 ? D{sf[2]} : D{sf[2], sf[3]};
+  D sf12 = sf.size() == 1 ? D{sf[0]} : sf.size() == 2 ? D{sf[0], sf[1]}
+                                   : sf.size() == 3   ? D{sf[2]}
+                                                      : D{sf[2], sf[3]};
   std::optional<std::pair<NodeItem<T>, NodeItem<T>>> front, back;
   if (pr.size() >= 3) front.emplace(pr[pr.size() - 2], pr[pr.size() - 1]);
   if (sf.size() >= 3) back.emplace(sf[0], sf[1]);
@@ -290,7 +300,8 @@ NodeRef<C> mulNode(const MulMapRef<C, A>& mm, const Node<A>& n) {
   NodeItem<C> c[3];
   for (int i = 0; i < n.arity; ++i) {
     if (n.leaf) c[i] = mulElem<C, A>(mm, n.u.e[i]);
-    else c[i] = NodeItem<C>::apply([mm](const NodeRef<A>& x) { return mulNode<C, A>(mm, *x); }, n.u.n[i]);
+    else
+      c[i] = NodeItem<C>::apply([mm](const NodeRef<A>& x) { return mulNode<C, A>(mm, *x); }, n.u.n[i]);
   }
   const std::int64_t size = wrapMul(mm->mul, n.size);
   if (n.arity == 2) return NodeRef<C>(new Node<C>(size, std::move(c[0]), std::move(c[1])));
@@ -299,7 +310,8 @@ NodeRef<C> mulNode(const MulMapRef<C, A>& mm, const Node<A>& n) {
 template <class C, class A, class Item>
 NodeItem<C> mulItem(const MulMapRef<C, A>& mm, const Item& x) {
   if constexpr (isElemLevel<A, Item>) return mulElem<C, A>(mm, x);
-  else return NodeItem<C>::apply([mm](const NodeRef<A>& n) { return mulNode<C, A>(mm, *n); }, x);
+  else
+    return NodeItem<C>::apply([mm](const NodeRef<A>& n) { return mulNode<C, A>(mm, *n); }, x);
 }
 
 }  // namespace detail

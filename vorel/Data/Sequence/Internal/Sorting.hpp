@@ -37,18 +37,35 @@ namespace vorel::Data::Sequence::Internal {
 
 // What one heap node carries. Q: the element; IQ: a position and the element; TQ: a key and
 // a value beside it; ITQ: a position, a key and a value.
-template <class T> struct QEntry { T key; const T& result() const noexcept { return key; } };
-template <class T> struct IQEntry { std::int64_t pos; T key; const T& result() const noexcept { return key; } };
-template <class K, class V> struct TQEntry { K key; zelbase::Lazy<V> value; const V& result() const { return value.force(); } };
-template <class K, class V> struct ITQEntry {
+template <class T>
+struct QEntry {
+  T key;
+  const T& result() const noexcept { return key; }
+};
+template <class T>
+struct IQEntry {
+  std::int64_t pos;
+  T key;
+  const T& result() const noexcept { return key; }
+};
+template <class K, class V>
+struct TQEntry {
+  K key;
+  zelbase::Lazy<V> value;
+  const V& result() const { return value.force(); }
+};
+template <class K, class V>
+struct ITQEntry {
   std::int64_t pos;
   K key;
   zelbase::Lazy<V> value;
   const V& result() const { return value.force(); }
 };
 
-template <class E> struct HeapNode;
-template <class E> struct HeapList;
+template <class E>
+struct HeapNode;
+template <class E>
+struct HeapList;
 
 // A heap: always a node (a root and a list of child heaps); an absent heap is an
 // std::optional.
@@ -82,10 +99,14 @@ struct HeapList final : zelbase::RefCounted {
   zelbase::Ref<const HeapList<E>> rest;
 };
 
-template <class T> using Queue = Heap<QEntry<T>>;
-template <class T> using IndexedQueue = Heap<IQEntry<T>>;
-template <class K, class V> using TaggedQueue = Heap<TQEntry<K, V>>;
-template <class K, class V> using IndexedTaggedQueue = Heap<ITQEntry<K, V>>;
+template <class T>
+using Queue = Heap<QEntry<T>>;
+template <class T>
+using IndexedQueue = Heap<IQEntry<T>>;
+template <class K, class V>
+using TaggedQueue = Heap<TQEntry<K, V>>;
+template <class K, class V>
+using IndexedTaggedQueue = Heap<ITQEntry<K, V>>;
 
 namespace detail {
 
@@ -209,7 +230,8 @@ std::optional<R> foldNodeWithIndex(Combine& combine, Leaf& leaf, std::int64_t st
 template <class R, class Combine, class Leaf, class T, class Item>
 std::optional<R> foldItemWithIndex(Combine& combine, Leaf& leaf, std::int64_t pos, const Item& x) {
   if constexpr (isElemLevel<T, Item>) return leaf(pos, x);
-  else return foldNodeWithIndex<R>(combine, leaf, pos, *x.force());
+  else
+    return foldNodeWithIndex<R>(combine, leaf, pos, *x.force());
 }
 template <class R, class Combine, class Leaf, class T, class Item>
 std::optional<R> foldDigitWithIndex(Combine& combine, Leaf& leaf, std::int64_t pos, const Digit<Item>& d) {
@@ -311,8 +333,10 @@ public:
 
   static const K& keyOf(const Root& r) noexcept(inlineKey) {
     if constexpr (inlineKey) return r.key;
-    else if constexpr (std::is_same_v<Src, K>) return *r.key;
-    else return r.key->force();
+    else if constexpr (std::is_same_v<Src, K>)
+      return *r.key;
+    else
+      return r.key->force();
   }
 
   explicit SortHeap(std::size_t n) { arena_.reserve(n + n / 2 + 64); }
@@ -358,7 +382,8 @@ private:
   static bool secondWins(Cmp& cmp, const Root& h1, const Root& h2) {
     const zelbase::Ordering o = cmp(keyOf(h1), keyOf(h2));
     if constexpr (Indexed) return (o == zelbase::GT) | ((o == zelbase::EQ) & (h2.pos < h1.pos));
-    else return o == zelbase::GT;
+    else
+      return o == zelbase::GT;
   }
   // Block capacities are 2^class, from 2^kMin up: the smallest class saves the moves of
   // lists of one child, which nearly every list passes through.
@@ -413,7 +438,8 @@ private:
 template <class R>
 UnlazyT<R> keyValue(R&& r) {
   if constexpr (zelbase::isLazy<R>) return std::forward<R>(r).force();
-  else return std::forward<R>(r);
+  else
+    return std::forward<R>(r);
 }
 
 // Sorts a sequence: one heap built along the input tree's structure (the leaf of the
@@ -487,7 +513,8 @@ Seq<T> sortByImpl(Cmp cmp, const Seq<T>& xs) {
   struct Place {
     static Elem<T> at(const Root& r) {
       if constexpr (H::inlineKey) return Elem<T>(r.key);
-      else return placeSlot(*r.key);
+      else
+        return placeSlot(*r.key);
     }
     // The slot was read by the comparisons just before.
     static void far(const Root&) noexcept {}

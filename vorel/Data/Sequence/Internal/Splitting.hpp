@@ -89,7 +89,8 @@ template <class T, bool Left, bool Right>
     if constexpr (Right) {
       const std::int64_t rs = detail::wrapSub(s, detail::wrapAdd(before, itemSize<T, Item>(pr[j])));
       if (j + 1 < pr.size()) r.right = deep<T, Item>(rs, DI::range(pr.data() + j + 1, pr.size() - j - 1), t.middle(), sf);
-      else r.right = refillLeft<T, Item>(rs, t.middle(), sf);
+      else
+        r.right = refillLeft<T, Item>(rs, t.middle(), sf);
     }
     return r;
   }
@@ -102,20 +103,23 @@ template <class T, bool Left, bool Right>
     // The elements before n: read from the side that was built.
     std::int64_t q;
     if constexpr (Left) q = detail::wrapAdd(spr, treeSize<T, Item>(in.left));
-    else q = detail::wrapSub(detail::wrapSub(spm, treeSize<T, Item>(in.right)), n.size);
+    else
+      q = detail::wrapSub(detail::wrapSub(spm, treeSize<T, Item>(in.right)), n.size);
     const Item* cs = n.template items<Item>();
     const int j = detail::chooseChildOf<T, Item>(n, detail::wrapSub(i, q), before);
     cs[j].force();
     r.node = cs[j];
     if constexpr (Left) {
       if (j == 0) r.left = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
-      else r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(std::move(in.left)), DI::range(cs, j));
+      else
+        r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(std::move(in.left)), DI::range(cs, j));
     }
     if constexpr (Right) {
       const std::int64_t rs =
           detail::wrapSub(s, detail::wrapAdd(q, detail::wrapAdd(before, itemSize<T, Item>(cs[j]))));
       if (j + 1 < n.arity) r.right = deep<T, Item>(rs, DI::range(cs + j + 1, n.arity - j - 1), LT(std::move(in.right)), sf);
-      else r.right = refillLeft<T, Item>(rs, LT(std::move(in.right)), sf);
+      else
+        r.right = refillLeft<T, Item>(rs, LT(std::move(in.right)), sf);
     }
     return r;
   }
@@ -125,7 +129,8 @@ template <class T, bool Left, bool Right>
   r.node = sf[j];
   if constexpr (Left) {
     if (j == 0) r.left = refillRight<T, Item>(detail::wrapSub(s, ssf), pr, t.middle());
-    else r.left = deep<T, Item>(detail::wrapSub(s, detail::wrapSub(ssf, before)), pr, t.middle(), DI::range(sf.data(), j));
+    else
+      r.left = deep<T, Item>(detail::wrapSub(s, detail::wrapSub(ssf, before)), pr, t.middle(), DI::range(sf.data(), j));
   }
   if constexpr (Right) {
     const std::int64_t rs = detail::wrapSub(ssf, detail::wrapAdd(before, itemSize<T, Item>(sf[j])));
@@ -190,7 +195,8 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
     const int k = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(i - q, 0), n.arity - 1));
     if constexpr (Left) {
       if (k == 0) r.first = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
-      else r.first = deep<T, Item>(q + k, pr, LT(std::move(in.left)), DI::range(cs, k));
+      else
+        r.first = deep<T, Item>(q + k, pr, LT(std::move(in.left)), DI::range(cs, k));
     }
     if constexpr (Right) r.second = deep<T, Item>(s - q - k, DI::range(cs + k, n.arity - k), LT(std::move(in.right)), sf);
     return r;
@@ -199,7 +205,8 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
   const int j = static_cast<int>(std::min<std::int64_t>(i - spm, q - 1));
   if constexpr (Left) {
     if (j == 0) r.first = refillRight<T, Item>(s - q, pr, t.middle());
-    else r.first = deep<T, Item>(s - q + j, pr, t.middle(), DI::range(sf.data(), j));
+    else
+      r.first = deep<T, Item>(s - q + j, pr, t.middle(), DI::range(sf.data(), j));
   }
   if constexpr (Right) r.second = smallTree<T, Item>(sf.data() + j, q - j, q - j);
   return r;
@@ -282,7 +289,6 @@ template <class T>
   return Seq<T>(deep<T, Item>(sz - (p - r), DI::range(pr.data() + (p - r), r), t.middle(), sf));
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Insertion
 
@@ -342,9 +348,12 @@ Ins<T, NodeItem<T>> insNode(std::int64_t i, const Elem<T>& x, const Node<T>& n) 
   if (r.n == 1) {
     NI y;
     if (n.arity == 2) y = j == 0 ? nodeOf<T>(s1, r.a, c[1]) : nodeOf<T>(s1, c[0], r.a);
-    else if (j == 0) y = nodeOf<T>(s1, r.a, c[1], c[2]);
-    else if (j == 1) y = nodeOf<T>(s1, c[0], r.a, c[2]);
-    else y = nodeOf<T>(s1, c[0], c[1], r.a);
+    else if (j == 0)
+      y = nodeOf<T>(s1, r.a, c[1], c[2]);
+    else if (j == 1)
+      y = nodeOf<T>(s1, c[0], r.a, c[2]);
+    else
+      y = nodeOf<T>(s1, c[0], c[1], r.a);
     return {1, y, y};
   }
   if (n.arity == 2) {
@@ -363,7 +372,8 @@ Ins<T, NodeItem<T>> insNode(std::int64_t i, const Elem<T>& x, const Node<T>& n) 
 template <class T, class Item>
 Ins<T, Item> insItem(std::int64_t i, const Elem<T>& x, const Item& y) {
   if constexpr (isElemLevel<T, Item>) return {2, x, y};
-  else return insNode<T>(i, x, *y.force());
+  else
+    return insNode<T>(i, x, *y.force());
 }
 
 // The items of digit d with x inserted before offset i: 1 to 5 item addresses, pointing
@@ -402,12 +412,14 @@ template <class T, class Item>
     if (r.n == 1) return single<T, Item>(r.a);
     std::int64_t sz;
     if constexpr (isElemLevel<T, Item>) sz = 2;
-    else sz = detail::wrapAdd(itemSize<T, Item>(r.a), itemSize<T, Item>(r.b));
+    else
+      sz = detail::wrapAdd(itemSize<T, Item>(r.a), itemSize<T, Item>(r.b));
     return deep<T, Item>(sz, DigitItems<Item>().add(r.a), LazyNodeTree<T>(), DigitItems<Item>().add(r.b));
   }
   std::int64_t s;
   if constexpr (isElemLevel<T, Item>) s = checkedLength(t.cachedSize(), 1);
-  else s = detail::wrapAdd(t.cachedSize(), 1);
+  else
+    s = detail::wrapAdd(t.cachedSize(), 1);
   const Digit<Item>& pr = t.prefix();
   const Digit<Item>& sf = t.suffix();
   detail::prefetchLevel<T, Item>(t);

@@ -54,7 +54,8 @@ struct SweepLevel {
   Digit<NodeItem<T>> digitN;
   zelbase::Lazy<std::int64_t> digitSize;
 };
-template <class T> using SweepLevelRef = std::shared_ptr<const SweepLevel<T>>;
+template <class T>
+using SweepLevelRef = std::shared_ptr<const SweepLevel<T>>;
 
 template <class T>
 zelbase::Lazy<std::int64_t> sharedDigitSize(const Digit<NodeItem<T>>& d) {

@@ -46,7 +46,6 @@ using Result2T = UnlazyT<decltype(std::declval<const F&>()(argAt<F, 0>(std::decl
 // The one-level placeholder used as the items of a shape.
 struct Unit {};
 
-
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------
@@ -71,7 +70,8 @@ template <class P, class T>
   ElemTree<T> yes, no;
   auto step = [&](const Elem<T>& x) {
     if (p(detail::argAt<P, 0>(x))) yes = snocTree<T, Elem<T>>(yes, x);
-    else no = snocTree<T, Elem<T>>(no, x);
+    else
+      no = snocTree<T, Elem<T>>(no, x);
     return true;
   };
   forEachL(xs.tree(), step);

@@ -35,7 +35,7 @@ namespace detail {
 template <class V, class Split, class Leaf>
 struct SplitMapFns {
   Split split;  // (k, const V&) -> std::pair<V, V>
-  Leaf leaf;    // (const zelbase::Lazy<V>& piece, const Elem<G>& x) -> result element
+  Leaf leaf;  // (const zelbase::Lazy<V>& piece, const Elem<G>& x) -> result element
 };
 
 template <class V>

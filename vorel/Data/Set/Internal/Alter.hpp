@@ -25,8 +25,9 @@ namespace vorel::Data::Set::Internal {
 // Inserted (it was absent; the set with it).
 template <class T, class O>
 class AlteredSet {
- public:
-  enum class Kind : std::uint8_t { Deleted, Inserted };
+public:
+  enum class Kind : std::uint8_t { Deleted,
+                                   Inserted };
 
   static AlteredSet deleted(Set<T, O> s) { return AlteredSet(Kind::Deleted, std::move(s)); }
   static AlteredSet inserted(Set<T, O> s) { return AlteredSet(Kind::Inserted, std::move(s)); }
@@ -36,7 +37,7 @@ class AlteredSet {
   bool isInserted() const noexcept { return kind_ == Kind::Inserted; }
   const Set<T, O>& set() const noexcept { return set_; }
 
- private:
+private:
   AlteredSet(Kind k, Set<T, O> s) : kind_(k), set_(std::move(s)) {}
   Kind kind_;
   Set<T, O> set_;
@@ -96,7 +97,6 @@ struct TakesLazyArg<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
     : FirstParamLazy<decltype(&std::decay_t<F>::operator())> {};
 
 }  // namespace detail
-
 
 // ---------------------------------------------------------------------------------------
 // Effectful alteration

@@ -31,7 +31,9 @@ using RangeElem = std::remove_cvref_t<std::ranges::range_value_t<T>>;
 // fromList over a forward range [first, last).
 template <class T, class O, class It>
 struct FromList {
-  enum class Rest : std::uint8_t { None, Next, Break };
+  enum class Rest : std::uint8_t { None,
+                                   Next,
+                                   Break };
   // A tree built from a rising run, and where the input goes on: nowhere (None), with the
   // rest of a rising run (Next), or with an element that broke the run (Break).
   struct Created {
@@ -114,7 +116,7 @@ Set<T, O> fromDistinctRange(R&& xs) {
     T x;
     Set<T, O> tree;
   };
-  std::vector<Push> stack;           // bottom first
+  std::vector<Push> stack;  // bottom first
   std::optional<Set<T, O>> pending;  // State1's tree; none in State0
   for (auto&& e : xs) {
     if (pending) {

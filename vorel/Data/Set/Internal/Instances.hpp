@@ -70,7 +70,7 @@ template <class T, class O>
 std::weak_ordering operator<=>(const Set<T, O>& a, const Set<T, O>& b) {
   zelbase::Ordering o = detail::compareSets(a, b);
   return o == zelbase::LT ? std::weak_ordering::less
-                       : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+                          : (o == zelbase::GT ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 // The relational operators compare the lists in the argument order the system uses.
 template <class T, class O>

@@ -44,7 +44,7 @@ template <class T, class O>
 
 template <class T, class O>
 [[nodiscard]] std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
-                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+                                     zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
   if (!i) zelbase::raise("Set.findIndex: element is not in the set", where);
   return *i;
@@ -115,7 +115,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 // The set without the element at position i (0 is the least).
 template <class T, class O>
 [[nodiscard]] Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
-                   zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+                                 zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   return detail::deleteAtGo(i, s, where);
 }
 

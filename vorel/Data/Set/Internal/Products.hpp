@@ -57,7 +57,7 @@ using EitherOrdOf = std::conditional_t<std::is_same_v<OA, zelbase::Ord<A>> && st
 // Every element of t1 tagged Left, then every element of t2 tagged Right; no comparisons.
 template <class A, class OA, class B, class OB>
 [[nodiscard]] Set<zelbase::Either<A, B>, detail::EitherOrdOf<A, B, OA, OB>> disjointUnion(const Set<A, OA>& t1,
-                                                                         const Set<B, OB>& t2) {
+                                                                                          const Set<B, OB>& t2) {
   using E = zelbase::Either<A, B>;
   using OE = detail::EitherOrdOf<A, B, OA, OB>;
   Set<E, OE> rights = mapMonotonic<OE>([](const B& b) { return E::right(b); }, t2);
@@ -83,7 +83,7 @@ Set<P, OP> productGo(const Set<A, OA>& t1, const Set<B, OB>& t2) {
 // Every pair (a, b), ordered by a and then by b; no comparisons.
 template <class A, class OA, class B, class OB>
 [[nodiscard]] Set<std::pair<A, B>, detail::PairOrdOf<A, B, OA, OB>> cartesianProduct(const Set<A, OA>& t1,
-                                                                       const Set<B, OB>& t2) {
+                                                                                     const Set<B, OB>& t2) {
   using P = std::pair<A, B>;
   using OP = detail::PairOrdOf<A, B, OA, OB>;
   if (t2.isTip()) return Set<P, OP>();

@@ -75,7 +75,7 @@ struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node<T, O>> {
 template <class T, class O>
   requires(zelbase::OrderingPolicy<O, T>)
 class Set {
- public:
+public:
   using value_type = T;
   using key_type = T;
   using ordering = O;
@@ -84,7 +84,8 @@ class Set {
   using NodeRef = zelbase::Ref<const NodeType>;
 
   // The two variants, in declaration order.
-  enum class Kind : std::uint8_t { Bin, Tip };
+  enum class Kind : std::uint8_t { Bin,
+                                   Tip };
 
   class const_iterator;
   using iterator = const_iterator;
@@ -127,7 +128,7 @@ class Set {
   [[nodiscard]] std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator(end()); }
   [[nodiscard]] std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator(begin()); }
 
- private:
+private:
   NodeRef n_;
 };
 
@@ -143,7 +144,7 @@ class Set<T, O>::const_iterator
     : public ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType> {
   using Steps = ::vorel::Utils::Containers::Internal::InorderWalk::WalkSteps<const_iterator, NodeType>;
 
- public:
+public:
   using iterator_category = std::bidirectional_iterator_tag;
   using iterator_concept = std::bidirectional_iterator_tag;
   using value_type = T;
@@ -156,7 +157,7 @@ class Set<T, O>::const_iterator
   reference operator*() const noexcept { return this->current()->element; }
   pointer operator->() const noexcept { return &this->current()->element; }
 
- private:
+private:
   friend class Set;
   using typename Steps::Walk;
   explicit const_iterator(Walk w) noexcept : Steps(std::move(w)) {}
@@ -362,7 +363,7 @@ template <class T, class O>
 
 template <class T, class O>
 [[nodiscard]] StrictPair<T, Set<T, O>> minViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
-                                     const Set<T, O>& r) {
+                                                   const Set<T, O>& r) {
   if (l.isTip()) return {x, r};
   StrictPair<T, Set<T, O>> m = minViewSure<T, O>(l.element(), l.left(), l.right());
   return {std::move(m.first), balanceR<T, O>(x, std::move(m.second), r)};
@@ -370,7 +371,7 @@ template <class T, class O>
 
 template <class T, class O>
 [[nodiscard]] StrictPair<T, Set<T, O>> maxViewSure(const std::type_identity_t<T>& x, const Set<T, O>& l,
-                                     const Set<T, O>& r) {
+                                                   const Set<T, O>& r) {
   if (r.isTip()) return {x, l};
   StrictPair<T, Set<T, O>> m = maxViewSure<T, O>(r.element(), r.left(), r.right());
   return {std::move(m.first), balanceL<T, O>(x, l, std::move(m.second))};

@@ -16,13 +16,20 @@
 namespace vorel::Utils::Containers::Internal::ClientArgs {
 
 // The parameter list of a callable as a std::tuple (void when it cannot be read off).
-template <class M> struct ParamList { using type = void; };
-template <class R, class... A> struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
-template <class R, class... A> struct ParamList<R (*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) noexcept> { using type = std::tuple<A...>; };
-template <class C, class R, class... A> struct ParamList<R (C::*)(A...) const noexcept> { using type = std::tuple<A...>; };
+template <class M>
+struct ParamList { using type = void; };
+template <class R, class... A>
+struct ParamList<R (*)(A...)> { using type = std::tuple<A...>; };
+template <class R, class... A>
+struct ParamList<R (*)(A...) noexcept> { using type = std::tuple<A...>; };
+template <class C, class R, class... A>
+struct ParamList<R (C::*)(A...)> { using type = std::tuple<A...>; };
+template <class C, class R, class... A>
+struct ParamList<R (C::*)(A...) const> { using type = std::tuple<A...>; };
+template <class C, class R, class... A>
+struct ParamList<R (C::*)(A...) noexcept> { using type = std::tuple<A...>; };
+template <class C, class R, class... A>
+struct ParamList<R (C::*)(A...) const noexcept> { using type = std::tuple<A...>; };
 template <class F, class = void>
 struct ParamsOf : ParamList<std::decay_t<F>> {};
 template <class F>
@@ -59,7 +66,8 @@ constexpr bool lastParamIsLazy() {
 template <class F, std::size_t I, class T>
 decltype(auto) argAt(const zelbase::Lazy<T>& c) {
   if constexpr (paramIsLazy<F, I>()) return (c);
-  else return (c.force());
+  else
+    return (c.force());
 }
 
 // An accumulator of a strict fold evaluated: a deferred one (a zelbase::Lazy) is forced,

@@ -199,7 +199,8 @@ private:
     }
     // A double rotation: the inner child is rewritten too.
     if (&inner == pathChild) plan.inner = level + 2 < depth_ ? nodes_[level + 2] : ownedNode(r);
-    else plan.inner = ownedNode(inner);
+    else
+      plan.inner = ownedNode(inner);
     return plan.inner != nullptr;
   }
 
@@ -211,8 +212,8 @@ private:
     NodeT& h = *plan.heavy;
     const bool hv = plan.heavyRight;
     const std::int64_t total = wrappingAdd(n.size, delta);
-    Tree nt = std::move(at);             // n
-    Tree ht = std::move(side(n, hv));    // h
+    Tree nt = std::move(at);  // n
+    Tree ht = std::move(side(n, hv));  // h
     if (!plan.inner) {
       side(n, hv) = std::move(side(h, !hv));
       side(h, !hv) = std::move(nt);

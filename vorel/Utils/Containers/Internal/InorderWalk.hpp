@@ -54,7 +54,9 @@ public:
   }
 
 private:
-  enum class Step : std::uint8_t { Root, Left, Right };
+  enum class Step : std::uint8_t { Root,
+                                   Left,
+                                   Right };
   struct Frame {
     const Node* node;
     Step how;  // how this node was reached from the one below it on the path

@@ -55,7 +55,7 @@ template <class C>
 // Integer keys under the default ordering: the whole step is one comparison feeding both the
 // equality exit and a conditional move.
 template <class O, class K>
-inline constexpr bool integerKey = plainKey<O, K> && std::is_integral_v<K>;
+inline constexpr bool integerKey = plainKey<O, K>&& std::is_integral_v<K>;
 
 // For an integer key k unequal to the node's key nk: the child holding k, the right one
 // when nk < k. On x86-64 this is a compare and a cmov in one asm statement: a descent
@@ -68,10 +68,16 @@ template <class K, class C>
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if constexpr (std::is_signed_v<K>) {
     const auto a = static_cast<std::int64_t>(k), b = static_cast<std::int64_t>(nk);
-    __asm__("cmpq %[a], %[b]\n\tcmovle %[r], %[l]" : [l] "+r"(l) : [r] "r"(r), [a] "r"(a), [b] "r"(b) : "cc");
+    __asm__("cmpq %[a], %[b]\n\tcmovle %[r], %[l]"
+            : [l] "+r"(l)
+            : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+            : "cc");
   } else {
     const auto a = static_cast<std::uint64_t>(k), b = static_cast<std::uint64_t>(nk);
-    __asm__("cmpq %[a], %[b]\n\tcmovbe %[r], %[l]" : [l] "+r"(l) : [r] "r"(r), [a] "r"(a), [b] "r"(b) : "cc");
+    __asm__("cmpq %[a], %[b]\n\tcmovbe %[r], %[l]"
+            : [l] "+r"(l)
+            : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+            : "cc");
   }
   return l;
 #else

@@ -105,7 +105,7 @@ template <class S, class F, class A>
     return std::pair<S, zelbase::Lazy<B>>(
         std::move(s2),
         zelbase::Lazy<B>::apply([](const F& g, const A& a) { return std::invoke(g, a); }, std::move(f),
-                             std::move(x)));
+                                std::move(x)));
   });
 }
 
@@ -117,7 +117,7 @@ template <class F, class S, class A, class B>
     auto [s1, x] = m1(std::move(s));
     auto [s2, y] = m2(std::move(s1));
     return std::pair<S, zelbase::Lazy<C>>(std::move(s2),
-                                       zelbase::Lazy<C>::apply(f, std::move(x), std::move(y)));
+                                          zelbase::Lazy<C>::apply(f, std::move(x), std::move(y)));
   });
 }
 
@@ -137,8 +137,10 @@ template <class S, class A, class B>
 }
 
 namespace detail {
-template <class T> struct IsState : std::false_type {};
-template <class S, class A> struct IsState<State<S, A>> : std::true_type {};
+template <class T>
+struct IsState : std::false_type {};
+template <class S, class A>
+struct IsState<State<S, A>> : std::true_type {};
 
 // k applied to the result: a k that accepts the cell gets it unforced; otherwise it gets
 // the forced value.

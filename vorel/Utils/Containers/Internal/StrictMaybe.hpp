@@ -32,7 +32,8 @@ class MaybeS {
 public:
   using value_type = A;
   // The constructors in declaration order.
-  enum class Kind : unsigned char { NothingS, JustS };
+  enum class Kind : unsigned char { NothingS,
+                                    JustS };
 
   constexpr MaybeS(NothingSType) noexcept {}
   // The JustS constructor of an evaluated value; JustS(x) is the usual spelling.
@@ -50,9 +51,12 @@ private:
 };
 
 namespace detail {
-template <class T> struct Strict { using type = std::remove_cvref_t<T>; };
-template <class T> struct Strict<zelbase::Lazy<T>> { using type = T; };
-template <class T> using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
+template <class T>
+struct Strict { using type = std::remove_cvref_t<T>; };
+template <class T>
+struct Strict<zelbase::Lazy<T>> { using type = T; };
+template <class T>
+using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
 }  // namespace detail
 
 // Evaluates the value (forcing a cell) and holds it.

@@ -27,9 +27,12 @@ StrictPair(A, B) -> StrictPair<A, B>;
 
 namespace detail {
 
-template <class T> struct Strict { using type = std::remove_cvref_t<T>; };
-template <class T> struct Strict<zelbase::Lazy<T>> { using type = T; };
-template <class T> using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
+template <class T>
+struct Strict { using type = std::remove_cvref_t<T>; };
+template <class T>
+struct Strict<zelbase::Lazy<T>> { using type = T; };
+template <class T>
+using StrictT = typename Strict<std::remove_cvref_t<T>>::type;
 
 // The evaluated value of an argument: a cell is forced, a plain value passes through.
 template <class T>

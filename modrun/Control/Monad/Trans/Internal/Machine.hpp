@@ -94,8 +94,8 @@ template <class A>
 
 // How a layer collects output.
 enum class Output {
-  None,    // no output
-  Lazy,    // appends deferred until the output is demanded
+  None,  // no output
+  Lazy,  // appends deferred until the output is demanded
   Strict,  // appends evaluated at each step
   Passed,  // the output so far is passed in and every total is evaluated at each step
 };
@@ -163,13 +163,19 @@ template <class F, class X>
 template <class K, class M, class A, class Kf>
 [[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k);
 
-
 template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
 
 // The kinds from Map on are pending frames; BindStep is a Bind whose first computation is
 // a small native step copied into the node (run at once, no frame).
-enum class NodeKind : unsigned char { Pure, Step, Embed, Lift, BindStep, Map, Bind, Then };
+enum class NodeKind : unsigned char { Pure,
+                                      Step,
+                                      Embed,
+                                      Lift,
+                                      BindStep,
+                                      Map,
+                                      Bind,
+                                      Then };
 
 template <class K, class M>
 struct Node;
@@ -421,7 +427,7 @@ template <class F, class X>
     }));
   } else {
     return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
-                                                         x);
+                                                          x);
   }
 }
 
@@ -634,7 +640,6 @@ template <class K, class M, class X>
   using A = zelbase::ContextValue<X>;
   return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x)), zelbase::freshNode));
 }
-
 
 }  // namespace modrun::Control::Monad::Trans::Internal
 

@@ -545,7 +545,8 @@ DocRef mkUnion(const DocRef& p, const DocRef& q) { return p ? Union(LDoc(p), LDo
 DocRef oneLiner(const DocRef& p) { return oneLinerL(LDoc(p)).force(); }
 
 bool nonEmptySet(const DocRef& p) {
-  return nonEmptyWalk(p, [](const DocRef& d) { return kindOf(d); }, [](const DocRef& d) { return d->p.force(); });
+  return nonEmptyWalk(
+      p, [](const DocRef& d) { return kindOf(d); }, [](const DocRef& d) { return d->p.force(); });
 }
 
 DocRef first(const DocRef& p, const DocRef& q) { return nonEmptySet(p) ? p : q; }

@@ -27,7 +27,10 @@ namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 // ---------------------------------------------------------------------------------------
 // Rendering parameters
 
-enum class Mode : std::uint8_t { PageMode, ZigZagMode, LeftMode, OneLineMode };
+enum class Mode : std::uint8_t { PageMode,
+                                 ZigZagMode,
+                                 LeftMode,
+                                 OneLineMode };
 inline constexpr Mode PageMode = Mode::PageMode;
 inline constexpr Mode ZigZagMode = Mode::ZigZagMode;
 inline constexpr Mode LeftMode = Mode::LeftMode;
@@ -54,7 +57,9 @@ void showsPrecStyle(int d, const Style& s, std::string& out);
 // A piece of text: one character (`Chr`), or a string (`Str`, `PStr`). Strings are UTF-8.
 class TextDetails {
 public:
-  enum class Kind : std::uint8_t { Chr, Str, PStr };
+  enum class Kind : std::uint8_t { Chr,
+                                   Str,
+                                   PStr };
 
   [[nodiscard]] static TextDetails Chr(char32_t c);
   [[nodiscard]] static TextDetails Str(std::string s);
@@ -85,10 +90,10 @@ private:
   }
 
   Kind kind_ = Kind::Chr;
-  bool inPlace_ = false;       // Str/PStr: a short string kept in `text_`
-  std::uint8_t length_ = 0;    // its length
-  char32_t chr_ = 0;           // Chr: the character; a run: the repeated character
-  std::int64_t run_ = 0;       // a run: its length
+  bool inPlace_ = false;  // Str/PStr: a short string kept in `text_`
+  std::uint8_t length_ = 0;  // its length
+  char32_t chr_ = 0;  // Chr: the character; a run: the repeated character
+  std::int64_t run_ = 0;  // a run: its length
   zelbase::Ref<const StrBox> str_;  // Str/PStr: a longer string
   char text_[kInPlace] = {};
 };
@@ -120,7 +125,9 @@ using LAnnot = zelbase::Lazy<Annot>;
 // One text item of a document: an annotation start, text with its width, or an annotation
 // end carrying the (deferred) annotation.
 struct Details {
-  enum class Kind : std::uint8_t { AnnotStart, NoAnnot, AnnotEnd };
+  enum class Kind : std::uint8_t { AnnotStart,
+                                   NoAnnot,
+                                   AnnotEnd };
   Kind kind = Kind::AnnotStart;
   TextDetails text;
   std::int64_t width = 0;
@@ -130,7 +137,14 @@ struct Details {
   return d.kind == Details::Kind::NoAnnot ? d.width : 0;
 }
 
-enum class DocKind : std::uint8_t { Empty, NilAbove, TextBeside, Nest, Union, NoDoc, Beside, Above };
+enum class DocKind : std::uint8_t { Empty,
+                                    NilAbove,
+                                    TextBeside,
+                                    Nest,
+                                    Union,
+                                    NoDoc,
+                                    Beside,
+                                    Above };
 
 struct Node;
 using DocRef = zelbase::Ref<const Node>;  // null is Empty
@@ -146,14 +160,19 @@ struct ItemsBox : zelbase::RefCounted, zelbase::PoolAllocated<ItemsBox> {
 // description instead of the node's deferred parts, so rendering never has to build and
 // store those parts inside the shared document.
 struct Recipe : zelbase::RefCounted, zelbase::PoolAllocated<Recipe> {
-  enum class Kind : std::uint8_t { Chain, Sep, Fill, Hang, Nest, Annotate };
+  enum class Kind : std::uint8_t { Chain,
+                                   Sep,
+                                   Fill,
+                                   Hang,
+                                   Nest,
+                                   Annotate };
   Kind kind = Kind::Chain;
-  bool g = false;         // Chain, Sep, Fill: the spacing flag
+  bool g = false;  // Chain, Sep, Fill: the spacing flag
   bool vertical = false;  // Chain: vcat rather than hcat/hsep
-  std::int64_t k = 0;     // Nest: the indentation
+  std::int64_t k = 0;  // Nest: the indentation
   zelbase::Ref<const ItemsBox> items;  // Chain, Sep, Fill, Hang (the nested second part)
-  DocRef a;               // Hang: the head; Nest, Annotate: the document
-  Details end;            // Annotate: the end marker with the annotation
+  DocRef a;  // Hang: the head; Nest, Annotate: the document
+  Details end;  // Annotate: the end marker with the annotation
 };
 
 struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
@@ -164,11 +183,11 @@ struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
   Node(Details&& s0, LDoc&& p0);
 
   DocKind kind = DocKind::Empty;
-  bool gap = false;       // Beside, Above
-  std::int64_t k = 0;     // Nest
-  Details s;              // TextBeside
-  LDoc p;                 // the child, or the first operand / alternative
-  LDoc q;                 // the second operand / alternative
+  bool gap = false;  // Beside, Above
+  std::int64_t k = 0;  // Nest
+  Details s;  // TextBeside
+  LDoc p;  // the child, or the first operand / alternative
+  LDoc q;  // the second operand / alternative
   zelbase::Ref<const Recipe> recipe;  // set on the head of a combinator's result
 };
 
@@ -241,7 +260,7 @@ void renderDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine, con
 void renderDetailsStepwise(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d,
                            DetailSink& sink);
 [[nodiscard]] std::vector<Details> collectDetails(Mode mode, std::int64_t lineLength, float ribbonsPerLine,
-                                    const DocRef& d);
+                                                  const DocRef& d);
 [[nodiscard]] std::string renderStyle(Mode mode, std::int64_t lineLength, float ribbonsPerLine, const DocRef& d);
 void renderAppend(const DocRef& d, std::string& out);  // default style
 

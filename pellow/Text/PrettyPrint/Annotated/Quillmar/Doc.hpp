@@ -272,14 +272,14 @@ template <class A, class B>
 }
 
 // The list compositions take any input range of documents, or a braced list.
-#define PELLOW_LIST_COMBINATOR(name)                                                          \
-  template <detail::DocRange R>                                                              \
-  [[nodiscard]] Doc<detail::RangeAnnot<R>> name(R&& ds) {                                    \
-    return Doc<detail::RangeAnnot<R>>(core::name(detail::reps(std::forward<R>(ds))));        \
-  }                                                                                          \
-  template <class A>                                                                         \
-  [[nodiscard]] Doc<A> name(std::initializer_list<Doc<A>> ds) {                              \
-    return Doc<A>(core::name(detail::reps(ds)));                                             \
+#define PELLOW_LIST_COMBINATOR(name)                                                  \
+  template <detail::DocRange R>                                                       \
+  [[nodiscard]] Doc<detail::RangeAnnot<R>> name(R&& ds) {                             \
+    return Doc<detail::RangeAnnot<R>>(core::name(detail::reps(std::forward<R>(ds)))); \
+  }                                                                                   \
+  template <class A>                                                                  \
+  [[nodiscard]] Doc<A> name(std::initializer_list<Doc<A>> ds) {                       \
+    return Doc<A>(core::name(detail::reps(ds)));                                      \
   }
 PELLOW_LIST_COMBINATOR(hcat)
 PELLOW_LIST_COMBINATOR(hsep)
@@ -290,7 +290,8 @@ PELLOW_LIST_COMBINATOR(fsep)
 PELLOW_LIST_COMBINATOR(fcat)
 #undef PELLOW_LIST_COMBINATOR
 
-template <class A> [[nodiscard]] Doc<A> nest(std::int64_t k, const Doc<A>& p) { return Doc<A>(core::nest(k, p.rep())); }
+template <class A>
+[[nodiscard]] Doc<A> nest(std::int64_t k, const Doc<A>& p) { return Doc<A>(core::nest(k, p.rep())); }
 template <class A, class B>
 [[nodiscard]] Doc<JoinAnnot<A, B>> hang(const Doc<A>& d1, std::int64_t n, const Doc<B>& d2) {
   return Doc<JoinAnnot<A, B>>(core::hang(d1.rep(), n, d2.rep()));
@@ -308,18 +309,29 @@ template <class A, class B>
   return punctuate(p, std::vector<Doc<B>>(ds));
 }
 
-template <class A> [[nodiscard]] Doc<A> parens(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('('), p.rep(), core::charDoc(')'))); }
-template <class A> [[nodiscard]] Doc<A> brackets(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('['), p.rep(), core::charDoc(']'))); }
-template <class A> [[nodiscard]] Doc<A> braces(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('{'), p.rep(), core::charDoc('}'))); }
-template <class A> [[nodiscard]] Doc<A> quotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('\''), p.rep(), core::charDoc('\''))); }
-template <class A> [[nodiscard]] Doc<A> doubleQuotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('"'), p.rep(), core::charDoc('"'))); }
-template <class A> [[nodiscard]] Doc<A> maybeParens(bool b, const Doc<A>& p) { return b ? parens(p) : p; }
-template <class A> [[nodiscard]] Doc<A> maybeBrackets(bool b, const Doc<A>& p) { return b ? brackets(p) : p; }
-template <class A> [[nodiscard]] Doc<A> maybeBraces(bool b, const Doc<A>& p) { return b ? braces(p) : p; }
-template <class A> [[nodiscard]] Doc<A> maybeQuotes(bool b, const Doc<A>& p) { return b ? quotes(p) : p; }
-template <class A> [[nodiscard]] Doc<A> maybeDoubleQuotes(bool b, const Doc<A>& p) { return b ? doubleQuotes(p) : p; }
+template <class A>
+[[nodiscard]] Doc<A> parens(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('('), p.rep(), core::charDoc(')'))); }
+template <class A>
+[[nodiscard]] Doc<A> brackets(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('['), p.rep(), core::charDoc(']'))); }
+template <class A>
+[[nodiscard]] Doc<A> braces(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('{'), p.rep(), core::charDoc('}'))); }
+template <class A>
+[[nodiscard]] Doc<A> quotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('\''), p.rep(), core::charDoc('\''))); }
+template <class A>
+[[nodiscard]] Doc<A> doubleQuotes(const Doc<A>& p) { return Doc<A>(core::bracket(core::charDoc('"'), p.rep(), core::charDoc('"'))); }
+template <class A>
+[[nodiscard]] Doc<A> maybeParens(bool b, const Doc<A>& p) { return b ? parens(p) : p; }
+template <class A>
+[[nodiscard]] Doc<A> maybeBrackets(bool b, const Doc<A>& p) { return b ? brackets(p) : p; }
+template <class A>
+[[nodiscard]] Doc<A> maybeBraces(bool b, const Doc<A>& p) { return b ? braces(p) : p; }
+template <class A>
+[[nodiscard]] Doc<A> maybeQuotes(bool b, const Doc<A>& p) { return b ? quotes(p) : p; }
+template <class A>
+[[nodiscard]] Doc<A> maybeDoubleQuotes(bool b, const Doc<A>& p) { return b ? doubleQuotes(p) : p; }
 
-template <class A> [[nodiscard]] bool isEmpty(const Doc<A>& d) noexcept { return d.kind() == core::DocKind::Empty; }
+template <class A>
+[[nodiscard]] bool isEmpty(const Doc<A>& d) noexcept { return d.kind() == core::DocKind::Empty; }
 
 // `annotate a d`: d between an annotation start and an end carrying a. Text given as a
 // literal, a character pointer or a view is stored as a std::string annotation.
@@ -334,15 +346,22 @@ template <class A, class B>
   return annotate(zelbase::Lazy<detail::AnnotStore<A>>(detail::AnnotStore<A>(a)), d);
 }
 
-template <class A> [[nodiscard]] Doc<A> reduceDoc(const Doc<A>& d) { return Doc<A>(core::reduceDoc(d.rep())); }
-template <class A> [[nodiscard]] Doc<A> mkNest(std::int64_t k, const Doc<A>& d) { return Doc<A>(core::mkNest(k, d.rep())); }
-template <class A> [[nodiscard]] Doc<A> mkUnion(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::mkUnion(p.rep(), q.rep())); }
-template <class A> [[nodiscard]] Doc<A> oneLiner(const Doc<A>& p) { return Doc<A>(core::oneLiner(p.rep())); }
-template <class A> [[nodiscard]] bool nonEmptySet(const Doc<A>& p) { return core::nonEmptySet(p.rep()); }
-template <class A> [[nodiscard]] Doc<A> first(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::first(p.rep(), q.rep())); }
+template <class A>
+[[nodiscard]] Doc<A> reduceDoc(const Doc<A>& d) { return Doc<A>(core::reduceDoc(d.rep())); }
+template <class A>
+[[nodiscard]] Doc<A> mkNest(std::int64_t k, const Doc<A>& d) { return Doc<A>(core::mkNest(k, d.rep())); }
+template <class A>
+[[nodiscard]] Doc<A> mkUnion(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::mkUnion(p.rep(), q.rep())); }
+template <class A>
+[[nodiscard]] Doc<A> oneLiner(const Doc<A>& p) { return Doc<A>(core::oneLiner(p.rep())); }
+template <class A>
+[[nodiscard]] bool nonEmptySet(const Doc<A>& p) { return core::nonEmptySet(p.rep()); }
+template <class A>
+[[nodiscard]] Doc<A> first(const Doc<A>& p, const Doc<A>& q) { return Doc<A>(core::first(p.rep(), q.rep())); }
 
 // Semigroup / Monoid / IsString forms.
-template <class A> [[nodiscard]] Doc<A> mappend(const Doc<A>& p, const Doc<A>& q) { return beside(p, q); }
+template <class A>
+[[nodiscard]] Doc<A> mappend(const Doc<A>& p, const Doc<A>& q) { return beside(p, q); }
 template <detail::DocRange R>
 [[nodiscard]] Doc<detail::RangeAnnot<R>> mconcat(R&& ds) {
   std::vector<core::DocRef> rs = detail::reps(std::forward<R>(ds));

@@ -30,7 +30,7 @@ struct zelbase::NFData<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
 template <>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::Mode> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::Mode> {
   static void showsPrec(int, pellow::Text::PrettyPrint::Annotated::Quillmar::Mode m, std::string& out) {
     out += pellow::Text::PrettyPrint::Annotated::Quillmar::showMode(m);
   }
@@ -38,7 +38,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Mode>
 template <>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::Style> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::Style> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Style& s, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecStyle(d, s, out);
   }
@@ -46,7 +46,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Style>
 template <>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails& t,
                         std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::showsPrecTextDetails(d, t, out);
@@ -55,7 +55,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::TextDetails
 template <class A>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetails<A>& x,
                         std::string& out) {
     if (x.isAnnotStart()) {
@@ -78,7 +78,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::AnnotDetail
 template <class A>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>> {
   static void showsPrec(int d, const pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>& s, std::string& out) {
     zelbase::showParen(d >= 11, out, [&] {
       out += "Span {spanStart = ";
@@ -95,7 +95,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Span<A>>
 template <class A>
 struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
     : zelbase::ShowBase<zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
-                     pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+                        pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static void showsPrec(int, const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& d, std::string& out) {
     pellow::Text::PrettyPrint::Annotated::Quillmar::core::renderAppend(d.rep(), out);
   }
@@ -105,7 +105,7 @@ struct zelbase::Show<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
 template <class A>
 struct zelbase::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
     : zelbase::SemigroupDefaults<zelbase::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
-                              pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+                                 pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> append(
       const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& a,
       const pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>& b) {
@@ -115,7 +115,7 @@ struct zelbase::Semigroup<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>
 template <class A>
 struct zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
     : zelbase::MonoidDefaults<zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>,
-                           pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
+                              pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>> {
   static pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A> mempty() { return {}; }
 };
 

@@ -30,7 +30,8 @@ std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept
   double x = static_cast<double>(q);
   double fl = std::floor(x);
   double diff = x - fl;
-  double r = diff > 0.5 ? fl + 1 : diff < 0.5 ? fl : (std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1);
+  double r = diff > 0.5 ? fl + 1 : diff < 0.5 ? fl
+                                              : (std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1);
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return lineLength;
   return static_cast<std::int64_t>(r);
 }
@@ -76,7 +77,10 @@ inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.
 // union or fault lies before it, so the test's answer is known.
 class FlatWalk {
 public:
-  enum class R : std::uint8_t { Empty, Some, Over, Unknown };
+  enum class R : std::uint8_t { Empty,
+                                Some,
+                                Over,
+                                Unknown };
   explicit FlatWalk(I64 limit, bool space) noexcept : n_(limit), pending_(space) {}
 
   // The items from `from` joined by spaces when g; `emitted` when text came before them.
@@ -207,10 +211,10 @@ inline void afterText(Sel& s, I64 width) noexcept {
 // when that budget is the one left here, the two tests are one walk. Explicit stack.
 bool fits(I64 n, Sel s, H x, I64 r) {
   struct Frame {
-    H u;         // the union being resolved
-    Sel sel;     // the state at the union
-    I64 n;       // the budget left at the union
-    bool same;   // its own budget was the one left: the walks are one
+    H u;  // the union being resolved
+    Sel sel;  // the state at the union
+    I64 n;  // the budget left at the union
+    bool same;  // its own budget was the one left: the walks are one
   };
   std::vector<Frame> stack;
   bool result;
@@ -435,7 +439,6 @@ struct ToString {
     return true;
   }
 };
-
 
 }  // namespace
 }  // namespace eng

@@ -347,7 +347,8 @@ void takeFrames(H& list, bool steal, I64 w, H& head, Cell*& last) {
   if (steal) {
     Cell* f = list.cell();
     if (last) last->p = std::move(list);
-    else head = std::move(list);
+    else
+      head = std::move(list);
     for (;; f = f->p.cell()) {
       if (frameUsesK(f->op)) f->a.k -= w;
       last = f;
@@ -360,7 +361,8 @@ void takeFrames(H& list, bool steal, I64 w, H& head, Cell*& last) {
     H g = frame(f->op, std::move(b));
     Cell* gc = g.cell();
     if (last) last->p = std::move(g);
-    else head = std::move(g);
+    else
+      head = std::move(g);
     last = gc;
   }
 }
@@ -456,8 +458,10 @@ H reduceNode(const H& x) {
       H q = childQ(x);
       H rq;
       if (!pending(q) && !isBesideOrAbove(kindOf(headOf(q)))) rq = headOf(q);
-      else if (pending(q) && q.cell()->op == Op::Chain) rq = step(Op::ReducedChain, H(), q.cell()->a);
-      else rq = later(Op::Reduce, q, Args());
+      else if (pending(q) && q.cell()->op == Op::Chain)
+        rq = step(Op::ReducedChain, H(), q.cell()->a);
+      else
+        rq = later(Op::Reduce, q, Args());
       return on(kindOf(x) == DocKind::Beside ? Op::Beside : Op::Above, childP(x), argsG(gapOf(x), std::move(rq)));
     }
     default: return x;
@@ -857,7 +861,8 @@ public:
   Cell* back() const noexcept { return size_ <= kIn ? in_[size_ - 1] : spill_.back(); }
   void push(Cell* c) {
     if (size_ < kIn) in_[size_] = c;
-    else spill_.push_back(c);
+    else
+      spill_.push_back(c);
     ++size_;
   }
   void pop() noexcept {
@@ -885,7 +890,8 @@ private:
   t->a.q = H();
   t->p = std::move(value);
   if (t->thunk) t->done = true;
-  else t->restPending = false;
+  else
+    t->restPending = false;
   return nullptr;
 }
 
@@ -926,7 +932,8 @@ private:
 }
 
 bool nonEmptySetH(const H& p) {
-  return nonEmptyWalk(force(p), [](const H& d) { return kindOf(d); }, [](const H& d) { return force(childP(d)); });
+  return nonEmptyWalk(
+      force(p), [](const H& d) { return kindOf(d); }, [](const H& d) { return force(childP(d)); });
 }
 
 }  // namespace eng

@@ -180,7 +180,8 @@ void easyDisplay(const Details& br, bool takeFirst, LDoc cur, DetailSink& sink) 
     switch (x ? x->kind : DocKind::Empty) {
       case DocKind::Union:
         if (takeFirst) next = nonEmptySet(x->p.force()) ? &x->p : &x->q;
-        else next = &x->q;
+        else
+          next = &x->q;
         break;
       case DocKind::Nest: next = &x->p; break;
       case DocKind::Empty: return;

@@ -36,7 +36,9 @@ TEST(QuillmarModel, TextForms) {
             "Span {spanStart = -1, spanLength = -2, spanAnnotation = -3}");
   EXPECT_EQ(zelbase::show(Q::LeftMode), "LeftMode");
   EXPECT_EQ(zelbase::show(Q::TextDetails::Chr(U'\'')), "Chr '\\''");
-  EXPECT_EQ(zelbase::show(Q::TextDetails::Str("\xC3\xA9" "1")), "Str \"\\233\\&1\"");
+  EXPECT_EQ(zelbase::show(Q::TextDetails::Str("\xC3\xA9"
+                                              "1")),
+            "Str \"\\233\\&1\"");
   // documents show as their rendering, whatever the precedence
   std::vector<DI> two{Q::text("a"), Q::text("b")};
   EXPECT_EQ(zelbase::show(two), "[a,b]");
@@ -530,7 +532,8 @@ TEST(QuillmarLaws, RenderersFailAlikeAndOnlyWhenReached) {
     for (bool stepwise : {false, true}) {
       auto run = [&](Q::core::DetailSink& sink) {
         if (stepwise) Q::core::renderDetailsStepwise(c.mode, c.width, 1.0f, c.doc.rep(), sink);
-        else Q::core::renderDetails(c.mode, c.width, 1.0f, c.doc.rep(), sink);
+        else
+          Q::core::renderDetails(c.mode, c.width, 1.0f, c.doc.rep(), sink);
       };
       Stop early(2);  // the indentation and the first text
       EXPECT_NO_THROW(run(early)) << "stepwise " << stepwise;

@@ -36,8 +36,12 @@ TEST(StrictMaybe, ConstructorsAndConversions) {
   EXPECT_EQ(*j.justPtr(), 4);
   EXPECT_EQ(n.justPtr(), nullptr);
 
-  EXPECT_EQ(SM::maybeS(-1, [](int x) { return x * 2; }, n), -1);
-  EXPECT_EQ(SM::maybeS(-1, [](int x) { return x * 2; }, j), 8);
+  EXPECT_EQ(SM::maybeS(
+                -1, [](int x) { return x * 2; }, n),
+            -1);
+  EXPECT_EQ(SM::maybeS(
+                -1, [](int x) { return x * 2; }, j),
+            8);
   EXPECT_EQ(SM::toMaybe(n), std::nullopt);
   EXPECT_EQ(SM::toMaybe(j), std::optional<int>(4));
   EXPECT_TRUE(SM::toMaybeS(std::optional<int>()).isNothing());

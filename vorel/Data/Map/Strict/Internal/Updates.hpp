@@ -105,14 +105,14 @@ template <class K, class V, class O = zelbase::Ord<K>>
 // The value evaluated before the descent; no identity short-cut.
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> insert(const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                    const Map<K, V, O>& m) {
+                                  const Map<K, V, O>& m) {
   return MI::detail::insertPlainGo(k, sdetail::strictCell(x), m);
 }
 
 // On a present key, the given key with f(x, y) applied at once and evaluated.
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWith(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                        const Map<K, V, O>& m) {
+                                      const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
@@ -144,7 +144,7 @@ template <class K, class V, class O, class F>
 // On a present key, the stored key with f(y, x), evaluated.
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                         const Map<K, V, O>& m) {
+                                       const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
   };
@@ -152,7 +152,7 @@ template <class K, class V, class O, class F>
 }
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithKey(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                           const Map<K, V, O>& m) {
+                                         const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(k, sdetail::strictOf<V>(f(k, sdetail::arg<F>(x), sdetail::arg<F>(n.value))));
   };
@@ -160,7 +160,7 @@ template <class K, class V, class O, class F>
 }
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> insertWithKeyR(F f, const std::type_identity_t<K>& k, const std::type_identity_t<zelbase::Lazy<V>>& x,
-                            const Map<K, V, O>& m) {
+                                          const Map<K, V, O>& m) {
   auto present = [&](const Node<K, V, O>& n) {
     return std::pair<K, zelbase::Lazy<V>>(n.key, sdetail::strictOf<V>(f(n.key, sdetail::arg<F>(n.value), sdetail::arg<F>(x))));
   };
@@ -169,8 +169,8 @@ template <class K, class V, class O, class F>
 // (the old value as stored, not evaluated, or none; the map as by insertWithKey).
 template <class K, class V, class O, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> insertLookupWithKey(F f, const std::type_identity_t<K>& k,
-                                                                          const std::type_identity_t<zelbase::Lazy<V>>& x,
-                                                                          const Map<K, V, O>& m) {
+                                                                                           const std::type_identity_t<zelbase::Lazy<V>>& x,
+                                                                                           const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> old;
   auto present = [&](const Node<K, V, O>& n) {
     old = n.value;
@@ -204,7 +204,7 @@ template <class K, class V, class O, class F>
 // when the key is absent; the map as by updateWithKey).
 template <class K, class V, class O, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, Map<K, V, O>> updateLookupWithKey(F f, const std::type_identity_t<K>& k,
-                                                                          const Map<K, V, O>& m) {
+                                                                                           const Map<K, V, O>& m) {
   std::optional<zelbase::Lazy<V>> seen;
   auto present = [&](const Node<K, V, O>& n) {
     std::optional<zelbase::Lazy<V>> r = sdetail::strictOpt(f(n.key, sdetail::arg<F>(n.value)));

@@ -43,7 +43,8 @@ struct Cell;
 // the shared document (borrowed: the caller keeps the document alive), or a cell.
 class H {
 public:
-  H() noexcept = default;
+  H()
+  noexcept = default;
   static H doc(const Node* n) noexcept {
     H h;
     h.b_ = reinterpret_cast<std::uintptr_t>(n);
@@ -83,34 +84,34 @@ private:
 };
 
 enum class Op : std::uint8_t {
-  Follow,         // the value of the dependency
-  Slow,           // a deferred part of the shared document
-  Recipe,         // the result of a combinator, from its recipe
+  Follow,  // the value of the dependency
+  Slow,  // a deferred part of the shared document
+  Recipe,  // the result of a combinator, from its recipe
   Reduce,
-  Beside,         // beside(x, g, q)
-  BesideRest,     // after a text item: beside(x, g, q), or nilBeside(g, q) when x is empty
-  NilBeside,      // nilBeside(g, x)
-  Above,          // above(x, g, q)
-  AboveNest,      // aboveNest(x, g, k, q)
+  Beside,  // beside(x, g, q)
+  BesideRest,  // after a text item: beside(x, g, q), or nilBeside(g, q) when x is empty
+  NilBeside,  // nilBeside(g, x)
+  Above,  // above(x, g, q)
+  AboveNest,  // aboveNest(x, g, k, q)
   AboveNestRest,  // after a text item: aboveNest(x, g, k, q), or nilAboveNest(g, k, q)
-  NilAboveNest,   // nilAboveNest(g, k, x)
-  MkNest,         // mkNest(k, x)
+  NilAboveNest,  // nilAboveNest(g, k, x)
+  MkNest,  // mkNest(k, x)
   OneLiner,
-  MkUnion,        // mkUnion(x, q)
-  MkUnionV,       // mkUnion(x, q) with q the step SepVertical (FillVertical when `v`) on the items
-  Chain,          // the list chain from an item on
-  ReducedChain,   // reduce of that chain, without the chain's own nodes
+  MkUnion,  // mkUnion(x, q)
+  MkUnionV,  // mkUnion(x, q) with q the step SepVertical (FillVertical when `v`) on the items
+  Chain,  // the list chain from an item on
+  ReducedChain,  // reduce of that chain, without the chain's own nodes
   Sep1,
   SepNB,
-  SepVertical,    // nilAboveNest(false, k, reduce(vcat items))
-  VcatReduced,    // reduce(vcat items)
+  SepVertical,  // nilAboveNest(false, k, reduce(vcat items))
+  VcatReduced,  // reduce(vcat items)
   FillItems,
   Fill1,
   FillNB,
-  FillVertical,   // nilAboveNest(false, k, fill items)
-  StripNest,      // the child of a Nest, anything else as it is
-  AnnotRest,      // beside(reduce x, false, the end marker)
-  Stack,          // the steps of a list of frames applied to x, innermost first (Steps.cpp)
+  FillVertical,  // nilAboveNest(false, k, fill items)
+  StripNest,  // the child of a Nest, anything else as it is
+  AnnotRest,  // beside(reduce x, false, the end marker)
+  Stack,  // the steps of a list of frames applied to x, innermost first (Steps.cpp)
 };
 
 // The arguments of a step: `ptr` is the list of the list steps, or the part of the
@@ -133,7 +134,7 @@ struct Args {
 struct Cell {
   std::uint32_t rc = 1;
   DocKind kind = DocKind::Empty;  // a node
-  Op op = Op::Follow;             // a step
+  Op op = Op::Follow;  // a step
   bool thunk : 1 = false;
   bool done : 1 = false;
   // A union whose choice is known for the selection state in `selInLine`, `selW` and
@@ -168,7 +169,6 @@ struct Cell {
       : kind(DocKind::TextBeside), op(o), restPending(true), s(s0), blanks(b), p(std::move(dep)), a(std::move(args)) {}
 };
 static_assert(sizeof(Cell) <= 72);
-
 
 // The release of a cell whose count went to zero (its members first, as a loop over the
 // cells that frees).
