@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""Writes the module pages of the API reference from the headers.
+
+A module is a public header whose path names the namespace it opens
+(vorel/Data/Map/Strict.hpp opens vorel::Data::Map::Strict; a zelbase header is a module of
+its own whose names are those it declares). Its public names are what that namespace holds
+once the header and what it includes are read: the declarations made in it, the names it
+takes with `using X::name;` and everything of a namespace it takes with `using namespace`.
+Implementation namespaces (`Internal`, `detail`) and the representation types that live in
+them appear only where a module takes a name from them.
+
+Each name is listed with the first sentence of the comment above its declaration, followed
+by the declarations themselves (overloads, and a class's public members) with their whole
+comments. A public name without any comment fails the run: the list it writes is then
+complete and described by construction.
+
+Usage: reference.py SOURCE_DIR OUTPUT_DIR LIBRARY...
+Writes OUTPUT_DIR/<library>.md (the library's page, from docs/api/<library>.md and the list
+of its modules) and OUTPUT_DIR/modules/<module>.md.
+"""
+
+import os
+import re
+import sys
+from collections import OrderedDict
+
+# ---------------------------------------------------------------------------------------
+# Reading a header
+
+
+def strip_code(text):
+    """text with comments and the contents of string and character literals blanked."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            i = j
+        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + " " * (min(j, n) - i - 1) + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+class Entity:
+    def __init__(self, ns, name, kind, path, line, comment, head, extra=None):
+        self.ns, self.name, self.kind = ns, name, kind
+        self.path, self.line = path, line
+        self.comment = comment  # list of lines
+        self.head = head  # the declaration without its body
+        self.extra = extra  # using target, member synopsis, or a generated description
+
+
+KEYWORDS = {"decltype", "noexcept", "alignas", "requires", "sizeof", "explicit", "alignof",
+            "static_assert", "if", "return", "throw"}
+
+
+def declarator_name(text):
+    """The name a function or variable declaration declares, and its kind."""
+    text = re.sub(r"\[\[.*?\]\]", " ", text)
+    m = re.search(r"\boperator\s*(\(\)|\[\]|[^\s(\w]+|\s+[\w:<>]+)\s*\(", text)
+    if m:
+        return "operator" + m.group(1).strip(), "function"
+    depth = 0
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "<":
+            depth += 1
+        elif c == ">" and text[i - 1] != "-":
+            depth -= 1
+        elif c in "(={;" and depth <= 0:
+            before = text[:i].rstrip()
+            m = re.search(r"(::)?~?(\w+)$", before)
+            if m and m.group(2) not in KEYWORDS:
+                if m.group(1):
+                    return None, None  # a definition of something declared elsewhere
+                return m.group(2), "function" if c == "(" else "variable"
+            if c != "(":
+                return None, None
+            # a parenthesised type part (decltype(...)): skip it
+            d, j = 0, i
+            while j < len(text):
+                if text[j] == "(":
+                    d += 1
+                elif text[j] == ")":
+                    d -= 1
+                    if d == 0:
+                        break
+                j += 1
+            i = j
+        i += 1
+    return None, None
+
+
+def scan_block(lines, start, end, indent, ns, path, defines, out, members=False, public=True):
+    """Reads the declarations of lines[start:end] written at the given indentation.
+
+    With members, returns the synopsis entries (comment lines, head) of the public members."""
+    pad = " " * indent
+    synopsis = []
+    comment = []
+    access_public = public
+    stack = list(ns)
+    i = start
+    while i < end:
+        raw = lines[i]
+        s = raw.rstrip()
+        if not s.strip():
+            comment = []
+            i += 1
+            continue
+        if not s.startswith(pad) or (len(s) > indent and s[indent] == " "):
+            if members and re.match(r"^\s*(public|private|protected):", s):
+                access_public = s.strip().startswith("public")
+            comment = []
+            i += 1
+            continue
+        body = s[indent:]
+        if body.startswith("//"):
+            comment.append(re.sub(r"^// ?", "", body))
+            i += 1
+            continue
+        if body.startswith("#"):
+            m = re.match(r"#define (\w+)\(", body)
+            text = body
+            while text.endswith("\\") and i + 1 < end:
+                i += 1
+                text = text[:-1] + " " + lines[i].strip()
+            if m:
+                defines[m.group(1)] = text
+            comment = []
+            i += 1
+            continue
+        m = re.match(r"namespace ([\w:]+) \{\s*$", body)
+        if m and not members:
+            stack.append(m.group(1))
+            comment = []
+            i += 1
+            continue
+        if re.match(r'extern "C" \{', body) and not members:
+            stack.append("")
+            comment = []
+            i += 1
+            continue
+        if body.startswith("}") and not members:
+            if stack:
+                stack.pop()
+            comment = []
+            i += 1
+            continue
+        # A declaration: read it to its end (a ';' or the end of its body).
+        j, depth, text_parts, head, ends_body = i, 0, [], None, False
+        while j < end:
+            code = strip_code(lines[j])
+            for k, c in enumerate(code):
+                if c in "([{":
+                    if c == "{" and depth == 0 and head is None:
+                        head = "\n".join(text_parts + [lines[j][:k].rstrip()])
+                    depth += 1
+                elif c in ")]}":
+                    depth -= 1
+                    if depth == 0 and c == "}":
+                        rest = code[k + 1:].strip()
+                        if not rest or rest[0] in ";":
+                            ends_body = True
+                elif c == ";" and depth == 0:
+                    ends_body = True
+                    if head is None:
+                        head = "\n".join(text_parts + [lines[j][:k].rstrip()]) + ";"
+            text_parts.append(lines[j].rstrip())
+            j += 1
+            if ends_body:
+                break
+        decl_lines = lines[i:j]
+        i = j
+        first = body
+        text = "\n".join(l[indent:] if l.startswith(pad) else l for l in decl_lines)
+        head = head if head is not None else text
+        head = "\n".join(l[indent:] if l.startswith(pad) else l for l in head.split("\n"))
+        # the line that names the declared thing: the first one not a template head
+        main = [l[indent:] for l in decl_lines if l.startswith(pad) and not l[indent:].startswith(" ")]
+        main = [l for l in main if not l.startswith("template")] or [first]
+        ml = main[0]
+        joined = " ".join(x.strip() for x in strip_code(text).split("\n"))
+        qual = ".".join(stack)
+        name = kind = None
+        extra = None
+        if re.match(r"(friend|static_assert|template <>|\w+\(.*\)\s*->)", ml) or first.startswith("template <>"):
+            pass
+        elif m := re.match(r"using namespace ([\w:]+);", ml):
+            name, kind, extra = m.group(1), "usingns", m.group(1)
+        elif m := re.match(r"using (\w+)\b(\s*\[\[.*?\]\])?\s*=", ml):
+            name, kind = m.group(1), "type"
+        elif m := re.match(r"using ((?:::)?[\w:]+)::(\w+|operator\S+);", ml):
+            name, kind, extra = m.group(2), "using", m.group(1)
+        elif m := re.match(r"(?:class|struct|union)\s+(?:\[\[.*?\]\]\s*)?(\w+)", ml):
+            if not re.match(r"(?:class|struct|union)\s+\w+\s*;", ml):
+                name, kind = m.group(1), "type"
+                if "{" in strip_code(text) and not members:
+                    decl_start = i - len(decl_lines)
+                    open_at = next(k for k in range(decl_start, i) if "{" in strip_code(lines[k]))
+                    extra = scan_block(lines, open_at + 1, i - 1, indent + 2, [], path, {}, [],
+                                       members=True, public=not ml.startswith("class"))
+        elif m := re.match(r"enum(?: class| struct)? (\w+)", ml):
+            name, kind = m.group(1), "type"
+            head = text
+        elif m := re.match(r"concept (\w+)", ml):
+            name, kind = m.group(1), "concept"
+        elif m := re.match(r"(\w+)\((\w+)\)\s*$", ml.strip()):
+            # a declaration list: a maker applied to an X-macro list of names
+            lst = defines.get(m.group(2))
+            if lst:
+                for e in re.finditer(r"(CONTENT|EMPTY|TEXT|NUMBER|FLAG)\((\w+), \"([^\"]+)\"\)", lst):
+                    what, ident, tag = e.groups()
+                    desc = {
+                        "CONTENT": "The element `<%s>`: a TagBuilder, applied to the content.",
+                        "EMPTY": "The empty element `<%s/>`, a constant fragment.",
+                        "TEXT": "The attribute `%s` with a text value (escaped when made).",
+                        "NUMBER": "The attribute `%s` with a number value.",
+                        "FLAG": "The flag attribute `%s` (its value is its own name), a constant.",
+                    }[what] % tag
+                    kind_ = "function" if what in ("CONTENT", "TEXT", "NUMBER") else "variable"
+                    out.append(Entity(qual, ident, kind_, path, i, [desc], None, desc))
+                    if what in ("TEXT", "NUMBER", "FLAG"):
+                        d2 = "The attribute name `%s` that `%s` writes." % (tag, ident)
+                        out.append(Entity(qual, ident + "_s", "variable", path, i, [d2], None, d2))
+        else:
+            name, kind = declarator_name(joined)
+        if members:
+            if access_public and (name or kind is None):
+                synopsis.append((comment, head if not re.match(r"(class|struct) ", ml) else
+                                 head.split("\n")[0].rstrip(" {") + ";"))
+        elif name and "detail" not in stack and not any(p.endswith("::detail") for p in stack):
+            out.append(Entity(qual, name, kind, path, i - len(decl_lines) + 1, comment, head, extra))
+        comment = []
+    return synopsis
+
+
+def read_header(src, rel, out, defines, subst=None):
+    with open(os.path.join(src, rel), encoding="utf-8") as f:
+        text = f.read()
+    if subst:
+        text = text.replace(subst[0], subst[1])
+    lines = text.split("\n")
+    # the comment that opens the file
+    intro = []
+    for l in lines[1:] if lines and lines[0].startswith("#pragma") else lines:
+        if l.startswith("//"):
+            intro.append(re.sub(r"^// ?", "", l))
+        else:
+            break
+    includes = re.findall(r'^#include "([^"]+)"', text, re.M)
+    flavoured = []
+    for m in re.finditer(r"^#define (\w+) (\w+)\n#include \"([^\"]+)\"", text, re.M):
+        flavoured.append(m.groups())
+    scan_block(lines, 0, len(lines), 0, [], rel, defines, out)
+    return intro, includes, flavoured
+
+
+# ---------------------------------------------------------------------------------------
+# Modules and their names
+
+
+class Index:
+    def __init__(self, src, libs):
+        self.src = src
+        self.entities = []
+        self.defines = {}
+        self.files = {}
+        headers = []
+        for lib in libs:
+            for root, _, names in os.walk(os.path.join(src, lib)):
+                for n in names:
+                    if n.endswith(".hpp"):
+                        headers.append(os.path.relpath(os.path.join(root, n), src))
+        headers.sort()
+        # the X-macro lists first: declarations elsewhere refer to them
+        for h in headers:
+            with open(os.path.join(src, h), encoding="utf-8") as f:
+                for m in re.finditer(r"^#define (\w+)\((?:[^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", f.read(), re.M):
+                    self.defines[m.group(1)] = m.group(2)
+        for h in headers:
+            found = []
+            intro, includes, flavoured = read_header(src, h, found, self.defines)
+            self.files[h] = (intro, includes, found)
+            for macro, value, inc in flavoured:
+                more = []
+                read_header(src, inc, more, self.defines, (macro, value))
+                self.files[h][2].extend(more)
+        self.headers = headers
+        # declarations in the order a reader meets them: a header after those it includes
+        order, seen = [], set()
+
+        def visit(h):
+            if h in seen or h not in self.files:
+                return
+            seen.add(h)
+            for inc in self.files[h][1]:
+                visit(inc)
+            order.append(h)
+
+        for h in headers:
+            visit(h)
+        self.by_ns = {}
+        for h in order:
+            for e in self.files[h][2]:
+                self.by_ns.setdefault(e.ns, []).append(e)
+        self.namespaces = set(self.by_ns)
+        for ns in list(self.namespaces):
+            parts = ns.split("::")
+            for k in range(1, len(parts)):
+                self.namespaces.add("::".join(parts[:k]))
+
+    def closure(self, header):
+        seen, todo = [], [header]
+        while todo:
+            h = todo.pop(0)
+            if h in seen or h not in self.files:
+                continue
+            seen.append(h)
+            todo.extend(self.files[h][1])
+        return seen
+
+    def resolve_ns(self, name, within):
+        """The namespace that `name`, written in namespace `within`, refers to."""
+        if name.startswith("::"):
+            return name[2:]
+        parts = within.split("::") if within else []
+        for k in range(len(parts), -1, -1):
+            cand = "::".join(parts[:k] + [name])
+            if cand in self.namespaces:
+                return cand
+        return name
+
+    def names_of(self, ns, files=None, seen=None):
+        """OrderedDict name -> list of entities that the namespace holds, usings followed."""
+        seen = set() if seen is None else seen
+        if ns in seen:
+            return OrderedDict()
+        seen.add(ns)
+        result = OrderedDict()
+        for e in self.by_ns.get(ns, []):
+            if files is not None and e.path not in files:
+                continue
+            if e.kind == "usingns":
+                target = self.resolve_ns(e.extra, ns)
+                for n, es in self.names_of(target, None, seen).items():
+                    result.setdefault(n, []).extend(x for x in es if x not in result.get(n, []))
+            elif e.kind == "using":
+                target = self.resolve_ns(e.extra, ns)
+                found = self.names_of(target, None, set()).get(e.name, [])
+                result.setdefault(e.name, []).extend(x for x in found if x not in result[e.name])
+            else:
+                result.setdefault(e.name, []).append(e)
+        return result
+
+
+def module_namespace(lib, header, index):
+    """The namespace a header is the module of, or None for a part of a module.
+
+    The header's path names it (a library directory zel-x stands for the namespace zel)."""
+    parts = header[:-4].split("/")
+    parts[0] = "zel" if lib.startswith("zel-") else lib
+    if parts[0] == "zel" and parts[1] == "Zel":
+        del parts[1]
+    want = "::".join(parts)
+    for h in index.closure(header):
+        for e in index.files[h][2]:
+            if e.ns == want:
+                return e.ns
+    return None
+
+
+# ---------------------------------------------------------------------------------------
+# Writing the pages
+
+
+def first_sentence(lines):
+    text = " ".join(l.strip() for l in lines if l.strip())
+    text = re.split(r"(?<=[.:;])\s+(?=[A-Z`(])|(?<=\.)\s*$", text)[0].strip()
+    if len(text) > 240:
+        text = text[:237].rsplit(" ", 1)[0] + " ..."
+    return text
+
+
+def escape(text):
+    """Markdown text for the reference: code spans kept, anything else made literal."""
+    out = []
+    for k, piece in enumerate(re.split(r"(`[^`]*`)", text)):
+        if k % 2:
+            out.append(piece)
+        else:
+            piece = piece.replace("\\", "\\\\").replace("@", "\\@").replace("<", "&lt;").replace(">", "&gt;")
+            piece = re.sub(r"([*_#|])", r"\\\1", piece)
+            piece = piece.replace("&&", "&amp;&amp;")
+            out.append(piece)
+    return "".join(out)
+
+
+def anchor(*parts):
+    return re.sub(r"[^A-Za-z0-9_]", lambda m: "_%02x" % ord(m.group(0)), "_".join(parts))
+
+
+def removed_message(es):
+    for e in es:
+        m = re.search(r'Whoops<\s*"([^"]*)"', e.head or "")
+        if m:
+            return m.group(1)
+    return None
+
+
+def describe(es, ns, extra):
+    """The one-line description of a name: the comment above its first declaration, a line
+    of docs/api/descriptions.txt, or the comment above another of its declarations."""
+    for e in es[:1]:
+        if isinstance(e.extra, str) and e.kind in ("function", "variable") and e.head is None:
+            return e.extra
+        if e.comment and not e.comment[0].startswith("The same"):
+            return first_sentence(e.comment)
+    scope = ns
+    while scope:
+        if (scope, es[0].name) in extra:
+            return extra[(scope, es[0].name)]
+        scope = scope.rpartition("::")[0]
+    for e in es[1:]:
+        if e.comment and not e.comment[0].startswith("The same"):
+            return first_sentence(e.comment)
+    return None
+
+
+def read_descriptions(path):
+    """Lines `namespace name: description`; a namespace covers the modules nested in it."""
+    extra = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                m = re.match(r"^([\w:]+) (\S+): (.+)$", line.rstrip())
+                if m:
+                    extra[(m.group(1), m.group(2))] = m.group(3)
+    return extra
+
+
+def write_module(index, lib, header, ns, out_dir, missing, extra):
+    files = set(index.closure(header))
+    if lib == "zelbase":
+        names = index.names_of(ns, {header})
+    else:
+        names = index.names_of(ns, files)
+        # a C interface the header declares beside its namespace
+        for e in index.files[header][2]:
+            if e.ns == "":
+                names.setdefault(e.name, []).append(e)
+    mod_id = anchor("mod", *ns.split("::")) if lib != "zelbase" else anchor("mod", header[:-4])
+    title = ns if lib != "zelbase" else ns + " (" + header + ")"
+    intro = index.files[header][0]
+    page = ["# %s {#%s}" % (title, mod_id), "", "`#include <%s>`" % header, ""]
+    page += format_comment(intro)
+    page.append("")
+    groups = OrderedDict((k, []) for k in ("Types and interfaces", "Operations", "Constants", "Removed names"))
+    for name, es in names.items():
+        if not es:
+            continue
+        msg = removed_message(es)
+        if msg:
+            groups["Removed names"].append((name, es, msg))
+            continue
+        desc = describe(es, ns, extra)
+        if desc is None:
+            where = es[0]
+            missing.append((ns + "::" + name, "%s:%d" % (where.path, where.line)))
+            desc = ""
+        kind = es[0].kind
+        group = {"type": "Types and interfaces", "concept": "Types and interfaces",
+                 "variable": "Constants"}.get(kind, "Operations")
+        groups[group].append((name, es, desc))
+    page.append("Names: %d." % sum(len(v) for v in groups.values()))
+    page.append("")
+    for group, items in groups.items():
+        if not items:
+            continue
+        page += ["## %s {#%s}" % (group, anchor(mod_id, "group", group)), ""]
+        page += ["<table class=\"ops\">"]
+        for name, es, desc in items:
+            page.append("<tr><td>\\ref %s \"%s\"</td><td>%s</td></tr>" % (anchor(mod_id, name), name, escape(desc)))
+        page += ["</table>", ""]
+    page += ["## Declarations {#%s}" % anchor(mod_id, "declarations"), ""]
+    for group, items in groups.items():
+        for name, es, desc in items:
+            page += ["### %s {#%s}" % (name, anchor(mod_id, name)), ""]
+            shown = set()
+            for e in es:
+                if e.head is None:
+                    page += [escape(desc), ""]
+                    continue
+                key = (e.path, e.line)
+                if key in shown:
+                    continue
+                shown.add(key)
+                code = e.head.rstrip()
+                if not code.endswith(";"):
+                    code += ";"
+                page += ["```cpp", code]
+                if isinstance(e.extra, list) and e.extra:
+                    page[-1] = code.rstrip(";").rstrip() + " {"
+                    for c, h in e.extra:
+                        for l in c:
+                            page.append("  // " + l if l else "  //")
+                        h = re.sub(r"\)(\s*noexcept)?\s*:\s*\w+[({].*$", r")\1", h, flags=re.S)
+                        for l in h.rstrip().split("\n"):
+                            page.append("  " + l)
+                        if not page[-1].rstrip().endswith((";", "}")):
+                            page[-1] += ";"
+                    page.append("};")
+                page += ["```", ""]
+                page += format_comment(e.comment)
+                page += ["<small>%s, line %d</small>" % (e.path, e.line), ""]
+    os.makedirs(os.path.join(out_dir, "modules"), exist_ok=True)
+    with open(os.path.join(out_dir, "modules", mod_id + ".md"), "w", encoding="utf-8") as f:
+        f.write("\n".join(page) + "\n")
+    return mod_id, title, first_sentence(intro) if intro else ""
+
+
+def format_comment(lines):
+    """A comment as Markdown: its indented lines (examples) as code, the rest as text."""
+    out, code = [], []
+    for l in lines + [""]:
+        if l.startswith("    ") or (code and l.startswith("  ") and l.strip()):
+            code.append(l)
+            continue
+        if code:
+            out += ["", "```cpp"] + [c[4:] if c.startswith("    ") else c.strip() for c in code] + ["```", ""]
+            code = []
+        out.append(escape(l))
+    return out
+
+
+def main():
+    src, out_dir, libs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    libs = [l for l in libs if os.path.isdir(os.path.join(src, l))]
+    index = Index(src, libs)
+    api = os.path.join(src, "docs", "api")
+    extra = read_descriptions(os.path.join(api, "descriptions.txt"))
+    missing = []
+    with open(os.path.join(api, "index.md"), encoding="utf-8") as f:
+        main_page = [f.read().rstrip(), ""]
+    for lib in libs:
+        with open(os.path.join(api, lib + ".md"), encoding="utf-8") as f:
+            text = f.read().rstrip()
+        page = [text, "", "## Modules", ""]
+        main_page.append("- \\subpage %s" % re.search(r"\{#(\w+)\}", text).group(1))
+        for h in index.headers:
+            if not h.startswith(lib + "/") or re.search(r"/(Internal|detail)(/|\.hpp$)", h):
+                continue
+            ns = "zelbase" if lib == "zelbase" else module_namespace(lib, h, index)
+            if ns is None:
+                continue
+            mod_id, title, summary = write_module(index, lib, h, ns, out_dir, missing, extra)
+            page.append("- \\subpage %s \"%s\": %s" % (mod_id, title, escape(summary)))
+        with open(os.path.join(out_dir, lib + ".md"), "w", encoding="utf-8") as f:
+            f.write("\n".join(page) + "\n")
+    with open(os.path.join(out_dir, "index.md"), "w", encoding="utf-8") as f:
+        f.write("\n".join(main_page) + "\n")
+    # Names still to describe are listed in undescribed.txt; a public name that is neither
+    # described nor listed there fails the build, so the list only shrinks.
+    allowed = set()
+    listed = os.path.join(api, "undescribed.txt")
+    if os.path.exists(listed):
+        with open(listed, encoding="utf-8") as f:
+            allowed = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    if len(sys.argv) > 1 and os.environ.get("ZEL_DOCS_LIST_UNDESCRIBED"):
+        print("\n".join(sorted({n for n, _ in missing})))
+    new = sorted({"%s: %s" % (where, n) for n, where in missing if n not in allowed})
+    if new:
+        sys.stderr.write("reference: public names without a description (write a comment above "
+                         "the declaration, or a line in docs/api/descriptions.txt):\n")
+        sys.stderr.write("\n".join(new) + "\n")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
