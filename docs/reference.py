@@ -443,6 +443,11 @@ def describe(es, ns, extra):
     return None
 
 
+def scopes(ns):
+    parts = ns.split("::")
+    return ["::".join(parts[:k]) for k in range(len(parts), 0, -1)]
+
+
 def read_descriptions(path):
     """Lines `namespace name: description`; a namespace covers the modules nested in it."""
     extra = {}
@@ -455,7 +460,7 @@ def read_descriptions(path):
     return extra
 
 
-def write_module(index, lib, header, ns, out_dir, missing, extra):
+def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
     files = set(index.closure(header))
     if lib == "zelbase":
         names = index.names_of(ns, {header})
@@ -473,7 +478,7 @@ def write_module(index, lib, header, ns, out_dir, missing, extra):
     page.append("")
     groups = OrderedDict((k, []) for k in ("Types and interfaces", "Operations", "Constants", "Removed names"))
     for name, es in names.items():
-        if not es:
+        if not es or any((scope, name) in hidden for scope in scopes(ns)):
             continue
         msg = removed_message(es)
         if msg:
@@ -555,6 +560,13 @@ def main():
     index = Index(src, libs)
     api = os.path.join(src, "docs", "api")
     extra = read_descriptions(os.path.join(api, "descriptions.txt"))
+    # representation names that a module's `using namespace` brings along: not listed
+    hidden = set()
+    with open(os.path.join(api, "hidden.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                scope, names_ = line.split(":", 1)
+                hidden |= {(scope.strip(), n) for n in names_.split()}
     missing = []
     with open(os.path.join(api, "index.md"), encoding="utf-8") as f:
         main_page = [f.read().rstrip(), ""]
@@ -569,7 +581,7 @@ def main():
             ns = "zelbase" if lib == "zelbase" else module_namespace(lib, h, index)
             if ns is None:
                 continue
-            mod_id, title, summary = write_module(index, lib, h, ns, out_dir, missing, extra)
+            mod_id, title, summary = write_module(index, lib, h, ns, out_dir, missing, extra, hidden)
             page.append("- \\subpage %s \"%s\": %s" % (mod_id, title, escape(summary)))
         with open(os.path.join(out_dir, lib + ".md"), "w", encoding="utf-8") as f:
             f.write("\n".join(page) + "\n")

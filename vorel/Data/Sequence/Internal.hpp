@@ -566,6 +566,7 @@ public:
   // sequence both raise "index out of bounds in call to: Data.Sequence.index <i>", as
   // `index` does.
   [[nodiscard]] const T& operator[](size_type i) const { return at(i); }
+  // at(i) is operator[] with the caller's place recorded in the error.
   [[nodiscard]] const T& at(size_type i, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const;
   // The very same tree.
   [[nodiscard]] bool same(const Seq& o) const noexcept { return t_.same(o.t_); }

@@ -140,6 +140,8 @@ template <class K, class V, class O>
 
 }  // namespace detail
 
+// The value cell at k, not forced, or nothing: a Found, read like a
+// std::optional<zelbase::Lazy<V>>.
 template <class K, class V, class O>
 [[nodiscard]] Found<K, V, O> lookup(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node());
@@ -257,21 +259,25 @@ template <class K, class V, class O>
 
 }  // namespace detail
 
+// The entry with the greatest key less than k (its value cell not forced), or nothing.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::entryOf(detail::nodeLT<K, V, O>(k, m.node()));
 }
 
+// The entry with the least key greater than k (its value cell not forced), or nothing.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGT(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::entryOf(detail::nodeGT<K, V, O>(k, m.node()));
 }
 
+// The entry with the greatest key at most k (its value cell not forced), or nothing.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupLE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::entryOf(detail::nodeLE<K, V, O>(k, m.node()));
 }
 
+// The entry with the least key at least k (its value cell not forced), or nothing.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupGE(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   return detail::entryOf(detail::nodeGE<K, V, O>(k, m.node()));
@@ -299,12 +305,14 @@ template <class K, class V, class O>
   return Entry<K, V>(*bk, *bx);
 }
 
+// The entry with the least key (its value cell not forced), or nothing for the empty map.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupMin(const Map<K, V, O>& m) {
   if (m.isTip()) return std::nullopt;
   return lookupMinSure(m.key(), m.value(), m.left());
 }
 
+// The entry with the greatest key (its value cell not forced), or nothing for the empty map.
 template <class K, class V, class O>
 [[nodiscard]] std::optional<Entry<K, V>> lookupMax(const Map<K, V, O>& m) {
   if (m.isTip()) return std::nullopt;
