@@ -548,18 +548,19 @@ namespace {
 
 // The combinations of a traversal follow the tree: per Deep one liftA2 and one <*>, per
 // One an fmap, per Two or Node2 a liftA2, per Three or Node3 a liftA2 and a <*>, per Four a
-// liftA2 and two <*>, per EmptyT a pure, per Single an fmap; nothing else.
+// liftA2 and two <*>, per EmptyT a pure, per Single an fmap; nothing else. The traversal
+// with positions adds one fmap per element (the element's wrapping) and one at the top.
 TEST(SequenceCore, TraversalCombinesAlongTheTree) {
   struct Row {
     Sq s;
-    CombinationCounts want;
+    CombinationCounts want, wantIndexed;
   };
   // 1..9 by |>: Deep 9 (One 1) (Deep 6 (One n) EmptyT (One n)) (Two 8 9), n Node3s.
   const Row rows[] = {
-      {Sq(), {0, 0, 0, 1}},
-      {Sq{5}, {1, 0, 0, 0}},
-      {range(1, 2), {2, 1, 1, 1}},
-      {range(1, 9), {3, 5, 4, 1}},
+      {Sq(), {0, 0, 0, 1}, {1, 0, 0, 1}},
+      {Sq{5}, {1, 0, 0, 0}, {3, 0, 0, 0}},
+      {range(1, 2), {2, 1, 1, 1}, {5, 1, 1, 1}},
+      {range(1, 9), {3, 5, 4, 1}, {13, 5, 4, 1}},
   };
   auto count = [](auto&& run) {
     counts = {};
@@ -575,7 +576,7 @@ TEST(SequenceCore, TraversalCombinesAlongTheTree) {
     });
     EXPECT_EQ(byTraverse, r.want);
     auto byIndex = count([&] { (void)S::traverseWithIndex([](std::int64_t, int x) { return Counted<int>{x}; }, r.s); });
-    EXPECT_EQ(byIndex, r.want);
+    EXPECT_EQ(byIndex, r.wantIndexed);
     auto bySequence = count([&] {
       (void)S::sequenceA(S::fmap([](int x) { return Counted<int>{x}; }, r.s));
     });

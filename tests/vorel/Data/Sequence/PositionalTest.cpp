@@ -437,8 +437,8 @@ TEST(PositionalTest, FixedPointPlaceholder) {
 
 // The combinations follow the tree: a Deep is ap(lift(prefix, middle), suffix), an empty
 // middle is pure, a One is map, a Four is ap(ap(lift(a, b), c), d), a Node3 is
-// ap(lift(a, b), c); the caller's actions are combined as they are, and the empty sequence
-// is pure alone. traverse combines in exactly the same way.
+// ap(lift(a, b), c). traverse combines the caller's actions as they are, and the empty
+// sequence is pure alone; traverseWithIndex maps each element's action and the whole.
 TEST(PositionalTest, TraverseWithIndexGrouping) {
   auto f = [](std::int64_t i, int x) { return Grouped<int>{x, "f" + std::to_string(i)}; };
   auto g = [](int x) { return Grouped<int>{x, "f" + std::to_string(x)}; };
@@ -447,18 +447,21 @@ TEST(PositionalTest, TraverseWithIndexGrouping) {
   for (int i = 0; i < 9; ++i) nine = S::snoc(nine, i);
   struct Row {
     S::Seq<int> s;
-    std::string want;
+    std::string want, wantIndexed;
   };
   const Row rows[] = {
-      {S::Seq<int>(), "pure"},
-      {S::Seq<int>{0}, "map(f0)"},
-      {S::Seq<int>{0, 1}, "ap(lift(map(f0),pure),map(f1))"},
-      {four, "ap(lift(ap(ap(lift(f0,f1),f2),f3),pure),map(f4))"},
+      {S::Seq<int>(), "pure", "map(pure)"},
+      {S::Seq<int>{0}, "map(f0)", "map(map(map(f0)))"},
+      {S::Seq<int>{0, 1}, "ap(lift(map(f0),pure),map(f1))", "map(ap(lift(map(map(f0)),pure),map(map(f1))))"},
+      {four, "ap(lift(ap(ap(lift(f0,f1),f2),f3),pure),map(f4))",
+       "map(ap(lift(ap(ap(lift(map(f0),map(f1)),map(f2)),map(f3)),pure),map(map(f4))))"},
       // Deep 9 (One 0) (Deep 6 (One (Node3 1 2 3)) EmptyT (One (Node3 4 5 6))) (Two 7 8)
-      {nine, "ap(lift(map(f0),ap(lift(map(ap(lift(f1,f2),f3)),pure),map(ap(lift(f4,f5),f6)))),lift(f7,f8))"},
+      {nine, "ap(lift(map(f0),ap(lift(map(ap(lift(f1,f2),f3)),pure),map(ap(lift(f4,f5),f6)))),lift(f7,f8))",
+       "map(ap(lift(map(map(f0)),ap(lift(map(ap(lift(map(f1),map(f2)),map(f3))),pure),map(ap(lift(map(f4),map(f5)),map(f6)))))"
+       ",lift(map(f7),map(f8))))"},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(S::traverseWithIndex(f, r.s).s, r.want);
+    EXPECT_EQ(S::traverseWithIndex(f, r.s).s, r.wantIndexed);
     EXPECT_EQ(S::traverse(g, r.s).s, r.want);
     auto t = S::traverse(g, r.s).value;
     EXPECT_EQ(S::showTree(t), S::showTree(r.s));

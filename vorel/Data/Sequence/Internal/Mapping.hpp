@@ -187,68 +187,93 @@ template <class T>
 namespace detail {
 
 // The walk of a traversal, shared by `traverse` and `traverseWithIndex`. g(position, slot)
-// gives the action of one element (context C, value V); the result has the input's shape
-// and sizes, its element slots made of the values (a value that is an Elem<W> is stored as
-// it is). The combinations follow the tree exactly:
-//   EmptyT                  pure of the empty tree (at the top: of the empty sequence)
+// gives the caller's action for one element (context C, value V); the result has the
+// input's shape and sizes, its element slots made of the values (a value that is an Elem<W>
+// is stored as it is). The combinations follow the tree exactly:
+//   EmptyT                  pure of the empty tree
 //   Single x                fmap of the Single builder over x's action
 //   Deep s pr m sf          (liftA2 of the Deep builder over pr's action and m's) <*> sf's
 //   One a / Two a b         fmap / liftA2 of the digit builder
 //   Three, Four             liftA2 over the first two items, then one <*> per further item
 //   Node2 / Node3           liftA2, then <*> for the third child; the size is copied
-// with no other call of the context: an element's action is combined as g gave it, and the
-// top-level builders make the sequence itself. g is called once per element in sequence
-// order; after an action that stops the combination (zelbase::stopsCombination), the later
-// elements are given that action again instead of calling g (the combination never looks
-// at them).
-template <class C, class W, class G, class T>
+// Without Wrapped (`traverse`), g's actions are combined as they are and the top level's
+// builders make the sequence itself (pure of the empty sequence, fmap of the one-element
+// sequence builder). With Wrapped (`traverseWithIndex`), every element's action is
+// fmap(wrap, g(p, x)), wrap storing the value as the new element, and the result is
+// fmap(wrap, T), wrap making the sequence of the tree that T, the action of the tree, yields.
+// No other call of the context is made. Every call is made as soon as its operands exist,
+// and each operand is built, left to right, just before the call that takes it: the calls
+// come in the order in which a deferred combination would complete them.
+// g is called once per element in sequence order; after an element action that stops the
+// combination (zelbase::stopsCombination), the later elements are given that action again
+// instead of calling g (the combination never looks at them).
+template <class C, class W, class G, class T, bool Wrapped>
 class TraverseTree {
 public:
   using Ap = zelbase::Applicative<C>;
   using Fn = zelbase::Functor<C>;
-  using Act = std::remove_cvref_t<std::invoke_result_t<G&, std::int64_t, const Elem<T>&>>;
-  using V = zelbase::ContextValue<Act>;
+  using R = std::remove_cvref_t<std::invoke_result_t<G&, std::int64_t, const Elem<T>&>>;
+  using V = zelbase::ContextValue<R>;
 
   explicit TraverseTree(G& g) : g_(g) {}
 
   // The action of the whole sequence.
-  zelbase::Apply<C, Seq<W>> run(const ElemTree<T>& t) { return tree<Elem<T>>(0, t); }
+  zelbase::Apply<C, Seq<W>> run(const ElemTree<T>& t) {
+    if constexpr (Wrapped) return Fn::fmap([](const ElemTree<W>& x) { return Seq<W>(x); }, tree<Elem<T>>(0, t));
+    else
+      return tree<Elem<T>>(0, t);
+  }
 
 private:
   template <class Item>
   using IW = MappedItem<W, T, Item>;
+  // The value of an element's action: the caller's value, or the new element.
+  using EV = std::conditional_t<Wrapped, Elem<W>, V>;
+  using Act = std::conditional_t<Wrapped, zelbase::Apply<C, EV>, R>;
   // The value an item's action yields: an element's value, or a built node.
   template <class Item>
-  using ValueOf = std::conditional_t<isElemLevel<T, Item>, V, NodeItem<W>>;
-  // What a tree's action yields: the sequence at the top, a tree of nodes below.
+  using ValueOf = std::conditional_t<isElemLevel<T, Item>, EV, NodeItem<W>>;
+  // What a tree's action yields: the sequence (or, wrapped, its tree) at the top, a tree
+  // of nodes below.
   template <class Item>
-  using TreeOut = std::conditional_t<isElemLevel<T, Item>, Seq<W>, NodeTree<W>>;
+  using TreeOut = std::conditional_t<isElemLevel<T, Item>, std::conditional_t<Wrapped, ElemTree<W>, Seq<W>>, NodeTree<W>>;
 
   static constexpr bool canStop = requires(const Act& a) {
     { Ap::stops(a) } -> std::convertible_to<bool>;
   };
 
-  template <class Item>
-  static IW<Item> slot(const ValueOf<Item>& v) {
-    if constexpr (!isElemLevel<T, Item> || std::is_same_v<V, Elem<W>>) return v;
+  // A value of the caller's as an element slot.
+  static Elem<W> toSlot(const V& v) {
+    if constexpr (std::is_same_v<V, Elem<W>>) return v;
     else
       return Elem<W>(v);
   }
   template <class Item>
+  static IW<Item> slot(const ValueOf<Item>& v) {
+    if constexpr (!isElemLevel<T, Item> || std::is_same_v<ValueOf<Item>, Elem<W>>) return v;
+    else
+      return toSlot(v);
+  }
+  template <class Item>
   static TreeOut<Item> out(FingerTree<W, IW<Item>> t) {
-    if constexpr (isElemLevel<T, Item>) return Seq<W>(std::move(t));
+    if constexpr (isElemLevel<T, Item> && !Wrapped) return Seq<W>(std::move(t));
     else
       return t;
   }
 
+  Act action(std::int64_t p, const Elem<T>& x) {
+    if constexpr (Wrapped) return Fn::fmap([](const V& v) { return toSlot(v); }, g_(p, x));
+    else
+      return g_(p, x);
+  }
   Act elem(std::int64_t p, const Elem<T>& x) {
     if constexpr (canStop) {
       if (stopped_) return *stopped_;
-      Act r = g_(p, x);
+      Act r = action(p, x);
       if (Ap::stops(r)) stopped_.emplace(r);
       return r;
     } else {
-      return g_(p, x);
+      return action(p, x);
     }
   }
 
@@ -269,22 +294,22 @@ private:
     const Item* c = n.template items<Item>();
     const std::int64_t size = n.size;
     const std::int64_t s1 = wrapAdd(s, itemSize<T, Item>(c[0]));
-    auto a = item<Item>(s, c[0]);
-    auto b = item<Item>(s1, c[1]);
-    if (n.arity == 2)
+    if (n.arity == 2) {
+      auto a = item<Item>(s, c[0]);
       return Ap::liftA2(
           [size](const A& x, const A& y) { return NodeItem<W>(NodeRef<W>(new Node<W>(size, slot<Item>(x), slot<Item>(y)))); },
-          std::move(a), std::move(b));
+          std::move(a), item<Item>(s1, c[1]));
+    }
     const std::int64_t s2 = wrapAdd(s1, itemSize<T, Item>(c[1]));
-    auto d = item<Item>(s2, c[2]);
+    auto a = item<Item>(s, c[0]);
     auto two = Ap::liftA2(
         [size](const A& x, const A& y) {
           return [size, x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) {
             return NodeItem<W>(NodeRef<W>(new Node<W>(size, x2, y2, slot<Item>(z))));
           };
         },
-        std::move(a), std::move(b));
-    return Ap::ap(std::move(two), std::move(d));
+        std::move(a), item<Item>(s1, c[1]));
+    return Ap::ap(std::move(two), item<Item>(s2, c[2]));
   }
 
   template <class Item>
@@ -296,27 +321,27 @@ private:
     for (int k = 1; k < d.size(); ++k) p[k] = wrapAdd(p[k - 1], itemSize<T, Item>(d[k - 1]));
     if (d.size() == 1) return Fn::fmap([](const A& x) { return D{slot<Item>(x)}; }, item<Item>(p[0], d[0]));
     auto a = item<Item>(p[0], d[0]);
-    auto b = item<Item>(p[1], d[1]);
-    if (d.size() == 2)
-      return Ap::liftA2([](const A& x, const A& y) { return D{slot<Item>(x), slot<Item>(y)}; }, std::move(a), std::move(b));
-    auto c = item<Item>(p[2], d[2]);
+    if (d.size() == 2) {
+      return Ap::liftA2([](const A& x, const A& y) { return D{slot<Item>(x), slot<Item>(y)}; }, std::move(a),
+                        item<Item>(p[1], d[1]));
+    }
     if (d.size() == 3) {
       auto two = Ap::liftA2(
           [](const A& x, const A& y) {
             return [x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) { return D{x2, y2, slot<Item>(z)}; };
           },
-          std::move(a), std::move(b));
-      return Ap::ap(std::move(two), std::move(c));
+          std::move(a), item<Item>(p[1], d[1]));
+      return Ap::ap(std::move(two), item<Item>(p[2], d[2]));
     }
-    auto e = item<Item>(p[3], d[3]);
     auto two = Ap::liftA2(
         [](const A& x, const A& y) {
           return [x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) {
             return [x2, y2, z2 = slot<Item>(z)](const A& u) { return D{x2, y2, z2, slot<Item>(u)}; };
           };
         },
-        std::move(a), std::move(b));
-    return Ap::ap(Ap::ap(std::move(two), std::move(c)), std::move(e));
+        std::move(a), item<Item>(p[1], d[1]));
+    auto three = Ap::ap(std::move(two), item<Item>(p[2], d[2]));
+    return Ap::ap(std::move(three), item<Item>(p[3], d[3]));
   }
 
   template <class Item>
@@ -328,20 +353,19 @@ private:
       return Fn::fmap([](const A& x) { return out<Item>(single<W, I>(slot<Item>(x))); }, item<Item>(s, t.item()));
     const std::int64_t size = t.cachedSize();
     const std::int64_t spr = digitSize<T, Item>(t.prefix());
-    auto pr = digit<Item>(s, t.prefix());
     const NodeTree<T>& m = t.middle().force();
-    auto mid = tree<NodeItem<T>>(wrapAdd(s, spr), m);
-    auto sf = digit<Item>(wrapAdd(s, wrapAdd(spr, treeSize<T, NodeItem<T>>(m))), t.suffix());
+    const std::int64_t ssf = wrapAdd(s, wrapAdd(spr, treeSize<T, NodeItem<T>>(m)));
+    auto pr = digit<Item>(s, t.prefix());
     auto front = Ap::liftA2(
         [size](const Digit<I>& a, const NodeTree<W>& mm) {
           return [size, a, mm](const Digit<I>& b) { return out<Item>(deep<W, I>(size, a, LazyNodeTree<W>(mm), b)); };
         },
-        std::move(pr), std::move(mid));
-    return Ap::ap(std::move(front), std::move(sf));
+        std::move(pr), tree<NodeItem<T>>(wrapAdd(s, spr), m));
+    return Ap::ap(std::move(front), digit<Item>(ssf, t.suffix()));
   }
 
   G& g_;
-  std::optional<Act> stopped_;  // the first action that stops the combination
+  std::optional<Act> stopped_;  // the first element action that stops the combination
 };
 
 }  // namespace detail
@@ -354,7 +378,7 @@ template <class F, class T>
   using C = zelbase::ContextTag<R>;
   using W = zelbase::ContextValue<R>;
   auto g = [&f](std::int64_t, const Elem<T>& x) -> R { return f(detail::argAt<F, 0>(x)); };
-  detail::TraverseTree<C, W, decltype(g), T> walk(g);
+  detail::TraverseTree<C, W, decltype(g), T, false> walk(g);
   return walk.run(s.tree());
 }
 // `sequenceA` / `sequence`: the elements are the actions.

@@ -562,13 +562,15 @@ using TraverseWithIndexResult =
 }  // namespace detail
 
 // `traverseWithIndex`: f(position, element) gives the new element in a context; the effects
-// are combined in sequence order along the tree's own shape, exactly as `traverse` combines
-// them (the same walk), and the result has the input's shape and sizes.
+// are combined in sequence order along the tree's own shape by the walk of `traverse`, with
+// the wrapping steps of its own (see detail::TraverseTree): each element's action is
+// fmap(wrap, f(p, x)), and the tree's action is mapped to the sequence by one more fmap.
+// The result has the input's shape and sizes.
 template <class F, class T, class R = detail::TraverseWithIndexResult<F, T>, class C = zelbase::ContextTag<R>,
           class W = detail::UnlazyT<zelbase::ContextValue<R>>>
 [[nodiscard]] auto traverseWithIndex(F f, const Seq<T>& s) -> zelbase::Apply<C, Seq<W>> {
   auto g = [&f](std::int64_t p, const Elem<T>& x) -> R { return f(p, detail::argAt<F, 1>(x)); };
-  detail::TraverseTree<C, W, decltype(g), T> walk(g);
+  detail::TraverseTree<C, W, decltype(g), T, true> walk(g);
   return walk.run(s.tree());
 }
 
