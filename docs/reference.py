@@ -425,8 +425,14 @@ def removed_message(es):
 
 
 def describe(es, ns, extra):
-    """The one-line description of a name: the comment above its first declaration, a line
-    of docs/api/descriptions.txt, or the comment above another of its declarations."""
+    """The one-line description of a name: an overriding line of docs/api/descriptions.txt,
+    the comment above its first declaration, a line of descriptions.txt, or the comment
+    above another of its declarations."""
+    scope = ns
+    while scope:
+        if ("override", scope, es[0].name) in extra:
+            return extra[("override", scope, es[0].name)]
+        scope = scope.rpartition("::")[0]
     for e in es[:1]:
         if isinstance(e.extra, str) and e.kind in ("function", "variable") and e.head is None:
             return e.extra
@@ -449,14 +455,26 @@ def scopes(ns):
 
 
 def read_descriptions(path):
-    """Lines `namespace name: description`; a namespace covers the modules nested in it."""
+    """Lines `namespace name: description`; a namespace covers the modules nested in it.
+
+    A line `override namespace name: description` replaces the first sentence of the
+    name's own comment (one that reads badly out of its context)."""
     extra = {}
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
-            for line in f:
-                m = re.match(r"^([\w:]+) (\S+): (.+)$", line.rstrip())
-                if m:
-                    extra[(m.group(1), m.group(2))] = m.group(3)
+            for number, line in enumerate(f, 1):
+                if not line.strip() or line.startswith("#"):
+                    continue
+                m = re.match(r"^(override )?([\w:]+) (\S+): (.+)$", line.rstrip())
+                if not m:
+                    sys.stderr.write("%s:%d: not a description line\n" % (path, number))
+                    sys.exit(1)
+                key = (m.group(2), m.group(3))
+                key = ("override",) + key if m.group(1) else key
+                if key in extra:
+                    sys.stderr.write("%s:%d: %s described twice\n" % (path, number, " ".join(key)))
+                    sys.exit(1)
+                extra[key] = m.group(4)
     return extra
 
 
