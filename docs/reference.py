@@ -392,7 +392,13 @@ def module_namespace(lib, header, index):
 
 def first_sentence(lines):
     text = " ".join(l.strip() for l in lines if l.strip())
-    text = re.split(r"(?<=[.:;])\s+(?=[A-Z`(])|(?<=\.)\s*$", text)[0].strip()
+    # the first sentence; one that ends in a colon goes on to what the colon introduces
+    pieces = re.split(r"(?<=[.:;])\s+(?=[A-Z`(])|(?<=\.)\s*$", text)
+    text = pieces[0].strip()
+    for more in pieces[1:]:
+        if not text.endswith(":") or not more.strip():
+            break
+        text += " " + more.strip()
     if len(text) > 240:
         text = text[:237].rsplit(" ", 1)[0] + " ..."
     return text
