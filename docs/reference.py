@@ -22,6 +22,7 @@ of its modules) and OUTPUT_DIR/modules/<module>.md.
 import os
 import re
 import sys
+import textwrap
 from collections import OrderedDict
 
 # ---------------------------------------------------------------------------------------
@@ -136,13 +137,18 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
             i += 1
             continue
         if body.startswith("#"):
-            m = re.match(r"#define (\w+)\(", body)
+            m = re.match(r"#define (\w+)\((\w*)\)", body)
             text = body
+            raw = [body]
             while text.endswith("\\") and i + 1 < end:
                 i += 1
                 text = text[:-1] + " " + lines[i].strip()
+                raw.append(lines[i])
             if m:
                 defines[m.group(1)] = text
+                # the body as written, for a maker applied to single names
+                body_lines = [re.sub(r"\s*\\$", "", l).rstrip() for l in raw[1:]]
+                defines["#maker " + m.group(1)] = (m.group(2), [l for l in body_lines if l.strip()])
             comment = []
             i += 1
             continue
@@ -165,7 +171,10 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
             continue
         # A declaration: read it to its end (a ';' or the end of its body).
         j, depth, text_parts, head, ends_body = i, 0, [], None, False
-        while j < end:
+        if re.match(r"[A-Z][A-Z0-9_]*\(\w+\)\s*$", body):
+            # a macro applied to a name, a declaration list of its own without a ';'
+            text_parts, j, ends_body = [lines[i].rstrip()], i + 1, True
+        while j < end and not ends_body:
             code = strip_code(lines[j])
             for k, c in enumerate(code):
                 if c in "([{":
@@ -224,6 +233,16 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
         elif m := re.match(r"(\w+)\((\w+)\)\s*$", ml.strip()):
             # a declaration list: a maker applied to an X-macro list of names
             lst = defines.get(m.group(2))
+            maker = defines.get("#maker " + m.group(1))
+            if not lst and maker and maker[0] and re.match(r"[a-z]\w*$", m.group(2)):
+                # a maker macro applied to one name: the declarations it expands to
+                param, body_lines = maker
+                head = textwrap.dedent("\n".join(re.sub(r"\b%s\b" % param, m.group(2), l) for l in body_lines))
+                # the declarations without their bodies
+                head = "\n".join(re.sub(r"\s*\{$", ";", l) for l in head.split("\n")
+                                 if l and not l[0].isspace() and l != "}").rstrip(";")
+                out.append(Entity(qual, m.group(2), "function", path, i, comment, head))
+                comment = []
             if lst:
                 for e in re.finditer(r"(CONTENT|EMPTY|TEXT|NUMBER|FLAG)\((\w+), \"([^\"]+)\"\)", lst):
                     what, ident, tag = e.groups()
