@@ -218,7 +218,9 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
         elif m := re.match(r"using ((?:::)?[\w:]+)::(\w+|operator\S+);", ml):
             name, kind, extra = m.group(2), "using", m.group(1)
         elif m := re.match(r"(?:class|struct|union)\s+(?:\[\[.*?\]\]\s*)?(\w+)", ml):
-            if not re.match(r"(?:class|struct|union)\s+\w+\s*;", ml):
+            # not a forward declaration, nor a specialisation of a name of another namespace
+            if not re.match(r"(?:class|struct|union)\s+\w+\s*;", ml) and \
+                    not ml[m.end():].lstrip().startswith("::"):
                 name, kind = m.group(1), "type"
                 if "{" in strip_code(text) and not members:
                     decl_start = i - len(decl_lines)
