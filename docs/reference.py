@@ -11,8 +11,10 @@ them appear only where a module takes a name from them.
 
 Each name is listed with the first sentence of the comment above its declaration, followed
 by the declarations themselves (overloads, and a class's public members) with their whole
-comments. A public name without any comment fails the run: the list it writes is then
-complete and described by construction.
+comments. A name without a comment takes its line from docs/api/descriptions.txt, where a
+line marked `override` also replaces a comment's first sentence that reads badly on its
+own. A public name without any description fails the run (unless docs/api/undescribed.txt
+lists it): the list it writes is then complete and described by construction.
 
 Usage: reference.py SOURCE_DIR OUTPUT_DIR LIBRARY...
 Writes OUTPUT_DIR/<library>.md (the library's page, from docs/api/<library>.md and the list
@@ -219,7 +221,11 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
             name, kind, extra = m.group(2), "using", m.group(1)
         elif m := re.match(r"(?:class|struct|union)\s+(?:\[\[.*?\]\]\s*)?(\w+)", ml):
             # not a forward declaration, nor a specialisation of a name of another namespace
-            if not re.match(r"(?:class|struct|union)\s+\w+\s*;", ml) and \
+            # a template's declaration names its primary template, which may be defined
+            # only through specialisations
+            forward = re.match(r"(?:class|struct|union)\s+\w+\s*;", ml) and \
+                not decl_lines[0][indent:].startswith("template")
+            if not forward and \
                     not ml[m.end():].lstrip().startswith("::"):
                 name, kind = m.group(1), "type"
                 if "{" in strip_code(text) and not members:
@@ -451,6 +457,9 @@ def removed_message(es):
     return None
 
 
+USED = set()  # the lines of descriptions.txt that described a name
+
+
 def describe(es, ns, extra):
     """The one-line description of a name: an overriding line of docs/api/descriptions.txt,
     the comment above its first declaration, a line of descriptions.txt, or the comment
@@ -458,6 +467,7 @@ def describe(es, ns, extra):
     scope = ns
     while scope:
         if ("override", scope, es[0].name) in extra:
+            USED.add(("override", scope, es[0].name))
             return extra[("override", scope, es[0].name)]
         scope = scope.rpartition("::")[0]
     for e in es[:1]:
@@ -468,6 +478,7 @@ def describe(es, ns, extra):
     scope = ns
     while scope:
         if (scope, es[0].name) in extra:
+            USED.add((scope, es[0].name))
             return extra[(scope, es[0].name)]
         scope = scope.rpartition("::")[0]
     for e in es[1:]:
@@ -640,7 +651,12 @@ def main():
         with open(listed, encoding="utf-8") as f:
             allowed = {l.strip() for l in f if l.strip() and not l.startswith("#")}
     if len(sys.argv) > 1 and os.environ.get("ZEL_DOCS_LIST_UNDESCRIBED"):
-        print("\n".join(sorted({n for n, _ in missing})))
+        if missing:
+            print("\n".join(sorted({n for n, _ in missing})))
+    if os.environ.get("ZEL_DOCS_LIST_UNDESCRIBED"):
+        unused = sorted(" ".join(k) for k in extra if k not in USED)
+        if unused:
+            sys.stderr.write("reference: lines of descriptions.txt that describe no name:\n%s\n" % "\n".join(unused))
     new = sorted({"%s: %s" % (where, n) for n, where in missing if n not in allowed})
     if new:
         sys.stderr.write("reference: public names without a description (write a comment above "
