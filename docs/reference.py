@@ -487,6 +487,28 @@ def describe(es, ns, extra):
     return None
 
 
+def without_own_name(name, desc, known):
+    """A description that opens by naming its own name ("`take`: the first i elements")
+    without that opening, where the table beside it shows the name already."""
+    m = re.match(r"`([^`]+)`((?:\s*(?:/|,)\s*`[^`]+`)*)\s*:\s+(\S.*)$", desc)
+    if not m:
+        return desc
+    named = re.findall(r"`([^`]+)`", desc[:m.start(3)])
+    if name not in named and name not in [n.replace("'", "_") for n in named]:
+        return desc
+    rest = m.group(3)
+    # a word is capitalised; code (a name of the module or of a parameter, a formula such
+    # as "f(x)", "go (Node x ts)" or "run f(b)") is left as written
+    w = re.match(r"([a-z]+)\b(.?)\s*(\S*)", rest)
+    if not w:
+        return rest
+    if w.group(1) not in ("a", "an", "the", "every", "each", "all", "what") and (
+            len(w.group(1)) == 1 or w.group(1) in known or w.group(2) == "(" or
+            w.group(3).startswith("(") or re.match(r"[a-z]\d*\b", w.group(3))):
+        return rest
+    return rest[0].upper() + rest[1:]
+
+
 def scopes(ns):
     parts = ns.split("::")
     return ["::".join(parts[:k]) for k in range(len(parts), 0, -1)]
@@ -541,6 +563,9 @@ def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
             groups["Removed names"].append((name, es, msg))
             continue
         desc = describe(es, ns, extra)
+        if desc:
+            heads = " ".join(e.head or "" for e in es)
+            desc = without_own_name(name, desc, set(names) | set(re.findall(r"\w+", heads)))
         if desc is None:
             where = es[0]
             missing.append((ns + "::" + name, "%s:%d" % (where.path, where.line)))
