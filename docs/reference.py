@@ -11,8 +11,10 @@ them appear only where a module takes a name from them.
 
 Each name is listed with the first sentence of the comment above its declaration, followed
 by the declarations themselves (overloads, and a class's public members) with their whole
-comments. A public name without any comment fails the run: the list it writes is then
-complete and described by construction.
+comments. A name without a comment takes its line from docs/api/descriptions.txt, where a
+line marked `override` also replaces a comment's first sentence that reads badly on its
+own. A public name without any description fails the run (unless docs/api/undescribed.txt
+lists it): the list it writes is then complete and described by construction.
 
 Usage: reference.py SOURCE_DIR OUTPUT_DIR LIBRARY...
 Writes OUTPUT_DIR/<library>.md (the library's page, from docs/api/<library>.md and the list
@@ -22,6 +24,7 @@ of its modules) and OUTPUT_DIR/modules/<module>.md.
 import os
 import re
 import sys
+import textwrap
 from collections import OrderedDict
 
 # ---------------------------------------------------------------------------------------
@@ -136,13 +139,18 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
             i += 1
             continue
         if body.startswith("#"):
-            m = re.match(r"#define (\w+)\(", body)
+            m = re.match(r"#define (\w+)\((\w*)\)", body)
             text = body
+            raw = [body]
             while text.endswith("\\") and i + 1 < end:
                 i += 1
                 text = text[:-1] + " " + lines[i].strip()
+                raw.append(lines[i])
             if m:
                 defines[m.group(1)] = text
+                # the body as written, for a maker applied to single names
+                body_lines = [re.sub(r"\s*\\$", "", l).rstrip() for l in raw[1:]]
+                defines["#maker " + m.group(1)] = (m.group(2), [l for l in body_lines if l.strip()])
             comment = []
             i += 1
             continue
@@ -165,7 +173,10 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
             continue
         # A declaration: read it to its end (a ';' or the end of its body).
         j, depth, text_parts, head, ends_body = i, 0, [], None, False
-        while j < end:
+        if re.match(r"[A-Z][A-Z0-9_]*\(\w+\)\s*$", body):
+            # a macro applied to a name, a declaration list of its own without a ';'
+            text_parts, j, ends_body = [lines[i].rstrip()], i + 1, True
+        while j < end and not ends_body:
             code = strip_code(lines[j])
             for k, c in enumerate(code):
                 if c in "([{":
@@ -209,7 +220,13 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
         elif m := re.match(r"using ((?:::)?[\w:]+)::(\w+|operator\S+);", ml):
             name, kind, extra = m.group(2), "using", m.group(1)
         elif m := re.match(r"(?:class|struct|union)\s+(?:\[\[.*?\]\]\s*)?(\w+)", ml):
-            if not re.match(r"(?:class|struct|union)\s+\w+\s*;", ml):
+            # not a forward declaration, nor a specialisation of a name of another namespace
+            # a template's declaration names its primary template, which may be defined
+            # only through specialisations
+            forward = re.match(r"(?:class|struct|union)\s+\w+\s*;", ml) and \
+                not decl_lines[0][indent:].startswith("template")
+            if not forward and \
+                    not ml[m.end():].lstrip().startswith("::"):
                 name, kind = m.group(1), "type"
                 if "{" in strip_code(text) and not members:
                     decl_start = i - len(decl_lines)
@@ -224,6 +241,16 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
         elif m := re.match(r"(\w+)\((\w+)\)\s*$", ml.strip()):
             # a declaration list: a maker applied to an X-macro list of names
             lst = defines.get(m.group(2))
+            maker = defines.get("#maker " + m.group(1))
+            if not lst and maker and maker[0] and re.match(r"[a-z]\w*$", m.group(2)):
+                # a maker macro applied to one name: the declarations it expands to
+                param, body_lines = maker
+                head = textwrap.dedent("\n".join(re.sub(r"\b%s\b" % param, m.group(2), l) for l in body_lines))
+                # the declarations without their bodies
+                head = "\n".join(re.sub(r"\s*\{$", ";", l) for l in head.split("\n")
+                                 if l and not l[0].isspace() and l != "}").rstrip(";")
+                out.append(Entity(qual, m.group(2), "function", path, i, comment, head))
+                comment = []
             if lst:
                 for e in re.finditer(r"(CONTENT|EMPTY|TEXT|NUMBER|FLAG)\((\w+), \"([^\"]+)\"\)", lst):
                     what, ident, tag = e.groups()
@@ -392,7 +419,13 @@ def module_namespace(lib, header, index):
 
 def first_sentence(lines):
     text = " ".join(l.strip() for l in lines if l.strip())
-    text = re.split(r"(?<=[.:;])\s+(?=[A-Z`(])|(?<=\.)\s*$", text)[0].strip()
+    # the first sentence; one that ends in a colon goes on to what the colon introduces
+    pieces = re.split(r"(?<=[.:;])\s+(?=[A-Z`(])|(?<=\.)\s*$", text)
+    text = pieces[0].strip()
+    for more in pieces[1:]:
+        if not text.endswith(":") or not more.strip():
+            break
+        text += " " + more.strip()
     if len(text) > 240:
         text = text[:237].rsplit(" ", 1)[0] + " ..."
     return text
@@ -424,9 +457,19 @@ def removed_message(es):
     return None
 
 
+USED = set()  # the lines of descriptions.txt that described a name
+
+
 def describe(es, ns, extra):
-    """The one-line description of a name: the comment above its first declaration, a line
-    of docs/api/descriptions.txt, or the comment above another of its declarations."""
+    """The one-line description of a name: an overriding line of docs/api/descriptions.txt,
+    the comment above its first declaration, a line of descriptions.txt, or the comment
+    above another of its declarations."""
+    scope = ns
+    while scope:
+        if ("override", scope, es[0].name) in extra:
+            USED.add(("override", scope, es[0].name))
+            return extra[("override", scope, es[0].name)]
+        scope = scope.rpartition("::")[0]
     for e in es[:1]:
         if isinstance(e.extra, str) and e.kind in ("function", "variable") and e.head is None:
             return e.extra
@@ -435,6 +478,7 @@ def describe(es, ns, extra):
     scope = ns
     while scope:
         if (scope, es[0].name) in extra:
+            USED.add((scope, es[0].name))
             return extra[(scope, es[0].name)]
         scope = scope.rpartition("::")[0]
     for e in es[1:]:
@@ -443,20 +487,54 @@ def describe(es, ns, extra):
     return None
 
 
+def without_own_name(name, desc, known):
+    """A description that opens by naming its own name ("`take`: the first i elements")
+    without that opening, where the table beside it shows the name already."""
+    m = re.match(r"`([^`]+)`((?:\s*(?:/|,)\s*`[^`]+`)*)\s*:\s+(\S.*)$", desc)
+    if not m:
+        return desc
+    named = re.findall(r"`([^`]+)`", desc[:m.start(3)])
+    if name not in named and name not in [n.replace("'", "_") for n in named]:
+        return desc
+    rest = m.group(3)
+    # a word is capitalised; code (a name of the module or of a parameter, a formula such
+    # as "f(x)", "go (Node x ts)" or "run f(b)") is left as written
+    w = re.match(r"([a-z]+)\b(.?)\s*(\S*)", rest)
+    if not w:
+        return rest
+    if w.group(1) not in ("a", "an", "the", "every", "each", "all", "what") and (
+            len(w.group(1)) == 1 or w.group(1) in known or w.group(2) == "(" or
+            w.group(3).startswith("(") or re.match(r"[a-z]\d*\b", w.group(3))):
+        return rest
+    return rest[0].upper() + rest[1:]
+
+
 def scopes(ns):
     parts = ns.split("::")
     return ["::".join(parts[:k]) for k in range(len(parts), 0, -1)]
 
 
 def read_descriptions(path):
-    """Lines `namespace name: description`; a namespace covers the modules nested in it."""
+    """Lines `namespace name: description`; a namespace covers the modules nested in it.
+
+    A line `override namespace name: description` replaces the first sentence of the
+    name's own comment (one that reads badly out of its context)."""
     extra = {}
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
-            for line in f:
-                m = re.match(r"^([\w:]+) (\S+): (.+)$", line.rstrip())
-                if m:
-                    extra[(m.group(1), m.group(2))] = m.group(3)
+            for number, line in enumerate(f, 1):
+                if not line.strip() or line.startswith("#"):
+                    continue
+                m = re.match(r"^(override )?([\w:]+) (\S+): (.+)$", line.rstrip())
+                if not m:
+                    sys.stderr.write("%s:%d: not a description line\n" % (path, number))
+                    sys.exit(1)
+                key = (m.group(2), m.group(3))
+                key = ("override",) + key if m.group(1) else key
+                if key in extra:
+                    sys.stderr.write("%s:%d: %s described twice\n" % (path, number, " ".join(key)))
+                    sys.exit(1)
+                extra[key] = m.group(4)
     return extra
 
 
@@ -485,6 +563,9 @@ def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
             groups["Removed names"].append((name, es, msg))
             continue
         desc = describe(es, ns, extra)
+        if desc:
+            heads = " ".join(e.head or "" for e in es)
+            desc = without_own_name(name, desc, set(names) | set(re.findall(r"\w+", heads)))
         if desc is None:
             where = es[0]
             missing.append((ns + "::" + name, "%s:%d" % (where.path, where.line)))
@@ -595,7 +676,12 @@ def main():
         with open(listed, encoding="utf-8") as f:
             allowed = {l.strip() for l in f if l.strip() and not l.startswith("#")}
     if len(sys.argv) > 1 and os.environ.get("ZEL_DOCS_LIST_UNDESCRIBED"):
-        print("\n".join(sorted({n for n, _ in missing})))
+        if missing:
+            print("\n".join(sorted({n for n, _ in missing})))
+    if os.environ.get("ZEL_DOCS_LIST_UNDESCRIBED"):
+        unused = sorted(" ".join(k) for k in extra if k not in USED)
+        if unused:
+            sys.stderr.write("reference: lines of descriptions.txt that describe no name:\n%s\n" % "\n".join(unused))
     new = sorted({"%s: %s" % (where, n) for n, where in missing if n not in allowed})
     if new:
         sys.stderr.write("reference: public names without a description (write a comment above "
