@@ -27,7 +27,7 @@ template <class E, class M, class A, class H>
 [[nodiscard]] auto catchE(const ExceptTV<E, M, A>& m, H h) {
   return Internal::catchOp(m, std::move(h));
 }
-// f applied to the inner computation of the either value; N is f's context.
+// f applied to the inner computation of the either value; the result's context is the one f's result is in.
 template <class F, class E, class M, class A>
 [[nodiscard]] auto mapExceptT(F f, const ExceptTV<E, M, A>& m) {
   return exceptT(std::invoke(f, runExceptT(m)));
