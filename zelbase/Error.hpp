@@ -1,7 +1,10 @@
 #pragma once
 // The one exception type of every library: the system's exact message and, for errors
-// raised by library code, the place of the raise.
+// raised by library code, the place of the raise and what the raise knew beside its
+// message (a key's text form, an index and the length it had to fall within, a position
+// in the input read).
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <source_location>
@@ -55,20 +58,44 @@ private:
 // built by another compiler).
 static_assert(sizeof(SourceLocation) == 2 * sizeof(const char*) + 2 * sizeof(unsigned));
 
+// What a raise knows beside its fixed message, for callers that want more than what():
+// the text form of the key or element that was not found (empty when there is none or the
+// type has no text form), the position that failed (an index, or an offset in bytes into
+// an input that did not read) and the length it had to fall within (the size of the
+// structure indexed). Filled only when raising; never part of the message.
+struct ErrorInfo {
+  std::string detail{};
+  std::optional<std::int64_t> position{};
+  std::optional<std::int64_t> length{};
+};
+
+// Standard types only, as the location: one layout for every compiler.
+static_assert(sizeof(ErrorInfo) == sizeof(std::string) + 2 * sizeof(std::optional<std::int64_t>));
+
 class Error : public std::exception {
 public:
   explicit Error(std::string message) : message_(std::move(message)) {}
   Error(std::string message, SourceLocation where)
       : message_(std::move(message)), where_(where) {}
+  Error(std::string message, ErrorInfo info) : message_(std::move(message)), info_(std::move(info)) {}
+  Error(std::string message, SourceLocation where, ErrorInfo info)
+      : message_(std::move(message)), where_(where), info_(std::move(info)) {}
 
-  // The message alone, never the location.
+  // The message alone, never the location nor the details.
   [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
   [[nodiscard]] const std::string& message() const noexcept { return message_; }
   [[nodiscard]] const std::optional<SourceLocation>& location() const noexcept { return where_; }
 
+  // The details the raise carried (see ErrorInfo); empty / none when it carried none.
+  [[nodiscard]] const std::string& detail() const noexcept { return info_.detail; }
+  [[nodiscard]] std::optional<std::int64_t> position() const noexcept { return info_.position; }
+  [[nodiscard]] std::optional<std::int64_t> length() const noexcept { return info_.length; }
+  [[nodiscard]] const ErrorInfo& info() const noexcept { return info_; }
+
 private:
   std::string message_;
   std::optional<SourceLocation> where_;
+  ErrorInfo info_;
 };
 
 // Forcing a deferred value from inside its own computation.
@@ -77,13 +104,15 @@ public:
   LoopError() : Error("<<loop>>") {}
 };
 
-// A text that does not read as a value: no complete parse, or more than one.
+// A text that does not read as a value: no complete parse, or more than one. A reader that
+// knows where the input stopped reading gives that offset as the position.
 class ReadError : public Error {
 public:
   enum class Kind { NoParse,
                     Ambiguous };
-  explicit ReadError(Kind kind)
-      : Error(kind == Kind::NoParse ? "read: no parse" : "read: ambiguous parse"), kind_(kind) {}
+  explicit ReadError(Kind kind, std::optional<std::int64_t> position = std::nullopt)
+      : Error(kind == Kind::NoParse ? "read: no parse" : "read: ambiguous parse", ErrorInfo{{}, position, {}}),
+        kind_(kind) {}
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
 
 private:
@@ -94,6 +123,13 @@ private:
 [[noreturn]] inline void raise(std::string message,
                                SourceLocation where = SourceLocation::current()) {
   throw Error(std::move(message), where);
+}
+
+// The same, with what the raise knows beside the message:
+//     zelbase::raise("Map.elemAt: index out of range", {.position = i, .length = n}, where);
+[[noreturn]] inline void raise(std::string message, ErrorInfo info,
+                               SourceLocation where = SourceLocation::current()) {
+  throw Error(std::move(message), where, std::move(info));
 }
 
 // Raises a standard failure that carries its message alone (empty-structure folds, parse

@@ -180,9 +180,11 @@ template <class T>
 }
 
 namespace detail {
-// The complete parses of text (nothing but white space after them), at most two.
+// The complete parses of text (nothing but white space after them), at most two. When
+// there is none and `stop` is given, it receives where reading stopped: the offset of the
+// first character (after white space) that no partial parse took, the longest one counting.
 template <class T>
-[[nodiscard]] std::vector<T> completeParses(std::string_view text) {
+[[nodiscard]] std::vector<T> completeParses(std::string_view text, std::size_t* stop = nullptr) {
   std::vector<T> out;
   ReadResults<T> all;
   {
@@ -195,14 +197,23 @@ template <class T>
       if (out.size() == 2) break;
     }
   }
+  if (out.empty() && stop) {
+    std::size_t left = lex::skipSpaces(text).size();
+    for (const auto& r : all) {
+      const std::size_t n = lex::skipSpaces(r.second).size();
+      if (n < left) left = n;
+    }
+    *stop = text.size() - left;
+  }
   return out;
 }
 }  // namespace detail
 
 template <class T>
 [[nodiscard]] T read(std::string_view text) {
-  auto rs = detail::completeParses<T>(text);
-  if (rs.empty()) throw ReadError(ReadError::Kind::NoParse);
+  std::size_t stop = 0;
+  auto rs = detail::completeParses<T>(text, &stop);
+  if (rs.empty()) throw ReadError(ReadError::Kind::NoParse, static_cast<std::int64_t>(stop));
   if (rs.size() > 1) throw ReadError(ReadError::Kind::Ambiguous);
   return std::move(rs.front());
 }

@@ -271,7 +271,11 @@ bool readMixValue(TextReader& r, int d, Mix& out) {
 Mix readMixText(std::string_view text) {
   TextReader r(text);
   Mix m;
-  if (!readMixValue(r, 0, m) || !r.atEnd()) throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+  if (!readMixValue(r, 0, m) || !r.atEnd()) {
+    // Where reading stopped: the first character (after white space) not taken.
+    r.skipSpaces();
+    throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse, r.position() - text.data());
+  }
   return m;
 }
 

@@ -143,7 +143,11 @@ bool readTixValue(TextReader& r, int d, Tix& out) {
 Tix readTixText(std::string_view text) {
   TextReader r(text);
   Tix t;
-  if (!readTixValue(r, 0, t) || !r.atEnd()) throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse);
+  if (!readTixValue(r, 0, t) || !r.atEnd()) {
+    // Where reading stopped: the first character (after white space) not taken.
+    r.skipSpaces();
+    throw zelbase::ReadError(zelbase::ReadError::Kind::NoParse, r.position() - text.data());
+  }
   return t;
 }
 

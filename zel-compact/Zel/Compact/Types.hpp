@@ -325,7 +325,9 @@ public:
   [[nodiscard]] const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   [[nodiscard]] const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
   [[nodiscard]] const E& operator[](std::size_t i) const {
-    if (i >= size()) zelbase::raise("zel::Compact::Vector: index " + std::to_string(i) + " out of range");
+    if (i >= size())
+      zelbase::raise("zel::Compact::Vector: index " + std::to_string(i) + " out of range",
+                     zelbase::ErrorInfo{std::string(), static_cast<std::int64_t>(i), static_cast<std::int64_t>(size())});
     return p_[i];
   }
   [[nodiscard]] const void* regionAddress() const noexcept { return p_; }

@@ -9,6 +9,7 @@
 // Recursion: none; every descent is a loop of at most 64 steps (the key width).
 
 #include "vorel/Data/IntMap/Internal/Trie.hpp"
+#include "vorel/Utils/Containers/Internal/Raising.hpp"
 
 namespace vorel::Data::IntMap::Internal {
 
@@ -72,13 +73,29 @@ template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookupQ(const IntMap<V>& m, Key k) {
   return lookup(k, m);
 }
+namespace detail {
+// The error of `!`: "IntMap.!: key <k> is not an element of the map", the key's text as its
+// detail().
+[[noreturn, gnu::cold, gnu::noinline]] inline void missingKey(Key k, zelbase::SourceLocation where) {
+  std::string key = std::to_string(k);
+  std::string message = "IntMap.!: key " + key + " is not an element of the map";
+  zelbase::raise(std::move(message), zelbase::ErrorInfo{std::move(key), std::nullopt, std::nullopt}, where);
+}
+}  // namespace detail
+
 // `!`: the value at k, evaluated; "IntMap.!: key <k> is not an element of the map" when
 // absent.
 template <class V>
 [[nodiscard]] V index(const IntMap<V>& m, Key k,
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   const Node<V>* n = detail::findNode(natFromInt(k), m.node());
-  if (!n) zelbase::raise("IntMap.!: key " + std::to_string(k) + " is not an element of the map", where);
+  if (!n) detail::missingKey(k, where);
+  return n->value().force();
+}
+template <class V>
+const V& IntMap<V>::at(Key k, zelbase::SourceLocation where) const {
+  const Node<V>* n = detail::findNode(natFromInt(k), n_.get());
+  if (!n) detail::missingKey(k, where);
   return n->value().force();
 }
 // The value at k, evaluated (as `!`, with the key first, as Map's find).

@@ -159,6 +159,9 @@ public:
   [[nodiscard]] std::int64_t size() const noexcept;
   [[nodiscard]] bool empty() const noexcept { return !n_; }
   [[nodiscard]] bool contains(Key k) const noexcept;
+  // The value at k, evaluated, as a reference into the map (valid while a map holding the
+  // entry lives); raises the error of `!` when k is absent.
+  [[nodiscard]] const V& at(Key k, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const;
 
   // Ascending signed key order; each step yields (key, value) with the value forced.
   [[nodiscard]] const_iterator begin() const;
@@ -502,7 +505,17 @@ public:
   using value_type = std::pair<Key, const V&>;
   using difference_type = std::ptrdiff_t;
   using reference = std::pair<Key, const V&>;
-  using pointer = void;
+
+  // What operator-> points into: the entry itself, held for the expression.
+  class pointer {
+  public:
+    const reference* operator->() const noexcept { return &e_; }
+
+  private:
+    friend class Iterator;
+    explicit pointer(reference e) noexcept : e_(e) {}
+    reference e_;
+  };
 
   Iterator() noexcept = default;
   Iterator(const Node<V>* root, bool atEnd) : root_(root) {
@@ -510,6 +523,8 @@ public:
   }
 
   reference operator*() const { return {intFromNat(leaf()->key()), leaf()->value().force()}; }
+  // The entry under the iterator (its value forced), for it->first and it->second.
+  pointer operator->() const { return pointer(**this); }
   // The current leaf's key and stored cell.
   [[nodiscard]] Key key() const noexcept { return intFromNat(leaf()->key()); }
   [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf()->value(); }

@@ -21,6 +21,7 @@
 #include "zelbase/Ref.hpp"
 #include "zelbase/SameObject.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
+#include "vorel/Utils/Containers/Internal/Raising.hpp"
 #include "vorel/Data/Map/Internal/Tree.hpp"
 
 namespace vorel::Data::Map::Internal {
@@ -165,11 +166,24 @@ template <class K, class V, class O>
   return !member(k, m);
 }
 
-// The value at k, evaluated; "Map.!: given key is not an element in the map" when absent.
+namespace detail {
+inline constexpr const char* missingKeyMessage = "Map.!: given key is not an element in the map";
+}  // namespace detail
+
+// The value at k, evaluated; "Map.!: given key is not an element in the map" when absent
+// (the key's text form, where it has one, as the error's detail()).
 template <class K, class V, class O>
 [[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
   if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
-  zelbase::raise("Map.!: given key is not an element in the map");
+  ::vorel::Utils::Containers::Internal::Raising::missing(detail::missingKeyMessage, k,
+                                                         zelbase::SourceLocation::current());
+}
+
+template <class K, class V, class O>
+  requires(zelbase::OrderingPolicy<O, K>)
+const V& Map<K, V, O>::at(const K& k, zelbase::SourceLocation where) const {
+  if (const NodeType* n = detail::findNode<K, V, O>(k, n_.get())) return n->value.force();
+  ::vorel::Utils::Containers::Internal::Raising::missing(detail::missingKeyMessage, k, where);
 }
 
 // `!`: find with the arguments swapped.

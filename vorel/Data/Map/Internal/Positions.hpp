@@ -16,11 +16,21 @@
 #include "vorel/Data/Map/Internal/Tree.hpp"
 #include "vorel/Data/Map/Internal/Lookup.hpp"
 #include "vorel/Data/Map/Internal/Update.hpp"
+#include "vorel/Utils/Containers/Internal/Raising.hpp"
 
 namespace vorel::Data::Map::Internal {
 
 // ---------------------------------------------------------------------------------------
 // Positions
+
+namespace detail {
+// Raises message for a position outside the map, with the index and the map's size.
+template <class K, class V, class O>
+void checkIndex(const char* message, std::int64_t i, const Map<K, V, O>& m, zelbase::SourceLocation where) {
+  if (i < 0 || i >= m.size()) [[unlikely]]
+    ::vorel::Utils::Containers::Internal::Raising::badIndex(message, i, m.size(), where);
+}
+}  // namespace detail
 
 template <class K, class V, class O>
 [[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
@@ -51,11 +61,13 @@ template <class K, class V, class O>
       case zelbase::Ordering::EQ: return idx + n->left.size();
     }
   }
-  zelbase::raise("Map.findIndex: element is not in the map");
+  ::vorel::Utils::Containers::Internal::Raising::missing("Map.findIndex: element is not in the map", k,
+                                                         zelbase::SourceLocation::current());
 }
 
 template <class K, class V, class O>
 [[nodiscard]] Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
+  detail::checkIndex("Map.elemAt: index out of range", i, m, zelbase::SourceLocation::current());
   for (const Node<K, V, O>* n = m.node(); n;) {
     const std::int64_t sl = n->left.size();
     if (i < sl) {
@@ -133,11 +145,13 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitAtGo(std::int64_t n, const Map<K, V, 
 // f(key, value) at position i gives the optional new value; called now.
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
+  detail::checkIndex("Map.updateAt: index out of range", i, m, zelbase::SourceLocation::current());
   return detail::updateAtGo(f, i, m);
 }
 
 template <class K, class V, class O>
 [[nodiscard]] Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m) {
+  detail::checkIndex("Map.deleteAt: index out of range", i, m, zelbase::SourceLocation::current());
   return detail::deleteAtGo(i, m);
 }
 

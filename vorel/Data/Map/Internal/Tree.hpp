@@ -92,6 +92,9 @@ public:
   [[nodiscard]] bool empty() const noexcept { return !n_; }
   // k is a key of the map (as member).
   [[nodiscard]] bool contains(const K& k) const;
+  // The value at k, evaluated, as a reference into the map (valid while a map holding the
+  // entry lives); raises the error of `!` when k is absent.
+  [[nodiscard]] const V& at(const K& k, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const;
 
   // The root's fields; only for a Bin.
   [[nodiscard]] const K& key() const noexcept { return n_->key; }

@@ -86,6 +86,16 @@ bool inRange(std::int64_t i, const Seq<T>& s) noexcept {
 
 }  // namespace detail
 
+namespace detail {
+// The error of `index` at i: "index out of bounds in call to: Data.Sequence.index <i>", with
+// i as its position() and the sequence's length as its length().
+[[noreturn, gnu::cold, gnu::noinline]] inline void badIndex(std::int64_t i, std::int64_t length,
+                                                            zelbase::SourceLocation where) {
+  zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i),
+                 zelbase::ErrorInfo{std::string(), i, length}, where);
+}
+}  // namespace detail
+
 // `lookup`: the element at position i, not evaluated; no value outside the sequence.
 template <class T>
 [[nodiscard]] std::optional<Elem<T>> lookup(std::int64_t i, const Seq<T>& s) {
@@ -102,13 +112,13 @@ template <class T>
 template <class T>
 [[nodiscard]] T index(const Seq<T>& s, std::int64_t i,
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  if (!detail::inRange(i, s)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
+  if (!detail::inRange(i, s)) detail::badIndex(i, s.size(), where);
   return detail::slotAt(i, s).force();
 }
 
 template <class T>
 const T& Seq<T>::at(size_type i, zelbase::SourceLocation where) const {
-  if (!detail::inRange(i, *this)) zelbase::raise("index out of bounds in call to: Data.Sequence.index " + std::to_string(i), where);
+  if (!detail::inRange(i, *this)) detail::badIndex(i, size(), where);
   return detail::slotAt(i, *this).force();
 }
 

@@ -17,11 +17,21 @@
 #include "zelbase/Error.hpp"
 #include "vorel/Data/Set/Internal/Tree.hpp"
 #include "vorel/Data/Set/Internal/Update.hpp"
+#include "vorel/Utils/Containers/Internal/Raising.hpp"
 
 namespace vorel::Data::Set::Internal {
 
 // ---------------------------------------------------------------------------------------
 // Positional operations
+
+namespace detail {
+// Raises message for a position outside the set, with the index and the set's size.
+template <class T, class O>
+void checkIndex(const char* message, std::int64_t i, const Set<T, O>& s, const zelbase::SourceLocation& where) {
+  if (i < 0 || i >= s.size()) [[unlikely]]
+    ::vorel::Utils::Containers::Internal::Raising::badIndex(message, i, s.size(), where);
+}
+}  // namespace detail
 
 template <class T, class O>
 [[nodiscard]] std::optional<std::int64_t> lookupIndex(const std::type_identity_t<T>& x, const Set<T, O>& s) {
@@ -46,12 +56,13 @@ template <class T, class O>
 [[nodiscard]] std::int64_t findIndex(const std::type_identity_t<T>& x, const Set<T, O>& s,
                                      zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::optional<std::int64_t> i = lookupIndex<T, O>(x, s);
-  if (!i) zelbase::raise("Set.findIndex: element is not in the set", where);
+  if (!i) ::vorel::Utils::Containers::Internal::Raising::missing("Set.findIndex: element is not in the set", x, where);
   return *i;
 }
 
 template <class T, class O>
 [[nodiscard]] T elemAt(std::int64_t i, const Set<T, O>& s, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  detail::checkIndex("Set.elemAt: index out of range", i, s, where);
   for (const Set<T, O>* t = &s; t->isBin();) {
     const std::int64_t sl = t->left().size();
     if (i < sl) {
@@ -116,6 +127,7 @@ std::pair<Set<T, O>, Set<T, O>> splitAtGo(std::int64_t c, const Set<T, O>& t) {
 template <class T, class O>
 [[nodiscard]] Set<T, O> deleteAt(std::int64_t i, const Set<T, O>& s,
                                  zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  detail::checkIndex("Set.deleteAt: index out of range", i, s, where);
   return detail::deleteAtGo(i, s, where);
 }
 

@@ -230,6 +230,7 @@ template <class K, class V, class O, class F>
 }
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
+  MI::detail::checkIndex("Map.updateAt: index out of range", i, m, zelbase::SourceLocation::current());
   sdetail::StrictOpt2<F, K, V> g{std::move(f)};
   return MI::detail::updateAtGo(g, i, m);
 }
