@@ -5,12 +5,14 @@
 // class, its entry points and its instances are in zelbase/Read.hpp, whose opening comment
 // describes the whole reader.
 //
-// Representation: a ReadPrec holds one shared, immutable function from (precedence, input)
-// to every parse; the parentheses memo and the partial-parse cap live in a per-thread read
+// Representation: a ReadPrec holds one shared, immutable node (counted, with a virtual
+// run from (precedence, input) to every parse); the parentheses memo and the partial-parse cap live in a per-thread read
 // session (detail::ReadSession) opened by the entry points.
 // Recursion: parens, listPrec and sequenceP loop rather than recurse over their input;
 // nesting depth of a reader is that of the type read, not of the text.
 
+#include <atomic>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +46,62 @@ struct IsReadPrec<ReadPrec<T>> : std::true_type {};
 
 namespace detail {
 
+// The node behind a ReadPrec: one per parser, shared by its copies and never changed.
+// The count is the node's own (no control block): building a parser allocates one object,
+// and the typed part of a parser is one small class per function (FnParser), which keeps
+// the cost of compiling a reader low.
+class ParserNode {
+public:
+  ParserNode() = default;
+  ParserNode(const ParserNode&) = delete;
+  ParserNode& operator=(const ParserNode&) = delete;
+  virtual ~ParserNode() = default;
+
+private:
+  friend class ParserRef;
+  mutable std::atomic<long> refs_{1};
+};
+
+// A counted reference to a parser node (null or shared; copying adds a count).
+class ParserRef {
+public:
+  ParserRef() noexcept = default;
+  // Takes over a new node's first count.
+  explicit ParserRef(const ParserNode* fresh) noexcept : p_(fresh) {}
+  ParserRef(const ParserRef& o) noexcept : p_(o.p_) {
+    if (p_) p_->refs_.fetch_add(1, std::memory_order_relaxed);
+  }
+  ParserRef(ParserRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  ParserRef& operator=(ParserRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~ParserRef() {
+    if (p_ && p_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  }
+  [[nodiscard]] const ParserNode* get() const noexcept { return p_; }
+
+private:
+  const ParserNode* p_ = nullptr;
+};
+
+template <class T>
+struct TypedParser : ParserNode {
+  [[nodiscard]] virtual ReadResults<T> run(int d, std::string_view in) const = 0;
+};
+
+template <class T, class F>
+struct FnParser final : TypedParser<T> {
+  explicit FnParser(F f) : fn(std::move(f)) {}
+  [[nodiscard]] ReadResults<T> run(int d, std::string_view in) const override { return fn(d, in); }
+  F fn;
+};
+
+template <class T>
+struct NoParse final : TypedParser<T> {
+  [[nodiscard]] ReadResults<T> run(int, std::string_view) const override { return {}; }
+};
+
 // The state of one read, on the stack of the entry point (or of the outermost parser run
 // outside an entry point): the readings found inside parentheses, by parser and position,
 // and whether only "none, one, more than one" complete parses matter.
@@ -63,7 +121,7 @@ struct ReadSession {
     }
   };
   struct Entry {
-    std::shared_ptr<const void> parser;  // keeps the parser's address from being reused
+    ParserRef parser;  // keeps the parser's address from being reused
     std::shared_ptr<const void> results;
   };
   bool capped = false;
@@ -119,22 +177,23 @@ template <class T>
 class ReadPrec {
 public:
   using value_type = T;
-  using Fn = std::function<ReadResults<T>(int, std::string_view)>;
 
   // The parser with no result.
-  ReadPrec() : fn_(std::make_shared<const Fn>([](int, std::string_view) { return ReadResults<T>{}; })) {}
+  ReadPrec() : node_(new detail::NoParse<T>()) {}
 
   // From a function (int precedence, std::string_view input) -> ReadResults<T>.
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, ReadPrec> &&
-             std::is_invocable_r_v<ReadResults<T>, const F&, int, std::string_view>)
-  explicit ReadPrec(F f) : fn_(std::make_shared<const Fn>(std::move(f))) {}
+             requires(const F& f, int d, std::string_view in) {
+               { f(d, in) } -> std::convertible_to<ReadResults<T>>;
+             })
+  explicit ReadPrec(F f) : node_(new detail::FnParser<T, F>(std::move(f))) {}
 
-  [[nodiscard]] ReadResults<T> run(int d, std::string_view in) const { return (*fn_)(d, in); }
-  [[nodiscard]] ReadResults<T> operator()(int d, std::string_view in) const { return (*fn_)(d, in); }
+  [[nodiscard]] ReadResults<T> run(int d, std::string_view in) const { return typed().run(d, in); }
+  [[nodiscard]] ReadResults<T> operator()(int d, std::string_view in) const { return typed().run(d, in); }
 
-  // The shared function: the same for every copy of this parser.
-  [[nodiscard]] const std::shared_ptr<const Fn>& function() const noexcept { return fn_; }
+  // The shared node: the same for every copy of this parser.
+  [[nodiscard]] const detail::ParserRef& node() const noexcept { return node_; }
 
   template <class F>
   [[nodiscard]] auto bind(F f) const {
@@ -212,7 +271,10 @@ public:
   }
 
 private:
-  std::shared_ptr<const Fn> fn_;
+  [[nodiscard]] const detail::TypedParser<T>& typed() const noexcept {
+    return static_cast<const detail::TypedParser<T>&>(*node_.get());
+  }
+  detail::ParserRef node_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -277,47 +339,67 @@ void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
     if (auto after = lex::punc(rest, ')')) out.emplace_back(x, *after);
 }
 
-// Appends every reading of parens(p) at precedence 0 at `at`, followed by ")". A run of
-// two or more opening parentheses from `at` is walked once, innermost first, and the
-// readings at each of its positions are remembered for the rest of the read, so a reading
-// inside n parentheses costs O(n) however the readers nest. A position not followed by
-// another "(" is simply read: nothing could ask for it from a deeper level.
+// The typed steps of the walk below, which itself does not depend on the type read.
+struct ParenOps {
+  // The readings of p at precedence 0 at `at`, then (when `below` is not null) every
+  // reading of `below` followed by ")".
+  std::shared_ptr<const void> (*readAt)(const ParserNode& p, std::string_view at, const void* below);
+  // Appends every reading of `inner` followed by ")" to `out`.
+  void (*close)(const void* inner, void* out);
+};
+
 template <class T>
-void closeParensAt(const ReadPrec<T>& p, std::string_view at, ReadResults<T>& out) {
+inline constexpr ParenOps parenOpsOf{
+    [](const ParserNode& p, std::string_view at, const void* below) -> std::shared_ptr<const void> {
+      auto rs = std::make_shared<ReadResults<T>>(static_cast<const TypedParser<T>&>(p).run(0, at));
+      if (below) closeParen(*static_cast<const ReadResults<T>*>(below), *rs);
+      return rs;
+    },
+    [](const void* inner, void* out) {
+      closeParen(*static_cast<const ReadResults<T>*>(inner), *static_cast<ReadResults<T>*>(out));
+    }};
+
+// Appends every reading of parens(p) at precedence 0 at `at`, followed by ")", to `out`
+// (of the parser's results type). A run of two or more opening parentheses from `at` is
+// walked once, innermost first, and the readings at each of its positions are remembered
+// for the rest of the read, so a reading inside n parentheses costs O(n) however the
+// readers nest. A position not followed by another "(" and not known is left to the
+// caller (false): nothing could ask for it from a deeper level.
+[[nodiscard]] inline bool closeParensWalk(const ParserRef& p, std::string_view at, void* out, const ParenOps& ops) {
   ReadSession& s = *currentReadSession;
-  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.function().get(), q.data(), q.size()}; };
-  auto resultsOf = [](const ReadSession::Entry& e) -> const ReadResults<T>& {
-    return *static_cast<const ReadResults<T>*>(e.results.get());
-  };
+  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.get(), q.data(), q.size()}; };
   if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) {
-    closeParen(resultsOf(it->second), out);
-    return;
+    ops.close(it->second.results.get(), out);
+    return true;
   }
   // The positions after each further "(", up to one already known.
   std::vector<std::string_view> positions{at};
-  const ReadResults<T>* known = nullptr;
+  const void* known = nullptr;
   for (;;) {
     auto open = lex::punc(positions.back(), '(');
     if (!open) break;
     if (auto it = s.memo.find(keyAt(*open)); it != s.memo.end()) {
-      known = &resultsOf(it->second);
+      known = it->second.results.get();
       break;
     }
     positions.push_back(*open);
   }
-  if (positions.size() == 1 && known == nullptr) {
-    for (auto& [x, rest] : p.run(0, at))
-      if (auto after = lex::punc(rest, ')')) out.emplace_back(std::move(x), *after);
-    return;
-  }
-  const ReadResults<T>* below = known;
+  if (positions.size() == 1 && known == nullptr) return false;
+  const void* below = known;
   for (std::size_t j = positions.size(); j-- > 0;) {
-    auto rs = std::make_shared<ReadResults<T>>(p.run(0, positions[j]));
-    if (below) closeParen(*below, *rs);
+    auto rs = ops.readAt(*p.get(), positions[j], below);
     below = rs.get();
-    s.memo[keyAt(positions[j])] = ReadSession::Entry{p.function(), std::move(rs)};
+    s.memo[keyAt(positions[j])] = ReadSession::Entry{p, std::move(rs)};
   }
-  closeParen(*below, out);
+  ops.close(below, out);
+  return true;
+}
+
+template <class T>
+void closeParensAt(const ReadPrec<T>& p, std::string_view at, ReadResults<T>& out) {
+  if (closeParensWalk(p.node(), at, &out, parenOpsOf<T>)) return;
+  for (auto& [x, rest] : p.run(0, at))
+    if (auto after = lex::punc(rest, ')')) out.emplace_back(std::move(x), *after);
 }
 
 }  // namespace detail
