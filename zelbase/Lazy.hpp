@@ -465,10 +465,15 @@ class Lazy {
 public:
   using value_type = T;
 
-  Lazy() requires std::is_default_constructible_v<T> : value_(), ready_(true) {}
+  // Every constructor first stores a null cell pointer (the member's default) and only then
+  // builds a ready value over it in place: the pointer word is thus written on every path,
+  // and an optimiser that cannot follow ready_ across the value's own stores (a character
+  // store may alias the flag) sees no read of uninitialised memory in the deferred branch
+  // of a later move or copy.
+  Lazy() requires std::is_default_constructible_v<T> : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(); }
   // A ready value.
-  Lazy(const T& v) : value_(v), ready_(true) {}
-  Lazy(T&& v) : value_(std::move(v)), ready_(true) {}
+  Lazy(const T& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(v); }
+  Lazy(T&& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(std::move(v)); }
 
   Lazy(const Lazy& o) : ready_(o.ready_) {
     if (ready_) {
@@ -595,7 +600,7 @@ private:
 
   union {
     T value_;
-    detail::Cell<T>* cell_;
+    detail::Cell<T>* cell_ = nullptr;
   };
   bool ready_;
 };
