@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -43,6 +44,15 @@ namespace zelbase {
 
 template <class T>
 class Lazy;
+
+// The text forms (zelbase/Show.hpp), which a printed value is written in.
+template <class T, class>
+struct Show;
+
+namespace detail {
+template <class T>
+concept HasTextForm = requires(const T& v, std::string& out) { Show<T, void>::showsPrec(0, v, out); };
+}  // namespace detail
 
 template <class T>
 struct IsLazy : std::false_type {};
@@ -560,6 +570,41 @@ public:
   [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
   // Both are the very same deferred cell.
   [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cell_ == o.cell_; }
+
+  // Printing and comparing read the value, as force() does (an error raised by a deferred
+  // computation passes through); the comparisons exist where T has them, against a T or
+  // another Lazy<T> (both read). A value is printed in its text form, as zelbase::show
+  // gives it: printing exists where T has a text form (zelbase/Show.hpp).
+  template <class Traits>
+    requires(detail::HasTextForm<T>)
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Lazy& x) {
+    std::string text;
+    Show<T, void>::showsPrec(0, x.force(), text);
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  // The comparisons are templates so that their constraints are checked only where a
+  // comparison is written: a T whose own comparison needs Lazy<T> complete (a node that
+  // holds Lazy<T>s) stays usable.
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const Lazy& b) {
+    return a.force() == b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const T& b) {
+    return a.force() == b;
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const Lazy& b) {
+    return a.force() <=> b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const T& b) {
+    return a.force() <=> b;
+  }
 
 private:
   template <class>
