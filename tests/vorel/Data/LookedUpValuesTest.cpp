@@ -62,13 +62,21 @@ struct Lookups {
   template <class M>
   static auto neighbour(Query q, std::int64_t k, const M& m) {
     if constexpr (F == Face::Map) {
-      return q == Query::LT ? Map::lookupLT(k, m) : q == Query::GT ? Map::lookupGT(k, m) : q == Query::LE ? Map::lookupLE(k, m) : Map::lookupGE(k, m);
+      return q == Query::LT ? Map::lookupLT(k, m) : q == Query::GT ? Map::lookupGT(k, m)
+                                                : q == Query::LE   ? Map::lookupLE(k, m)
+                                                                   : Map::lookupGE(k, m);
     } else if constexpr (F == Face::MapStrict) {
-      return q == Query::LT ? MapS::lookupLT(k, m) : q == Query::GT ? MapS::lookupGT(k, m) : q == Query::LE ? MapS::lookupLE(k, m) : MapS::lookupGE(k, m);
+      return q == Query::LT ? MapS::lookupLT(k, m) : q == Query::GT ? MapS::lookupGT(k, m)
+                                                 : q == Query::LE   ? MapS::lookupLE(k, m)
+                                                                    : MapS::lookupGE(k, m);
     } else if constexpr (F == Face::IntMap) {
-      return q == Query::LT ? IntMap::lookupLT(k, m) : q == Query::GT ? IntMap::lookupGT(k, m) : q == Query::LE ? IntMap::lookupLE(k, m) : IntMap::lookupGE(k, m);
+      return q == Query::LT ? IntMap::lookupLT(k, m) : q == Query::GT ? IntMap::lookupGT(k, m)
+                                                   : q == Query::LE   ? IntMap::lookupLE(k, m)
+                                                                      : IntMap::lookupGE(k, m);
     } else {
-      return q == Query::LT ? IntMapS::lookupLT(k, m) : q == Query::GT ? IntMapS::lookupGT(k, m) : q == Query::LE ? IntMapS::lookupLE(k, m) : IntMapS::lookupGE(k, m);
+      return q == Query::LT ? IntMapS::lookupLT(k, m) : q == Query::GT ? IntMapS::lookupGT(k, m)
+                                                    : q == Query::LE   ? IntMapS::lookupLE(k, m)
+                                                                       : IntMapS::lookupGE(k, m);
     }
   }
   template <class M>
