@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -43,6 +44,15 @@ namespace zelbase {
 
 template <class T>
 class Lazy;
+
+// The text forms (zelbase/Show.hpp), which a printed value is written in.
+template <class T, class>
+struct Show;
+
+namespace detail {
+template <class T>
+concept HasTextForm = requires(const T& v, std::string& out) { Show<T, void>::showsPrec(0, v, out); };
+}  // namespace detail
 
 template <class T>
 struct IsLazy : std::false_type {};
@@ -465,10 +475,15 @@ class Lazy {
 public:
   using value_type = T;
 
-  Lazy() requires std::is_default_constructible_v<T> : value_(), ready_(true) {}
+  // Every constructor first stores a null cell pointer (the member's default) and only then
+  // builds a ready value over it in place: the pointer word is thus written on every path,
+  // and an optimiser that cannot follow ready_ across the value's own stores (a character
+  // store may alias the flag) sees no read of uninitialised memory in the deferred branch
+  // of a later move or copy.
+  Lazy() requires std::is_default_constructible_v<T> : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(); }
   // A ready value.
-  Lazy(const T& v) : value_(v), ready_(true) {}
-  Lazy(T&& v) : value_(std::move(v)), ready_(true) {}
+  Lazy(const T& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(v); }
+  Lazy(T&& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(std::move(v)); }
 
   Lazy(const Lazy& o) : ready_(o.ready_) {
     if (ready_) {
@@ -556,6 +571,41 @@ public:
   // Both are the very same deferred cell.
   [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cell_ == o.cell_; }
 
+  // Printing and comparing read the value, as force() does (an error raised by a deferred
+  // computation passes through); the comparisons exist where T has them, against a T or
+  // another Lazy<T> (both read). A value is printed in its text form, as zelbase::show
+  // gives it: printing exists where T has a text form (zelbase/Show.hpp).
+  template <class Traits>
+    requires(detail::HasTextForm<T>)
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Lazy& x) {
+    std::string text;
+    Show<T, void>::showsPrec(0, x.force(), text);
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  // The comparisons are templates so that their constraints are checked only where a
+  // comparison is written: a T whose own comparison needs Lazy<T> complete (a node that
+  // holds Lazy<T>s) stays usable.
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const Lazy& b) {
+    return a.force() == b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const T& b) {
+    return a.force() == b;
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const Lazy& b) {
+    return a.force() <=> b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const T& b) {
+    return a.force() <=> b;
+  }
+
 private:
   template <class>
   friend class Lazy;
@@ -595,7 +645,7 @@ private:
 
   union {
     T value_;
-    detail::Cell<T>* cell_;
+    detail::Cell<T>* cell_ = nullptr;
   };
   bool ready_;
 };

@@ -187,7 +187,8 @@ private:
 // A value that lives inside a shared node, handed out with a count on the node instead of
 // a copy of the value: the value lives as long as this handle (or the node's other
 // owners). Empty when nothing was found. Reads like a std::optional<T> (a truth test, *, ->,
-// value(), comparison with std::nullopt) and converts to one (a copy).
+// value(), comparison with std::nullopt) and converts to one (a copy). A copy takes a count
+// of its own; a move hands the count over and leaves the source empty.
 template <class T, class Node>
 class Held {
 public:
@@ -196,6 +197,16 @@ public:
   Held() noexcept = default;
   Held(std::nullopt_t) noexcept {}
   Held(Ref<Node> node, const T& v) noexcept : node_(std::move(node)), v_(&v) {}
+  Held(const Held&) noexcept = default;
+  Held(Held&& o) noexcept : node_(std::move(o.node_)), v_(std::exchange(o.v_, nullptr)) {}
+  Held& operator=(const Held&) noexcept = default;
+  Held& operator=(Held&& o) noexcept {
+    if (this != &o) {
+      node_ = std::move(o.node_);
+      v_ = std::exchange(o.v_, nullptr);
+    }
+    return *this;
+  }
 
   [[nodiscard]] bool has_value() const noexcept { return v_ != nullptr; }
   explicit operator bool() const noexcept { return v_ != nullptr; }
@@ -223,7 +234,8 @@ private:
 // pair-like view of the entry (references into the node, and small values), valid as long
 // as this handle. Empty when nothing was found. Reads like a std::optional<E> (a truth
 // test, *, ->, value(), comparison with std::nullopt; `auto [k, v] = *e`) and converts to a
-// std::optional of any type E converts to, such as the pair of owned values (a copy).
+// std::optional of any type E converts to, such as the pair of owned values (a copy). A
+// copy takes a count of its own; a move hands the count over and leaves the source empty.
 template <class E, class Node>
 class HeldEntry {
 public:
@@ -234,7 +246,12 @@ public:
   HeldEntry(Ref<Node> node, E e) noexcept(std::is_nothrow_move_constructible_v<E>)
       : node_(std::move(node)), e_(std::move(e)) {}
   HeldEntry(const HeldEntry&) = default;
-  HeldEntry(HeldEntry&&) noexcept = default;
+  HeldEntry(HeldEntry&& o) noexcept(std::is_nothrow_move_constructible_v<E>) : node_(std::move(o.node_)) {
+    if (o.e_) {
+      e_.emplace(std::move(*o.e_));
+      o.e_.reset();
+    }
+  }
   // A view of references cannot be assigned to: assignment rebuilds it.
   HeldEntry& operator=(const HeldEntry& o) noexcept(std::is_nothrow_copy_constructible_v<E>) {
     if (this != &o) {

@@ -29,7 +29,8 @@
 //   std::optional ("Nothing", "Just x"), zelbase::Either ("Left x", "Right y"): the argument at
 //   precedence 11, the whole parenthesised when d > 10;
 //   std::pair and std::tuple: "(a,b,c)", items at precedence 0; std::tuple<> is "()";
-//   std::vector<T>: Show<T>::showList, "[a,b,c]".
+//   std::vector<T>: Show<T>::showList, "[a,b,c]";
+//   zelbase::Lazy<T>: the value's text form (the value is computed first).
 // Every instance appends to `out`; lists and strings are shown by loops.
 //
 // Streams and std::format: the types of this layer that have a text form (Unit,
@@ -68,6 +69,9 @@ namespace zelbase {
 
 template <class T, class = void>
 struct Show;
+
+template <class T>
+class Lazy;
 
 template <class T>
 void showsPrec(int d, const T& x, std::string& out) {
@@ -512,6 +516,13 @@ private:
       Show<std::tuple_element_t<I, std::tuple<Ts...>>>::showsPrec(0, std::get<I>(x), out)),
      ...);
   }
+};
+
+// A deferred value shows as its value (computed first; an error raised by the computation
+// passes through). Printing a Lazy with operator<< writes the same text.
+template <class T>
+struct Show<Lazy<T>> : ShowBase<Show<Lazy<T>>, Lazy<T>> {
+  static void showsPrec(int d, const Lazy<T>& x, std::string& out) { Show<T>::showsPrec(d, x.force(), out); }
 };
 
 template <class T, class A>

@@ -7,6 +7,8 @@
 #   - a dropped container result is reported under -Werror=unused-result;
 #   - a client built by clang++ (when there is one) catches a located error raised inside
 #     an installed library and prints its location;
+#   - a client built as a user's release build (-O3 -Wall -Wextra -Werror), by g++ and by
+#     clang++, compiles the headers' most inlined paths without a warning and runs;
 #   - the Debian package built by CPack, unpacked into a scratch root, serves the same
 #     outside project.
 string(REPLACE "," ";" LIBRARIES "${LIBRARIES}")
@@ -92,6 +94,18 @@ if(CLANGXX)
 else()
   message(STATUS "no clang++: the client built by another compiler is not checked")
 endif()
+
+# A user's optimised build with warnings as errors, by each compiler there is.
+find_program(GXX NAMES g++-12 g++)
+foreach(compiler IN ITEMS GXX CLANGXX)
+  if(${compiler})
+    build_and_run(release_${compiler} ${INSTALL_TESTS}/release_client -DCMAKE_CXX_COMPILER=${${compiler}}
+      -DCMAKE_BUILD_TYPE=Release)
+    run(${WORK_DIR}/release_${compiler}/release_client)
+  else()
+    message(STATUS "no ${compiler}: the release client is not built by it")
+  endif()
+endforeach()
 
 # The Debian package that CPack makes of this build, unpacked into a scratch root: the same
 # outside project finds every library in it, through CMake and through pkg-config.

@@ -46,7 +46,8 @@ inline constexpr bool plainValue =
 // (a copy). A deferred cell, or a cell of any value that is not plain, is held with a count
 // on its node (the value is not copied), so it lives as long as this handle. A ready cell
 // of a plain value (detail::plainValue: a number, a pointer ...) is copied into the handle
-// instead, so the lookup takes no count and writes nothing to the map's memory.
+// instead, so the lookup takes no count and writes nothing to the map's memory. A copy
+// holds the cell as the original does; a move hands it over and leaves the source empty.
 template <class K, class V, class O>
 class Found {
   static constexpr bool copies = detail::plainValue<V>;
@@ -70,10 +71,22 @@ public:
     v_ = &n.value;
   }
   Found(const Found& o) noexcept : node_(o.node_) { adopt(o); }
+  Found(Found&& o) noexcept : node_(std::move(o.node_)) {
+    adopt(o);
+    o.v_ = nullptr;
+  }
   Found& operator=(const Found& o) noexcept {
     if (this != &o) {
       node_ = o.node_;
       adopt(o);
+    }
+    return *this;
+  }
+  Found& operator=(Found&& o) noexcept {
+    if (this != &o) {
+      node_ = std::move(o.node_);
+      adopt(o);
+      o.v_ = nullptr;
     }
     return *this;
   }
