@@ -203,18 +203,16 @@ TEST(SequenceMixedProperty, RandomChangesAgainstVectorKeepOldVersions) {
 // Deferred elements stay unforced through every change that only moves them.
 TEST(SequenceMixedProperty, MovedDeferredElementsStayUnforced) {
   int forced = 0;
+  auto counted = [&forced](int x) {
+    return S::Elem<int>::defer([x, &forced] {
+      ++forced;
+      return x;
+    });
+  };
   std::vector<S::Elem<int>> cells;
-  for (int x = 0; x < 300; ++x)
-    cells.push_back(S::Elem<int>::defer([x, &forced] {
-      ++forced;
-      return x;
-    }));
+  for (int x = 0; x < 300; ++x) cells.push_back(counted(x));
   S::Seq<int> s = S::fromList(cells);
-  for (int x = 300; x < 400; ++x)
-    s = S::snoc(s, S::Elem<int>::defer([x, &forced] {
-      ++forced;
-      return x;
-    }));
+  for (int x = 300; x < 400; ++x) s = S::snoc(s, counted(x));
   s = S::append(S::drop(150, s), S::take(150, s));
   s = S::insertAt(7, S::Elem<int>(-1), s);
   s = S::deleteAt(100, s);
