@@ -1,6 +1,7 @@
-// Sequences beside std::deque and std::vector: pushing and popping at both ends,
-// concatenation and iteration at 10^3 and 10^6 elements. The persistent sequence keeps
-// every version; the standard containers change in place.
+// Sequences beside std::deque, std::vector and (when present) a persistent relaxed radix
+// vector: pushing and popping at both ends, concatenation, building from a list and
+// iteration at 10^3 and 10^6 elements. The persistent sequence keeps every version; the
+// standard containers change in place.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "Setup.hpp"
-#include "vorel/Data/Sequence/Internal.hpp"
+#include "vorel/Data/Sequence.hpp"
 
 #if ZEL_BENCH_IMMER
 #include <immer/flex_vector.hpp>
@@ -51,6 +52,20 @@ void BM_SeqPushBackSameVersion(benchmark::State& st) {
   int i = 0;
   for (auto _ : st) benchmark::DoNotOptimize(S::snoc(s, i++));
 }
+#if ZEL_BENCH_IMMER
+// The peer: a persistent push_back onto the version just made.
+immer::flex_vector<int> buildFlex(std::int64_t n) {
+  immer::flex_vector<int> v;
+  for (std::int64_t i = 0; i < n; ++i) v = v.push_back(static_cast<int>(i));
+  return v;
+}
+void BM_FlexVectorPushBack(benchmark::State& st) {
+  immer::flex_vector<int> v = buildFlex(st.range(0));
+  int i = 0;
+  for (auto _ : st) v = v.push_back(i++);
+  benchmark::DoNotOptimize(v);
+}
+#endif
 void BM_DequePushBack(benchmark::State& st) {
   std::deque<int> d = buildDeque(st.range(0));
   int i = 0;
@@ -143,10 +158,46 @@ void BM_VectorAppend(benchmark::State& st) {
   }
 }
 
+// --- building from a list --------------------------------------------------------------------
+
+// Built from a vector and freed, each time.
+void BM_SeqFromList(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(st.range(0)));
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+  for (auto _ : st) {
+    Sq s = S::fromList(v);
+    benchmark::DoNotOptimize(s.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+#if ZEL_BENCH_IMMER
+void BM_FlexVectorFromList(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(st.range(0)));
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+  for (auto _ : st) {
+    immer::flex_vector<int> f(v.begin(), v.end());
+    benchmark::DoNotOptimize(f.size());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+#endif
+
 // --- iteration ----------------------------------------------------------------------------
 
 void BM_SeqIterate(benchmark::State& st) {
   Sq s = build(st.range(0));
+  for (auto _ : st) {
+    std::int64_t sum = 0;
+    for (int x : s) sum += x;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+// A sequence built by fromList: its nodes were made by one builder.
+void BM_SeqIterateFromList(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(st.range(0)));
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+  const Sq s = S::fromList(v);
   for (auto _ : st) {
     std::int64_t sum = 0;
     for (int x : s) sum += x;
@@ -163,8 +214,7 @@ void BM_SeqFoldl(benchmark::State& st) {
 }
 #if ZEL_BENCH_IMMER
 void BM_FlexVectorIterate(benchmark::State& st) {
-  immer::flex_vector<int> v;
-  for (std::int64_t i = 0; i < st.range(0); ++i) v = v.push_back(static_cast<int>(i));
+  const immer::flex_vector<int> v = buildFlex(st.range(0));
   for (auto _ : st) {
     std::int64_t sum = 0;
     for (int x : v) sum += x;
@@ -197,6 +247,9 @@ void BM_VectorIterate(benchmark::State& st) {
 BENCHMARK(BM_SeqPushBack)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_SeqPushFront)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_SeqPushBackSameVersion)->Apply(bench::pinnedSizes);
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_FlexVectorPushBack)->Apply(bench::pinnedSizes);
+#endif
 BENCHMARK(BM_DequePushBack)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_DequePushFront)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_VectorPushBack)->Apply(bench::pinnedSizes);
@@ -207,7 +260,12 @@ BENCHMARK(BM_DequePopBack)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_SeqAppend)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_DequeAppend)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_VectorAppend)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqFromList)->Apply(bench::pinnedSizes);
+#if ZEL_BENCH_IMMER
+BENCHMARK(BM_FlexVectorFromList)->Apply(bench::pinnedSizes);
+#endif
 BENCHMARK(BM_SeqIterate)->Apply(bench::pinnedSizes);
+BENCHMARK(BM_SeqIterateFromList)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_SeqFoldl)->Apply(bench::pinnedSizes);
 #if ZEL_BENCH_IMMER
 BENCHMARK(BM_FlexVectorIterate)->Apply(bench::pinnedSizes);

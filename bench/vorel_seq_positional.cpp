@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Setup.hpp"
+#include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Sequence.hpp"
 
 #if ZEL_BENCH_IMMER
@@ -80,6 +81,26 @@ void BM_MapLookup(benchmark::State& st) {
   auto ps = positions(kN);
   std::size_t k = 0;
   for (auto _ : st) benchmark::DoNotOptimize(m.find(ps[k++ & (ps.size() - 1)])->second);
+}
+// The persistent ordered map of the same size, built by inserts in a random order and
+// looked up at random keys: the yardstick of one index.
+void BM_OrdMapLookup(benchmark::State& st) {
+  namespace MI = vorel::Data::Map::Internal;
+  const std::vector<int> ks = bench::shuffledRange<int>(kN, 7);
+  MI::Map<int, int> m;
+  for (int k : ks) m = MI::insert(k, k, m);
+  auto ps = positions(kN);
+  std::size_t k = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(MI::lookup(static_cast<int>(ps[k++ & (ps.size() - 1)]), m));
+}
+// Index into a sequence built by fromList (the builder's node layout).
+void BM_SeqIndexFromList(benchmark::State& st) {
+  std::vector<int> v(static_cast<std::size_t>(kN));
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+  const Sq s = S::fromList(v);
+  auto ps = positions(kN);
+  std::size_t k = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(S::index(s, ps[k++ & (ps.size() - 1)]));
 }
 void BM_VectorIndex(benchmark::State& st) {
   std::vector<int> v(static_cast<std::size_t>(kN));
@@ -218,6 +239,8 @@ BENCHMARK(BM_FlexVectorIndex);
 BENCHMARK(BM_FlexVectorIndexSmall);
 #endif
 BENCHMARK(BM_MapLookup);
+BENCHMARK(BM_OrdMapLookup);
+BENCHMARK(BM_SeqIndexFromList);
 BENCHMARK(BM_VectorIndex);
 BENCHMARK(BM_DequeIndex);
 BENCHMARK(BM_SeqUpdate);

@@ -35,6 +35,7 @@
 
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
+#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace vorel::Data::Sequence::Internal {
@@ -355,7 +356,7 @@ template <class T, class Item>
 
 // A Single record has a one-item prefix, no suffix and an empty middle.
 template <class T, class Item>
-struct TreeRec final : zelbase::RefCounted {
+struct TreeRec final : zelbase::RefCounted, zelbase::PoolAllocated<TreeRec<T, Item>> {
   TreeRec(Item x) : size(0), single(true), npr(1), nsf(0) { pr.push(std::move(x)); }
   // The digits are built in place from what is passed (a Digit, or DigitItems to copy).
   template <class P, class M, class F>
