@@ -36,15 +36,15 @@ void expectStop(const StopCase& c) {
 
 TEST(ReadErrorPosition, IntegersStopAfterTheLongestReading) {
   const StopCase cases[] = {
-      {"", 0},          // nothing at all: the end
-      {"   ", 3},       // white space only: the end
-      {"x", 0},         // nothing reads
-      {"  x1", 2},      // nothing reads, after the leading white space
-      {"12 x", 3},      // "12" reads, the rest does not
-      {"12x", 2},       //
-      {"(1))", 3},      // "(1)" reads, the second ")" does not
-      {"-3 4", 3},      //
-      {"1 \t\n;", 4},   // white space after a reading is skipped
+      {"", 0},  // nothing at all: the end
+      {"   ", 3},  // white space only: the end
+      {"x", 0},  // nothing reads
+      {"  x1", 2},  // nothing reads, after the leading white space
+      {"12 x", 3},  // "12" reads, the rest does not
+      {"12x", 2},  //
+      {"(1))", 3},  // "(1)" reads, the second ")" does not
+      {"-3 4", 3},  //
+      {"1 \t\n;", 4},  // white space after a reading is skipped
   };
   for (const auto& c : cases) expectStop<std::int64_t>(c);
 }

@@ -90,9 +90,10 @@ TEST(IntMapAccess, ArrowReadsEveryEntryOnBothFaces) {
 TEST(IntMapAccess, ArrowForcesADeferredValue) {
   int runs = 0;
   const auto m = Lz::insert(Key{5}, zelbase::Lazy<int>::defer([&] {
-    ++runs;
-    return 42;
-  }), Lz::IntMap<int>());
+                              ++runs;
+                              return 42;
+                            }),
+                            Lz::IntMap<int>());
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(m.begin()->second, 42);
   EXPECT_EQ(m.rbegin()->second, 42);
@@ -161,9 +162,10 @@ TEST(IntMapAccess, AtFindsOrRaisesTheErrorOfBang) {
 TEST(IntMapAccess, AtForcesOnlyTheEntryFound) {
   int runs = 0;
   auto m = Lz::insert(Key{1}, zelbase::Lazy<int>::defer([&] {
-    ++runs;
-    return 10;
-  }), Lz::IntMap<int>());
+                        ++runs;
+                        return 10;
+                      }),
+                      Lz::IntMap<int>());
   m = Lz::insert(Key{2}, zelbase::Lazy<int>::defer([]() -> int { zelbase::raise("never forced"); }), m);
   EXPECT_EQ(m.at(1), 10);
   EXPECT_EQ(m.at(1), 10);

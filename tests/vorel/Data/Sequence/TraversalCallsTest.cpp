@@ -87,7 +87,8 @@ struct Combination {
   std::string grouping() const {
     if (op == "f") return "f" + std::to_string(pos);
     if (op == "pure") return "pure";
-    std::string name = op == "fmap" ? "map" : op == "liftA2" ? "lift" : "ap";
+    std::string name = op == "fmap" ? "map" : op == "liftA2" ? "lift"
+                                                             : "ap";
     std::string r = name + "(";
     for (std::size_t i = 0; i < operands.size(); ++i) r += (i ? "," : "") + operands[i].grouping();
     return r + ")";
