@@ -32,17 +32,17 @@ namespace kovtest::fulldisk {
 
 // How the directory holding the file treats the writing process.
 enum class FullDiskDir {
-  Writable,       // the file is replaced under its name
-  NoNewFiles,     // read-only directory: the file can only be written where it is
+  Writable,  // the file is replaced under its name
+  NoNewFiles,  // read-only directory: the file can only be written where it is
   ForeignSticky,  // another's file in a sticky directory: its name may not be replaced
 };
 
 struct FullDiskCase {
   const char* name;
   FullDiskDir dir;
-  bool diskFull;          // the disk filled before the write
-  std::size_t newSize;    // bytes of the new text
-  bool expectWritten;     // the new text in place afterwards (else the old text and ENOSPC)
+  bool diskFull;  // the disk filled before the write
+  std::size_t newSize;  // bytes of the new text
+  bool expectWritten;  // the new text in place afterwards (else the old text and ENOSPC)
 };
 
 const std::size_t fullDiskOldSize = 5000;
