@@ -131,7 +131,7 @@ TEST(SerializedRoundTrip, EmptyDescriptionAndMismatchedByteStrings) {
   }
 }
 
-TEST(SerializedRoundTrip, DeclaredSizesBeyondWhatTheMachineHoldsAreRefusedUnallocated) {
+TEST(SerializedRoundTrip, SizesBeyondTheMachineAreRefusedUnallocated) {
   // Sizes no import can hold are refused through the result, like any other bad
   // description, before a block is allocated or the filler called.
   const auto e = exportOf(C::compactSized(256, false, std::vector<std::string>(20, std::string(50, 'f'))));
