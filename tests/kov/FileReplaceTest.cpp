@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "kov/Trace/Kov/Mix.hpp"
 #include "kov/Trace/Kov/Tix.hpp"
+#include "tests/kov/Privileges.hpp"
 #include "tests/kov/TempDir.hpp"
 
 namespace Mix = kov::Trace::Kov::Mix;
@@ -47,32 +46,6 @@ ino_t inodeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
-
-// For the calling thread, while it lives: without the capabilities that let a privileged
-// process pass over file permissions and sticky directories, so that a directory's
-// permissions refuse a privileged test as they refuse anyone else.
-class WithoutFileOverrides {
-public:
-  WithoutFileOverrides() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    header_.pid = 0;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-      reduced[cap / 32].effective &= ~(1u << (cap % 32));
-    changed_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  WithoutFileOverrides(const WithoutFileOverrides&) = delete;
-  WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
-  ~WithoutFileOverrides() {
-    if (changed_) (void)::syscall(SYS_capset, &header_, saved_);
-  }
-
-private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool changed_ = false;
-};
 
 // Whether a new file can be made in dir (the probe is removed again).
 bool takesNewFiles(const std::string& dir) {
@@ -178,7 +151,7 @@ TEST(FileReplace, DirectoryRefusingNewFiles) {
   const ino_t before = inodeOf(tix);
   {
     DirMode readOnly(shared, 0555);
-    WithoutFileOverrides unprivileged;
+    kovtest::WithoutFileOverrides unprivileged;
     if (takesNewFiles(shared)) GTEST_SKIP() << "directory permissions are not enforced for this process";
     // The file is written where it is, truncated first.
     Tix::writeTix(tix, newTix);
@@ -206,7 +179,7 @@ TEST(FileReplace, AnothersFileInStickyDirectory) {
   const ino_t before = inodeOf(tix);
   {
     DirMode sticky(shared, 01777);
-    WithoutFileOverrides unprivileged;
+    kovtest::WithoutFileOverrides unprivileged;
     // Whether replacing another's name is refused here at all.
     const std::string probe = shared + "/.probe";
     kovtest::writeRaw(probe, "");

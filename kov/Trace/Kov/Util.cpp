@@ -365,15 +365,31 @@ int writeAll(int fd, std::string_view text) noexcept {
   return 0;
 }
 
-// Truncates the existing file `target` and writes `text` into it: not atomic, a failure
-// part way leaves part of the text. Failures name `path`.
+// Writes `text` into the existing file `target`, where it is. A regular file first gets the
+// room for the whole text, beyond its old bytes, so that a disk or quota too full for it
+// raises with the old bytes untouched; only then is the text written over them and the file
+// cut to its length. Not atomic: a crash part way may leave a mixture. Another kind of file
+// (a device or pipe) is just written. Failures name `path`.
 void writeInPlace(const std::string& path, const std::string& target, std::string_view text) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throwErrno(path, "openFile", errno);
   Fd file(fd);
-  if (const int e = writeAll(fd, text); e != 0) throwErrno(path, "hPutStr", e);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) != 0) throwErrno(path, "fsync", errno);
+  if (::fstat(fd, &st) != 0) throwErrno(path, "openFile", errno);
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && !text.empty()) {
+    if (const int e = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())); e != 0) {
+      // A reservation that failed part way may have lengthened the file: its old length back.
+      struct stat now;
+      if (::fstat(fd, &now) == 0 && now.st_size != st.st_size) (void)::ftruncate(fd, st.st_size);
+      throwErrno(path, "hPutStr", e);
+    }
+  }
+  if (const int e = writeAll(fd, text); e != 0) throwErrno(path, "hPutStr", e);
+  if (regular) {
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) throwErrno(path, "hPutStr", errno);
+    if (::fsync(fd) != 0) throwErrno(path, "fsync", errno);
+  }
   if (const int e = file.close(); e != 0) throwErrno(path, "hClose", e);
 }
 

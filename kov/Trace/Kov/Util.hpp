@@ -243,10 +243,13 @@ namespace detail {
 // Writes `text` to the file `path` names (the directory must exist). A symbolic link is
 // followed, and its target is what gets replaced. The text goes to a fresh file under a
 // short name beside that target, is flushed to the disk and renamed over it, and the
-// directory is flushed after; an existing file keeps its permissions. Not atomic, the existing file truncated and written in place:
-// when its directory takes no new file or its name may not be replaced (another's file in
-// a sticky directory, a mount point), and when it is no regular file (a device or pipe).
-// IOError on failure, after removing the fresh file.
+// directory is flushed after; an existing file keeps its permissions. Written where it is,
+// not atomically, only when nothing else can be: when its directory takes no new file or
+// its name may not be replaced (another's file in a sticky directory, a mount point, after
+// the fresh file took the whole text), and when it is no regular file (a device or pipe).
+// Written in place, a regular file first gets room for the whole text, so that a full disk
+// raises before any old byte is overwritten. IOError on failure (no space, an I/O error),
+// after removing the fresh file, with the existing file as it was.
 void writeFileReplacing(const std::string& path, std::string_view text);
 // Whether `s` is well-formed UTF-8.
 [[nodiscard]] bool isUtf8(std::string_view s) noexcept;

@@ -9,6 +9,8 @@
 #include <map>
 #include <shared_mutex>
 
+#include <sys/sysinfo.h>
+
 #include "zelbase/Error.hpp"
 
 namespace zel::Compact::Runtime {
@@ -499,6 +501,18 @@ private:
   std::size_t current_ = npos;
   mutable std::size_t last_ = npos;
 };
+
+Word rt_compactImportLimit() noexcept {
+  static const Word limit = [] {
+    struct sysinfo si;
+    if (::sysinfo(&si) != 0) return maxBlockBytes;
+    const Word unit = si.mem_unit == 0 ? 1 : si.mem_unit;
+    const Word pages = Word{si.totalram} + Word{si.totalswap};
+    if (pages > maxBlockBytes / unit) return maxBlockBytes;
+    return pages * unit;
+  }();
+  return limit;
+}
 
 PendingImport::PendingImport(const TypeInfo& rootType) : fixer_(std::make_unique<Fixer>(rootType)) {}
 

@@ -200,6 +200,12 @@ void rt_compactResize(Region& r, Word blockSize) noexcept;
 // (when the next one is allocated, or at the fix-up for the last), and the fix-up then
 // checks the root and makes a region of the blocks.
 class Fixer;
+
+// The most bytes the blocks of one import may declare in all: what this machine can hold
+// (its memory and swap), and never more than one block may have. An import checks the
+// declared sizes against it before allocating anything.
+[[nodiscard]] Word rt_compactImportLimit() noexcept;
+
 class PendingImport {
 public:
   // An import whose root holds one element of `rootType`.

@@ -46,8 +46,10 @@ decltype(auto) withSerializedCompact(const Compact<T>& c, F&& action) {
 }
 
 // A new region rebuilt from the blocks that filler(address, length) fills, one call per
-// block in order; nothing when the description has no blocks or the bytes do not check
-// out. An exception from the filler reaches the caller, and the blocks are freed.
+// block in order; nothing when the description has no blocks, declares more bytes than
+// this machine can hold (Runtime::rt_compactImportLimit, checked before any block is
+// allocated or filled), or the bytes do not check out. An exception from the filler
+// reaches the caller, and the blocks are freed.
 template <class T, class F>
 [[nodiscard]] std::optional<Compact<T>> importCompact(const SerializedCompact<T>& sc, F&& filler,
                                                       std::string* why = nullptr) {
@@ -55,6 +57,21 @@ template <class T, class F>
   if (blocks.empty()) {
     if (why) *why = "no blocks";
     return std::nullopt;
+  }
+  // The declared sizes, before anything is allocated for them.
+  const Word limit = Runtime::rt_compactImportLimit();
+  Word total = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Word size = blocks[i].second;
+    if (size > limit || total > limit - size) {
+      if (why) {
+        *why = size > limit ? "block " + std::to_string(i) + " declares " + std::to_string(size) + " bytes, more"
+                            : "blocks 0 to " + std::to_string(i) + " declare more bytes in all";
+        *why += " than this machine can hold (" + std::to_string(limit) + " bytes)";
+      }
+      return std::nullopt;
+    }
+    total += size;
   }
   Runtime::PendingImport pending(*typeInfo<Rep<T>>());
   std::byte* first = nullptr;

@@ -182,39 +182,39 @@ void everySingleByteChange(const T& x) {
   EXPECT_GT(accepted, 0u);
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_OrderedMap) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_OrderedMap) {
   MapI::Map<std::int64_t, std::string> m;
   for (std::int64_t k : std::initializer_list<std::int64_t>{40, -7, 13, 99, 0, 1000000007, -3}) m = MapI::insert(k, "v" + std::to_string(k), m);
   everySingleByteChange(m);
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_OrderedSetOfStrings) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_OrderedSetOfStrings) {
   Set::Set<std::string> s{"pear", "apple", "fig", "kiwi", "date", "lime", "plum"};
   everySingleByteChange(s);
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_KeysComparedCopiedOut) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_KeysComparedCopiedOut) {
   // Vector keys have no comparison in place: the check copies each key out once.
   MapI::Map<std::vector<int>, int> m;
   for (int i = 0; i < 6; ++i) m = MapI::insert(std::vector<int>{i % 3, i}, i, m);
   everySingleByteChange(m);
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_IntegerSet) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_IntegerSet) {
   everySingleByteChange(IntSet::IntSet{-5, 0, 3, 64, 1000, std::int64_t{1} << 40, INT64_MIN});
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_IntegerMap) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_IntegerMap) {
   IntMapI::IntMap<std::string> m;
   for (std::int64_t k : std::initializer_list<std::int64_t>{5, -3, 0, 64, 65, INT64_MAX, INT64_MIN}) m = IntMapI::insert(k, std::to_string(k), m);
   everySingleByteChange(m);
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_Sequence) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_Sequence) {
   everySingleByteChange(Seq::fromList(std::vector<std::string>{"a", "bc", "", "def", "g"}));
 }
 
-TEST(CompactImportChecks, EverySingleByteChangeIsRefusedOrValid_NestedContainers) {
+TEST(CompactImportChecks, ByteChangesRefusedOrValid_NestedContainers) {
   // The containers inside a map's values are checked too.
   MapI::Map<std::int64_t, IntSet::IntSet> m;
   m = MapI::insert(std::int64_t{1}, IntSet::IntSet{1, 100, -2}, m);
@@ -292,7 +292,7 @@ TEST(CompactImportChecks, SubtreesSharedBetweenContainersAreAccepted) {
   EXPECT_THAT(why, HasSubstr("an ordered map: a node reached twice in one tree, or out of key order"));
 }
 
-TEST(CompactImportChecks, ContainersInsideStandardValuesAndAggregatesAreChecked) {
+TEST(CompactImportChecks, ContainersInStandardValuesAndAggregatesAreChecked) {
   using St = Set::Set<int>;
   const St bad(zelbase::makeRef<St::NodeType>(2, 1, St(), St()));  // size 2, one node
   const St good{1, 2, 3};

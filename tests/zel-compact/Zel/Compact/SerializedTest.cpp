@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,53 @@ TEST(SerializedRoundTrip, EmptyDescriptionAndMismatchedByteStrings) {
     std::string why;
     EXPECT_FALSE(S::importCompactByteStrings(e.description, b, &why)) << k.name;
     EXPECT_THAT(why, HasSubstr(k.why)) << k.name;
+  }
+}
+
+TEST(SerializedRoundTrip, SizesBeyondTheMachineAreRefusedUnallocated) {
+  // Sizes no import can hold are refused through the result, like any other bad
+  // description, before a block is allocated or the filler called.
+  const auto e = exportOf(C::compactSized(256, false, std::vector<std::string>(20, std::string(50, 'f'))));
+  const std::uint64_t limit = C::Runtime::rt_compactImportLimit();
+  const std::uint64_t good = e.description.serializedCompactBlockList[0].second;
+  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> sizes;  // the declared sizes, first block first
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"2^40 first", {std::uint64_t{1} << 40}, "block 0 declares 1099511627776 bytes"},
+      {"2^63 first", {std::uint64_t{1} << 63}, "block 0 declares 9223372036854775808 bytes"},
+      {"the largest size first", {max}, "block 0 declares 18446744073709551615 bytes"},
+      {"one byte above the limit", {limit + 1}, "block 0 declares"},
+      {"a good block, then 2^40", {good, std::uint64_t{1} << 40}, "block 1 declares"},
+      {"a good block, then the largest size", {good, max}, "block 1 declares"},
+      {"two halves that overflow together", {max / 2 + 1, max / 2 + 1}, "block 0 declares"},
+      {"blocks within the limit, too many bytes in all", {limit / 2 + 1, limit / 2 + 1}, "blocks 0 to 1 declare more"},
+  };
+  for (const auto& k : cases) {
+    if (k.sizes.front() == std::uint64_t{1} << 40 && limit >= k.sizes.front()) continue;  // a machine this large
+    S::SerializedCompact<std::vector<std::string>> sc{{}, e.description.serializedCompactRoot};
+    for (std::uint64_t size : k.sizes) sc.serializedCompactBlockList.emplace_back(nullptr, size);
+    int calls = 0;
+    std::string why;
+    std::optional<C::Compact<std::vector<std::string>>> got;
+    EXPECT_NO_THROW(got = S::importCompact(
+                        sc, [&](std::byte*, std::uint64_t) { ++calls; }, &why))
+        << k.name;
+    EXPECT_FALSE(got) << k.name;
+    EXPECT_EQ(calls, 0) << k.name;
+    EXPECT_THAT(why, HasSubstr(k.why)) << k.name;
+    EXPECT_THAT(why, HasSubstr("than this machine can hold")) << k.name;
+  }
+  // Byte strings: a declared size above the bytes supplied is refused before allocating too.
+  for (const std::uint64_t size : {good + 1, std::uint64_t{1} << 40, std::uint64_t{1} << 63, max}) {
+    auto changed = e.description;
+    changed.serializedCompactBlockList[0].second = size;
+    std::string why;
+    EXPECT_FALSE(S::importCompactByteStrings(changed, e.bytes, &why)) << size;
+    EXPECT_THAT(why, HasSubstr("length differs")) << size;
   }
 }
 
