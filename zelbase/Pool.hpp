@@ -33,11 +33,12 @@
 #include <new>
 #include <utility>
 
+// The choice is read from the build, never assumed: headers used from the source tree
+// without it would take and give back nodes otherwise than the libraries they are linked to.
 #if __has_include("zelbase/PoolConfig.hpp")
 #include "zelbase/PoolConfig.hpp"
-#endif
-#ifndef ZELBASE_POOL_BUILT
-#define ZELBASE_POOL_BUILT 1  // the headers used without a configured build
+#else
+#error "zelbase/PoolConfig.hpp not found: add <build>/generated (the generated/ directory of the libraries' build) to the include path, or use the CMake targets, pkg-config or an installed prefix"
 #endif
 #if defined(ZELBASE_POOL_BYPASS) && (ZELBASE_POOL_BYPASS) == (ZELBASE_POOL_BUILT)
 #error "ZELBASE_POOL_BYPASS contradicts the libraries: the pool is chosen when they are built (ZEL_POOL)"
