@@ -18,10 +18,7 @@
 // free: it leaves its class for a store of free slabs that every class takes from, and
 // beyond `retainedSlabs` of them it goes back to the system. Memory freed in blocks of one
 // size thus serves blocks of another. Slabs are mapped from the system directly, so that
-// what goes back is returned to it; of the stored slabs only the last `warmSlabs` retired
-// keep their pages. Once the store has that many, a slab left with a few blocks out gives
-// back the pages none of them lies on: after a phase of nodes is dropped, the blocks the
-// threads still cache would otherwise hold a whole slab each.
+// one given back returns its pages to it.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -33,7 +30,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -60,11 +56,8 @@ inline constexpr std::size_t classCount = 16;
 inline constexpr std::size_t largestPooled = granule * classCount;
 inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
-inline constexpr std::size_t retainedSlabs = 64;  // wholly free slabs kept for reuse
-inline constexpr std::size_t warmSlabs = 16;  // of which keep their pages (1 MiB)
-inline constexpr std::uint32_t sparseBlocks = 4;  // blocks out of a slab whose free pages may go
-inline constexpr std::uint32_t thinLag = 8;  // slabs retired while a sparse one stays so
-static_assert(granule % alignof(std::max_align_t) == 0 && warmSlabs <= retainedSlabs);
+inline constexpr std::size_t retainedSlabs = 64;  // wholly free slabs kept for reuse (4 MiB)
+static_assert(granule % alignof(std::max_align_t) == 0);
 
 // The class of a request; classCount or more when it is not pooled (0 wraps around).
 [[nodiscard]] constexpr std::size_t classOf(std::size_t bytes) noexcept { return (bytes - 1) / granule; }
@@ -76,10 +69,10 @@ struct Block {
 };
 static_assert(sizeof(Block) <= granule);
 
-// Slab memory comes straight from the system, so that what the pool gives back is returned
-// to it and not kept by the C allocator.
+// Slab memory comes straight from the system, so that a slab given back returns its pages
+// to it rather than staying with the C allocator.
 
-// `slabBytes` of zeroed memory aligned to their size; null when the system has none.
+// `slabBytes` of memory aligned to their size; null when the system has none.
 [[nodiscard]] inline void* mapSlab() noexcept {
   constexpr int prot = PROT_READ | PROT_WRITE;
   constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS;
@@ -92,107 +85,80 @@ static_assert(sizeof(Block) <= granule);
   p = ::mmap(nullptr, 2 * slabBytes, prot, flags, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* const base = static_cast<char*>(p);
-  const std::size_t lead = (slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes) % slabBytes;
-  if (lead) ::munmap(base, lead);
-  if (slabBytes - lead) ::munmap(base + lead + slabBytes, slabBytes - lead);
+  const std::size_t lead = slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes;
+  if (reinterpret_cast<std::uintptr_t>(p) % slabBytes == 0) {
+    ::munmap(base + slabBytes, slabBytes);
+    return base;
+  }
+  ::munmap(base, lead);
+  ::munmap(base + lead + slabBytes, slabBytes - lead);
   return base + lead;
 }
 inline void unmapSlab(void* slab) noexcept { ::munmap(slab, slabBytes); }
-
-[[nodiscard]] inline std::size_t pageBytes() noexcept {
-  static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  return bytes;
-}
-// Gives the pages of [from, to) back to the system; the range stays mapped and reads as
-// zeros when next touched. `from` is page-aligned.
-inline void decommit(char* from, char* to) noexcept {
-  if (to > from) ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
-}
 
 struct Depot;
 
 enum class SlabList : std::uint8_t { partial,
                                      full,
-                                     sparse,
-                                     store,
-                                     cold };
+                                     store };
 
 // The header at the start of each slab; its blocks follow. Every member but `owner` (set
 // when the slab is taken from the system) is used under the owner's lock.
-//
-// A slab with at most sparseBlocks blocks out is sparse; one that stays so may give the
-// pages of its free blocks back to the system (thinned): its free list is dropped and its
-// blocks are carved afresh from the start, skipping the `kept` ones, which were out then.
 struct Slab {
   Slab* prev;
   Slab* next;
   Depot* owner;
   Block* free;  // blocks given back to the depot
-  char* fresh;  // the next block to carve
+  char* fresh;  // the first block never handed out
   std::uint32_t out;  // blocks handed out and not given back to the depot yet
   std::uint16_t cls;
   SlabList list;
-  std::uint8_t keptCount;  // entries of `kept` in use (a thinned slab's blocks out then)
-  std::uint16_t kept[sparseBlocks];  // indices of blocks carving skips
-  bool thinned;  // thinned since it was last full
-  std::uint32_t since;  // the owner's `retired` when the slab became sparse
 };
 // The header takes one whole cache line, so that blocks of a class that is a multiple of 64
 // bytes (a map node's) start on a line and a node read on a descent touches one line only.
 inline constexpr std::size_t slabHeader = 64;
 static_assert(sizeof(Slab) <= slabHeader && slabHeader % granule == 0);
-static_assert((slabBytes - slabHeader) / granule <= 65535, "block indices fit kept");
 
 [[nodiscard]] inline Slab* slabOf(const void* block) noexcept {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{slabBytes - 1});
 }
-[[nodiscard]] inline char* firstBlock(Slab* s) noexcept { return reinterpret_cast<char*>(s) + slabHeader; }
 
-// A doubly linked list of slabs, the last pushed first.
+// A doubly linked list of slabs.
 struct SlabChain {
   Slab* head = nullptr;
-  Slab* tail = nullptr;
   void push(Slab* s) noexcept {
     s->prev = nullptr;
     s->next = head;
-    (head ? head->prev : tail) = s;
+    if (head) head->prev = s;
     head = s;
   }
   void remove(Slab* s) noexcept {
     (s->prev ? s->prev->next : head) = s->next;
-    (s->next ? s->next->prev : tail) = s->prev;
+    if (s->next) s->next->prev = s->prev;
   }
 };
 
-// The shared store of slabs: per class, those with a block to hand out, those without and
-// the sparse ones (by the time they became so); and the wholly free ones: the last retired
-// keep their pages (`store`, at most warmSlabs), the others only their header (`cold`).
-// Every member is used under `lock`.
+// The shared store of slabs: per class, those with a block to hand out and those without;
+// and the wholly free ones. Every member is used under `lock`.
 struct Depot {
   std::mutex lock;
   SlabChain partial[classCount];
   SlabChain full[classCount];
-  SlabChain sparse[classCount];
   SlabChain store;
-  SlabChain cold;
-  std::size_t storeCount = 0;  // slabs in `store` and `cold`
-  std::size_t warmCount = 0;  // slabs in `store`
+  std::size_t storeCount = 0;
   std::size_t slabCount = 0;  // slabs taken from the system and not given back
   std::size_t releasedSlabs = 0;  // slabs given back to the system, ever
-  std::size_t thinnedSlabs = 0;  // slabs thinned, ever
-  std::uint32_t retired = 0;  // slabs wholly freed while the store kept enough (wraps)
 
   constexpr Depot() noexcept = default;
   Depot(const Depot&) = delete;
   Depot& operator=(const Depot&) = delete;
   // Gives back the wholly free slabs it holds (the process's depot is never destroyed).
   ~Depot() {
-    for (SlabChain* c : {&store, &cold})
-      while (Slab* s = c->head) {
-        c->remove(s);
-        s->~Slab();
-        unmapSlab(s);
-      }
+    while (Slab* s = store.head) {
+      store.remove(s);
+      s->~Slab();
+      unmapSlab(s);
+    }
   }
 
   [[nodiscard]] SlabChain& chainOf(const Slab* s) noexcept {
@@ -201,12 +167,8 @@ struct Depot {
         return partial[s->cls];
       case SlabList::full:
         return full[s->cls];
-      case SlabList::sparse:
-        return sparse[s->cls];
       case SlabList::store:
         break;
-      case SlabList::cold:
-        return cold;
     }
     return store;
   }
@@ -219,11 +181,10 @@ struct Depot {
   // A slab for the class, from the store or the system, in the class's partial list. The
   // slab last retired keeps its free blocks when it serves the same class again.
   Slab* newSlab(std::size_t cls) {
-    void* memory = store.head ? store.head : cold.head;
+    void* memory = store.head;
     if (memory) {
-      Slab* s = static_cast<Slab*>(memory);
-      chainOf(s).remove(s);
-      if (s->list == SlabList::store) --warmCount;
+      Slab* s = store.head;
+      store.remove(s);
       --storeCount;
       if (s->cls == cls) {
         s->list = SlabList::partial;
@@ -236,17 +197,10 @@ struct Depot {
       if (!memory) throw std::bad_alloc();
       ++slabCount;
     }
-    Slab* s = ::new (memory) Slab{nullptr, nullptr, this, nullptr, static_cast<char*>(memory) + slabHeader, 0, static_cast<std::uint16_t>(cls), SlabList::partial, 0, {}, false, 0};
+    Slab* s = ::new (memory) Slab{nullptr, nullptr, this, nullptr, static_cast<char*>(memory) + slabHeader, 0,
+                                  static_cast<std::uint16_t>(cls), SlabList::partial};
     partial[cls].push(s);
     return s;
-  }
-
-  // Whether carving skips the block at `p` of a thinned slab.
-  [[nodiscard]] static bool skipped(const Slab* s, const char* p, std::size_t size) noexcept {
-    const auto index = static_cast<std::size_t>(p - reinterpret_cast<const char*>(s) - slabHeader) / size;
-    for (std::uint8_t i = 0; i < s->keptCount; ++i)
-      if (s->kept[i] == index) return true;
-    return false;
   }
 
   // Up to `want` (at least one) blocks of the class, chained; their number in `n`. Throws
@@ -258,7 +212,6 @@ struct Depot {
     n = 0;
     while (n < want) {
       Slab* s = partial[cls].head;
-      if (!s && (s = sparse[cls].head)) move(s, SlabList::partial);
       if (!s) {
         try {
           s = newSlab(cls);
@@ -276,19 +229,14 @@ struct Depot {
         tail = &last->next;
       }
       char* const end = reinterpret_cast<char*>(s) + slabBytes;
-      for (; n < want && static_cast<std::size_t>(end - s->fresh) >= size; s->fresh += size) {
-        if (s->keptCount && skipped(s, s->fresh, size)) continue;
+      for (; n < want && static_cast<std::size_t>(end - s->fresh) >= size; ++n) {
         Block* b = ::new (s->fresh) Block;
+        s->fresh += size;
         *tail = b;
         tail = &b->next;
-        ++n;
       }
       s->out += n - before;
-      if (!s->free && static_cast<std::size_t>(end - s->fresh) < size) {
-        s->keptCount = 0;
-        s->thinned = false;
-        move(s, SlabList::full);
-      }
+      if (!s->free && static_cast<std::size_t>(end - s->fresh) < size) move(s, SlabList::full);
     }
     *tail = nullptr;
     return head;
@@ -299,83 +247,15 @@ struct Depot {
     last->next = s->free;
     s->free = first;
     if (s->list == SlabList::full) move(s, SlabList::partial);
-    if ((s->out -= count) == 0) {
-      retire(s);
-    } else if (s->out <= sparseBlocks && !s->thinned && s->list == SlabList::partial) {
-      s->since = retired;
-      move(s, SlabList::sparse);
-    }
+    if ((s->out -= count) == 0) retire(s);
   }
 
-  // While slabs are wholly freed beyond what the store keeps ready (a phase of nodes is
-  // dropped), a slab that stays sparse meanwhile gives back the pages none of its blocks
-  // out lies on: the slabs of the last blocks the threads cache would otherwise keep a
-  // whole slab each. One that is wholly freed soon after is left alone.
-  void thinStale() noexcept {
-    for (SlabChain& c : sparse)
-      while (c.tail && retired - c.tail->since >= thinLag) {
-        Slab* s = c.tail;
-        thin(s);
-        move(s, SlabList::partial);
-      }
-  }
-
-  // Gives back the pages of a sparse slab that none of its blocks out lies on.
-  void thin(Slab* s) noexcept {
-    const std::size_t size = classBytes(s->cls);
-    char* const first = firstBlock(s);
-    constexpr std::size_t most = (slabBytes - slabHeader) / granule;
-    const auto carved = static_cast<std::size_t>(s->fresh - first) / size;
-    bool isFree[most] = {};
-    for (Block* b = s->free; b; b = b->next) isFree[static_cast<std::size_t>(reinterpret_cast<char*>(b) - first) / size] = true;
-    std::uint8_t keptCount = 0;
-    std::uint16_t kept[sparseBlocks] = {};
-    for (std::size_t i = 0; i < carved; ++i) {
-      if (isFree[i]) continue;
-      if (keptCount == sparseBlocks) return;  // more out than counted: left as it is
-      kept[keptCount++] = static_cast<std::uint16_t>(i);
-    }
-    // The pages after the header's, but those a block out lies on.
-    const std::size_t page = pageBytes();
-    char* const slabEnd = reinterpret_cast<char*>(s) + slabBytes;
-    char* from = reinterpret_cast<char*>(s) + (slabHeader + page - 1) / page * page;
-    for (std::uint8_t i = 0; i < keptCount && from < slabEnd; ++i) {
-      char* const block = first + kept[i] * size;
-      char* const blockPage = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(block) & ~(page - 1));
-      decommit(from, std::max(from, blockPage));
-      from = std::max(from, reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(block + size) + page - 1) & ~(page - 1)));
-    }
-    if (from < slabEnd) decommit(from, slabEnd);
-    s->free = nullptr;
-    s->fresh = first;
-    s->keptCount = keptCount;
-    std::copy(kept, kept + keptCount, s->kept);
-    s->thinned = true;
-    ++thinnedSlabs;
-  }
-
-  // A wholly free slab goes to the store, keeping its pages while the store holds fewer
-  // than warmSlabs such; beyond retainedSlabs it goes back to the system.
+  // A wholly free slab goes to the store, or back to the system when the store is full.
   void retire(Slab* s) noexcept {
     chainOf(s).remove(s);
-    if (warmCount < warmSlabs) {
+    if (storeCount < retainedSlabs) {
       s->list = SlabList::store;
       store.push(s);
-      ++warmCount;
-      ++storeCount;
-      return;
-    }
-    if (storeCount < retainedSlabs) {
-      char* const first = firstBlock(s);
-      const std::size_t page = pageBytes();
-      decommit(reinterpret_cast<char*>(s) + (slabHeader + page - 1) / page * page,
-               reinterpret_cast<char*>(s) + slabBytes);
-      s->free = nullptr;
-      s->fresh = first;
-      s->keptCount = 0;
-      s->thinned = false;
-      s->list = SlabList::cold;
-      cold.push(s);
       ++storeCount;
     } else {
       --slabCount;
@@ -383,8 +263,6 @@ struct Depot {
       s->~Slab();
       unmapSlab(s);
     }
-    ++retired;
-    thinStale();
   }
 };
 

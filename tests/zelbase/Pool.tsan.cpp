@@ -247,10 +247,10 @@ TEST(PoolConcurrency, SlabsMoveBetweenClassesAcrossThreads) {
 }
 
 // Threads drop phases of blocks but for a few they keep to the next round (as a thread's
-// cache or a surviving node would), while the others take and give: slabs are thinned,
-// stored, unmapped and taken again under way, and no block kept or live is handed out
-// twice or changed.
-TEST(PoolConcurrency, SparseSlabsGiveBackPagesWhileOthersTakeAndGive) {
+// cache or a surviving node would), while the others take and give: slabs are stored,
+// unmapped and mapped again under way, and no block kept or live is handed out twice or
+// changed.
+TEST(PoolConcurrency, SlabsGoBackToTheSystemWhileOthersTakeAndGive) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 5;
   constexpr std::size_t cls = pool::classOf(64);
@@ -273,7 +273,7 @@ TEST(PoolConcurrency, SparseSlabsGiveBackPagesWhileOthersTakeAndGive) {
           pool::give(p, cls);
         }
         kept.clear();
-        // One block in 600 of the first half stays out (a slab or two each); the rest goes.
+        // One block in 600 of the first half stays out; the rest goes.
         for (std::size_t i = 0; i < n; ++i) {
           if (!stamped(mine[i], tag)) bad.fetch_add(1);
           if (i % 600 == 0 && i < n / 2) {

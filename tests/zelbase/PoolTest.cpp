@@ -210,83 +210,6 @@ TEST(Pool, BlocksGoBackToTheDepotThatOwnsTheirSlab) {
   EXPECT_EQ(other.storeCount, other.slabCount);  // every slab of it is wholly free again
 }  // `other` gives its slabs back to the system
 
-// Blocks of a depot of the test's own, in batches, each filled with its own pattern.
-std::vector<void*> takeFromDepot(pool::Depot& d, std::size_t cls, std::size_t n) {
-  std::vector<void*> blocks;
-  std::lock_guard guard(d.lock);
-  while (blocks.size() < n) {
-    std::uint32_t got = 0;
-    for (pool::Block* b = d.takeBatch(cls, pool::batchBlocks, got); b;) {
-      pool::Block* next = b->next;
-      fill(b, pool::classBytes(cls), static_cast<std::uint32_t>(blocks.size()));
-      blocks.push_back(b);
-      b = next;
-    }
-  }
-  return blocks;
-}
-// Gives back the blocks at the given positions of `blocks`, checking their patterns.
-void giveToDepot(const std::vector<void*>& blocks, const std::vector<std::size_t>& which, std::size_t cls) {
-  pool::Block* chain = nullptr;  // in the order given
-  for (auto it = which.rbegin(); it != which.rend(); ++it) {
-    ASSERT_TRUE(intact(blocks[*it], pool::classBytes(cls), static_cast<std::uint32_t>(*it))) << *it;
-    chain = ::new (blocks[*it]) pool::Block{chain};
-  }
-  pool::giveChain(chain);
-}
-std::vector<std::size_t> positions(std::size_t from, std::size_t to) {
-  std::vector<std::size_t> v;
-  for (std::size_t i = from; i < to; ++i) v.push_back(i);
-  return v;
-}
-
-// A slab left with a few blocks out (say, those a thread still caches after a large drop)
-// gives back its other pages while other slabs are wholly freed beyond what the store
-// keeps; the blocks out keep their contents, are never handed out again while out, and the
-// slab serves its class as before.
-TEST(Pool, SlabsWithFewBlocksOutKeepThemWhileTheirOtherPagesGoBack) {
-  pool::Depot other;
-  const std::size_t cls = pool::classOf(48);
-  const std::size_t perSlab = (pool::slabBytes - pool::slabHeader) / pool::classBytes(cls);
-  const std::size_t slabs = pool::warmSlabs + 24 + pool::thinLag;
-  const auto blocks = takeFromDepot(other, cls, slabs * perSlab);
-  // Blocks out of each slab beyond the first warmSlabs: none, one, two, ... up to more than
-  // sparseBlocks, spread evenly from the slab's first block to its last.
-  std::vector<std::size_t> out;
-  std::vector<std::size_t> back = positions(0, pool::warmSlabs * perSlab);  // fills the store
-  std::size_t sparse = 0;
-  for (std::size_t s = pool::warmSlabs; s < slabs; ++s) {
-    // The last thinLag slabs go back whole after the others.
-    const std::size_t keep = s < slabs - pool::thinLag ? (s - pool::warmSlabs) % (pool::sparseBlocks + 3) : 0;
-    if (keep > 0 && keep <= pool::sparseBlocks) ++sparse;
-    std::vector<bool> kept(perSlab);
-    for (std::size_t j = 0; j < keep; ++j) kept[j * (perSlab - 1) / std::max<std::size_t>(keep - 1, 1)] = true;
-    for (std::size_t i = 0; i < perSlab; ++i) (kept[i] ? out : back).push_back(s * perSlab + i);
-  }
-  for (std::size_t i = slabs * perSlab; i < blocks.size(); ++i) back.push_back(i);  // the last batch's overshoot
-  giveToDepot(blocks, back, cls);
-  {
-    std::lock_guard guard(other.lock);
-    EXPECT_EQ(other.warmCount, pool::warmSlabs);
-    EXPECT_EQ(other.thinnedSlabs, sparse);
-  }
-  for (std::size_t i : out) ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
-  // Taken again: every block distinct from those still out and from each other.
-  const auto again = takeFromDepot(other, cls, slabs * perSlab - out.size());
-  std::vector<std::uintptr_t> sorted;
-  for (void* p : again) sorted.push_back(reinterpret_cast<std::uintptr_t>(p));
-  for (std::size_t i : out) sorted.push_back(reinterpret_cast<std::uintptr_t>(blocks[i]));
-  std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], pool::classBytes(cls));
-  for (std::size_t i : out) ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
-  giveToDepot(again, positions(0, again.size()), cls);
-  giveToDepot(blocks, out, cls);
-  std::lock_guard guard(other.lock);
-  EXPECT_EQ(other.partial[cls].head, nullptr);
-  EXPECT_EQ(other.full[cls].head, nullptr);
-  EXPECT_EQ(other.storeCount, other.slabCount);
-}
-
 // The resident set of this process, in bytes.
 std::size_t residentBytes() {
   long pages = 0;
@@ -298,30 +221,31 @@ std::size_t residentBytes() {
   return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Memory of blocks given back returns to the system: a phase of 48 MiB of blocks, dropped
-// but for one block in a thousand of its first half (as a thread's cache keeps some),
-// leaves the resident set well below what it held; once the last ones go, near where it
-// started.
+// Memory of blocks given back returns to the system: phases of 48 MiB of blocks, each
+// dropped but for its last block (which keeps the memory below it from a heap that only
+// trims its top), leave the resident set near where it started, round after round.
 TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
   constexpr std::size_t phase = std::size_t{48} << 20;
   const std::size_t cls = pool::classOf(64);
   std::vector<void*> blocks(phase / 64);
   const std::size_t start = residentBytes();
-  for (void*& p : blocks) {
-    p = pool::take(cls);
-    std::memset(p, 0x5a, 64);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t releasedBefore = pool::depot().releasedSlabs;
+    for (void*& p : blocks) {
+      p = pool::take(cls);
+      std::memset(p, 0x5a, 64);
+    }
+    const std::size_t full = residentBytes();
+    ASSERT_GE(full, start + phase / 2);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) pool::give(blocks[i], cls);
+    EXPECT_LE(residentBytes(), start + phase / 4) << "start " << start << ", full " << full;
+    {
+      std::lock_guard guard(pool::depot().lock);
+      EXPECT_GE(pool::depot().releasedSlabs - releasedBefore, phase / pool::slabBytes / 2);
+    }
+    pool::give(blocks.back(), cls);
   }
-  const std::size_t full = residentBytes();
-  ASSERT_GE(full, start + phase / 2);
-  // Enough wholly free slabs for the store first, then the phase but one block in 1000 of
-  // its first half.
-  giveChecked(takeFilled(cls, 2 * pool::retainedSlabs * pool::slabBytes / 64), cls);
-  for (std::size_t i = 0; i < blocks.size(); ++i)
-    if (i % 1000 != 0 || i >= blocks.size() / 2) pool::give(blocks[i], cls);
-  const std::size_t sparse = residentBytes();
-  EXPECT_LE(sparse, full - phase / 2) << "full " << full << ", sparse " << sparse;
-  for (std::size_t i = 0; i < blocks.size() / 2; i += 1000) pool::give(blocks[i], cls);
-  EXPECT_LE(residentBytes(), start + phase / 4) << "start " << start;
 }
 
 struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
