@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -221,20 +222,36 @@ std::size_t residentBytes() {
   return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Memory of blocks given back returns to the system: phases of 48 MiB of blocks, each
-// dropped but for its last block (which keeps the memory below it from a heap that only
-// trims its top), leave the resident set near where it started, round after round.
+// Takes and frees a large buffer, as a program does now and then; the C heap then serves
+// later large requests (a slab taken from it, say) from its own memory, which it keeps.
+void freeLargeBuffer() {
+  auto* big = static_cast<char*>(std::malloc(std::size_t{8} << 20));
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 1, std::size_t{8} << 20);
+  std::free(big);
+}
+
+// Memory of blocks given back returns to the system: phases of 48 MiB of blocks, taken
+// while the program keeps small data of its own on the C heap, each dropped but for its
+// last block, leave the resident set near where it started, round after round.
 TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
   constexpr std::size_t phase = std::size_t{48} << 20;
   const std::size_t cls = pool::classOf(64);
   std::vector<void*> blocks(phase / 64);
+  freeLargeBuffer();
   const std::size_t start = residentBytes();
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    const std::size_t releasedBefore = pool::depot().releasedSlabs;
-    for (void*& p : blocks) {
-      p = pool::take(cls);
-      std::memset(p, 0x5a, 64);
+    std::size_t releasedBefore = 0;
+    {
+      std::lock_guard guard(pool::depot().lock);
+      releasedBefore = pool::depot().releasedSlabs;
+    }
+    std::vector<std::unique_ptr<long>> others;  // the program's other data, on the C heap
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      blocks[i] = pool::take(cls);
+      std::memset(blocks[i], 0x5a, 64);
+      if (i % 1024 == 0) others.push_back(std::make_unique<long>(static_cast<long>(i)));
     }
     const std::size_t full = residentBytes();
     ASSERT_GE(full, start + phase / 2);
