@@ -17,7 +17,8 @@
 // A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
 // free: it leaves its class for a store of free slabs that every class takes from, and
 // beyond `retainedSlabs` of them it goes back to the system. Memory freed in blocks of one
-// size thus serves blocks of another.
+// size thus serves blocks of another. Slabs are mapped from the system directly, so that
+// one given back returns its pages to it.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -26,18 +27,21 @@
 // libraries built without it). With the pool off, poolAllocate and poolFree call
 // ::operator new / ::operator delete, so that a sanitizer sees every node's own allocation.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <utility>
 
+// The choice is read from the build, never assumed: headers used from the source tree
+// without it would take and give back nodes otherwise than the libraries they are linked to.
 #if __has_include("zelbase/PoolConfig.hpp")
 #include "zelbase/PoolConfig.hpp"
-#endif
-#ifndef ZELBASE_POOL_BUILT
-#define ZELBASE_POOL_BUILT 1  // the headers used without a configured build
+#else
+#error "zelbase/PoolConfig.hpp not found: add <build>/generated (the generated/ directory of the libraries' build) to the include path, or use the CMake targets, pkg-config or an installed prefix"
 #endif
 #if defined(ZELBASE_POOL_BYPASS) && (ZELBASE_POOL_BYPASS) == (ZELBASE_POOL_BUILT)
 #error "ZELBASE_POOL_BYPASS contradicts the libraries: the pool is chosen when they are built (ZEL_POOL)"
@@ -64,6 +68,33 @@ struct Block {
   Block* next;
 };
 static_assert(sizeof(Block) <= granule);
+
+// Slab memory comes straight from the system, so that a slab given back returns its pages
+// to it rather than staying with the C allocator.
+
+// `slabBytes` of memory aligned to their size; null when the system has none.
+[[nodiscard]] inline void* mapSlab() noexcept {
+  constexpr int prot = PROT_READ | PROT_WRITE;
+  constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+  // The system tends to place a mapping beside the previous one, so that after one aligned
+  // slab the next request is aligned too; otherwise twice the size, trimmed to alignment.
+  void* p = ::mmap(nullptr, slabBytes, prot, flags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  if (reinterpret_cast<std::uintptr_t>(p) % slabBytes == 0) return p;
+  ::munmap(p, slabBytes);
+  p = ::mmap(nullptr, 2 * slabBytes, prot, flags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  char* const base = static_cast<char*>(p);
+  const std::size_t lead = slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes;
+  if (reinterpret_cast<std::uintptr_t>(p) % slabBytes == 0) {
+    ::munmap(base + slabBytes, slabBytes);
+    return base;
+  }
+  ::munmap(base, lead);
+  ::munmap(base + lead + slabBytes, slabBytes - lead);
+  return base + lead;
+}
+inline void unmapSlab(void* slab) noexcept { ::munmap(slab, slabBytes); }
 
 struct Depot;
 
@@ -116,6 +147,19 @@ struct Depot {
   SlabChain store;
   std::size_t storeCount = 0;
   std::size_t slabCount = 0;  // slabs taken from the system and not given back
+  std::size_t releasedSlabs = 0;  // slabs given back to the system, ever
+
+  constexpr Depot() noexcept = default;
+  Depot(const Depot&) = delete;
+  Depot& operator=(const Depot&) = delete;
+  // Gives back the wholly free slabs it holds (the process's depot is never destroyed).
+  ~Depot() {
+    while (Slab* s = store.head) {
+      store.remove(s);
+      s->~Slab();
+      unmapSlab(s);
+    }
+  }
 
   [[nodiscard]] SlabChain& chainOf(const Slab* s) noexcept {
     switch (s->list) {
@@ -149,7 +193,7 @@ struct Depot {
       }
       s->~Slab();
     } else {
-      memory = std::aligned_alloc(slabBytes, slabBytes);
+      memory = mapSlab();
       if (!memory) throw std::bad_alloc();
       ++slabCount;
     }
@@ -215,8 +259,9 @@ struct Depot {
       ++storeCount;
     } else {
       --slabCount;
+      ++releasedSlabs;
       s->~Slab();
-      std::free(s);
+      unmapSlab(s);
     }
   }
 };

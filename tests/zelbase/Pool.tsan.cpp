@@ -246,4 +246,53 @@ TEST(PoolConcurrency, SlabsMoveBetweenClassesAcrossThreads) {
   EXPECT_LE(pool::reservedBytes() - before, std::size_t{12} << 20);
 }
 
+// Threads drop phases of blocks but for a few they keep to the next round (as a thread's
+// cache or a surviving node would), while the others take and give: slabs are stored,
+// unmapped and mapped again under way, and no block kept or live is handed out twice or
+// changed.
+TEST(PoolConcurrency, SlabsGoBackToTheSystemWhileOthersTakeAndGive) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5;
+  constexpr std::size_t cls = pool::classOf(64);
+  constexpr std::size_t n = (std::size_t{2} << 20) / 64;
+  std::atomic<long> bad{0};
+  const std::size_t before = pool::reservedBytes();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<void*> kept;
+      const auto tag = static_cast<std::uintptr_t>(t + 1);
+      for (int round = 0; round < kRounds; ++round) {
+        std::vector<void*> mine(n);
+        for (auto& p : mine) {
+          p = pool::take(cls);
+          stamp(p, tag);
+        }
+        for (void* p : kept) {
+          if (!stamped(p, tag * 1000)) bad.fetch_add(1);
+          pool::give(p, cls);
+        }
+        kept.clear();
+        // One block in 600 of the first half stays out; the rest goes.
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!stamped(mine[i], tag)) bad.fetch_add(1);
+          if (i % 600 == 0 && i < n / 2) {
+            stamp(mine[i], tag * 1000);
+            kept.push_back(mine[i]);
+          } else {
+            pool::give(mine[i], cls);
+          }
+        }
+      }
+      for (void* p : kept) {
+        if (!stamped(p, tag * 1000)) bad.fetch_add(1);
+        pool::give(p, cls);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_LE(pool::reservedBytes(), before + (std::size_t{12} << 20));  // 40 MiB went through
+}
+
 }  // namespace

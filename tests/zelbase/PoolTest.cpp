@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
+#include <new>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -205,9 +209,59 @@ TEST(Pool, BlocksGoBackToTheDepotThatOwnsTheirSlab) {
   EXPECT_EQ(other.partial[cls].head, nullptr);
   EXPECT_EQ(other.full[cls].head, nullptr);
   EXPECT_EQ(other.storeCount, other.slabCount);  // every slab of it is wholly free again
-  while (pool::Slab* s = other.store.head) {
-    other.store.remove(s);
-    std::free(s);
+}  // `other` gives its slabs back to the system
+
+// The resident set of this process, in bytes.
+std::size_t residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Takes and frees a large buffer, as a program does now and then; the C heap then serves
+// later large requests (a slab taken from it, say) from its own memory, which it keeps.
+void freeLargeBuffer() {
+  auto* big = static_cast<char*>(std::malloc(std::size_t{8} << 20));
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 1, std::size_t{8} << 20);
+  std::free(big);
+}
+
+// Memory of blocks given back returns to the system: phases of 48 MiB of blocks, taken
+// while the program keeps small data of its own on the C heap, each dropped but for its
+// last block, leave the resident set near where it started, round after round.
+TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
+  constexpr std::size_t phase = std::size_t{48} << 20;
+  const std::size_t cls = pool::classOf(64);
+  std::vector<void*> blocks(phase / 64);
+  freeLargeBuffer();
+  const std::size_t start = residentBytes();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::size_t releasedBefore = 0;
+    {
+      std::lock_guard guard(pool::depot().lock);
+      releasedBefore = pool::depot().releasedSlabs;
+    }
+    std::vector<std::unique_ptr<long>> others;  // the program's other data, on the C heap
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      blocks[i] = pool::take(cls);
+      std::memset(blocks[i], 0x5a, 64);
+      if (i % 1024 == 0) others.push_back(std::make_unique<long>(static_cast<long>(i)));
+    }
+    const std::size_t full = residentBytes();
+    ASSERT_GE(full, start + phase / 2);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) pool::give(blocks[i], cls);
+    EXPECT_LE(residentBytes(), start + phase / 4) << "start " << start << ", full " << full;
+    {
+      std::lock_guard guard(pool::depot().lock);
+      EXPECT_GE(pool::depot().releasedSlabs - releasedBefore, phase / pool::slabBytes / 2);
+    }
+    pool::give(blocks.back(), cls);
   }
 }
 
