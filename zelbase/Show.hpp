@@ -41,7 +41,6 @@
 // templates over the character traits, so this header needs only <iosfwd>.
 
 #include <charconv>
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
@@ -49,7 +48,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -411,16 +409,18 @@ void showNonNegativeFloat(F x, std::string& out) {
   }
 }
 
+// The classification uses the compiler built-ins rather than <cmath>, whose declarations
+// cost every includer of the text forms more to compile than the rest of this header.
 template <class F>
 void showFloat(int d, F x, std::string& out) {
-  if (std::isnan(x)) {
+  if (__builtin_isnan(x)) {
     out += "NaN";
     return;
   }
-  const bool neg = std::signbit(x);
+  const bool neg = __builtin_signbit(x);
   showParen(neg && d > 6, out, [&] {
     if (neg) out += '-';
-    if (std::isinf(x))
+    if (__builtin_isinf(x))
       out += "Infinity";
     else
       showNonNegativeFloat(neg ? -x : x, out);

@@ -6,7 +6,6 @@
 // Everything here is pure and thread-safe except the file helpers, which take no lock.
 
 #include <cstdint>
-#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>

@@ -32,7 +32,7 @@
 
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
-#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Tree.hpp"
 #include "vorel/Utils/Containers/Internal/MergeResult.hpp"
 
 namespace vorel::Data::Internal::MergeTactics {

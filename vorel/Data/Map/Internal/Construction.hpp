@@ -17,7 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Tree.hpp"
+#include "vorel/Data/Map/Internal/Lookup.hpp"
+#include "vorel/Data/Map/Internal/Update.hpp"
+#include "vorel/Data/Map/Internal/OwnedUpdate.hpp"
+#include "vorel/Data/Map/Internal/Ends.hpp"
+#include "vorel/Data/Map/Internal/Alter.hpp"
+#include "vorel/Data/Map/Internal/Positions.hpp"
+#include "vorel/Data/Map/Internal/SetOperations.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 
 namespace vorel::Data::Map::Internal {

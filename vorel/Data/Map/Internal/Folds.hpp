@@ -24,7 +24,14 @@
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
-#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Tree.hpp"
+#include "vorel/Data/Map/Internal/Lookup.hpp"
+#include "vorel/Data/Map/Internal/Update.hpp"
+#include "vorel/Data/Map/Internal/OwnedUpdate.hpp"
+#include "vorel/Data/Map/Internal/Ends.hpp"
+#include "vorel/Data/Map/Internal/Alter.hpp"
+#include "vorel/Data/Map/Internal/Positions.hpp"
+#include "vorel/Data/Map/Internal/SetOperations.hpp"
 #include "vorel/Data/Map/Internal/Construction.hpp"
 
 namespace vorel::Data::Map::Internal {

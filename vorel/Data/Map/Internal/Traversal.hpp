@@ -13,7 +13,14 @@
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Unit.hpp"
-#include "vorel/Data/Map/Internal.hpp"
+#include "vorel/Data/Map/Internal/Tree.hpp"
+#include "vorel/Data/Map/Internal/Lookup.hpp"
+#include "vorel/Data/Map/Internal/Update.hpp"
+#include "vorel/Data/Map/Internal/OwnedUpdate.hpp"
+#include "vorel/Data/Map/Internal/Ends.hpp"
+#include "vorel/Data/Map/Internal/Alter.hpp"
+#include "vorel/Data/Map/Internal/Positions.hpp"
+#include "vorel/Data/Map/Internal/SetOperations.hpp"
 
 namespace vorel::Data::Map::Internal {
 

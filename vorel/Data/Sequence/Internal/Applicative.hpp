@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): repeating
 // each element in place (`<*`), the applicative product (`liftA2`, `<*>`), `pure`,
 // interspersing, and `some`/`many`.
@@ -23,6 +22,11 @@
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_APPLICATIVE_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_APPLICATIVE_HPP
 #include "vorel/Data/Sequence/Internal/Construction.hpp"
 #include "vorel/Data/Sequence/Internal/Rigid.hpp"
 #include "vorel/Data/Sequence/Internal/Splitting.hpp"
@@ -399,3 +403,5 @@ template <class T>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_APPLICATIVE_HPP

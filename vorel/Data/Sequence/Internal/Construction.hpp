@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): building
 // sequences from lists, index functions, arrays, repetition and unfolds; monadic bind and
 // concatenation of many; reading the end views and the lifted sequence reader.
@@ -27,6 +26,11 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Read.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_CONSTRUCTION_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_CONSTRUCTION_HPP
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 #include "vorel/Data/Sequence/Internal/Positional.hpp"
 
@@ -722,3 +726,5 @@ struct Read<vorel::Data::Sequence::Internal::ViewR<T>> {
 };
 
 }  // namespace zelbase
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_CONSTRUCTION_HPP

@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal, included by Internal.hpp before the
 // sequence type: the descents by position (choosing a digit item, the middle or a node's
 // child from sizes kept in the record or node already held) and the walk behind the
@@ -13,9 +12,11 @@
 // Recursion: none. Descents loop down the spine and then down the nodes; the walk keeps its
 // path in a fixed array of frames (at most 2 per spine level of a tree of 2^63 elements).
 
-#ifndef VOREL_DATA_SEQUENCE_INTERNAL_CORE
-#error "included by vorel/Data/Sequence/Internal.hpp only"
-#endif
+#if !defined(VOREL_DATA_SEQUENCE_INTERNAL_CORE)
+// Included on its own: the module header includes this file in its place.
+#include "vorel/Data/Sequence/Internal.hpp"
+#elif !defined(VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP)
+#define VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP
 
 #include <algorithm>
 #include <atomic>
@@ -748,3 +749,5 @@ private:
 }  // namespace detail
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP

@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal, included by Internal.hpp between the
 // representation (above it) and the sequence type (below): adding at the ends, the end
 // views, concatenation, and the walks over every element slot.
@@ -11,9 +10,11 @@
 // Recursion: consTree, snocTree, viewLTree, viewRTree, appendTree and the walks recurse
 // only from one spine level (or node level) to the next, so at most about 2 log2 n deep.
 
-#ifndef VOREL_DATA_SEQUENCE_INTERNAL_CORE
-#error "included by vorel/Data/Sequence/Internal.hpp only"
-#endif
+#if !defined(VOREL_DATA_SEQUENCE_INTERNAL_CORE)
+// Included on its own: the module header includes this file in its place.
+#include "vorel/Data/Sequence/Internal.hpp"
+#elif !defined(VOREL_DATA_SEQUENCE_INTERNAL_ENDS_HPP)
+#define VOREL_DATA_SEQUENCE_INTERNAL_ENDS_HPP
 
 #include <cstdint>
 #include <optional>
@@ -384,3 +385,5 @@ bool forEachR(const FingerTree<T, Item>& t, F& f) {
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_ENDS_HPP

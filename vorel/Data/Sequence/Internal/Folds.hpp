@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): folds.
 //
 // Client functions receive elements forced, except a parameter declared as a
@@ -20,6 +19,11 @@
 #include "zelbase/Semigroup.hpp"
 #include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_FOLDS_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_FOLDS_HPP
 
 namespace vorel::Data::Sequence::Internal {
 
@@ -293,3 +297,5 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_FOLDS_HPP

@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): equality,
 // ordering, text forms, deep evaluation, combination, and the folds and mapping of the end
 // views.
@@ -18,6 +17,11 @@
 #include "zelbase/Semigroup.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_INSTANCES_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_INSTANCES_HPP
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 #include "vorel/Data/Sequence/Internal/Mapping.hpp"
 
@@ -434,3 +438,5 @@ std::ostream& operator<<(std::ostream& os, const ViewR<T>& v) {
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_INSTANCES_HPP

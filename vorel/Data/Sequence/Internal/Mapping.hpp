@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): mapping,
 // reversal, traversal and deep evaluation. Mapping and reversal keep the shape and copy
 // every cached size; each level below the top is rebuilt only when it is first needed.
@@ -16,6 +15,11 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_MAPPING_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_MAPPING_HPP
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 
 namespace vorel::Data::Sequence::Internal {
@@ -449,3 +453,5 @@ void rnfTree(const FingerTree<T, Item>& t) {
 }  // namespace detail
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_MAPPING_HPP

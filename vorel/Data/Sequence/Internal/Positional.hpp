@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): access by
 // position: lookup, index, adjust and update, and mapping, folding, searching and
 // traversal that hand each element its position.
@@ -22,6 +21,11 @@
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_POSITIONAL_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_POSITIONAL_HPP
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 #include "vorel/Data/Sequence/Internal/Mapping.hpp"
 #include "vorel/Data/Sequence/Internal/Splitting.hpp"
@@ -585,3 +589,5 @@ template <class F, class T, class R = detail::TraverseWithIndexResult<F, T>, cla
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_POSITIONAL_HPP

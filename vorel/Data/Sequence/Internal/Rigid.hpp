@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): the checked
 // size of a product, the rigid view of a sequence (two outer nodes and a thin middle whose
 // digits hold one or two items) and the size-multiplying map, on which the applicative
@@ -21,6 +20,11 @@
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_RIGID_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_RIGID_HPP
 #include "vorel/Data/Sequence/Internal/Construction.hpp"
 
 namespace vorel::Data::Sequence::Internal {
@@ -335,3 +339,5 @@ template <class C, class A, class F>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_RIGID_HPP

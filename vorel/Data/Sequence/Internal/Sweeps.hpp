@@ -1,4 +1,3 @@
-#pragma once
 // Part of the module vorel::Data::Sequence::Internal (included by Internal.hpp): filtering
 // and partitioning, the span and break families and the scans, with the deferred two-slot
 // calls that the zips (Internal/Zips.hpp) share.
@@ -20,6 +19,11 @@
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
+
+// Included first, this file is reached again through the module header above, in its place
+// among the parts; the guard below keeps the one body that comes at that place.
+#ifndef VOREL_DATA_SEQUENCE_INTERNAL_SWEEPS_HPP
+#define VOREL_DATA_SEQUENCE_INTERNAL_SWEEPS_HPP
 #include "vorel/Data/Sequence/Internal/Folds.hpp"
 #include "vorel/Data/Sequence/Internal/Mapping.hpp"
 #include "vorel/Data/Sequence/Internal/Splitting.hpp"
@@ -239,3 +243,5 @@ template <class F, class T>
 }
 
 }  // namespace vorel::Data::Sequence::Internal
+
+#endif  // VOREL_DATA_SEQUENCE_INTERNAL_SWEEPS_HPP
