@@ -587,15 +587,10 @@ private:
     if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
     path_[static_cast<std::size_t>(depth_++)] = n;
   }
-  // Down to the first (last) leaf under n. The child left for later is fetched on the
-  // way: the walk comes back to it after the subtree it enters, which near the leaves is
-  // one or two entries, so its read overlaps theirs instead of following them.
   void descend(const Node<V>* n, bool toFirst) {
     for (;;) {
       push(n);
       if (n->isTip()) return;
-      const Node<V>* later = toFirst ? second(n) : first(n);
-      __builtin_prefetch(later);
       n = toFirst ? first(n) : second(n);
     }
   }

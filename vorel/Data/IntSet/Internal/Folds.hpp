@@ -139,9 +139,6 @@ private:
     while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
       const int i = depth_ - 1;
       second_[static_cast<std::size_t>(i)] = !forwards;
-      // The child left for later is fetched on the way (the walk comes back to it after
-      // the subtree it enters, near the leaves one or two leaves later).
-      __builtin_prefetch(child(i, forwards));
       push(child(i, !forwards));
     }
     bit_ = forwards ? -1 : 64;
