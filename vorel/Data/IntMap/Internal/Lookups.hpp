@@ -4,11 +4,11 @@
 // updates.
 //
 // Representation: a descent reads a Bin's tag and both children from one 32-byte block and
-// picks the child on the key's side without a branch; the prefix-testing descent stops
-// where the key leaves a subtree.
+// picks the child on the key's side without a branch.
 // Recursion: none; every descent is a loop of at most 64 steps (the key width).
 
 #include "vorel/Data/IntMap/Internal/Trie.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 #include "vorel/Utils/Containers/Internal/Raising.hpp"
 
 namespace vorel::Data::IntMap::Internal {
@@ -40,21 +40,27 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
   while (!n->isTip()) n = childOn(k, n);
   return n->key() == k ? n : nullptr;
 }
-// The prefix-testing descent, one word read per level (variant, prefix and mask at once):
-// a key outside a subtree is found absent where the walk leaves it (a rarely taken
-// branch), so keys beyond the map's range cost one level. Inside a subtree k's mask bit is
-// set exactly when k is at least the tag (the prefix with the mask bit set, nothing
-// below), so the side comes from one comparison with the word just read, and the child is
-// read by index (on maps far beyond the caches this beats reading both and selecting).
+// The descent of the point queries. Inside a subtree k's mask bit is set exactly when k is
+// at least the tag (the prefix with the mask bit set, nothing below), so the side comes
+// from one comparison with the tag, and the child is selected (a conditional move) from
+// the two read with the tag: one load on the path of every level, as in the ordered map.
+// Below the root the prefixes are not tested: a key outside a subtree leads to a leaf
+// whose key differs, so the answer is the same and a present key pays for no test. The
+// root's prefix is tested once, so a key beyond the map's range stops there.
 template <class V>
-const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
+[[gnu::always_inline]] inline const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   if (!n) return nullptr;
   std::uint64_t tag = n->tag;
-  while (tag != 0) {
+  if (tag != 0) {
     const std::uint64_t m = tag & (0 - tag);
-    if (((k & (0 - m)) | m) != tag) return nullptr;
-    n = static_cast<const BinNode<V>*>(n)->kids[k >= tag].node();
-    tag = n->tag;
+    if (((k & (0 - m)) | m) != tag) [[unlikely]]
+      return nullptr;
+    do {
+      const auto* b = static_cast<const BinNode<V>*>(n);
+      n = KS::stepPast(k, tag, b->kids[0].node(), b->kids[1].node());
+      tag = n->tag;
+    } while (tag != 0);
   }
   return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
 }

@@ -11,6 +11,7 @@
 // width).
 
 #include "vorel/Data/IntSet/Internal/Trie.hpp"
+#include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -21,20 +22,27 @@ namespace vorel::Data::IntSet::Internal {
 [[nodiscard]] IntSet singleton(Key x);
 [[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
 [[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
-// The descent reads one word per level (variant, prefix and mask at once) and chooses the
-// child without a branch; a key outside a subtree leaves there (a rarely taken branch), so
-// keys beyond the set's range cost a level or two.
+// The descent reads a Bin's tag and both children at once and selects the child without a
+// branch (a conditional move): inside a subtree k's mask bit is set exactly when k is at
+// least the tag (the prefix with the mask bit set, nothing below), so one comparison with
+// the tag gives the side, and one load per level is on the path, as in the ordered set.
+// Below the root the prefixes are not tested: a key outside a subtree reaches a leaf of
+// another prefix, which answers false as well. The root's prefix is tested once, so keys
+// beyond the set's range stop there.
 namespace detail {
 [[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
+  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   if (!n) return false;
   std::uint64_t tag = n->tag;
-  while ((tag & 1) == 0) {
+  if ((tag & 1) == 0) {
     const std::uint64_t m = tag & (0 - tag);
-    if (((k & (0 - m)) | m) != tag) return false;
-    // Inside the subtree k's mask bit is set exactly when k is at least the tag (the
-    // prefix with the mask bit set, nothing below): one comparison with the word just read.
-    n = static_cast<const BinNode*>(n)->kids[k >= tag].get();
-    tag = n->tag;
+    if (((k & (0 - m)) | m) != tag) [[unlikely]]
+      return false;
+    do {
+      const auto* b = static_cast<const BinNode*>(n);
+      n = KS::stepPast(k, tag, b->kids[0].get(), b->kids[1].get());
+      tag = n->tag;
+    } while ((tag & 1) == 0);
   }
   // Both tests without a branch: the leaf's bitmap is there to read either way.
   return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
