@@ -15,8 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -28,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.hpp"
 #include "Setup.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Data/IntMap.hpp"
@@ -255,14 +254,7 @@ double residentBytes() {
 template <class U, class Make>
 void memory(benchmark::State& st, Make make) {
   for (auto _ : st) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      st.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
+    const auto r = bench::inChild([&] {
       // Large temporary blocks (the builders' sorted copies) go back to the system when
       // freed, so they do not count as the container's.
       mallopt(M_MMAP_THRESHOLD, 128 * 1024);
@@ -274,20 +266,13 @@ void memory(benchmark::State& st, Make make) {
       malloc_trim(0);
       const double growth = residentBytes() - before;
       benchmark::DoNotOptimize(&c);
-      const double perEntry = growth / static_cast<double>(in.size());
-      const bool ok = write(fds[1], &perEntry, sizeof perEntry) == static_cast<ssize_t>(sizeof perEntry);
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    double perEntry = 0;
-    const bool got = read(fds[0], &perEntry, sizeof perEntry) == static_cast<ssize_t>(sizeof perEntry);
-    close(fds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !got || status != 0) {
+      return growth / static_cast<double>(in.size());
+    });
+    if (!r) {
       st.SkipWithError("the building process failed");
       return;
     }
-    st.counters["bytes_per_entry"] = perEntry;
+    st.counters["bytes_per_entry"] = r->value;
   }
 }
 template <class U>

@@ -11,10 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.hpp"
 #include "Setup.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "zelbase/Pool.hpp"
@@ -58,41 +55,30 @@ double poolMB() {
 void BM_PhaseChange(benchmark::State& state) {
   const auto ks = shuffledKeys(kEntries);
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      double figures[2];
+    struct Figures {
+      double afterFirst, afterSecond;
+    };
+    const auto r = bench::inChild([&] {
+      Figures f{};
       {
         auto m = buildInts(ks);
         benchmark::DoNotOptimize(m.size());
       }
-      figures[0] = poolMB();
+      f.afterFirst = poolMB();
       {
         auto m = buildStrings(ks);
         benchmark::DoNotOptimize(m.size());
-        figures[1] = poolMB();
+        f.afterSecond = poolMB();
       }
-      const bool ok = write(fds[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    double figures[2] = {0, 0};
-    const bool got = read(fds[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || status != 0) {
+      return f;
+    });
+    if (!r) {
       state.SkipWithError("the workload's process failed");
       return;
     }
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;  // KiB
-    state.counters["pool_after_first_MB"] = figures[0];
-    state.counters["pool_after_second_MB"] = figures[1];
+    state.counters["peak_rss_MB"] = static_cast<double>(r->usage.ru_maxrss) / 1024;  // KiB
+    state.counters["pool_after_first_MB"] = r->value.afterFirst;
+    state.counters["pool_after_second_MB"] = r->value.afterSecond;
   }
 }
 BENCHMARK(BM_PhaseChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,16 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "Child.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "zelbase/Pool.hpp"
 
@@ -81,28 +78,13 @@ Figures dropPhases(bool keysInVector) {
 
 void BM_DropPhases(benchmark::State& state) {
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      const Figures f = dropPhases(state.range(0) != 0);
-      const bool ok = write(fds[1], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    Figures f{};
-    const bool got = read(fds[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || status != 0) {
+    const auto r = bench::inChild([&] { return dropPhases(state.range(0) != 0); });
+    if (!r) {
       state.SkipWithError("the workload's process failed");
       return;
     }
+    const Figures& f = r->value;
+    const struct rusage& usage = r->usage;
     state.counters["rss_before_MB"] = f.before;
     state.counters["rss_after_drop_MB"] = f.afterDrop;
     state.counters["rss_after_drop_max_MB"] = f.afterDropMax;
