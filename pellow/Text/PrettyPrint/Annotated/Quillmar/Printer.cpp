@@ -150,6 +150,11 @@ private:
       case DocKind::TextBeside:
         if (d->s.kind != Details::Kind::NoAnnot || !d->p.isReady() || d->p.force()) return R::Unknown;
         return atom(d->s.width);
+      case DocKind::Nest:
+        // a nest inside a line adds nothing to it (a child that is not reduced is left to
+        // the test, which may fault on it)
+        if (!d->p.isEvaluated() || isBesideOrAbove(kindOf(d->p.force()))) return R::Unknown;
+        return doc(d->p.force().get());
       case DocKind::Beside: {
         if (!d->p.isEvaluated() || !d->q.isEvaluated()) return R::Unknown;
         R a = doc(d->p.force().get());
