@@ -686,6 +686,44 @@ H fillDeferred(bool g, const ItemsBox* xs, std::size_t from) {
   return step(Op::FillItems, H(), argsItems(g, 0, xs, from));
 }
 
+// The text items of a short one-line reading, with the spaces before them.
+class TextSink {
+public:
+  static constexpr std::size_t kCap = 32;
+  FlatR put(const Details& s, bool space) noexcept {
+    if (s.width > kFlatBig || s.width < -kFlatBig || n_ + 2 > kCap) return FlatR::Unknown;
+    if (space) items_[n_++] = &spaceText();
+    items_[n_++] = &s;
+    return FlatR::Some;
+  }
+  // The items as text cells before `rest`, and the budget k less their widths.
+  H chain(H rest) const {
+    for (std::size_t j = n_; j-- > 0;) rest = textItem(items_[j], std::move(rest));
+    return rest;
+  }
+  I64 after(I64 k) const noexcept {
+    for (std::size_t j = 0; j < n_; ++j) k = ssub(k, items_[j]->width);
+    return k;
+  }
+
+private:
+  const Details* items_[kCap];
+  std::size_t n_ = 0;
+};
+
+// The first alternative of fill's union at item i, when the item's one-line layout can be
+// read from the shared document: its text items laid out at once, then the fill of the
+// items after it. It is what the steps make of the item (reduced, on one line, its top
+// nest dropped, filled in after a space when g), without reducing it. Empty when the
+// reading gives no text or no answer.
+H fillFlatFirst(bool g, I64 k, const ItemsBox* xs, std::size_t i) {
+  TextSink sink;
+  FlatReader<TextSink> read(sink, false);
+  if (read.doc(item(xs, i).get()) != FlatR::Some) return H();
+  H h = sink.chain(step(Op::FillNB, H(), argsItems(g, sink.after(k), xs, i + 1)));
+  return g ? textItem(&spaceText(), std::move(h)) : h;
+}
+
 H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::FillNB, childP(x), argsItems(g, k, xs, from));
@@ -694,6 +732,11 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
       while (i < xs->items.size() && !item(xs, i)) ++i;  // empty items are skipped
       if (i >= xs->items.size()) return H();
       I64 k1 = g ? ssub(k, 1) : k;
+      if (H flat = fillFlatFirst(g, k1, xs, i); !flat.empty()) {
+        Args v = argsItems(g, k, xs, i);
+        v.v = true;
+        return on(Op::MkUnionV, flat, std::move(v));
+      }
       H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
       H y1s = on(Op::StripNest, y1, Args());
       H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
