@@ -666,10 +666,13 @@ H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   return sepOrFill1Node(true, g, x, k, xs, from);
 }
 
+H sepFlatFirst(bool g, const ItemsBox* xs, std::size_t from);
+
 H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
+      if (H flat = sepFlatFirst(g, xs, from); !flat.empty()) return on(Op::MkUnionV, flat, argsItems(g, k, xs, from));
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
       return on(Op::MkUnionV, h, argsItems(g, k, xs, from));
     }
@@ -722,6 +725,17 @@ H fillFlatFirst(bool g, I64 k, const ItemsBox* xs, std::size_t i) {
   if (read.doc(item(xs, i).get()) != FlatR::Some) return H();
   H h = sink.chain(step(Op::FillNB, H(), argsItems(g, sink.after(k), xs, i + 1)));
   return g ? textItem(&spaceText(), std::move(h)) : h;
+}
+
+// The first alternative of sep's union after the first item, when the remaining items'
+// one-line layout can be read from the shared document: their text items laid out at once,
+// after a space when g. It is what the steps make of them (joined, reduced, on one line),
+// without reducing them. Empty when the reading gives no text or no answer.
+H sepFlatFirst(bool g, const ItemsBox* xs, std::size_t from) {
+  TextSink sink;
+  FlatReader<TextSink> read(sink, g);
+  if (read.list(xs, from, g, true) != FlatR::Some) return H();
+  return sink.chain(H());
 }
 
 H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
