@@ -666,13 +666,16 @@ H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   return sepOrFill1Node(true, g, x, k, xs, from);
 }
 
-H sepFlatFirst(bool g, const ItemsBox* xs, std::size_t from);
+bool flatStarts(bool g, const ItemsBox* xs, std::size_t from);
+H listUnion(H first, const Args& a);
 
 H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
-      if (H flat = sepFlatFirst(g, xs, from); !flat.empty()) return on(Op::MkUnionV, flat, argsItems(g, k, xs, from));
+      // remaining items whose one-line layout starts with text: the union at once, its
+      // first alternative deferred (the printer often decides without it)
+      if (flatStarts(g, xs, from)) return listUnion(step(Op::SepFlat, H(), argsItems(g, k, xs, from)), argsItems(g, k, xs, from));
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
       return on(Op::MkUnionV, h, argsItems(g, k, xs, from));
     }
@@ -731,6 +734,18 @@ H fillFlatFirst(bool g, I64 k, const ItemsBox* xs, std::size_t i) {
 // one-line layout can be read from the shared document: their text items laid out at once,
 // after a space when g. It is what the steps make of them (joined, reduced, on one line),
 // without reducing them. Empty when the reading gives no text or no answer.
+// Whether the one-line reading of the items from `from` (after a space when g) finds text
+// before anything it cannot read.
+class FirstTextSink {
+public:
+  FlatR put(const Details&, bool) noexcept { return FlatR::Over; }
+};
+bool flatStarts(bool g, const ItemsBox* xs, std::size_t from) {
+  FirstTextSink sink;
+  FlatReader<FirstTextSink> read(sink, g);
+  return read.list(xs, from, g, true) == FlatR::Over;
+}
+
 H sepFlatFirst(bool g, const ItemsBox* xs, std::size_t from) {
   TextSink sink;
   FlatReader<TextSink> read(sink, g);
@@ -781,6 +796,25 @@ H runRecipe(const Node* n) {
   return H();
 }
 
+// The union of a list step: `first`, or the vertical layout of the items from `a.from`
+// (sep's, or fill's when `a.v`), made when it is read.
+H listUnion(H first, const Args& a) {
+  H u = node(DocKind::Union, std::move(first));
+  Cell* c = u.cell();
+  c->qDeferred = true;
+  c->op = a.v ? Op::FillVertical : Op::SepVertical;
+  c->a.k = a.k;
+  c->a.ptr = a.ptr;
+  c->a.from = a.from;
+  c->a.g = a.g;  // SepVertical does not read it
+  if (!a.v) {
+    // the first alternative of sep's union: the remaining items on one line
+    c->flatSrc = true;
+    c->flatG = a.g;
+  }
+  return u;
+}
+
 // The body of op on the head x (steps without a dependency ignore x).
 H run(Op op, const H& x, const Args& a) {
   switch (op) {
@@ -799,22 +833,13 @@ H run(Op op, const H& x, const Args& a) {
     case Op::MkNest: return mkNestNode(a.k, x);
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
+    case Op::SepFlat: {
+      if (H flat = sepFlatFirst(a.g, a.items(), a.from); !flat.empty()) return flat;
+      return on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, a.g, a.items(), a.from), argsG(a.g)), Args());
+    }
     case Op::MkUnionV: {
       if (kindOf(x) == DocKind::Empty) return x;
-      H u = node(DocKind::Union, x);
-      Cell* c = u.cell();
-      c->qDeferred = true;
-      c->op = a.v ? Op::FillVertical : Op::SepVertical;
-      c->a.k = a.k;
-      c->a.ptr = a.ptr;
-      c->a.from = a.from;
-      c->a.g = a.g;  // SepVertical does not read it
-      if (!a.v) {
-        // the first alternative of sep's union: the remaining items on one line
-        c->flatSrc = true;
-        c->flatG = a.g;
-      }
-      return u;
+      return listUnion(x, a);
     }
     case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
     case Op::Sep1: return sep1Node(a.g, x, a.k, a.items(), a.from);
@@ -900,6 +925,7 @@ H run(Op op, const H& x, const Args& a) {
 bool hasDependency(Op op) noexcept {
   switch (op) {
     case Op::Slow:
+    case Op::SepFlat:
     case Op::Recipe:
     case Op::Chain:
     case Op::ReducedChain:

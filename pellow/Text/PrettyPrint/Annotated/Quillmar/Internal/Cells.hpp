@@ -103,6 +103,7 @@ enum class Op : std::uint8_t {
   ReducedChain,  // reduce of that chain, without the chain's own nodes
   Sep1,
   SepNB,
+  SepFlat,  // the first alternative of sep's union: the items on one line, after a space when g
   SepVertical,  // nilAboveNest(false, k, reduce(vcat items))
   VcatReduced,  // reduce(vcat items)
   FillItems,
