@@ -7,7 +7,8 @@
 //   bench_pellow_render --mem <case>       the heap the rendering of <case> needs at its
 //                                          peak, beside the size of its output (the document
 //                                          is built first and not counted)
-// Cases: fsep, sep, vcat, pretty.
+// Cases: fsep, sep, vcat, pretty (the `_w80` runs lay them out at 80 columns, ribbon the
+// whole line).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -109,6 +110,21 @@ void runDoc(benchmark::State& state, Build build) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The same at 80 columns with the ribbon the whole line, so that only the width constrains
+// (the layouts the peer printers are compared on).
+const PP::Style kPeerStyle{PP::PageMode, 80, 1.0f};
+template <class Build>
+void runDocPeerStyle(benchmark::State& state, Build build) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Doc d = build();
+    std::string out = PP::renderStyle(kPeerStyle, d);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 template <class Build>
 void runFloor(benchmark::State& state, Build build) {
   std::vector<std::string> ps = pieces(build());
@@ -145,6 +161,13 @@ void BM_vcat_floor(benchmark::State& s) { runFloor(s, vcatDoc); }
 void BM_pretty_pellow(benchmark::State& s) {
   auto xs = structure();
   runDoc(s, [&] { return prettyDoc(xs); });
+}
+void BM_fsep_pellow_w80(benchmark::State& s) { runDocPeerStyle(s, fsepDoc); }
+void BM_sep_tree_pellow_w80(benchmark::State& s) { runDocPeerStyle(s, sepDoc); }
+void BM_vcat_pellow_w80(benchmark::State& s) { runDocPeerStyle(s, vcatDoc); }
+void BM_pretty_pellow_w80(benchmark::State& s) {
+  auto xs = structure();
+  runDocPeerStyle(s, [&] { return prettyDoc(xs); });
 }
 void BM_pretty_floor(benchmark::State& s) {
   auto xs = structure();
@@ -264,6 +287,10 @@ BENCHMARK(BM_vcat_pellow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vcat_floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pretty_pellow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pretty_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fsep_pellow_w80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sep_tree_pellow_w80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vcat_pellow_w80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pretty_pellow_w80)->Unit(benchmark::kMillisecond);
 
 long peakKiB() {
   rusage ru{};

@@ -122,11 +122,12 @@ PELLOW_PLAIN_LIST_COMBINATOR(fcat)
 
 template <detail::DocRange R>
 [[nodiscard]] std::vector<Doc> punctuate(const Doc& p, R&& ds) {
-  std::vector<Annotated::Quillmar::core::DocRef> rs =
-      Annotated::Quillmar::core::punctuate(p.unDoc().rep(), detail::reps(std::forward<R>(ds)));
   std::vector<Doc> out;
-  out.reserve(rs.size());
-  for (auto& r : rs) out.push_back(detail::wrap(std::move(r)));
+  if constexpr (std::ranges::sized_range<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
+  for (auto&& d : ds) out.push_back(d);
+  // every document but the last followed by p
+  for (std::size_t i = 0; i + 1 < out.size(); ++i)
+    out[i] = detail::wrap(Annotated::Quillmar::core::besideOp(out[i].unDoc().rep(), false, p.unDoc().rep()));
   return out;
 }
 [[nodiscard]] inline std::vector<Doc> punctuate(const Doc& p, std::initializer_list<Doc> ds) {

@@ -43,15 +43,24 @@ inline constexpr PrettyLevel prettyNormal{0};
 template <class T, class = void>
 struct Pretty;
 
+namespace detail {
+// fsep (punctuate comma ds), made on the documents' representations in place.
+[[nodiscard]] inline Doc commaFill(std::vector<Annotated::Quillmar::core::DocRef> rs) {
+  namespace core = Annotated::Quillmar::core;
+  for (std::size_t i = 0; i + 1 < rs.size(); ++i) rs[i] = core::besideOp(rs[i], false, core::charDoc(','));
+  return Quillmar::detail::wrap(core::fsep(std::move(rs)));
+}
+}  // namespace detail
+
 template <class Self, class T>
 struct PrettyBase {
   [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
   [[nodiscard]] static Doc pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
   [[nodiscard]] static Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
-    std::vector<Doc> ds;
+    std::vector<Annotated::Quillmar::core::DocRef> ds;
     ds.reserve(xs.size());
-    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x));
-    return Quillmar::brackets(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
+    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x).unDoc().rep());
+    return Quillmar::brackets(detail::commaFill(std::move(ds)));
   }
 };
 
@@ -92,9 +101,11 @@ template <class T>
 
 template <class Tuple, std::size_t... I>
 [[nodiscard]] Doc tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
-  std::vector<Doc> ds{Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>::pPrintPrec(
-      l, Rational(0), std::get<I>(t))...};
-  return Quillmar::parens(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
+  std::vector<Annotated::Quillmar::core::DocRef> ds{
+      Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>::pPrintPrec(l, Rational(0), std::get<I>(t))
+          .unDoc()
+          .rep()...};
+  return Quillmar::parens(commaFill(std::move(ds)));
 }
 
 template <class T>

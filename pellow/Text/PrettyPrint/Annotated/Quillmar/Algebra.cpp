@@ -498,6 +498,10 @@ DocRef fsep(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, true, s
 DocRef fcat(std::vector<DocRef> ds) { return listDoc(Recipe::Kind::Fill, false, std::move(ds)); }
 
 DocRef nest(std::int64_t k, const DocRef& p) {
+  // A reduced top other than a nest: the result is that nest node itself, and the renderer
+  // reads it as it reads any node (no recipe, no step).
+  if (k != 0 && p && !isBesideOrAbove(p->kind) && p->kind != DocKind::Nest && p->kind != DocKind::NoDoc)
+    return Nest(k, LDoc(p));
   Recipe* r = recipe(Recipe::Kind::Nest);
   r->k = k;
   r->a = p;

@@ -185,10 +185,12 @@ struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
   DocKind kind = DocKind::Empty;
   bool gap = false;  // Beside, Above
   std::int64_t k = 0;  // Nest
+  // set on the head of a combinator's result (kept beside the kind: the renderer reads both
+  // first)
+  zelbase::Ref<const Recipe> recipe;
   Details s;  // TextBeside
   LDoc p;  // the child, or the first operand / alternative
   LDoc q;  // the second operand / alternative
-  zelbase::Ref<const Recipe> recipe;  // set on the head of a combinator's result
 };
 
 [[nodiscard]] inline DocKind kindOf(const DocRef& d) noexcept { return d ? d->kind : DocKind::Empty; }

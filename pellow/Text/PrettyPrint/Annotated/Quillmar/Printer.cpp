@@ -6,7 +6,7 @@
 // Representation: the printer holds one handle to the cell being printed, so the printed
 // part of the layout is freed as printing goes on; a union cell remembers its choice for
 // one selection state. Recursion: the printers are loops; the fit test keeps the unions
-// met on its line on an explicit stack; the one-line reading of a sep (`FlatWalk`) stops
+// met on its line on an explicit stack; the one-line reading of a sep (`FlatReader`) stops
 // without an answer at depth 64.
 
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Core.hpp"
@@ -67,115 +67,37 @@ inline I64 budget(const Sel& s, I64 r) noexcept { return s.inLine ? ssub(std::mi
 inline bool sameSel(const Sel& a, const Sel& b) noexcept { return a.inLine == b.inLine && a.w == b.w && a.sl == b.sl; }
 
 // Whether the first line of a union's first alternative is known to be wider than n without
-// laying it out. The line of a sep's first alternative starts with the remaining items on
-// one line; that is read from the shared document for the parts the combinators built of
-// text (texts, `<>`/`<+>`, horizontal chains, sep, fill, hang, nest): their one-line layout
-// is their texts with the spaces of `<+>`, empty parts dropped. Any other part (a vertical
-// composition, an annotation, a reduced node, a deferred part) ends the reading with no
-// answer, and so does a deep nesting. The first alternative fails the fit test exactly when
-// some prefix of its first line is wider than n; a prefix found here is such a prefix, and no
-// union or fault lies before it, so the test's answer is known.
-class FlatWalk {
+// laying it out: the width of the one-line reading (`FlatReader`) of the items it starts
+// with. The first alternative fails the fit test exactly when some prefix of its first line
+// is wider than n; a prefix found by the reading is such a prefix, and no union or fault lies
+// before it, so the test's answer is known.
+class WidthSink {
 public:
-  enum class R : std::uint8_t { Empty,
-                                Some,
-                                Over,
-                                Unknown };
-  explicit FlatWalk(I64 limit, bool space) noexcept : n_(limit), pending_(space) {}
-
-  // The items from `from` joined by spaces when g; `emitted` when text came before them.
-  R list(const ItemsBox* xs, std::size_t from, bool g, bool emitted) {
-    bool any = false;
-    for (std::size_t i = from; i < xs->items.size(); ++i) {
-      const Node* d = xs->items[i].get();
-      if (!d) continue;
-      R r = joined(d, g && (emitted || any));
-      if (r == R::Over || r == R::Unknown) return r;
-      if (r == R::Some) any = true;
+  explicit WidthSink(I64 limit) noexcept : n_(limit) {}
+  FlatR put(const Details& s, bool space) noexcept {
+    // widths far from the line's scale are left to the test (it saturates step by step)
+    const I64 w = s.width;
+    if (w > kFlatBig || w < -kFlatBig || sum_ > kFlatBig || sum_ < -kFlatBig) return FlatR::Unknown;
+    if (space) {
+      sum_ = sadd(sum_, 1);
+      if (sum_ > n_) return FlatR::Over;
     }
-    return any ? R::Some : R::Empty;
+    sum_ = sadd(sum_, w);
+    return sum_ > n_ ? FlatR::Over : FlatR::Some;
   }
 
 private:
-  // d after a space owed when it has text.
-  R joined(const Node* d, bool space) {
-    if (!space) return doc(d);
-    const bool saved = pending_;
-    pending_ = true;
-    R r = doc(d);
-    if (r == R::Empty) pending_ = saved;
-    return r;
-  }
-  R atom(I64 w) noexcept {
-    // widths far from the line's scale are left to the test (it saturates step by step)
-    if (w > kBig || w < -kBig || sum_ > kBig || sum_ < -kBig) return R::Unknown;
-    if (pending_) {
-      pending_ = false;
-      sum_ = sadd(sum_, 1);
-      if (sum_ > n_) return R::Over;
-    }
-    sum_ = sadd(sum_, w);
-    return sum_ > n_ ? R::Over : R::Some;
-  }
-  R doc(const Node* d) {
-    if (!d) return R::Empty;
-    if (depth_ >= kDepth) return R::Unknown;
-    ++depth_;
-    R r = body(d);
-    --depth_;
-    return r;
-  }
-  R body(const Node* d) {
-    if (d->recipe) {
-      const Recipe& rc = *d->recipe;
-      switch (rc.kind) {
-        case Recipe::Kind::Chain:
-          if (rc.vertical) return R::Unknown;
-          return list(rc.items.get(), 0, rc.g, false);
-        case Recipe::Kind::Sep:
-        case Recipe::Kind::Fill: return list(rc.items.get(), 0, rc.g, false);
-        case Recipe::Kind::Hang: {
-          R a = doc(rc.a.get());
-          if (a == R::Over || a == R::Unknown) return a;
-          R b = list(rc.items.get(), 0, true, a == R::Some);
-          if (b == R::Over || b == R::Unknown) return b;
-          return a == R::Some || b == R::Some ? R::Some : R::Empty;
-        }
-        case Recipe::Kind::Nest: return doc(rc.a.get());
-        case Recipe::Kind::Annotate: return R::Unknown;
-      }
-      return R::Unknown;
-    }
-    switch (d->kind) {
-      case DocKind::TextBeside:
-        if (d->s.kind != Details::Kind::NoAnnot || !d->p.isReady() || d->p.force()) return R::Unknown;
-        return atom(d->s.width);
-      case DocKind::Beside: {
-        if (!d->p.isEvaluated() || !d->q.isEvaluated()) return R::Unknown;
-        R a = doc(d->p.force().get());
-        if (a == R::Over || a == R::Unknown) return a;
-        R b = joined(d->q.force().get(), d->gap && a == R::Some);
-        if (b == R::Over || b == R::Unknown) return b;
-        return a == R::Some || b == R::Some ? R::Some : R::Empty;
-      }
-      default: return R::Unknown;
-    }
-  }
-
-  static constexpr int kDepth = 64;
-  static constexpr I64 kBig = I64(1) << 40;
   I64 n_;
   I64 sum_ = 0;
-  bool pending_;
-  int depth_ = 0;
 };
 
 bool flatExceeds(const H& u, I64 n) {
   if (!u.isCell() || !u.cell()->flatSrc) return false;
   if (n < 0) return true;
   const Cell* c = u.cell();
-  FlatWalk w(n, c->flatG);
-  return w.list(static_cast<const ItemsBox*>(c->a.ptr), c->a.from, c->flatG, true) == FlatWalk::R::Over;
+  WidthSink sink(n);
+  FlatReader<WidthSink> w(sink, c->flatG);
+  return w.list(static_cast<const ItemsBox*>(c->a.ptr), c->a.from, c->flatG, true) == FlatR::Over;
 }
 
 // A union cell remembers its choice for one selection state (in its unused fields).

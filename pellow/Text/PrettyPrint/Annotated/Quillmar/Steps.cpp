@@ -666,10 +666,16 @@ H fill1Node(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   return sepOrFill1Node(true, g, x, k, xs, from);
 }
 
+bool flatStarts(bool g, const ItemsBox* xs, std::size_t from);
+H listUnion(H first, const Args& a);
+
 H sepNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::SepNB, childP(x), argsItems(g, k, xs, from));
     case DocKind::Empty: {
+      // remaining items whose one-line layout starts with text: the union at once, its
+      // first alternative deferred (the printer often decides without it)
+      if (flatStarts(g, xs, from)) return listUnion(step(Op::SepFlat, H(), argsItems(g, k, xs, from)), argsItems(g, k, xs, from));
       H h = on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, g, xs, from), argsG(g)), Args());
       return on(Op::MkUnionV, h, argsItems(g, k, xs, from));
     }
@@ -686,6 +692,67 @@ H fillDeferred(bool g, const ItemsBox* xs, std::size_t from) {
   return step(Op::FillItems, H(), argsItems(g, 0, xs, from));
 }
 
+// The text items of a short one-line reading, with the spaces before them.
+class TextSink {
+public:
+  static constexpr std::size_t kCap = 32;
+  FlatR put(const Details& s, bool space) noexcept {
+    if (s.width > kFlatBig || s.width < -kFlatBig || n_ + 2 > kCap) return FlatR::Unknown;
+    if (space) items_[n_++] = &spaceText();
+    items_[n_++] = &s;
+    return FlatR::Some;
+  }
+  // The items as text cells before `rest`, and the budget k less their widths.
+  H chain(H rest) const {
+    for (std::size_t j = n_; j-- > 0;) rest = textItem(items_[j], std::move(rest));
+    return rest;
+  }
+  I64 after(I64 k) const noexcept {
+    for (std::size_t j = 0; j < n_; ++j) k = ssub(k, items_[j]->width);
+    return k;
+  }
+
+private:
+  const Details* items_[kCap];
+  std::size_t n_ = 0;
+};
+
+// The first alternative of fill's union at item i, when the item's one-line layout can be
+// read from the shared document: its text items laid out at once, then the fill of the
+// items after it. It is what the steps make of the item (reduced, on one line, its top
+// nest dropped, filled in after a space when g), without reducing it. Empty when the
+// reading gives no text or no answer.
+H fillFlatFirst(bool g, I64 k, const ItemsBox* xs, std::size_t i) {
+  TextSink sink;
+  FlatReader<TextSink> read(sink, false);
+  if (read.doc(item(xs, i).get()) != FlatR::Some) return H();
+  H h = sink.chain(step(Op::FillNB, H(), argsItems(g, sink.after(k), xs, i + 1)));
+  return g ? textItem(&spaceText(), std::move(h)) : h;
+}
+
+// The first alternative of sep's union after the first item, when the remaining items'
+// one-line layout can be read from the shared document: their text items laid out at once,
+// after a space when g. It is what the steps make of them (joined, reduced, on one line),
+// without reducing them. Empty when the reading gives no text or no answer.
+// Whether the one-line reading of the items from `from` (after a space when g) finds text
+// before anything it cannot read.
+class FirstTextSink {
+public:
+  FlatR put(const Details&, bool) noexcept { return FlatR::Over; }
+};
+bool flatStarts(bool g, const ItemsBox* xs, std::size_t from) {
+  FirstTextSink sink;
+  FlatReader<FirstTextSink> read(sink, g);
+  return read.list(xs, from, g, true) == FlatR::Over;
+}
+
+H sepFlatFirst(bool g, const ItemsBox* xs, std::size_t from) {
+  TextSink sink;
+  FlatReader<TextSink> read(sink, g);
+  if (read.list(xs, from, g, true) != FlatR::Some) return H();
+  return sink.chain(H());
+}
+
 H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
   switch (kindOf(x)) {
     case DocKind::Nest: return on(Op::FillNB, childP(x), argsItems(g, k, xs, from));
@@ -694,6 +761,11 @@ H fillNBNode(bool g, const H& x, I64 k, const ItemsBox* xs, std::size_t from) {
       while (i < xs->items.size() && !item(xs, i)) ++i;  // empty items are skipped
       if (i >= xs->items.size()) return H();
       I64 k1 = g ? ssub(k, 1) : k;
+      if (H flat = fillFlatFirst(g, k1, xs, i); !flat.empty()) {
+        Args v = argsItems(g, k, xs, i);
+        v.v = true;
+        return on(Op::MkUnionV, flat, std::move(v));
+      }
       H y1 = on(Op::OneLiner, reduce(fromDoc(item(xs, i).get())), Args());
       H y1s = on(Op::StripNest, y1, Args());
       H h = on(Op::NilBeside, on(Op::Fill1, y1s, argsItems(g, k1, xs, i + 1)), argsG(g));
@@ -724,6 +796,25 @@ H runRecipe(const Node* n) {
   return H();
 }
 
+// The union of a list step: `first`, or the vertical layout of the items from `a.from`
+// (sep's, or fill's when `a.v`), made when it is read.
+H listUnion(H first, const Args& a) {
+  H u = node(DocKind::Union, std::move(first));
+  Cell* c = u.cell();
+  c->qDeferred = true;
+  c->op = a.v ? Op::FillVertical : Op::SepVertical;
+  c->a.k = a.k;
+  c->a.ptr = a.ptr;
+  c->a.from = a.from;
+  c->a.g = a.g;  // SepVertical does not read it
+  if (!a.v) {
+    // the first alternative of sep's union: the remaining items on one line
+    c->flatSrc = true;
+    c->flatG = a.g;
+  }
+  return u;
+}
+
 // The body of op on the head x (steps without a dependency ignore x).
 H run(Op op, const H& x, const Args& a) {
   switch (op) {
@@ -742,22 +833,13 @@ H run(Op op, const H& x, const Args& a) {
     case Op::MkNest: return mkNestNode(a.k, x);
     case Op::OneLiner: return oneLinerNode(x);
     case Op::MkUnion: return kindOf(x) == DocKind::Empty ? x : node(DocKind::Union, x, a.q);
+    case Op::SepFlat: {
+      if (H flat = sepFlatFirst(a.g, a.items(), a.from); !flat.empty()) return flat;
+      return on(Op::OneLiner, on(Op::NilBeside, reducedChain(false, a.g, a.items(), a.from), argsG(a.g)), Args());
+    }
     case Op::MkUnionV: {
       if (kindOf(x) == DocKind::Empty) return x;
-      H u = node(DocKind::Union, x);
-      Cell* c = u.cell();
-      c->qDeferred = true;
-      c->op = a.v ? Op::FillVertical : Op::SepVertical;
-      c->a.k = a.k;
-      c->a.ptr = a.ptr;
-      c->a.from = a.from;
-      c->a.g = a.g;  // SepVertical does not read it
-      if (!a.v) {
-        // the first alternative of sep's union: the remaining items on one line
-        c->flatSrc = true;
-        c->flatG = a.g;
-      }
-      return u;
+      return listUnion(x, a);
     }
     case Op::Chain: return chainFrom(a.v, a.g, a.items(), a.from);
     case Op::Sep1: return sep1Node(a.g, x, a.k, a.items(), a.from);
@@ -843,6 +925,7 @@ H run(Op op, const H& x, const Args& a) {
 bool hasDependency(Op op) noexcept {
   switch (op) {
     case Op::Slow:
+    case Op::SepFlat:
     case Op::Recipe:
     case Op::Chain:
     case Op::ReducedChain:

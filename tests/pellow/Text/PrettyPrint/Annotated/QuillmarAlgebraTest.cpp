@@ -501,6 +501,94 @@ TEST(QuillmarLaws, NestedGroupsAgreeWithStepwiseLayout) {
   }
 }
 
+// Fill and sep lay items out on one line; for items built of text the renderer reads that
+// line from the shared document. Items of every kind (texts of unusual widths, horizontal
+// and spaced joins, brackets, nested lists, nests, hangs, and parts whose one-line layout is
+// not plain text: vertical joins, annotations, reduced documents, empty and raw nodes) must
+// give the stepwise layout, detail for detail.
+TEST(QuillmarLaws, FilledItemsAgreeWithStepwiseLayout) {
+  const std::uint64_t seed = 777;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int id = 0;
+  auto atom = [&]() -> DI {
+    switch (pick(10)) {
+      case 0: return Q::empty();
+      case 1: return Q::sizedText(pick(7) - 3, "w");
+      case 2: return Q::zeroWidthText("z");
+      case 3: return Q::sizedText(1000, "huge");
+      case 4: return Q::text("");
+      case 5: return DI::Beside(Q::empty(), false, Q::empty());
+      default: return Q::text("t" + std::to_string(id++));
+    }
+  };
+  std::function<DI(int)> item = [&](int depth) -> DI {
+    if (depth <= 0) return atom();
+    auto items = [&] {
+      std::vector<DI> v;
+      for (int i = pick(4); i > 0; --i) v.push_back(item(depth - 1));
+      return v;
+    };
+    switch (pick(16)) {
+      case 0: return Q::beside(item(depth - 1), item(depth - 1));
+      case 1: return Q::besideSpace(item(depth - 1), item(depth - 1));
+      case 2: return Q::parens(item(depth - 1));
+      case 3: return Q::fsep(Q::punctuate(Q::comma(), items()));
+      case 4: return Q::fcat(items());
+      case 5: return Q::sep(items());
+      case 6: return Q::hang(atom(), pick(4), item(depth - 1));
+      case 7: return Q::nest(pick(5) - 2, item(depth - 1));
+      case 8: return pick(2) ? Q::hcat(items()) : Q::hsep(items());
+      case 9: return pick(2) ? Q::vcat(items()) : Q::above(item(depth - 1), atom());
+      case 10: return Q::annotate(id++, item(depth - 1));
+      case 11: return Q::reduceDoc(item(depth - 1));
+      case 12: return Q::nest(pick(3), Q::nest(pick(3) - 1, item(depth - 1)));
+      default: return atom();
+    }
+  };
+  struct Collect final : Q::core::DetailSink {
+    bool put(const Q::core::Details& x) override {
+      out.push_back(std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":" +
+                    (x.kind == Q::core::Details::Kind::NoAnnot ? x.text.string() : std::string()));
+      return true;
+    }
+    std::vector<std::string> out;
+  };
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
+  for (int iter = 0; iter < 600; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    std::vector<DI> ds;
+    for (int i = 1 + pick(12); i > 0; --i) ds.push_back(item(pick(4)));
+    DI d;
+    switch (pick(4)) {
+      case 0: d = Q::fsep(ds); break;
+      case 1: d = Q::fcat(ds); break;
+      case 2: d = Q::sep(ds); break;
+      default: d = Q::brackets(Q::fsep(Q::punctuate(Q::comma(), ds))); break;
+    }
+    if (pick(3) == 0) d = Q::hang(Q::text("head"), 2, d);
+    for (int m = 0; m < 4; ++m) {
+      const std::int64_t width = 1 + pick(50);
+      const float rb = 1.0f + static_cast<float>(pick(2));
+      Collect fast, stepwise;
+      std::string fastError, stepwiseError;
+      try {
+        Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
+      } catch (const zelbase::Error& e) {
+        fastError = e.what();
+      }
+      try {
+        Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
+      } catch (const zelbase::Error& e) {
+        stepwiseError = e.what();
+      }
+      ASSERT_EQ(fastError, stepwiseError) << "mode " << m << " width " << width << " ribbons " << rb;
+      ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
+    }
+  }
+}
+
 // Both renderers raise the same message at the same point, and neither reaches a fault that
 // lies beyond the point where the visitor stops.
 TEST(QuillmarLaws, RenderersFailAlikeAndOnlyWhenReached) {

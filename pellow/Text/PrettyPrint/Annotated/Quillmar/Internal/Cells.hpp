@@ -103,6 +103,7 @@ enum class Op : std::uint8_t {
   ReducedChain,  // reduce of that chain, without the chain's own nodes
   Sep1,
   SepNB,
+  SepFlat,  // the first alternative of sep's union: the items on one line, after a space when g
   SepVertical,  // nilAboveNest(false, k, reduce(vcat items))
   VcatReduced,  // reduce(vcat items)
   FillItems,
@@ -246,6 +247,114 @@ inline bool lastItem(const H& h) noexcept {
 H reduce(const H& d);
 // Whether the reduced document p has a layout.
 bool nonEmptySetH(const H& p);
+
+// ---- the one-line reading of the shared document
+//
+// The one-line layout of the parts the combinators built of text (texts, `<>`/`<+>`,
+// horizontal chains, sep, fill, hang, nest) is their texts with the spaces of `<+>` and of
+// the spaced lists, empty parts dropped: it is read from the shared document, without
+// reducing it. Any other part (a vertical composition, an annotation, a reduced or deferred
+// part) ends the reading with no answer, and so does a deep nesting. The sink takes each
+// text item with whether a space goes before it, and may stop the reading (`Over`, or
+// `Unknown`).
+enum class FlatR : std::uint8_t { Empty,
+                                  Some,
+                                  Over,
+                                  Unknown };
+constexpr I64 kFlatBig = I64(1) << 40;
+
+template <class Sink>
+class FlatReader {
+public:
+  FlatReader(Sink& sink, bool space) noexcept : sink_(sink), pending_(space) {}
+
+  // The items from `from` joined by spaces when g; `emitted` when text came before them.
+  FlatR list(const ItemsBox* xs, std::size_t from, bool g, bool emitted) {
+    bool any = false;
+    for (std::size_t i = from; i < xs->items.size(); ++i) {
+      const Node* d = xs->items[i].get();
+      if (!d) continue;
+      FlatR r = joined(d, g && (emitted || any));
+      if (r == FlatR::Over || r == FlatR::Unknown) return r;
+      if (r == FlatR::Some) any = true;
+    }
+    return any ? FlatR::Some : FlatR::Empty;
+  }
+  FlatR doc(const Node* d) {
+    if (!d) return FlatR::Empty;
+    if (depth_ >= kDepth) return FlatR::Unknown;
+    ++depth_;
+    FlatR r = body(d);
+    --depth_;
+    return r;
+  }
+
+private:
+  static bool stop(FlatR r) noexcept { return r == FlatR::Over || r == FlatR::Unknown; }
+  // d after a space owed when it has text.
+  FlatR joined(const Node* d, bool space) {
+    if (!space) return doc(d);
+    const bool saved = pending_;
+    pending_ = true;
+    FlatR r = doc(d);
+    if (r == FlatR::Empty) pending_ = saved;
+    return r;
+  }
+  FlatR atom(const Details& s) {
+    const bool space = pending_;
+    pending_ = false;
+    return sink_.put(s, space);
+  }
+  FlatR body(const Node* d) {
+    if (d->recipe) {
+      const Recipe& rc = *d->recipe;
+      switch (rc.kind) {
+        case Recipe::Kind::Chain:
+          if (rc.vertical) return FlatR::Unknown;
+          return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Sep:
+        case Recipe::Kind::Fill: return list(rc.items.get(), 0, rc.g, false);
+        case Recipe::Kind::Hang: {
+          FlatR a = doc(rc.a.get());
+          if (stop(a)) return a;
+          FlatR b = list(rc.items.get(), 0, true, a == FlatR::Some);
+          if (stop(b)) return b;
+          return a == FlatR::Some || b == FlatR::Some ? FlatR::Some : FlatR::Empty;
+        }
+        case Recipe::Kind::Nest: return doc(rc.a.get());
+        case Recipe::Kind::Annotate: return FlatR::Unknown;
+      }
+      return FlatR::Unknown;
+    }
+    switch (d->kind) {
+      case DocKind::TextBeside:
+        if (d->s.kind != Details::Kind::NoAnnot || !d->p.isReady() || d->p.force()) return FlatR::Unknown;
+        return atom(d->s);
+      case DocKind::Nest: {
+        // a nest inside a line adds nothing to it (a child that is not reduced is left to
+        // the layout, which may fault on it)
+        if (!d->p.isEvaluated()) return FlatR::Unknown;
+        const DocRef& c = d->p.force();
+        if (c && isBesideOrAbove(c->kind)) return FlatR::Unknown;
+        return doc(c.get());
+      }
+      case DocKind::Beside: {
+        if (!d->p.isEvaluated() || !d->q.isEvaluated()) return FlatR::Unknown;
+        FlatR a = doc(d->p.force().get());
+        if (stop(a)) return a;
+        FlatR b = joined(d->q.force().get(), d->gap && a == FlatR::Some);
+        if (stop(b)) return b;
+        return a == FlatR::Some || b == FlatR::Some ? FlatR::Some : FlatR::Empty;
+      }
+      default: return FlatR::Unknown;
+    }
+  }
+
+  static constexpr int kDepth = 64;
+  Sink& sink_;
+  bool pending_;
+  int depth_ = 0;
+};
 
 // The head of h: forces the steps it needs with an explicit stack.
 H forceSlow(const H& h);
