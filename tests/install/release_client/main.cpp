@@ -79,6 +79,8 @@ void maps(int n) {
   check(M::lookupGE(std::string("10"), m)->second == "2020m", "lookupGE");
   check(MS::lookupMinForced(ms)->second == "0", "lookupMinForced");
   check(M::findWithDefault(std::string("d"), std::string("x"), m) == "d", "findWithDefault");
+  check(m.at(std::string("1")) == "22m" && ms.at(std::string("4")) == "8a", "at");
+  check(m.begin()->first == "0" && ms.rbegin()->first == "9" && ms.rbegin()->second == "18", "iterator arrow");
 
   std::ostringstream os;
   os << *M::lookup(std::string("2"), m) << ' ' << M::lookupLT(std::string("1"), m)->second;
@@ -105,6 +107,8 @@ void intMaps(int n) {
   check(IM::lookupGT(1, m)->second == std::to_string(n / 2 + 3), "lookupGT skips the deleted key");
   check(IMS::lookupMin(ms)->second < IMS::lookupMax(ms)->second || n < 2, "comparing looked-up cells");
   check(IM::findWithDefault(std::string("x"), n, m) == "x", "findWithDefault");
+  check(m.at(-1) == std::to_string(n / 2 - 1) && ms.at(1) == std::to_string(n / 2 + 1) + "a", "at");
+  check(m.begin()->first == -n / 2 && ms.rbegin()->second == std::to_string(n - 1), "iterator arrow");
 
   std::ostringstream os;
   os << *IM::lookup(-1, m);
