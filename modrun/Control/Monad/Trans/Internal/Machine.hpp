@@ -157,7 +157,10 @@ class Layered;
 template <class X>
 struct IsLayered : std::false_type {};
 template <class K, class M, class A>
-struct IsLayered<Layered<K, M, A>> : std::true_type {};
+struct IsLayered<Layered<K, M, A>> : std::true_type {
+  template <class B>
+  using With = Layered<K, M, B>;
+};
 template <class F, class X>
 [[nodiscard]] auto mapDeferred(F f, const X& x);
 template <class K, class M, class A, class Kf>
@@ -167,7 +170,8 @@ template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
 
 // The kinds from Map on are pending frames; BindStep is a Bind whose first computation is
-// a small native step copied into the node (run at once, no frame).
+// a small native step copied into the node (run at once, no frame). Embed and Lift are
+// only made over an inner context other than `Identity` (over `Identity` both are steps).
 enum class NodeKind : unsigned char { Pure,
                                       Step,
                                       Embed,
@@ -177,28 +181,41 @@ enum class NodeKind : unsigned char { Pure,
                                       Bind,
                                       Then };
 
-template <class K, class M>
-struct Node;
-template <class K, class M>
-struct Machine;
+// A node. Nothing in it depends on the layer: the loop that walks the nodes is one
+// function for every layer and inner context, and only the nodes that touch the registers
+// (steps) or the inner context (Embed, Lift) know their types. The operations a kind does
+// not use are never called. Each kind's callable lives in the node itself (one allocation
+// per node).
+struct Node : zelbase::RefCounted, NodePool::Pooled {
+  explicit Node(NodeKind k) : kind(k) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  virtual ~Node() = default;
+
+  // A step on the registers, a `Regs<K>` of the node's layer.
+  virtual Val step(void*) const { return nullptr; }
+  virtual Val map(const Val& v) const { return v; }
+  virtual zelbase::Ref<Node> bind(const Val&) const { return nullptr; }
+
+  NodeKind kind;
+  bool smallStep = false;  // a Step node that is a SmallStepNode
+};
+using NodeRef = zelbase::Ref<Node>;
 
 // A pending Map, Bind or Then node. `own` holds it when nothing else does (a node made by
 // a continuation, or the root); a node reached as the child of a pending node is kept
 // alive by that node and is held without a count.
-template <class K, class M>
 struct Frame {
-  const Node<K, M>* node;
-  Ref<Node<K, M>> own;
+  const Node* node;
+  NodeRef own;
 };
-template <class K, class M>
-using Stack = std::vector<Frame<K, M>, NodePool::Allocator<Frame<K, M>>>;
+using Stack = std::vector<Frame, NodePool::Allocator<Frame>>;
 
 // The pending frames of a run handed to an inner bind: `frames` on top of the first
 // `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
 // resumed any number of times, and handing it on again copies nothing.
-template <class K, class M>
 struct Segment {
-  Segment(Stack<K, M> f, std::shared_ptr<const Segment> b, std::size_t n)
+  Segment(Stack f, std::shared_ptr<const Segment> b, std::size_t n)
       : frames(std::move(f)), below(std::move(b)), belowSize(n) {}
   Segment(const Segment&) = delete;
   Segment& operator=(const Segment&) = delete;
@@ -211,114 +228,117 @@ struct Segment {
     }
   }
 
-  Stack<K, M> frames;
+  Stack frames;
   std::shared_ptr<const Segment> below;
   std::size_t belowSize;
 };
-template <class K, class M>
-using Rest = std::shared_ptr<const Segment<K, M>>;
+using Rest = std::shared_ptr<const Segment>;
 
 // A native step whose callable is small and trivially copyable, kept as its bytes and one
 // function that calls it: copying it copies the bytes (no count on a shared node).
-template <class K>
 struct SmallStep {
   static constexpr std::size_t capacity = 2 * sizeof(void*);
   template <class F>
   static constexpr bool fits =
       std::is_trivially_copyable_v<F> && sizeof(F) <= capacity && alignof(F) <= alignof(void*);
 
-  template <class F>
+  // f called with the registers of the layer of kind K.
+  template <class K, class F>
   static SmallStep of(const F& f) noexcept {
     static_assert(fits<F>);
     SmallStep s;
     std::memcpy(s.bytes, &f, sizeof(F));  // creates the F in place (trivially copyable)
-    s.call = [](const SmallStep& self, Regs<K>& r) -> Val {
-      return (*std::launder(reinterpret_cast<const F*>(self.bytes)))(r);
+    s.call = [](const SmallStep& self, void* r) -> Val {
+      return (*std::launder(reinterpret_cast<const F*>(self.bytes)))(*static_cast<Regs<K>*>(r));
     };
     return s;
   }
-  Val operator()(Regs<K>& r) const { return call(*this, r); }
+  Val operator()(void* r) const { return call(*this, r); }
 
-  Val (*call)(const SmallStep&, Regs<K>&) = nullptr;
+  Val (*call)(const SmallStep&, void*) = nullptr;
   alignas(void*) unsigned char bytes[capacity];
 };
 
-// A node; the operations a kind does not use are never called. Each kind's callable lives
-// in the node itself (one allocation per node).
-template <class K, class M>
-struct Node : zelbase::RefCounted, NodePool::Pooled {
-  explicit Node(NodeKind k) : kind(k) {}
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-  virtual ~Node() = default;
-
-  virtual Val step(Regs<K>&) const { return nullptr; }
-  virtual Apply<M, Outcome<K>> embed(const Regs<K>&) const = 0;
-  // Lift over Identity: the inner value.
-  virtual Val liftNow() const { return nullptr; }
-  // Lift over any other context: the inner computation bound to the rest of the run.
-  virtual Apply<M, Outcome<K>> liftThen(Rest<K, M>, const Regs<K>&) const {
-    return zelbase::Applicative<M>::pure(Outcome<K>{});
-  }
-  virtual Val map(const Val& v) const { return v; }
-  virtual Ref<Node> bind(const Val&) const { return nullptr; }
-
-  NodeKind kind;
-  bool smallStep = false;  // a Step node that is a SmallStepNode
-};
-
-template <class K, class M>
-struct PureNode final : Node<K, M> {
-  explicit PureNode(Val v) : Node<K, M>(NodeKind::Pure), value(std::move(v)) {}
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+struct PureNode final : Node {
+  explicit PureNode(Val v) : Node(NodeKind::Pure), value(std::move(v)) {}
   Val value;
 };
 // A Map, Bind or Then node.
-template <class K, class M>
-struct Linked : Node<K, M> {
-  Linked(NodeKind k, Ref<Node<K, M>> m) : Node<K, M>(k), first(std::move(m)) {}
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
-  Ref<Node<K, M>> first;  // what runs first
+struct Linked : Node {
+  Linked(NodeKind k, NodeRef m) : Node(k), first(std::move(m)) {}
+  NodeRef first;  // what runs first
 };
-template <class K, class M>
-struct ThenNode final : Linked<K, M> {
-  ThenNode(Ref<Node<K, M>> a, Ref<Node<K, M>> b) : Linked<K, M>(NodeKind::Then, std::move(a)), second(std::move(b)) {}
-  Ref<Node<K, M>> second;  // what runs next
+struct ThenNode final : Linked {
+  ThenNode(NodeRef a, NodeRef b) : Linked(NodeKind::Then, std::move(a)), second(std::move(b)) {}
+  NodeRef second;  // what runs next
 };
-template <class K, class M, class F>
-struct StepNode final : Node<K, M> {
-  explicit StepNode(F f) : Node<K, M>(NodeKind::Step), fn(std::move(f)) {}
-  Val step(Regs<K>& r) const override { return fn(r); }
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
+template <class K, class F>
+struct StepNode final : Node {
+  explicit StepNode(F f) : Node(NodeKind::Step), fn(std::move(f)) {}
+  Val step(void* r) const override { return fn(*static_cast<Regs<K>*>(r)); }
   F fn;
 };
+struct SmallStepNode final : Node {
+  explicit SmallStepNode(SmallStep s) : Node(NodeKind::Step), fn(s) { this->smallStep = true; }
+  Val step(void* r) const override { return fn(r); }
+  SmallStep fn;
+};
+
+// An inner computation over `Identity`: a step that reads the inner value at once.
+template <class K, class F>
+struct EmbedNowNode final : Node {
+  explicit EmbedNowNode(F f) : Node(NodeKind::Step), fn(std::move(f)) {}
+  Val step(void* p) const override {
+    Regs<K>& r = *static_cast<Regs<K>*>(p);
+    auto mo = fn(static_cast<const Regs<K>&>(r));
+    Outcome<K>& o = mo.value;
+    r.st = std::move(o.st);
+    r.wr = std::move(o.wr);
+    if constexpr (K::fails) {
+      if (o.err) {
+        r.err = std::move(o.err);
+        return nullptr;
+      }
+    }
+    return std::move(o.value);
+  }
+  F fn;
+};
+// x of `Identity` lifted: its value.
+template <class X>
+struct LiftNowNode final : Node {
+  using A = zelbase::ContextValue<X>;
+  explicit LiftNowNode(X v) : Node(NodeKind::Step), x(std::move(v)) {}
+  Val step(void*) const override { return box<A>(Lazy<A>(x.value)); }
+  X x;
+};
+
+// What runs through the inner context M (any but `Identity`).
 template <class K, class M>
-struct SmallStepNode final : Node<K, M> {
-  explicit SmallStepNode(SmallStep<K> s) : Node<K, M>(NodeKind::Step), fn(s) { this->smallStep = true; }
-  Val step(Regs<K>& r) const override { return fn(r); }
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
-  SmallStep<K> fn;
+struct EmbedBase : Node {
+  EmbedBase() : Node(NodeKind::Embed) {}
+  virtual Apply<M, Outcome<K>> embed(const Regs<K>&) const = 0;
 };
 template <class K, class M, class F>
-struct EmbedNode final : Node<K, M> {
-  explicit EmbedNode(F f) : Node<K, M>(NodeKind::Embed), fn(std::move(f)) {}
+struct EmbedNode final : EmbedBase<K, M> {
+  explicit EmbedNode(F f) : fn(std::move(f)) {}
   Apply<M, Outcome<K>> embed(const Regs<K>& r) const override { return fn(r); }
   F fn;
 };
+template <class K, class M>
+struct LiftBase : Node {
+  LiftBase() : Node(NodeKind::Lift) {}
+  // The inner computation bound to the rest of the run.
+  virtual Apply<M, Outcome<K>> liftThen(Rest, const Regs<K>&) const = 0;
+};
+template <class K, class M>
+struct Machine;
 // x of the inner context; its result passed on, the registers unchanged.
 template <class K, class M, class X>
-struct LiftNode final : Node<K, M> {
+struct LiftNode final : LiftBase<K, M> {
   using A = zelbase::ContextValue<X>;
-  explicit LiftNode(X v) : Node<K, M>(NodeKind::Lift), x(std::move(v)) {}
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
-  Val liftNow() const override {
-    if constexpr (isIdentity<M>) {
-      return box<A>(Lazy<A>(x.value));
-    } else {
-      return nullptr;
-    }
-  }
-  Apply<M, Outcome<K>> liftThen(Rest<K, M> rest, const Regs<K>& r) const override {
+  explicit LiftNode(X v) : x(std::move(v)) {}
+  Apply<M, Outcome<K>> liftThen(Rest rest, const Regs<K>& r) const override {
     if constexpr (IsLayered<X>::value) {
       // Over a layer of this library the inner result is passed on as it is, unforced.
       return bindBoxed(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
@@ -333,61 +353,58 @@ struct LiftNode final : Node<K, M> {
   X x;
 };
 
-template <class K, class M, class F>
-struct MapNode final : Linked<K, M> {
-  MapNode(Ref<Node<K, M>> m, F f) : Linked<K, M>(NodeKind::Map, std::move(m)), fn(std::move(f)) {}
+template <class F>
+struct MapNode final : Linked {
+  MapNode(NodeRef m, F f) : Linked(NodeKind::Map, std::move(m)), fn(std::move(f)) {}
   Val map(const Val& v) const override { return fn(v); }
   F fn;
 };
-template <class K, class M, class F>
-struct BindNode final : Linked<K, M> {
-  BindNode(Ref<Node<K, M>> m, F f) : Linked<K, M>(NodeKind::Bind, std::move(m)), fn(std::move(f)) {}
-  Ref<Node<K, M>> bind(const Val& v) const override { return fn(v); }
+template <class F>
+struct BindNode final : Linked {
+  BindNode(NodeRef m, F f) : Linked(NodeKind::Bind, std::move(m)), fn(std::move(f)) {}
+  NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
 
 // A bind whose first computation is a small step, copied in.
-template <class K, class M>
-struct BindStepBase : Node<K, M> {
-  explicit BindStepBase(const SmallStep<K>& s) : Node<K, M>(NodeKind::BindStep), head(s) {}
-  Apply<M, Outcome<K>> embed(const Regs<K>&) const override { return zelbase::Applicative<M>::pure(Outcome<K>{}); }
-  SmallStep<K> head;
+struct BindStepBase : Node {
+  explicit BindStepBase(const SmallStep& s) : Node(NodeKind::BindStep), head(s) {}
+  SmallStep head;
 };
-template <class K, class M, class F>
-struct BindStepNode final : BindStepBase<K, M> {
-  BindStepNode(const SmallStep<K>& s, F f) : BindStepBase<K, M>(s), fn(std::move(f)) {}
-  Ref<Node<K, M>> bind(const Val& v) const override { return fn(v); }
+template <class F>
+struct BindStepNode final : BindStepBase {
+  BindStepNode(const SmallStep& s, F f) : BindStepBase(s), fn(std::move(f)) {}
+  NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
 
-template <class K, class M, class F>
-[[nodiscard]] Ref<Node<K, M>> makeMap(Ref<Node<K, M>> m, F f) {
-  return Ref<Node<K, M>>(new MapNode<K, M, F>(std::move(m), std::move(f)), zelbase::freshNode);
+template <class F>
+[[nodiscard]] NodeRef makeMap(NodeRef m, F f) {
+  return NodeRef(new MapNode<F>(std::move(m), std::move(f)), zelbase::freshNode);
 }
-template <class K, class M, class F>
-[[nodiscard, gnu::always_inline]] inline Ref<Node<K, M>> makeBind(const Ref<Node<K, M>>& m, F f) {
+template <class F>
+[[nodiscard, gnu::always_inline]] inline NodeRef makeBind(const NodeRef& m, F f) {
   if (m->smallStep)
-    return Ref<Node<K, M>>(new BindStepNode<K, M, F>(static_cast<const SmallStepNode<K, M>&>(*m).fn, std::move(f)),
-                           zelbase::freshNode);
-  return Ref<Node<K, M>>(new BindNode<K, M, F>(m, std::move(f)), zelbase::freshNode);
+    return NodeRef(new BindStepNode<F>(static_cast<const SmallStepNode&>(*m).fn, std::move(f)), zelbase::freshNode);
+  return NodeRef(new BindNode<F>(m, std::move(f)), zelbase::freshNode);
 }
-template <class K, class M>
-[[nodiscard]] Ref<Node<K, M>> makeThen(Ref<Node<K, M>> a, Ref<Node<K, M>> b) {
-  return Ref<Node<K, M>>(new ThenNode<K, M>(std::move(a), std::move(b)), zelbase::freshNode);
+[[nodiscard]] inline NodeRef makeThen(NodeRef a, NodeRef b) {
+  return NodeRef(new ThenNode(std::move(a), std::move(b)), zelbase::freshNode);
 }
 
 struct Access {
   template <class K, class M, class A>
-  static const Ref<Node<K, M>>& node(const Layered<K, M, A>& m) noexcept {
+  static const NodeRef& node(const Layered<K, M, A>& m) noexcept {
     return m.node_;
   }
   template <class K, class M, class A>
-  static Ref<Node<K, M>> take(Layered<K, M, A>&& m) noexcept {
+  static NodeRef take(Layered<K, M, A>&& m) noexcept {
     return std::move(m.node_);
   }
-  template <class A, class K, class M>
-  static Layered<K, M, A> make(Ref<Node<K, M>> n) {
-    return Layered<K, M, A>(std::move(n));
+  // The computation L (a Layered) of the node n.
+  template <class L>
+  static L make(NodeRef n) {
+    return L(std::move(n));
   }
 };
 
@@ -400,8 +417,8 @@ public:
 
 private:
   friend struct Access;
-  explicit Layered(Ref<Node<K, M>> n) : node_(std::move(n)) {}
-  Ref<Node<K, M>> node_;
+  explicit Layered(NodeRef n) : node_(std::move(n)) {}
+  NodeRef node_;
 };
 
 template <class K, class M>
@@ -422,9 +439,8 @@ template <class F, class X>
   using A = zelbase::ContextValue<X>;
   using B = std::remove_cvref_t<std::invoke_result_t<const F&, const Lazy<A>&>>;
   if constexpr (IsLayered<X>::value) {
-    return Access::make<B>(makeMap(Access::node(x), [f = std::move(f)](const Val& v) {
-      return box<B>(Lazy<B>(f(unbox<A>(v))));
-    }));
+    return Access::make<typename IsLayered<X>::template With<B>>(
+        makeMap(Access::node(x), [f = std::move(f)](const Val& v) { return box<B>(Lazy<B>(f(unbox<A>(v)))); }));
   } else {
     return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
                                                           x);
@@ -436,170 +452,190 @@ template <class F, class X>
 template <class K, class M, class A, class Kf>
 [[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k) {
   using R = std::invoke_result_t<const Kf&, const Val&>;
-  return Access::make<zelbase::ContextValue<R>>(
+  return Access::make<Layered<K, M, zelbase::ContextValue<R>>>(
       makeBind(Access::node(x), [k = std::move(k)](const Val& v) { return Access::take(k(v)); }));
 }
 
 // ---------------------------------------------------------------------------------------
 // The run loop
 
-template <class K, class M>
-struct Machine {
-  using N = Node<K, M>;
-  using Out = Apply<M, Outcome<K>>;
-  using Frame = Internal::Frame<K, M>;
-  using Stack = Internal::Stack<K, M>;
+// Where the loop stopped: at the end of the run (`inner` null; `value` is the result, or
+// null when the layer failed), or at an Embed or Lift node, `inner`, to go on through the
+// inner context with the pending frames `rest`. `held` keeps `inner` alive when nothing
+// in `rest` does.
+struct LoopEnd {
+  Val value;
+  NodeRef held;
+  const Node* inner = nullptr;
+  Rest rest;
+};
+// Whether a step left the registers (a `Regs<K>`) of a failing layer in the failed state.
+using FailedFn = bool (*)(const void*) noexcept;
 
-  // Replaces the node the loop holds. A node only the loop holds is deleted here and now:
-  // the references its destruction drops are released (and their chains freed in a loop)
-  // as usual, so this adds one level at most.
-  static void replaceOwned(Ref<N>& owned, Ref<N> next) noexcept {
-    if (owned && owned->soleReference()) {
-      N* old = owned.release();
-      owned = std::move(next);
-      delete old;
-    } else {
-      owned = std::move(next);
+// Replaces the node the loop holds. A node only the loop holds is deleted here and now:
+// the references its destruction drops are released (and their chains freed in a loop)
+// as usual, so this adds one level at most.
+inline void replaceOwned(NodeRef& owned, NodeRef next) noexcept {
+  if (owned && owned->soleReference()) {
+    Node* old = owned.release();
+    owned = std::move(next);
+    delete old;
+  } else {
+    owned = std::move(next);
+  }
+}
+
+// Runs `root`, or (when it is null) goes on with the value v into the pending frames of
+// `seg`, on the registers `regs`; `failed` is asked after each step of a layer that can
+// fail (Fails). Two functions for every layer and inner context; in the header (not in the
+// library) so that the node pool's thread-local lists are reached as directly as from the
+// program's own code.
+// Frames pushed by this loop sit on top of the first `segTop` frames of `seg`.
+template <bool Fails>
+[[gnu::noinline]] LoopEnd runLoop(NodeRef root, Val v, void* regs, Rest seg, FailedFn failed) {
+  Stack stack;
+  std::size_t segTop = seg ? seg->frames.size() : 0;
+  // Drops the segments whose frames have all been taken.
+  auto skipSpent = [&] {
+    while (seg && segTop == 0) {
+      segTop = seg->belowSize;
+      Rest below = seg->below;
+      seg = std::move(below);
+    }
+  };
+  // The rest of the run, for an inner bind: this loop's frames on top of what remains of
+  // the segment.
+  auto handOff = [&]() -> Rest {
+    skipSpent();
+    NodePool::Allocator<Segment> alloc;
+    if (stack.empty()) return std::allocate_shared<Segment>(alloc, Stack(), seg, segTop);
+    return std::allocate_shared<Segment>(alloc, std::move(stack), seg, segTop);
+  };
+  // The next pending frame of the segment, or false when none is left. The frame's node
+  // is kept alive by the segment, which this loop holds until its next pop or hand-off:
+  // long enough to apply the frame. What runs after it (a Then's second computation) is
+  // held by a count of its own, since the segment may go before that finishes.
+  auto popSegment = [&](Frame& out) {
+    skipSpent();
+    if (!seg) return false;
+    out = Frame{seg->frames[--segTop].node, nullptr};
+    return true;
+  };
+  NodeRef owned = std::move(root);
+  const Node* cur = owned.get();
+  for (;;) {
+    if (cur) {
+      // The step, then at once the computation its continuation gives (the common case
+      // of a loop written as a chain of binds, tested first).
+      if (cur->kind == NodeKind::BindStep) {
+        v = static_cast<const BindStepBase*>(cur)->head(regs);
+        if (Fails && failed(regs)) return LoopEnd{};
+        replaceOwned(owned, cur->bind(v));
+        cur = owned.get();
+        continue;
+      }
+      while (cur->kind >= NodeKind::Map) {
+        stack.push_back(Frame{cur, std::move(owned)});
+        cur = static_cast<const Linked*>(cur)->first.get();
+      }
+      switch (cur->kind) {
+        case NodeKind::Pure:
+          v = static_cast<const PureNode*>(cur)->value;
+          break;
+        case NodeKind::Step:
+          v = cur->step(regs);
+          if (Fails && failed(regs)) return LoopEnd{};
+          break;
+        case NodeKind::BindStep:
+          // Reached through a pending frame's child: run as above.
+          continue;
+        case NodeKind::Embed:
+        case NodeKind::Lift: {
+          LoopEnd end;
+          end.rest = handOff();
+          end.inner = cur;
+          end.held = std::move(owned);
+          return end;
+        }
+        default:
+          break;
+      }
+      cur = nullptr;
+      replaceOwned(owned, nullptr);
+    }
+    while (!cur) {
+      Frame f{nullptr, nullptr};
+      bool fromSegment = false;
+      if (!stack.empty()) {
+        f = std::move(stack.back());
+        stack.pop_back();
+      } else if (popSegment(f)) {
+        fromSegment = true;
+      } else {
+        break;
+      }
+      switch (f.node->kind) {
+        case NodeKind::Map:
+          v = f.node->map(v);
+          break;
+        case NodeKind::Bind:
+          owned = f.node->bind(v);
+          cur = owned.get();
+          break;
+        case NodeKind::Then:
+          if (f.own || fromSegment) owned = static_cast<const ThenNode*>(f.node)->second;
+          cur = static_cast<const ThenNode*>(f.node)->second.get();
+          break;
+        default:
+          break;
+      }
+    }
+    if (!cur) {
+      LoopEnd end;
+      end.value = std::move(v);
+      return end;
     }
   }
+}
+
+template <class K>
+bool failedRegs(const void* r) noexcept {
+  return static_cast<const Regs<K>*>(r)->err.has_value();
+}
+
+// The typed edges of the loop: the registers of kind K, and the inner context M where the
+// loop stops at an Embed or Lift node.
+template <class K, class M>
+struct Machine {
+  using Out = Apply<M, Outcome<K>>;
+  static constexpr FailedFn failed = K::fails ? &failedRegs<K> : nullptr;
 
   static Out finish(Val v, Regs<K>& r) {
     return zelbase::Applicative<M>::pure(Outcome<K>{std::move(v), std::move(r.st), std::move(r.wr), std::move(r.err)});
   }
 
-  static Out run(Ref<N> root, Regs<K> regs) { return loop(std::move(root), nullptr, std::move(regs), nullptr); }
-  static Out resume(const Rest<K, M>& rest, Val v, Regs<K> regs) {
-    return loop(nullptr, std::move(v), std::move(regs), rest);
+  static Out run(NodeRef root, Regs<K> regs) {
+    return go(runLoop<K::fails>(std::move(root), nullptr, &regs, nullptr, failed), regs);
+  }
+  static Out resume(const Rest& rest, Val v, Regs<K> regs) {
+    return go(runLoop<K::fails>(nullptr, std::move(v), &regs, rest, failed), regs);
   }
 
-  // Runs `root`, or (when it is null) goes on with the value v into the pending frames of
-  // `seg`. Frames pushed by this loop sit on top of the first `segTop` frames of `seg`.
-  static Out loop(Ref<N> root, Val v, Regs<K> regs, Rest<K, M> seg) {
-    Stack stack;
-    std::size_t segTop = seg ? seg->frames.size() : 0;
-    // Drops the segments whose frames have all been taken.
-    auto skipSpent = [&] {
-      while (seg && segTop == 0) {
-        segTop = seg->belowSize;
-        Rest<K, M> below = seg->below;
-        seg = std::move(below);
-      }
-    };
-    // The rest of the run, for an inner bind: this loop's frames on top of what remains of
-    // the segment.
-    auto handOff = [&]() -> Rest<K, M> {
-      skipSpent();
-      NodePool::Allocator<Segment<K, M>> alloc;
-      if (stack.empty()) return std::allocate_shared<Segment<K, M>>(alloc, Stack(), seg, segTop);
-      return std::allocate_shared<Segment<K, M>>(alloc, std::move(stack), seg, segTop);
-    };
-    // The next pending frame of the segment, or false when none is left. The frame's node
-    // is kept alive by the segment, which this loop holds until its next pop or hand-off:
-    // long enough to apply the frame. What runs after it (a Then's second computation) is
-    // held by a count of its own, since the segment may go before that finishes.
-    auto popSegment = [&](Frame& out) {
-      skipSpent();
-      if (!seg) return false;
-      out = Frame{seg->frames[--segTop].node, nullptr};
-      return true;
-    };
-    Ref<N> owned = std::move(root);
-    const N* cur = owned.get();
-    for (;;) {
-      if (cur) {
-        // The step, then at once the computation its continuation gives (the common case
-        // of a loop written as a chain of binds, tested first).
-        if (cur->kind == NodeKind::BindStep) {
-          v = static_cast<const BindStepBase<K, M>*>(cur)->head(regs);
+  static Out go(LoopEnd e, Regs<K>& regs) {
+    if constexpr (!isIdentity<M>) {
+      if (e.inner) {
+        if (e.inner->kind == NodeKind::Lift)
+          return static_cast<const LiftBase<K, M>*>(e.inner)->liftThen(std::move(e.rest), regs);
+        Out mo = static_cast<const EmbedBase<K, M>*>(e.inner)->embed(regs);
+        return zelbase::Monad<M>::bind(std::move(mo), [rest = std::move(e.rest), env = regs.env](const Outcome<K>& o) -> Out {
           if constexpr (K::fails) {
-            if (regs.err) return finish(nullptr, regs);
+            if (o.err) return zelbase::Applicative<M>::pure(o);
           }
-          replaceOwned(owned, cur->bind(v));
-          cur = owned.get();
-          continue;
-        }
-        while (cur->kind >= NodeKind::Map) {
-          stack.push_back(Frame{cur, std::move(owned)});
-          cur = static_cast<const Linked<K, M>*>(cur)->first.get();
-        }
-        switch (cur->kind) {
-          case NodeKind::Pure:
-            v = static_cast<const PureNode<K, M>*>(cur)->value;
-            break;
-          case NodeKind::Step:
-            v = cur->step(regs);
-            if constexpr (K::fails) {
-              if (regs.err) return finish(nullptr, regs);
-            }
-            break;
-          case NodeKind::BindStep:
-            // Reached through a pending frame's child: run as above.
-            continue;
-          case NodeKind::Lift:
-            if constexpr (isIdentity<M>) {
-              v = cur->liftNow();
-              break;
-            } else {
-              return cur->liftThen(handOff(), regs);
-            }
-          case NodeKind::Embed: {
-            Out mo = cur->embed(regs);
-            if constexpr (isIdentity<M>) {
-              Outcome<K>& o = mo.value;
-              regs.st = std::move(o.st);
-              regs.wr = std::move(o.wr);
-              if constexpr (K::fails) {
-                if (o.err) {
-                  regs.err = std::move(o.err);
-                  return finish(nullptr, regs);
-                }
-              }
-              v = std::move(o.value);
-            } else {
-              return zelbase::Monad<M>::bind(std::move(mo), [rest = handOff(), env = regs.env](const Outcome<K>& o) -> Out {
-                if constexpr (K::fails) {
-                  if (o.err) return zelbase::Applicative<M>::pure(o);
-                }
-                return resume(rest, o.value, Regs<K>{env, o.st, o.wr, std::nullopt});
-              });
-            }
-            break;
-          }
-          default:
-            break;
-        }
-        cur = nullptr;
-        replaceOwned(owned, nullptr);
+          return resume(rest, o.value, Regs<K>{env, o.st, o.wr, std::nullopt});
+        });
       }
-      while (!cur) {
-        Frame f{nullptr, nullptr};
-        bool fromSegment = false;
-        if (!stack.empty()) {
-          f = std::move(stack.back());
-          stack.pop_back();
-        } else if (popSegment(f)) {
-          fromSegment = true;
-        } else {
-          break;
-        }
-        switch (f.node->kind) {
-          case NodeKind::Map:
-            v = f.node->map(v);
-            break;
-          case NodeKind::Bind:
-            owned = f.node->bind(v);
-            cur = owned.get();
-            break;
-          case NodeKind::Then:
-            if (f.own || fromSegment) owned = static_cast<const ThenNode<K, M>*>(f.node)->second;
-            cur = static_cast<const ThenNode<K, M>*>(f.node)->second.get();
-            break;
-          default:
-            break;
-        }
-      }
-      if (!cur) return finish(std::move(v), regs);
     }
+    return finish(std::move(e.value), regs);
   }
 };
 
@@ -615,30 +651,38 @@ template <class K, class M, class A>
 
 template <class K, class M, class A>
 [[nodiscard]] Layered<K, M, A> pureLayered(Lazy<A> a) {
-  return Access::make<A>(Ref<Node<K, M>>(new PureNode<K, M>(box<A>(std::move(a))), zelbase::freshNode));
+  return Access::make<Layered<K, M, A>>(NodeRef(new PureNode(box<A>(std::move(a))), zelbase::freshNode));
 }
 
 // A native step: f(regs) gives the boxed value (Lazy<A>) and may change the registers.
 template <class A, class K, class M, class F>
 [[nodiscard]] Layered<K, M, A> stepLayered(F f) {
-  if constexpr (SmallStep<K>::template fits<F>) {
-    return Access::make<A>(Ref<Node<K, M>>(new SmallStepNode<K, M>(SmallStep<K>::of(f)), zelbase::freshNode));
+  if constexpr (SmallStep::fits<F>) {
+    return Access::make<Layered<K, M, A>>(NodeRef(new SmallStepNode(SmallStep::of<K>(f)), zelbase::freshNode));
   } else {
-    return Access::make<A>(Ref<Node<K, M>>(new StepNode<K, M, F>(std::move(f)), zelbase::freshNode));
+    return Access::make<Layered<K, M, A>>(NodeRef(new StepNode<K, F>(std::move(f)), zelbase::freshNode));
   }
 }
 
 // An inner computation: f(regs) gives Apply<M, Outcome<K>>.
 template <class A, class K, class M, class F>
 [[nodiscard]] Layered<K, M, A> embedLayered(F f) {
-  return Access::make<A>(Ref<Node<K, M>>(new EmbedNode<K, M, F>(std::move(f)), zelbase::freshNode));
+  if constexpr (isIdentity<M>) {
+    return Access::make<Layered<K, M, A>>(NodeRef(new EmbedNowNode<K, F>(std::move(f)), zelbase::freshNode));
+  } else {
+    return Access::make<Layered<K, M, A>>(NodeRef(new EmbedNode<K, M, F>(std::move(f)), zelbase::freshNode));
+  }
 }
 
 // x of the inner context, its result passed on with the registers unchanged.
 template <class K, class M, class X>
 [[nodiscard]] auto liftLayered(X x) {
   using A = zelbase::ContextValue<X>;
-  return Access::make<A>(Ref<Node<K, M>>(new LiftNode<K, M, X>(std::move(x)), zelbase::freshNode));
+  if constexpr (isIdentity<M>) {
+    return Access::make<Layered<K, M, A>>(NodeRef(new LiftNowNode<X>(std::move(x)), zelbase::freshNode));
+  } else {
+    return Access::make<Layered<K, M, A>>(NodeRef(new LiftNode<K, M, X>(std::move(x)), zelbase::freshNode));
+  }
 }
 
 }  // namespace modrun::Control::Monad::Trans::Internal
@@ -666,7 +710,7 @@ struct Functor<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
     namespace I = modrun::Control::Monad::Trans::Internal;
     using A = ContextValue<FA>;
     using B = detail::CallResult<F, const A&>;
-    return I::Access::make<B>(I::makeMap(I::Access::node(fa), [f = std::forward<F>(f)](const I::Val& v) {
+    return I::Access::make<I::Layered<K, M, B>>(I::makeMap(I::Access::node(fa), [f = std::forward<F>(f)](const I::Val& v) {
       return I::box(Lazy<B>::apply(f, I::unbox<A>(v)));
     }));
   }
@@ -692,7 +736,7 @@ struct Applicative<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
         return I::box(Lazy<C>::apply(f, la, I::unbox<B>(vb)));
       });
     });
-    return I::Access::make<C>(std::move(n));
+    return I::Access::make<I::Layered<K, M, C>>(std::move(n));
   }
   template <class FA, class FB>
   [[nodiscard]] static auto then(FA&& fa, FB&& fb) {
@@ -712,7 +756,7 @@ struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
     using R = detail::CallResult<Kf, const A&>;
     static_assert(std::is_same_v<ContextTag<R>, I::Layer<K, M>>,
                   "bind: the continuation must give a computation of the same context");
-    return I::Access::make<ContextValue<R>>(I::makeBind(I::Access::node(ma), [k = std::forward<Kf>(k)](const I::Val& v) {
+    return I::Access::make<I::Layered<K, M, ContextValue<R>>>(I::makeBind(I::Access::node(ma), [k = std::forward<Kf>(k)](const I::Val& v) {
       return I::Access::take(R(std::invoke(k, I::valueOf<A>(v))));
     }));
   }
@@ -720,7 +764,7 @@ struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
   template <class MA, class MB>
   [[nodiscard]] static auto then(MA&& ma, MB&& mb) {
     namespace I = modrun::Control::Monad::Trans::Internal;
-    return I::Access::make<ContextValue<MB>>(I::makeThen(I::Access::node(ma), I::Access::node(mb)));
+    return I::Access::make<I::Layered<K, M, ContextValue<MB>>>(I::makeThen(I::Access::node(ma), I::Access::node(mb)));
   }
 };
 
