@@ -1,6 +1,7 @@
 // Reading numbers, characters and strings: literals, signs, parentheses, ranges and the
 // failures around them. The structured types and the combinators are in ReadTest.cpp.
 #include "zelbase/Read.hpp"
+#include "ReadFailure.hpp"
 #include "zelbase/BigNum.hpp"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@ namespace {
 using zelbase::read;
 using zelbase::readMaybe;
 using zelbase::ReadError;
-
-template <class T>
-ReadError::Kind scalarFailureOf(std::string_view text) {
-  try {
-    (void)read<T>(text);
-  } catch (const ReadError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "read succeeded on " << text;
-  return ReadError::Kind::NoParse;
-}
 
 TEST(ReadTest, IntegersNegativeNumbersAndParentheses) {
   const std::pair<const char*, int> cases[] = {
@@ -57,7 +47,7 @@ TEST(ReadTest, IntegersNegativeNumbersAndParentheses) {
                        "2147483648", "-2147483649", "'5'", "\"5\"", "5.", "[5]"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(scalarFailureOf<int>(text), ReadError::Kind::NoParse);
+    EXPECT_EQ(readtest::failureOf<int>(text), ReadError::Kind::NoParse);
     EXPECT_FALSE(readMaybe<int>(text));
   }
   // A negative number needs parentheses above precedence 6.
@@ -95,17 +85,17 @@ TEST(ReadTest, IntegerLiteralsOutOfRangeAreNoParse) {
 }
 
 TEST(ReadTest, TrailingJunkAndUnfinishedTextAreNoParse) {
-  EXPECT_EQ(scalarFailureOf<int>("5x"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::vector<int>>("[1,2"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::vector<int>>("[1,2]]"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::vector<int>>("[1,,2]"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::vector<int>>("[,1]"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::vector<int>>("[1,]"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::string>("\"abc"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::optional<int>>("Just"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<std::optional<int>>("Just 1 2"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<bool>("Truee"), ReadError::Kind::NoParse);
-  EXPECT_EQ(scalarFailureOf<bool>("true"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<int>("5x"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::vector<int>>("[1,2"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::vector<int>>("[1,2]]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::vector<int>>("[1,,2]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::vector<int>>("[,1]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::vector<int>>("[1,]"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::string>("\"abc"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::optional<int>>("Just"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<std::optional<int>>("Just 1 2"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<bool>("Truee"), ReadError::Kind::NoParse);
+  EXPECT_EQ(readtest::failureOf<bool>("true"), ReadError::Kind::NoParse);
   try {
     (void)read<int>("5x");
     FAIL();

@@ -1,4 +1,5 @@
 #include "zelbase/Read.hpp"
+#include "ReadFailure.hpp"
 #include "zelbase/BigNum.hpp"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@ using zelbase::read;
 using zelbase::readMaybe;
 using zelbase::ReadError;
 
-template <class T>
-ReadError::Kind failureOf(std::string_view text) {
-  try {
-    (void)read<T>(text);
-  } catch (const ReadError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "read succeeded on " << text;
-  return ReadError::Kind::NoParse;
-}
+using readtest::failureOf;
 
 // A type with two readings of the same text.
 struct Twice {
