@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -89,6 +90,14 @@ template <class T>
   }
   std::shuffle(xs.begin(), xs.end(), rng);
   return xs;
+}
+
+// Key-value pairs of 64-bit keys, each value a small number taken from its key.
+inline std::vector<std::pair<std::int64_t, int>> pairsOf(const std::vector<std::int64_t>& ks) {
+  std::vector<std::pair<std::int64_t, int>> out;
+  out.reserve(ks.size());
+  for (std::int64_t k : ks) out.emplace_back(k, static_cast<int>(k & 1023));
+  return out;
 }
 
 }  // namespace bench

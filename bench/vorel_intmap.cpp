@@ -42,12 +42,7 @@ using Key = std::int64_t;
 
 // Keys of a data set: dense or random; `salt` gives a second, half-overlapping set.
 using bench::makeKeys;
-std::vector<std::pair<Key, int>> pairsOf(const std::vector<Key>& ks) {
-  std::vector<std::pair<Key, int>> out;
-  out.reserve(ks.size());
-  for (Key k : ks) out.emplace_back(k, static_cast<int>(k & 1023));
-  return out;
-}
+using bench::pairsOf;
 
 struct UseIntMap {
   using C = IM::IntMap<int>;

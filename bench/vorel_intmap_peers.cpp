@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "Child.hpp"
+#include "Memory.hpp"
 #include "Setup.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Data/IntMap.hpp"
@@ -47,12 +47,7 @@ using Key = std::int64_t;
 using Ord = zelbase::Ord<Key>;
 
 std::vector<Key> keysOf(std::int64_t n) { return bench::randomKeys64(n, 20240611); }
-std::vector<std::pair<Key, int>> pairsOf(const std::vector<Key>& ks) {
-  std::vector<std::pair<Key, int>> out;
-  out.reserve(ks.size());
-  for (Key k : ks) out.emplace_back(k, static_cast<int>(k & 1023));
-  return out;
-}
+using bench::pairsOf;
 
 struct UseIntMap {
   using C = IM::IntMap<int>;
@@ -238,15 +233,7 @@ void IterateSet(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-// The resident size in bytes.
-double residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+using bench::residentBytes;
 
 // Bytes per entry of a container built from make() in a child process: the growth of the
 // resident size from before the build to after it. The child first gives back the free

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Child.hpp"
+#include "Memory.hpp"
 #include "Setup.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "zelbase/Pool.hpp"
@@ -44,13 +44,7 @@ Map::Map<std::int64_t, std::string> buildStrings(const std::vector<std::int64_t>
   return m;
 }
 
-double poolMB() {
-#if ZELBASE_POOL_BUILT
-  return static_cast<double>(zelbase::detail::pool::reservedBytes()) / (1 << 20);
-#else
-  return 0;
-#endif
-}
+using bench::poolMB;
 
 void BM_PhaseChange(benchmark::State& state) {
   const auto ks = shuffledKeys(kEntries);

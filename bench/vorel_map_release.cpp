@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "Child.hpp"
+#include "Memory.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "zelbase/Pool.hpp"
 
@@ -31,23 +31,8 @@ namespace Map = vorel::Data::Map::Strict;
 constexpr std::int64_t kEntries = 700'000;
 constexpr int kRounds = 12;
 
-double residentMB() {
-  long pages = 0;
-  long resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-double poolMB() {
-#if ZELBASE_POOL_BUILT
-  return static_cast<double>(zelbase::detail::pool::reservedBytes()) / (1 << 20);
-#else
-  return 0;
-#endif
-}
+double residentMB() { return bench::residentBytes() / (1 << 20); }
+using bench::poolMB;
 
 struct Figures {
   double before, afterDrop, afterDropMax, pool;

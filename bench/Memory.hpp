@@ -1,6 +1,6 @@
-// Runs a piece of a benchmark in a child process and hands its figures back: for the memory
-// benchmarks, whose resident-size readings must not see what earlier benchmarks of the same
-// program left behind. Only the programs that fork include it.
+// What the memory benchmarks share: readings of the resident size and of the node pool, and a
+// piece of a benchmark run in a child process that hands its figures back, so that its
+// readings do not see what earlier benchmarks of the same program left behind.
 #pragma once
 
 #include <sys/resource.h>
@@ -8,10 +8,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <type_traits>
 
+#include "zelbase/Pool.hpp"
+
 namespace bench {
+
+// The resident size of this process in bytes (0 where it cannot be read).
+inline double residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What the node pool holds from the system, in MiB (0 in a build without the pool).
+inline double poolMB() {
+#if ZELBASE_POOL_BUILT
+  return static_cast<double>(zelbase::detail::pool::reservedBytes()) / (1 << 20);
+#else
+  return 0;
+#endif
+}
 
 // What a child's work gave and what the child used (its peak resident size among others).
 template <class T>
