@@ -15,6 +15,7 @@ const Doc& constantText(int which) {
   return table.at(static_cast<std::size_t>(which));
 }
 
+const Rational& precedence0() { return Annotated::QuillmarClass::detail::precedence0(); }
 const Rational& precedence11() { return Annotated::QuillmarClass::detail::precedence11(); }
 
 }  // namespace pellow::Text::PrettyPrint::QuillmarClass::detail

@@ -44,6 +44,8 @@ template <class T, class = void>
 struct Pretty;
 
 namespace detail {
+// The precedences handed to components: 0 (the top) and 11 (a constructor's argument).
+[[nodiscard]] const Rational& precedence0();
 // fsep (punctuate comma ds), made on the documents' representations in place.
 [[nodiscard]] inline Doc commaFill(std::vector<Annotated::Quillmar::core::DocRef> rs) {
   namespace core = Annotated::Quillmar::core;
@@ -55,11 +57,11 @@ namespace detail {
 template <class Self, class T>
 struct PrettyBase {
   [[nodiscard]] static Doc pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
-  [[nodiscard]] static Doc pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, detail::precedence0(), x); }
   [[nodiscard]] static Doc pPrintList(PrettyLevel l, const std::vector<T>& xs) {
     std::vector<Annotated::Quillmar::core::DocRef> ds;
     ds.reserve(xs.size());
-    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x).unDoc().rep());
+    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, detail::precedence0(), x).unDoc().rep());
     return Quillmar::brackets(detail::commaFill(std::move(ds)));
   }
 };
@@ -102,7 +104,7 @@ template <class T>
 template <class Tuple, std::size_t... I>
 [[nodiscard]] Doc tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
   std::vector<Annotated::Quillmar::core::DocRef> ds{
-      Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>::pPrintPrec(l, Rational(0), std::get<I>(t))
+      Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>::pPrintPrec(l, detail::precedence0(), std::get<I>(t))
           .unDoc()
           .rep()...};
   return Quillmar::parens(commaFill(std::move(ds)));
@@ -216,7 +218,7 @@ struct Pretty<std::optional<T>> : PrettyBase<Pretty<std::optional<T>>, std::opti
     if (!x) return detail::constantText(3);
     return detail::constructorWithArgument(4, l, p, *x);
   }
-  [[nodiscard]] static Doc pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, detail::precedence0(), x); }
 };
 
 template <class L, class R>
@@ -225,7 +227,7 @@ struct Pretty<zelbase::Either<L, R>> : PrettyBase<Pretty<zelbase::Either<L, R>>,
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument(5, l, p, *x);
     return detail::constructorWithArgument(6, l, p, *e.rightPtr());
   }
-  [[nodiscard]] static Doc pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  [[nodiscard]] static Doc pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, detail::precedence0(), e); }
 };
 
 template <class X, class Y>
@@ -233,7 +235,7 @@ struct Pretty<std::pair<X, Y>> : PrettyBase<Pretty<std::pair<X, Y>>, std::pair<X
   [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
     return detail::tupleDoc(l, t, std::make_index_sequence<2>{});
   }
-  [[nodiscard]] static Doc pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, detail::precedence0(), t); }
 };
 
 template <class... Ts>
@@ -242,7 +244,7 @@ struct Pretty<std::tuple<Ts...>, std::enable_if_t<(sizeof...(Ts) >= 2 && sizeof.
   [[nodiscard]] static Doc pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
     return detail::tupleDoc(l, t, std::index_sequence_for<Ts...>{});
   }
-  [[nodiscard]] static Doc pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, detail::precedence0(), t); }
 };
 
 }  // namespace pellow::Text::PrettyPrint::QuillmarClass

@@ -13,6 +13,12 @@ const Doc<>& constantText(int which) {
   return table.at(static_cast<std::size_t>(which));
 }
 
+const Rational& precedence0() {
+  // Never destroyed: an instance may print from a static destructor.
+  static const Rational& p = *new Rational(0);
+  return p;
+}
+
 const Rational& precedence11() {
   static const Rational p(11);
   return p;

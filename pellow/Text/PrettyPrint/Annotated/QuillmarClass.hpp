@@ -45,14 +45,19 @@ inline constexpr PrettyLevel prettyNormal{0};
 template <class T, class A = NoAnnotation, class = void>
 struct Pretty;
 
+namespace detail {
+// The precedences handed to components: 0 (the top) and 11 (a constructor's argument).
+[[nodiscard]] const Rational& precedence0();
+}  // namespace detail
+
 template <class Self, class T, class A>
 struct PrettyBase {
   [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel, const Rational&, const T& x) { return Self::pPrint(x); }
-  [[nodiscard]] static Doc<A> pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc<A> pPrint(const T& x) { return Self::pPrintPrec(prettyNormal, detail::precedence0(), x); }
   [[nodiscard]] static Doc<A> pPrintList(PrettyLevel l, const std::vector<T>& xs) {
     std::vector<Doc<A>> ds;
     ds.reserve(xs.size());
-    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, Rational(0), x));
+    for (const T& x : xs) ds.push_back(Self::pPrintPrec(l, detail::precedence0(), x));
     return Quillmar::brackets(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
   }
 };
@@ -96,7 +101,7 @@ template <class A, class T>
 template <class A, class Tuple, std::size_t... I>
 [[nodiscard]] Doc<A> tupleDoc(PrettyLevel l, const Tuple& t, std::index_sequence<I...>) {
   std::vector<Doc<A>> ds{Pretty<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>, A>::pPrintPrec(
-      l, Rational(0), std::get<I>(t))...};
+      l, detail::precedence0(), std::get<I>(t))...};
   return Quillmar::parens(Quillmar::fsep(Quillmar::punctuate(Quillmar::comma(), ds)));
 }
 
@@ -208,7 +213,7 @@ struct Pretty<std::optional<T>, A> : PrettyBase<Pretty<std::optional<T>, A>, std
     if (!x) return detail::constantText(3);
     return detail::constructorWithArgument<A>(4, l, p, *x);
   }
-  [[nodiscard]] static Doc<A> pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, Rational(0), x); }
+  [[nodiscard]] static Doc<A> pPrint(const std::optional<T>& x) { return pPrintPrec(prettyNormal, detail::precedence0(), x); }
 };
 
 template <class L, class R, class A>
@@ -217,7 +222,7 @@ struct Pretty<zelbase::Either<L, R>, A> : PrettyBase<Pretty<zelbase::Either<L, R
     if (const L* x = e.leftPtr()) return detail::constructorWithArgument<A>(5, l, p, *x);
     return detail::constructorWithArgument<A>(6, l, p, *e.rightPtr());
   }
-  [[nodiscard]] static Doc<A> pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, Rational(0), e); }
+  [[nodiscard]] static Doc<A> pPrint(const zelbase::Either<L, R>& e) { return pPrintPrec(prettyNormal, detail::precedence0(), e); }
 };
 
 template <class X, class Y, class A>
@@ -225,7 +230,7 @@ struct Pretty<std::pair<X, Y>, A> : PrettyBase<Pretty<std::pair<X, Y>, A>, std::
   [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::pair<X, Y>& t) {
     return detail::tupleDoc<A>(l, t, std::make_index_sequence<2>{});
   }
-  [[nodiscard]] static Doc<A> pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc<A> pPrint(const std::pair<X, Y>& t) { return pPrintPrec(prettyNormal, detail::precedence0(), t); }
 };
 
 template <class... Ts, class A>
@@ -234,7 +239,7 @@ struct Pretty<std::tuple<Ts...>, A, std::enable_if_t<(sizeof...(Ts) >= 2 && size
   [[nodiscard]] static Doc<A> pPrintPrec(PrettyLevel l, const Rational&, const std::tuple<Ts...>& t) {
     return detail::tupleDoc<A>(l, t, std::index_sequence_for<Ts...>{});
   }
-  [[nodiscard]] static Doc<A> pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, Rational(0), t); }
+  [[nodiscard]] static Doc<A> pPrint(const std::tuple<Ts...>& t) { return pPrintPrec(prettyNormal, detail::precedence0(), t); }
 };
 
 }  // namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass

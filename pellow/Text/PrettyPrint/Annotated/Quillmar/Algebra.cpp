@@ -23,10 +23,25 @@ using namespace detail;
 
 DocRef Empty() { return DocRef(); }
 DocRef NoDoc() { return noDocNode(); }
-Node::Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0)
-    : kind(kd), gap(g), k(n), p(std::move(p0)), q(std::move(q0)) {}
-Node::Node(const Details& s0, LDoc&& p0) : kind(DocKind::TextBeside), s(s0), p(std::move(p0)) {}
-Node::Node(Details&& s0, LDoc&& p0) : kind(DocKind::TextBeside), s(std::move(s0)), p(std::move(p0)) {}
+Node::Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0) : kind(kd), gap(g), p(std::move(p0)) {
+  if (hasQ(kd)) ::new (static_cast<void*>(&q)) LDoc(std::move(q0));
+  else
+    k = kd == DocKind::Nest ? n : 0;
+}
+Node::Node(const Details& s0, LDoc&& p0) : kind(DocKind::TextBeside), p(std::move(p0)), s(s0) {}
+Node::Node(Details&& s0, LDoc&& p0) : kind(DocKind::TextBeside), p(std::move(p0)), s(std::move(s0)) {}
+Node::Node(const Node& o) : zelbase::RefCounted(), kind(o.kind), gap(o.gap), p(o.p) {
+  if (kind == DocKind::TextBeside) ::new (static_cast<void*>(&s)) Details(o.s);
+  else if (hasQ(kind))
+    ::new (static_cast<void*>(&q)) LDoc(o.q);
+  else
+    k = o.k;
+}
+Node::~Node() {
+  if (kind == DocKind::TextBeside) s.~Details();
+  else if (hasQ(kind))
+    q.~LDoc();
+}
 
 DocRef NilAbove(LDoc d) { return DocRef(new Node(DocKind::NilAbove, false, 0, std::move(d), LDoc())); }
 DocRef TextBeside(const Details& s, LDoc d) { return DocRef(new Node(s, std::move(d))); }
@@ -446,13 +461,7 @@ DocRef withRecipe(DocRef head, Recipe* r) {
     const_cast<Node&>(*head).recipe = std::move(recipe);
     return head;
   }
-  auto* n = new Node;
-  n->kind = head->kind;
-  n->gap = head->gap;
-  n->k = head->k;
-  n->s = head->s;
-  n->p = head->p;
-  n->q = head->q;
+  auto* n = new Node(*head);
   n->recipe = std::move(recipe);
   return DocRef(n);
 }
@@ -527,8 +536,9 @@ DocRef annotate(LAnnot a, const DocRef& d) {
   end.annot = std::move(a);
   Recipe* r = recipe(Recipe::Kind::Annotate);
   r->a = d;
-  r->end = end;
-  LDoc tail(TextBeside(std::move(end), LDoc()));
+  DocRef endNode = TextBeside(std::move(end), LDoc());
+  r->end = endNode;
+  LDoc tail(std::move(endNode));
   return withRecipe(TextBeside(Details{}, later(LDoc(d), [tail](const DocRef& x) {
                                  return besideL(reduceNode(x), false, tail);
                                })),

@@ -10,7 +10,9 @@
 // zelbase::Lazy's iterative walker or with explicit stacks.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +70,29 @@ public:
   // made only when it is read.
   [[nodiscard]] static TextDetails StrRun(std::int64_t n, char c);
 
-  [[nodiscard]] Kind kind() const noexcept { return kind_; }
-  [[nodiscard]] char32_t chr() const noexcept { return chr_; }
+  // Chr '\0'.
+  TextDetails() noexcept = default;
+  TextDetails(const TextDetails& o) noexcept { copyFrom(o); }
+  TextDetails(TextDetails&& o) noexcept { moveFrom(o); }
+  TextDetails& operator=(const TextDetails& o) noexcept {
+    if (this != &o) {
+      TextDetails t(o);
+      clear();
+      moveFrom(t);
+    }
+    return *this;
+  }
+  TextDetails& operator=(TextDetails&& o) noexcept {
+    if (this != &o) {
+      clear();
+      moveFrom(o);
+    }
+    return *this;
+  }
+  ~TextDetails() { clear(); }
+
+  [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(tag_ & 3u); }
+  [[nodiscard]] char32_t chr() const noexcept;
   // The text: the UTF-8 encoding of the character, or the string.
   [[nodiscard]] std::string string() const;
   void appendTo(std::string& out) const;
@@ -81,22 +104,60 @@ private:
     explicit StrBox(std::string v) : s(std::move(v)) {}
     std::string s;
   };
-  static constexpr std::size_t kInPlace = 16;
+  using StrRef = zelbase::Ref<const StrBox>;
+  // How the text is kept: one character, a short string in place, a shared longer string,
+  // or a run of one character.
+  enum class Form : std::uint8_t { Chr,
+                                   InPlace,
+                                   Boxed,
+                                   Run };
+  static constexpr std::size_t kInPlace = 14;
   static TextDetails makeString(Kind k, std::string&& s);
+  [[nodiscard]] Form form() const noexcept { return static_cast<Form>(tag_ >> 2); }
+  void setTag(Kind k, Form f) noexcept { tag_ = static_cast<std::uint8_t>(static_cast<unsigned>(k) | static_cast<unsigned>(f) << 2); }
+  [[nodiscard]] const StrRef& boxed() const noexcept { return *std::launder(reinterpret_cast<const StrRef*>(b_)); }
+  [[nodiscard]] std::int64_t runLength() const noexcept;
+  // The fields of o; a shared string takes a count of its own (copy) or o's (move, which
+  // leaves o the empty string in place).
+  void copyFrom(const TextDetails& o) noexcept {
+    if (o.form() == Form::Boxed) {
+      ::new (static_cast<void*>(b_)) StrRef(o.boxed());
+      length_ = o.length_;
+      tag_ = o.tag_;
+    } else {
+      std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(TextDetails));
+    }
+  }
+  void moveFrom(TextDetails& o) noexcept {
+    if (o.form() == Form::Boxed) {
+      StrRef& r = *std::launder(reinterpret_cast<StrRef*>(o.b_));
+      ::new (static_cast<void*>(b_)) StrRef(std::move(r));
+      r.~StrRef();
+      length_ = o.length_;
+      tag_ = o.tag_;
+      o.length_ = 0;
+      o.setTag(o.kind(), Form::InPlace);
+    } else {
+      std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(TextDetails));
+    }
+  }
+  // Gives the shared string's count back (the fields are then rewritten or gone).
+  void clear() noexcept {
+    if (form() == Form::Boxed) std::launder(reinterpret_cast<StrRef*>(b_))->~StrRef();
+  }
   // Str/PStr: the string, when it is one (in place or boxed) and not a run.
-  bool isString() const noexcept { return inPlace_ || str_; }
+  bool isString() const noexcept { return form() == Form::InPlace || form() == Form::Boxed; }
   std::string_view view() const noexcept {
-    return inPlace_ ? std::string_view(text_, length_) : std::string_view(str_->s);
+    return form() == Form::InPlace ? std::string_view(b_, length_) : std::string_view(boxed()->s);
   }
 
-  Kind kind_ = Kind::Chr;
-  bool inPlace_ = false;  // Str/PStr: a short string kept in `text_`
-  std::uint8_t length_ = 0;  // its length
-  char32_t chr_ = 0;  // Chr: the character; a run: the repeated character
-  std::int64_t run_ = 0;  // a run: its length
-  zelbase::Ref<const StrBox> str_;  // Str/PStr: a longer string
-  char text_[kInPlace] = {};
+  // The text in place; or the shared string's reference; or a run's length (bytes 0-7) and
+  // character (bytes 8-11); or the character of a Chr (bytes 0-3).
+  alignas(8) char b_[kInPlace] = {};
+  std::uint8_t length_ = 0;  // in place: the string's length
+  std::uint8_t tag_ = 0;  // the kind (bits 0-1) and the form (bits 2-3)
 };
+static_assert(sizeof(TextDetails) == 16);
 
 void showsPrecTextDetails(int d, const TextDetails& t, std::string& out);
 // The system's character and string literals (code points above 127 as decimal escapes).
@@ -122,6 +183,29 @@ struct AnnotOf final : AnnotBox {
 using Annot = zelbase::Ref<const AnnotBox>;
 using LAnnot = zelbase::Lazy<Annot>;
 
+// The annotation of an end marker, read as a std::optional<LAnnot> is (a truth test, `*`,
+// `->`): nothing, or a deferred annotation kept in a shared box, so that it takes one word
+// in every text item.
+class AnnotSlot {
+public:
+  AnnotSlot() noexcept = default;
+  AnnotSlot(std::nullopt_t) noexcept {}
+  AnnotSlot(LAnnot a) : box_(new Box(std::move(a))) {}
+
+  [[nodiscard]] bool has_value() const noexcept { return static_cast<bool>(box_); }
+  explicit operator bool() const noexcept { return static_cast<bool>(box_); }
+  // Only when an annotation is held.
+  [[nodiscard]] const LAnnot& operator*() const noexcept { return box_->annot; }
+  const LAnnot* operator->() const noexcept { return &box_->annot; }
+
+private:
+  struct Box : zelbase::RefCounted, zelbase::PoolAllocated<Box> {
+    explicit Box(LAnnot a) : annot(std::move(a)) {}
+    LAnnot annot;
+  };
+  zelbase::Ref<const Box> box_;
+};
+
 // One text item of a document: an annotation start, text with its width, or an annotation
 // end carrying the (deferred) annotation.
 struct Details {
@@ -131,8 +215,9 @@ struct Details {
   Kind kind = Kind::AnnotStart;
   TextDetails text;
   std::int64_t width = 0;
-  std::optional<LAnnot> annot;  // AnnotEnd only
+  AnnotSlot annot;  // AnnotEnd only
 };
+static_assert(sizeof(Details) == 40);
 [[nodiscard]] inline std::int64_t detailWidth(const Details& d) noexcept {
   return d.kind == Details::Kind::NoAnnot ? d.width : 0;
 }
@@ -172,26 +257,41 @@ struct Recipe : zelbase::RefCounted, zelbase::PoolAllocated<Recipe> {
   std::int64_t k = 0;  // Nest: the indentation
   zelbase::Ref<const ItemsBox> items;  // Chain, Sep, Fill, Hang (the nested second part)
   DocRef a;  // Hang: the head; Nest, Annotate: the document
-  Details end;  // Annotate: the end marker with the annotation
+  DocRef end;  // Annotate: the text item of the end marker with the annotation
 };
 
+// A node keeps the fields of its kind only: `k` (Nest), `s` (TextBeside) and `q` (Union,
+// Beside, Above) share their place.
 struct Node : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
-  Node() = default;
-  // The fields of one constructor, the deferred parts moved in.
+  // A node without parts (NoDoc).
+  explicit Node(DocKind kd) noexcept : kind(kd), k(0) {}
+  // The fields of one constructor, the deferred parts moved in (`n` for a Nest, `q0` for the
+  // kinds with two parts; the other is ignored).
   Node(DocKind kd, bool g, std::int64_t n, LDoc&& p0, LDoc&& q0);
   Node(const Details& s0, LDoc&& p0);
   Node(Details&& s0, LDoc&& p0);
+  // The same fields (a head that takes a recipe), without the recipe.
+  Node(const Node& o);
+  Node& operator=(const Node&) = delete;
+  ~Node();
+
+  [[nodiscard]] static bool hasQ(DocKind kd) noexcept {
+    return kd == DocKind::Union || kd == DocKind::Beside || kd == DocKind::Above;
+  }
 
   DocKind kind = DocKind::Empty;
   bool gap = false;  // Beside, Above
-  std::int64_t k = 0;  // Nest
   // set on the head of a combinator's result (kept beside the kind: the renderer reads both
   // first)
   zelbase::Ref<const Recipe> recipe;
-  Details s;  // TextBeside
   LDoc p;  // the child, or the first operand / alternative
-  LDoc q;  // the second operand / alternative
+  union {
+    std::int64_t k;  // Nest (0 for the kinds without a field here)
+    Details s;  // TextBeside
+    LDoc q;  // Union, Beside, Above: the second operand / alternative
+  };
 };
+static_assert(sizeof(Node) <= 80);
 
 [[nodiscard]] inline DocKind kindOf(const DocRef& d) noexcept { return d ? d->kind : DocKind::Empty; }
 

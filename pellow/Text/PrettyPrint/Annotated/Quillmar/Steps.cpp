@@ -789,7 +789,7 @@ H runRecipe(const Node* n) {
     case Recipe::Kind::Nest: return on(Op::MkNest, reduce(fromDoc(r.a.get())), argsGK(false, r.k));
     case Recipe::Kind::Annotate: {
       Args a;
-      a.ptr = &r.end;
+      a.ptr = &r.end->s;
       return textItem(&annotStartText(), later(Op::AnnotRest, fromDoc(r.a.get()), std::move(a)));
     }
   }

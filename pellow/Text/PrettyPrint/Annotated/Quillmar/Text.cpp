@@ -20,19 +20,19 @@ namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
 TextDetails TextDetails::Chr(char32_t c) {
   TextDetails t;
-  t.kind_ = Kind::Chr;
-  t.chr_ = c;
+  t.setTag(Kind::Chr, Form::Chr);
+  std::memcpy(t.b_, &c, sizeof c);
   return t;
 }
 TextDetails TextDetails::makeString(Kind k, std::string&& s) {
   TextDetails t;
-  t.kind_ = k;
   if (s.size() <= kInPlace) {
-    t.inPlace_ = true;
+    t.setTag(k, Form::InPlace);
     t.length_ = static_cast<std::uint8_t>(s.size());
-    std::memcpy(t.text_, s.data(), s.size());
+    std::memcpy(t.b_, s.data(), s.size());
   } else {
-    t.str_ = zelbase::Ref<const StrBox>(new StrBox(std::move(s)));
+    ::new (static_cast<void*>(t.b_)) StrRef(new StrBox(std::move(s)));
+    t.setTag(k, Form::Boxed);
   }
   return t;
 }
@@ -40,10 +40,26 @@ TextDetails TextDetails::Str(std::string s) { return makeString(Kind::Str, std::
 TextDetails TextDetails::PStr(std::string s) { return makeString(Kind::PStr, std::move(s)); }
 TextDetails TextDetails::StrRun(std::int64_t n, char c) {
   TextDetails t;
-  t.kind_ = Kind::Str;
-  t.chr_ = static_cast<unsigned char>(c);
-  t.run_ = n > 0 ? n : 0;
+  t.setTag(Kind::Str, Form::Run);
+  const std::int64_t len = n > 0 ? n : 0;
+  const char32_t ch = static_cast<unsigned char>(c);
+  std::memcpy(t.b_, &len, sizeof len);
+  std::memcpy(t.b_ + sizeof len, &ch, sizeof ch);
   return t;
+}
+
+char32_t TextDetails::chr() const noexcept {
+  // a Chr's character, or a run's; 0 for a string
+  char32_t c = 0;
+  if (form() == Form::Chr) std::memcpy(&c, b_, sizeof c);
+  else if (form() == Form::Run)
+    std::memcpy(&c, b_ + sizeof(std::int64_t), sizeof c);
+  return c;
+}
+std::int64_t TextDetails::runLength() const noexcept {
+  std::int64_t n;
+  std::memcpy(&n, b_, sizeof n);
+  return n;
 }
 
 void appendUtf8(char32_t c, std::string& out) {
@@ -59,12 +75,11 @@ std::int64_t codePoints(const std::string& s) noexcept {
 }
 
 void TextDetails::appendTo(std::string& out) const {
-  if (kind_ == Kind::Chr) {
-    appendUtf8(chr_, out);
-  } else if (isString()) {
-    out += view();
-  } else {
-    out.append(static_cast<std::size_t>(run_), static_cast<char>(chr_));
+  switch (form()) {
+    case Form::Chr: appendUtf8(chr(), out); return;
+    case Form::InPlace:
+    case Form::Boxed: out += view(); return;
+    case Form::Run: out.append(static_cast<std::size_t>(runLength()), static_cast<char>(chr())); return;
   }
 }
 
@@ -75,10 +90,10 @@ std::string TextDetails::string() const {
 }
 
 bool operator==(const TextDetails& a, const TextDetails& b) {
-  if (a.kind_ != b.kind_) return false;
-  if (a.kind_ == TextDetails::Kind::Chr) return a.chr_ == b.chr_;
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == TextDetails::Kind::Chr) return a.chr() == b.chr();
   if (a.isString() && b.isString()) return a.view() == b.view();
-  if (!a.isString() && !b.isString() && a.chr_ == b.chr_) return a.run_ == b.run_;
+  if (!a.isString() && !b.isString() && a.chr() == b.chr()) return a.runLength() == b.runLength();
   return a.string() == b.string();
 }
 

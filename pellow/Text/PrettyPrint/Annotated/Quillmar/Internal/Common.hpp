@@ -81,11 +81,7 @@ inline bool lastTextItem(const Node& x) noexcept { return x.p.isReady() && !x.p.
 
 // ---- node builders
 
-inline DocRef node(DocKind kind) {
-  auto* n = new Node;
-  n->kind = kind;
-  return DocRef(n);
-}
+inline DocRef node(DocKind kind) { return DocRef(new Node(kind)); }
 
 inline const DocRef& noDocNode() {
   // Shared constants are never destroyed: they outlive every thread's release queue.
