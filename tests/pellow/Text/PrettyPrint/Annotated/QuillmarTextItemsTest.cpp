@@ -136,6 +136,43 @@ TEST(QuillmarTextItems, DocumentsKeepTheirTextsThroughEveryForm) {
   EXPECT_EQ(Q::render(Q::vcat(ds)), column);
 }
 
+// Lists of every length up to past the node pool's largest block, against plain models of
+// their layouts: joined by nothing, by spaces, by line breaks, and filled greedily.
+TEST(QuillmarTextItems, ListsOfEveryLengthLayOutTheirItems) {
+  constexpr std::size_t kWidth = 80;
+  const Q::Style st{Q::PageMode, static_cast<std::int64_t>(kWidth), 1.0f};
+  for (std::size_t n : {0, 1, 2, 3, 7, 29, 30, 31, 32, 33, 64, 200}) {
+    std::vector<Q::Doc<>> ds;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < n; ++i) {
+      words.push_back(repeat(1 + i % 9, static_cast<char>('a' + i % 26)));
+      ds.push_back(Q::text(words.back()));
+    }
+    std::string cat, spaced, lines, filled, line;
+    for (std::size_t i = 0; i < n; ++i) {
+      cat += words[i];
+      spaced += (i ? " " : "") + words[i];
+      lines += (i ? "\n" : "") + words[i];
+      if (line.empty()) {
+        line = words[i];
+      } else if (line.size() + 1 + words[i].size() <= kWidth) {
+        line += " " + words[i];
+      } else {
+        filled += line + "\n";
+        line = words[i];
+      }
+    }
+    filled += line;
+    const bool oneLine = spaced.size() <= kWidth;
+    EXPECT_EQ(Q::renderStyle(st, Q::hcat(ds)), cat) << n;
+    EXPECT_EQ(Q::renderStyle(st, Q::hsep(ds)), spaced) << n;
+    EXPECT_EQ(Q::renderStyle(st, Q::vcat(ds)), lines) << n;
+    EXPECT_EQ(Q::renderStyle(st, Q::sep(ds)), oneLine ? spaced : lines) << n;
+    EXPECT_EQ(Q::renderStyle(st, Q::cat(ds)), cat.size() <= kWidth ? cat : lines) << n;
+    EXPECT_EQ(Q::renderStyle(st, Q::fsep(ds)), filled) << n;
+  }
+}
+
 TEST(QuillmarTextItems, EndMarkersKeepTheirAnnotationsThroughCopies) {
   using AD = Q::AnnotDetails<int>;
   AD end = AD::AnnotEnd(zelbase::Lazy<int>(7));
