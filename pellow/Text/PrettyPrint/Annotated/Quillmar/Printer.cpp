@@ -100,6 +100,55 @@ bool flatExceeds(const H& u, I64 n) {
   return w.list(static_cast<const ItemsBox*>(c->a.ptr), c->a.from, c->flatG, true) == FlatR::Over;
 }
 
+// The right operands of the `<>` joins on the spine of the document printed (a join whose
+// left operand is again such a join, down to the first part that is something else),
+// innermost last. Printing goes on with an operand where the part before it ends, instead
+// of passing every text item of that part through a step that waits for its end: `p <> q`
+// is p's layout with, where it ends (Empty), q after a space when the join has one (dropping
+// q's own nests) if a text item came right before, or q as it is otherwise.
+class Joins {
+public:
+  // The joins of the document d, and the part they start with (the innermost left operand).
+  Joins(const Node* d, H& first) {
+    while (d && d->kind == DocKind::Beside && !d->recipe && d->p.isEvaluated()) {
+      items_.push_back(Item{fromLazy(d->q), d->gap, H(), H()});
+      d = d->p.force().get();
+    }
+    first = fromDoc(d);
+  }
+  // The layout that goes on at the end of a part with `depth` joins still open: the operand
+  // of the innermost one, after text or not. Made once, shared by the fit test and the
+  // printing.
+  H next(std::size_t depth, bool afterText) {
+    Item& it = items_[depth - 1];
+    if (it.reduced.empty()) it.reduced = reduce(it.q);
+    if (!afterText) return it.reduced;
+    if (it.spaced.empty()) {
+      Args a;
+      a.g = it.g;
+      it.spaced = step(Op::NilBeside, it.reduced, std::move(a));
+    }
+    return it.spaced;
+  }
+  // The same for the printing, which passes the join for good: the join lets its parts go,
+  // so that the printed part of the operand is freed as printing goes on.
+  H take(std::size_t depth, bool afterText) {
+    H h = next(depth, afterText);
+    items_[depth - 1] = Item{};
+    return h;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return items_.size(); }
+
+private:
+  struct Item {
+    H q;  // the operand
+    bool g = false;  // the join has a space
+    H reduced;  // its reduction, when made
+    H spaced;  // the same after a text item, when made
+  };
+  std::vector<Item> items_;
+};
+
 // A union cell remembers its choice for one selection state (in its unused fields).
 bool recalled(const H& u, const Sel& s, bool& first) noexcept {
   if (!u.isCell() || !u.cell()->fitKnown) return false;
@@ -131,15 +180,17 @@ inline void afterText(Sel& s, I64 width) noexcept {
 // Whether the first line of the layout the selection makes of x (in state s) fits in n
 // columns. A union met on the way is resolved first (its own test, at its own budget);
 // when that budget is the one left here, the two tests are one walk. Explicit stack.
-bool fits(I64 n, Sel s, H x, I64 r) {
+bool fits(I64 n, Sel s, H x, I64 r, Joins& joins, std::size_t depth) {
   struct Frame {
     H u;  // the union being resolved
     Sel sel;  // the state at the union
     I64 n;  // the budget left at the union
+    std::size_t depth;  // the joins open at the union
     bool same;  // its own budget was the one left: the walks are one
   };
   std::vector<Frame> stack;
   bool result;
+  bool restOfText = false;  // x is the rest after a text item
   for (;;) {
     // walk until the first line is decided
     for (;;) {
@@ -149,10 +200,16 @@ bool fits(I64 n, Sel s, H x, I64 r) {
       }
       x = force(x);
       const DocKind kind = kindOf(x);
+      if (kind == DocKind::Empty && depth > 0) {
+        // the line goes on with the operand of the innermost open join
+        x = joins.next(depth--, restOfText);
+        continue;
+      }
       if (kind == DocKind::Empty || kind == DocKind::NilAbove) {
         result = true;
         break;
       }
+      restOfText = kind == DocKind::TextBeside;
       if (kind == DocKind::NoDoc) {
         result = false;
         break;
@@ -182,7 +239,7 @@ bool fits(I64 n, Sel s, H x, I64 r) {
           x = childQ(x);
           continue;
         }
-        stack.push_back(Frame{x, s, n, own == n});
+        stack.push_back(Frame{x, s, n, depth, own == n});
         n = own;
         x = childP(x);
         continue;
@@ -199,6 +256,8 @@ bool fits(I64 n, Sel s, H x, I64 r) {
       if (f.same && result) continue;  // the first alternative fits, and so does this line
       s = f.sel;
       n = f.n;
+      depth = f.depth;
+      restOfText = false;
       x = result ? childP(f.u) : childQ(f.u);
       break;
     }
@@ -206,30 +265,40 @@ bool fits(I64 n, Sel s, H x, I64 r) {
 }
 
 // The alternative of union u the selection takes in state s.
-H choose(const H& u, const Sel& s, I64 r) {
+H choose(const H& u, const Sel& s, I64 r, Joins& joins, std::size_t depth) {
   bool first;
   if (!recalled(u, s, first)) {
     const I64 n = budget(s, r);
-    first = !flatExceeds(u, n) && fits(n, s, childP(u), r);
+    first = !flatExceeds(u, n) && fits(n, s, childP(u), r, joins, depth);
     remember(u, s, first);
   }
   return first ? childP(u) : childQ(u);
 }
 
 template <class Sink>
-void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Sink& sink) {
+void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Joins& joins, Sink& sink) {
   const ZigZag zz(mode, lineLength, ribbon);
   const Details& nl = newlineText();
   I64 k = 0;
   bool lineStart = true;
   Sel sel{false, width, 0};
+  std::size_t depth = joins.size();  // the joins still open
+  bool restOfText = false;  // x is the rest after a text item
   H x = force(cur);
   cur = H();
   for (;;) {
     H next;
     const DocKind kind = kindOf(x);
+    if (kind == DocKind::Empty && depth > 0) {
+      // the part before the innermost open join ends: its operand goes on from here
+      next = joins.take(depth--, restOfText);
+      x = H();
+      x = force(next);
+      continue;
+    }
+    restOfText = kind == DocKind::TextBeside;
     if (kind == DocKind::Union) {
-      next = choose(x, sel, ribbon);
+      next = choose(x, sel, ribbon, joins, depth);
     } else if (lineStart) {
       switch (kind) {
         case DocKind::Nest:
@@ -316,27 +385,24 @@ void easyDisplay(const Details& br, bool takeFirst, H cur, Sink& sink) {
 
 template <class Sink>
 void render(Mode mode, I64 lineLength, float ribbonsPerLine, const DocRef& d, Sink& sink) {
-  H root = fromDoc(d.get());
   switch (mode) {
-    case Mode::OneLineMode: {
-      H r = reduce(root);
-      root = H();
-      easyDisplay(spaceText(), false, std::move(r), sink);
-      return;
-    }
+    case Mode::OneLineMode:
     case Mode::LeftMode: {
-      H r = reduce(root);
-      root = H();
-      easyDisplay(newlineText(), true, std::move(r), sink);
+      H r = reduce(fromDoc(d.get()));
+      if (mode == Mode::OneLineMode) easyDisplay(spaceText(), false, std::move(r), sink);
+      else
+        easyDisplay(newlineText(), true, std::move(r), sink);
       return;
     }
     case Mode::PageMode:
     case Mode::ZigZagMode: {
       I64 r = ribbonWidth(lineLength, ribbonsPerLine);
       I64 w = mode == Mode::PageMode ? lineLength : kMax;
-      H reduced = reduce(root);
-      root = H();
-      display(mode, lineLength, r, w, std::move(reduced), sink);
+      H first;
+      Joins joins(d.get(), first);
+      H reduced = reduce(first);
+      first = H();
+      display(mode, lineLength, r, w, std::move(reduced), joins, sink);
       return;
     }
   }

@@ -436,6 +436,63 @@ TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
   }
 }
 
+// Documents whose top is a chain of `<>` and `<+>` joins (nested to the left, as brackets
+// and hand-written joins make them) around generated parts: empty parts, parts that end in
+// a nest or below a line break, groups whose choice depends on what the joins add to their
+// line, and joins made by the node constructors with an empty operand. The printer goes on
+// with each join's right operand where the part before it ends; the layout must be the
+// stepwise one, detail for detail, in the modes that select layouts.
+TEST(QuillmarLaws, JoinsAtTheTopAgreeWithStepwiseLayout) {
+  const std::uint64_t seed = 7171;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  Gen g{std::mt19937_64(seed)};
+  const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode};
+  const float ribbons[] = {1.0f, 1.5f, 2.0f, 0.5f};
+  struct Collect final : Q::core::DetailSink {
+    bool put(const Q::core::Details& x) override {
+      std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
+      if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
+      if (x.kind == Q::core::Details::Kind::AnnotEnd)
+        s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
+      out.push_back(std::move(s));
+      return true;
+    }
+    std::vector<std::string> out;
+  };
+  auto part = [&]() -> DI {
+    switch (g.pick(8)) {
+      case 0: return Q::empty();
+      case 1: return Q::nest(g.pick(7) - 3, g.doc(2));  // ends inside a nest
+      case 2: return Q::above(g.doc(2), Q::nest(g.pick(5), g.atom()));  // ends below a line break
+      case 3: return Q::sep(g.list(3));
+      case 4: return Q::fsep(g.list(3));
+      case 5: return Q::reduceDoc(g.doc(3));  // computed already
+      default: return g.doc(3);
+    }
+  };
+  for (int iter = 0; iter < 600; ++iter) {
+    SCOPED_TRACE("iteration " + std::to_string(iter));
+    DI d = part();
+    for (int j = g.pick(5); j >= 0; --j) {
+      switch (g.pick(4)) {
+        case 0: d = Q::beside(d, part()); break;
+        case 1: d = Q::besideSpace(d, part()); break;
+        // joins of the node constructors keep an empty operand
+        case 2: d = DI::Beside(d, g.pick(2) == 0, part()); break;
+        default: d = Q::brackets(d); break;
+      }
+    }
+    for (const Q::Mode mode : modes) {
+      const std::int64_t width = 1 + g.pick(40);
+      const float rb = ribbons[g.pick(4)];
+      Collect fast, stepwise;
+      Q::core::renderDetails(mode, width, rb, d.rep(), fast);
+      Q::core::renderDetailsStepwise(mode, width, rb, d.rep(), stepwise);
+      ASSERT_EQ(fast.out, stepwise.out) << "mode " << static_cast<int>(mode) << " width " << width << " ribbons " << rb;
+    }
+  }
+}
+
 // Deep groups of texts, as trees of sep, hang, fsep, cat and horizontal joins, with texts
 // of unusual widths (zero, negative, larger than the line), empty parts, and parts whose
 // one-line layout is not plain text (vertical joins, annotations, reduced documents) mixed
