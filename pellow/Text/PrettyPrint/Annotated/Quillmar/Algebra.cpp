@@ -298,9 +298,40 @@ LDoc sepNBNode(bool g, const DocRef& x, I64 k, const Items& ys);
 LDoc fill1Node(bool g, const DocRef& x, I64 k, const Items& ys);
 LDoc fillNBNode(bool g, const DocRef& x, I64 k, const Items& ys);
 
+// An item that is a last text item joined by `<>` to a computed part that is no join, no
+// nest and not empty (as `punctuate` makes them): its reduction is that text item with the
+// part as its rest, read here without making the reduced node. False for any other item.
+bool textThenPart(const DocRef& d, const Details*& s, const DocRef*& rest) {
+  if (!d || d->kind != DocKind::Beside || d->recipe || d->gap || !d->p.isEvaluated() || !d->q.isEvaluated())
+    return false;
+  const DocRef& a = d->p.force();
+  const DocRef& b = d->q.force();
+  if (!a || a->kind != DocKind::TextBeside || !lastTextItem(*a)) return false;
+  if (!b || isBesideOrAbove(b->kind) || b->kind == DocKind::Nest) return false;
+  s = &a->s;
+  rest = &b;
+  return true;
+}
+
+// sep1 and fill1 of a text item s with the rest p.
+LDoc sep1Text(bool g, const Details& s, const LDoc& p, I64 k, const Items& ys) {
+  I64 k1 = ssub(k, detailWidth(s));
+  return LDoc(TextBeside(s, later(p, [g, k1, ys](const DocRef& d) { return sepNBNode(g, d, k1, ys); })));
+}
+LDoc fill1Text(bool g, const Details& s, const LDoc& p, I64 k, const Items& ys) {
+  I64 k1 = ssub(k, detailWidth(s));
+  return LDoc(TextBeside(s, later(p, [g, k1, ys](const DocRef& d) { return fillNBNode(g, d, k1, ys); })));
+}
+
 LDoc sepItems(bool g, const Items& ys) {
   if (ys.empty()) return LDoc();
   Items rest = ys.tail();
+  const Details* s;
+  const DocRef* part;
+  if (tDepth < kDirectDepth && textThenPart(ys.head(), s, part)) {
+    DepthGuard guard;
+    return sep1Text(g, *s, LDoc(*part), 0, rest);
+  }
   return onDoc(reduceL(LDoc(ys.head())), [g, rest](const DocRef& x) { return sep1Node(g, x, 0, rest); });
 }
 
@@ -326,10 +357,7 @@ LDoc sep1Node(bool g, const DocRef& x, I64 k, const Items& ys) {
       LDoc v = vcatReduced(ys);
       return LDoc(NilAbove(later(x->p, [k, v](const DocRef& d) { return aboveNestNode(d, false, k, v); })));
     }
-    case DocKind::TextBeside: {
-      I64 k1 = ssub(k, detailWidth(x->s));
-      return LDoc(TextBeside(x->s, later(x->p, [g, k1, ys](const DocRef& d) { return sepNBNode(g, d, k1, ys); })));
-    }
+    case DocKind::TextBeside: return sep1Text(g, x->s, x->p, k, ys);
     case DocKind::Above: bad("sep1 Above");
     case DocKind::Beside: bad("sep1 Beside");
   }
@@ -353,6 +381,12 @@ LDoc sepNBNode(bool g, const DocRef& x, I64 k, const Items& ys) {
 LDoc fillItems(bool g, const Items& ys) {
   if (ys.empty()) return LDoc();
   Items rest = ys.tail();
+  const Details* s;
+  const DocRef* part;
+  if (tDepth < kDirectDepth && textThenPart(ys.head(), s, part)) {
+    DepthGuard guard;
+    return fill1Text(g, *s, LDoc(*part), 0, rest);
+  }
   return onDoc(reduceL(LDoc(ys.head())), [g, rest](const DocRef& x) { return fill1Node(g, x, 0, rest); });
 }
 
@@ -377,10 +411,7 @@ LDoc fill1Node(bool g, const DocRef& x, I64 k, const Items& ys) {
       LDoc f = fillDeferred(g, ys);
       return LDoc(NilAbove(later(x->p, [k, f](const DocRef& d) { return aboveNestNode(d, false, k, f); })));
     }
-    case DocKind::TextBeside: {
-      I64 k1 = ssub(k, detailWidth(x->s));
-      return LDoc(TextBeside(x->s, later(x->p, [g, k1, ys](const DocRef& d) { return fillNBNode(g, d, k1, ys); })));
-    }
+    case DocKind::TextBeside: return fill1Text(g, x->s, x->p, k, ys);
     case DocKind::Above: bad("fill1 Above");
     case DocKind::Beside: bad("fill1 Beside");
   }

@@ -125,6 +125,60 @@ TEST(QuillmarModel, ReductionHelpers) {
   EXPECT_EQ(widths, (std::vector<std::int64_t>{2, 3, 5}));
 }
 
+// The reduced form of a list whose items are a text joined to a part (as `punctuate` makes
+// them) is read without making each item's reduced node; walked through the public fields,
+// it must be the form of the same list whose items reduce the general way (a nest of 0
+// keeps an item's layout and takes it off that path).
+TEST(QuillmarModel, PunctuatedListsReduceAsAnyList) {
+  using K = Q::core::DocKind;
+  // the nodes of a reduced document, both alternatives of each union, to a bounded depth
+  std::function<void(const Q::core::DocRef&, int, std::string&)> shape = [&](const Q::core::DocRef& d, int depth,
+                                                                             std::string& out) {
+    if (depth == 0) return;
+    const K k = Q::core::kindOf(d);
+    out += std::to_string(static_cast<int>(k));
+    switch (k) {
+      case K::TextBeside:
+        out += "'" + d->s.text.string() + "'" + std::to_string(d->s.width);
+        shape(d->p.force(), depth - 1, out);
+        break;
+      case K::Nest:
+        out += "<" + std::to_string(d->k) + ">";
+        shape(d->p.force(), depth - 1, out);
+        break;
+      case K::NilAbove: shape(d->p.force(), depth - 1, out); break;
+      case K::Union:
+        out += "(";
+        shape(d->p.force(), depth - 1, out);
+        out += "|";
+        shape(d->q.force(), depth - 1, out);
+        out += ")";
+        break;
+      default: break;
+    }
+  };
+  const Doc<> parts[] = {Q::text("b"), Q::nest(3, Q::text("n")), Q::comma(),
+                         Doc<>::NoDoc(), Q::sep(std::vector<Doc<>>{Q::text("s"), Q::text("t")}),
+                         Q::reduceDoc(Q::above(Q::text("u"), Q::text("v"))), Q::text("")};
+  using List = Doc<> (*)(const std::vector<Doc<>>&);
+  const List lists[] = {[](const std::vector<Doc<>>& v) { return Q::sep(v); },
+                        [](const std::vector<Doc<>>& v) { return Q::cat(v); },
+                        [](const std::vector<Doc<>>& v) { return Q::fsep(v); },
+                        [](const std::vector<Doc<>>& v) { return Q::fcat(v); }};
+  for (const Doc<>& part : parts)
+    for (List list : lists) {
+      std::vector<Doc<>> joined, general;
+      for (const char* w : {"aa", "b", "cccc"}) {
+        joined.push_back(Q::beside(Q::text(w), part));
+        general.push_back(Q::nest(0, Q::beside(Q::text(w), part)));
+      }
+      std::string a, b;
+      shape(Q::reduceDoc(list(joined)).rep(), 14, a);
+      shape(Q::reduceDoc(list(general)).rep(), 14, b);
+      EXPECT_EQ(a, b);
+    }
+}
+
 TEST(QuillmarModel, InternalErrorsOfUnreducedDocuments) {
   Doc<> bad = Doc<>::TextBeside(Q::AnnotDetails<Q::NoAnnotation>::NoAnnot(Q::TextDetails::Chr(U'a'), 1),
                                 Doc<>::Beside(Q::text("b"), false, Q::text("c")));
