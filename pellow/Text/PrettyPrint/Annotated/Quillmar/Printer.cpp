@@ -180,6 +180,8 @@ inline void afterText(Sel& s, I64 width) noexcept {
 // Whether the first line of the layout the selection makes of x (in state s) fits in n
 // columns. A union met on the way is resolved first (its own test, at its own budget);
 // when that budget is the one left here, the two tests are one walk. Explicit stack.
+// kJoins: the document has joins at its top (the walk looks for their operands).
+template <bool kJoins>
 bool fits(I64 n, Sel s, H x, I64 r, Joins& joins, std::size_t depth) {
   struct Frame {
     H u;  // the union being resolved
@@ -200,7 +202,7 @@ bool fits(I64 n, Sel s, H x, I64 r, Joins& joins, std::size_t depth) {
       }
       x = force(x);
       const DocKind kind = kindOf(x);
-      if (kind == DocKind::Empty && depth > 0) {
+      if (kJoins && kind == DocKind::Empty && depth > 0) {
         // the line goes on with the operand of the innermost open join
         x = joins.next(depth--, restOfText);
         continue;
@@ -209,7 +211,7 @@ bool fits(I64 n, Sel s, H x, I64 r, Joins& joins, std::size_t depth) {
         result = true;
         break;
       }
-      restOfText = kind == DocKind::TextBeside;
+      if constexpr (kJoins) restOfText = kind == DocKind::TextBeside;
       if (kind == DocKind::NoDoc) {
         result = false;
         break;
@@ -265,17 +267,18 @@ bool fits(I64 n, Sel s, H x, I64 r, Joins& joins, std::size_t depth) {
 }
 
 // The alternative of union u the selection takes in state s.
+template <bool kJoins>
 H choose(const H& u, const Sel& s, I64 r, Joins& joins, std::size_t depth) {
   bool first;
   if (!recalled(u, s, first)) {
     const I64 n = budget(s, r);
-    first = !flatExceeds(u, n) && fits(n, s, childP(u), r, joins, depth);
+    first = !flatExceeds(u, n) && fits<kJoins>(n, s, childP(u), r, joins, depth);
     remember(u, s, first);
   }
   return first ? childP(u) : childQ(u);
 }
 
-template <class Sink>
+template <bool kJoins, class Sink>
 void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Joins& joins, Sink& sink) {
   const ZigZag zz(mode, lineLength, ribbon);
   const Details& nl = newlineText();
@@ -289,16 +292,16 @@ void display(Mode mode, I64 lineLength, I64 ribbon, I64 width, H cur, Joins& joi
   for (;;) {
     H next;
     const DocKind kind = kindOf(x);
-    if (kind == DocKind::Empty && depth > 0) {
+    if (kJoins && kind == DocKind::Empty && depth > 0) {
       // the part before the innermost open join ends: its operand goes on from here
       next = joins.take(depth--, restOfText);
       x = H();
       x = force(next);
       continue;
     }
-    restOfText = kind == DocKind::TextBeside;
+    if constexpr (kJoins) restOfText = kind == DocKind::TextBeside;
     if (kind == DocKind::Union) {
-      next = choose(x, sel, ribbon, joins, depth);
+      next = choose<kJoins>(x, sel, ribbon, joins, depth);
     } else if (lineStart) {
       switch (kind) {
         case DocKind::Nest:
@@ -402,7 +405,9 @@ void render(Mode mode, I64 lineLength, float ribbonsPerLine, const DocRef& d, Si
       Joins joins(d.get(), first);
       H reduced = reduce(first);
       first = H();
-      display(mode, lineLength, r, w, std::move(reduced), joins, sink);
+      if (joins.size() == 0) display<false>(mode, lineLength, r, w, std::move(reduced), joins, sink);
+      else
+        display<true>(mode, lineLength, r, w, std::move(reduced), joins, sink);
       return;
     }
   }
