@@ -95,7 +95,22 @@ public:
   [[nodiscard]] char32_t chr() const noexcept;
   // The text: the UTF-8 encoding of the character, or the string.
   [[nodiscard]] std::string string() const;
-  void appendTo(std::string& out) const;
+  void appendTo(std::string& out) const {
+    // short strings and ASCII characters (most items) here, the others out of line
+    if (form() == Form::InPlace) {
+      out.append(b_, length_);
+      return;
+    }
+    if (form() == Form::Chr) {
+      char32_t c;
+      std::memcpy(&c, b_, sizeof c);
+      if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return;
+      }
+    }
+    appendOther(out);
+  }
 
   friend bool operator==(const TextDetails& a, const TextDetails& b);
 
@@ -117,6 +132,7 @@ private:
   void setTag(Kind k, Form f) noexcept { tag_ = static_cast<std::uint8_t>(static_cast<unsigned>(k) | static_cast<unsigned>(f) << 2); }
   [[nodiscard]] const StrRef& boxed() const noexcept { return *std::launder(reinterpret_cast<const StrRef*>(b_)); }
   [[nodiscard]] std::int64_t runLength() const noexcept;
+  void appendOther(std::string& out) const;
   // The fields of o; a shared string takes a count of its own (copy) or o's (move, which
   // leaves o the empty string in place).
   void copyFrom(const TextDetails& o) noexcept {

@@ -74,7 +74,7 @@ std::int64_t codePoints(const std::string& s) noexcept {
   return n;
 }
 
-void TextDetails::appendTo(std::string& out) const {
+void TextDetails::appendOther(std::string& out) const {
   switch (form()) {
     case Form::Chr: appendUtf8(chr(), out); return;
     case Form::InPlace:
