@@ -140,14 +140,18 @@ public:
   IntMap(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> entries);
   IntMap(const IntMap& o) noexcept : w_(o.w_) { retain(w_); }
   IntMap(IntMap&& o) noexcept : w_(std::exchange(o.w_, 0)) {}
-  ~IntMap() { drop(w_); }
+  ~IntMap() {
+    if (w_ != 0) drop(w_);
+  }
   IntMap& operator=(const IntMap& o) noexcept {
     retain(o.w_);
-    drop(std::exchange(w_, o.w_));
+    if (const std::uintptr_t old = std::exchange(w_, o.w_); old != 0) drop(old);
     return *this;
   }
   IntMap& operator=(IntMap&& o) noexcept {
-    if (this != &o) drop(std::exchange(w_, std::exchange(o.w_, 0)));
+    if (this != &o) {
+      if (const std::uintptr_t old = std::exchange(w_, std::exchange(o.w_, 0)); old != 0) drop(old);
+    }
     return *this;
   }
 
@@ -193,6 +197,7 @@ public:
 private:
   explicit IntMap(std::uintptr_t w) noexcept : w_(w) {}
   static void retain(std::uintptr_t w) noexcept;
+  // Gives back the count held through w (never 0).
   static void drop(std::uintptr_t w) noexcept;
 
   // The root's address, its lowest bit set when it is a Tip; 0 for the empty map.
@@ -293,7 +298,7 @@ template <class V>
 void IntMap<V>::drop(std::uintptr_t w) noexcept {
   if ((w & 1) != 0) {
     zelbase::Ref<const TipNode<V>> r(reinterpret_cast<const TipNode<V>*>(w - 1), zelbase::adoptCount);
-  } else if (w != 0) {
+  } else {
     zelbase::Ref<const BinNode<V>> r(reinterpret_cast<const BinNode<V>*>(w), zelbase::adoptCount);
   }
 }

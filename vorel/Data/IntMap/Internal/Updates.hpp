@@ -62,10 +62,10 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
     n = childOn(k, n);
   }
   while (d > 0) {
-    NodePtr<V> p = path[--d];
-    if (zeroW(k, p->mask())) acc = binN(p->key(), p->mask(), std::move(acc), p->right());
-    else
-      acc = binN(p->key(), p->mask(), p->left(), std::move(acc));
+    const BinNode<V>* p = path[--d].bin();
+    const bool right = !zeroW(k, p->mask());
+    acc = right ? binN(p->prefix(), p->mask(), p->kids[0], std::move(acc))
+                : binN(p->prefix(), p->mask(), std::move(acc), p->kids[1]);
   }
   return acc;
 }
