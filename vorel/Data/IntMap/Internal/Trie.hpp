@@ -565,7 +565,7 @@ public:
   };
 
   Iterator() noexcept = default;
-  Iterator(NodePtr<V> root, bool atEnd) : root_(root) {
+  Iterator(NodePtr<V> root, bool atEnd) : root_(root), rootSwaps_(negRoot(root)) {
     if (root && !atEnd) descend(root, true);
   }
 
@@ -623,10 +623,10 @@ private:
   NodePtr<V> leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
   // The child visited first / second in signed order: only the root can swap them.
   NodePtr<V> first(NodePtr<V> n) const noexcept {
-    return (n == root_ && s(n->mask()) < 0) ? n->right().node() : n->left().node();
+    return (rootSwaps_ && n == root_) ? n->right().node() : n->left().node();
   }
   NodePtr<V> second(NodePtr<V> n) const noexcept {
-    return (n == root_ && s(n->mask()) < 0) ? n->left().node() : n->right().node();
+    return (rootSwaps_ && n == root_) ? n->left().node() : n->right().node();
   }
   void push(NodePtr<V> n) {
     // A trie built by the map's operations is at most 65 nodes deep; one put together
@@ -643,6 +643,7 @@ private:
   }
 
   NodePtr<V> root_ = nullptr;
+  bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
   std::array<NodePtr<V>, 66> path_{};
   int depth_ = 0;
 };
