@@ -112,6 +112,10 @@ inline void destroyIteratively(void* object, void (*destroy)(void*) noexcept) no
 // Marks a node fresh from `new` that no other reference can see yet.
 struct FreshNode {};
 inline constexpr FreshNode freshNode{};
+// Marks a count already held on a node (one given up through Ref::release()), which the new
+// reference takes over.
+struct AdoptCount {};
+inline constexpr AdoptCount adoptCount{};
 
 template <class T>
 class Ref {
@@ -127,6 +131,8 @@ public:
   Ref(T* p, FreshNode) noexcept : p_(p) {
     if (p) static_cast<const RefCounted*>(p)->refs_.store(1, std::memory_order_relaxed);
   }
+  // Takes over a count already held on `p`.
+  Ref(T* p, AdoptCount) noexcept : p_(p) {}
   Ref(const Ref& o) noexcept : p_(o.p_) { retain(p_); }
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   // A reference to a derived node converts to one to its base only when the base's

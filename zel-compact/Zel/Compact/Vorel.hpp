@@ -675,8 +675,8 @@ private:
     checkNode(n->right.p_, c, n->key, n->mask, true);
   }
 
-  static const Node* node(Writer& w, const typename Source::NodeType* n) {
-    return w.node<Node>(n, [&](Node& copy) {
+  static const Node* node(Writer& w, typename Source::NodeType n) {
+    return w.node<Node>(n.get(), [&](Node& copy) {
       copy.key = n->key();
       copy.mask = n->mask();
       if (n->isTip()) {

@@ -49,14 +49,14 @@ public:
   void insert(std::uint64_t k, const zelbase::Lazy<V>& x, P&& present) {
     IntMap<V>* slot = &root_;
     for (;;) {
-      const Node<V>* n = slot->node();
+      NodePtr<V> n = slot->node();
       if (!n) {
         *slot = tip<V>(k, store<Strict>(x));
         return;
       }
       if (n->isTip()) {
         if (n->key() == k) {
-          const_cast<Node<V>*>(n)->value() = present(n->value());
+          n.writableValue() = present(n->value());
           return;
         }
         const std::uint64_t other = n->key();
@@ -68,8 +68,7 @@ public:
         *slot = linkN(k, tip<V>(k, store<Strict>(x)), other, std::move(*slot));
         return;
       }
-      Node<V>* mn = const_cast<Node<V>*>(n);
-      slot = zeroW(k, n->mask()) ? &mn->left() : &mn->right();
+      slot = zeroW(k, n->mask()) ? &n.writableLeft() : &n.writableRight();
     }
   }
   IntMap<V> finish() { return std::move(root_); }
@@ -162,7 +161,7 @@ private:
   }
   // A subtree of mask m may be joined under a Bin of mask m only when its own mask is lower.
   static bool linkOk(std::uint64_t m, const IntMap<V>& t) noexcept {
-    const Node<V>* n = t.node();
+    NodePtr<V> n = t.node();
     return n && (n->isTip() || n->mask() < m);
   }
   // addMany': gathers the run at i whose keys agree with it above the bit of m.
@@ -322,7 +321,7 @@ namespace detail {
 template <class V, class G>
 std::vector<Entry<V>> rekeyed(G& g, const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(static_cast<Key>(g(intFromNat(n.key()))), n.value()); });
+  forEachAsc(m, [&](NodePtr<V> n) { out.emplace_back(static_cast<Key>(g(intFromNat(n.key()))), n.value()); });
   return out;
 }
 }  // namespace detail

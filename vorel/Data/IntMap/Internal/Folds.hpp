@@ -20,7 +20,7 @@ namespace detail {
 
 // Every leaf below n, in trie order (left before right) or reversed.
 template <class V, class F>
-void walkAsc(const Node<V>* n, F& f) {
+void walkAsc(NodePtr<V> n, F& f) {
   while (!n->isTip()) {
     walkAsc(n->left().node(), f);
     n = n->right().node();
@@ -28,7 +28,7 @@ void walkAsc(const Node<V>* n, F& f) {
   f(*n);
 }
 template <class V, class F>
-void walkDesc(const Node<V>* n, F& f) {
+void walkDesc(NodePtr<V> n, F& f) {
   while (!n->isTip()) {
     walkDesc(n->right().node(), f);
     n = n->left().node();
@@ -38,7 +38,7 @@ void walkDesc(const Node<V>* n, F& f) {
 // Every leaf in ascending / descending signed key order.
 template <class V, class F>
 void forEachAsc(const IntMap<V>& m, F&& f) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (!n) return;
   if (negRoot(n)) {
     walkAsc(n->right().node(), f);
@@ -49,7 +49,7 @@ void forEachAsc(const IntMap<V>& m, F&& f) {
 }
 template <class V, class F>
 void forEachDesc(const IntMap<V>& m, F&& f) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (!n) return;
   if (negRoot(n)) {
     walkDesc(n->left().node(), f);
@@ -102,7 +102,7 @@ template <class F, class B, class V>
     return detail::foldrLazy<B>(std::move(call), std::move(z), m);
   } else {
     B acc = std::move(z);
-    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(intFromNat(n.key()), detail::argAt<F, 1>(n.value()), std::move(acc)); });
+    detail::forEachDesc(m, [&](NodePtr<V> n) { acc = f(intFromNat(n.key()), detail::argAt<F, 1>(n.value()), std::move(acc)); });
     return acc;
   }
 }
@@ -115,7 +115,7 @@ template <class F, class B, class V>
     return detail::foldrLazy<B>(std::move(call), std::move(z), m);
   } else {
     B acc = std::move(z);
-    detail::forEachDesc(m, [&](const Node<V>& n) { acc = f(detail::argAt<F, 0>(n.value()), std::move(acc)); });
+    detail::forEachDesc(m, [&](NodePtr<V> n) { acc = f(detail::argAt<F, 0>(n.value()), std::move(acc)); });
     return acc;
   }
 }
@@ -124,13 +124,13 @@ template <class F, class B, class V>
 template <class F, class A, class V>
 [[nodiscard]] A foldlWithKey(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), intFromNat(n.key()), detail::argAt<F, 2>(n.value())); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { acc = f(std::move(acc), intFromNat(n.key()), detail::argAt<F, 2>(n.value())); });
   return acc;
 }
 template <class F, class A, class V>
 [[nodiscard]] A foldl(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = f(std::move(acc), detail::argAt<F, 1>(n.value())); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { acc = f(std::move(acc), detail::argAt<F, 1>(n.value())); });
   return acc;
 }
 // The evaluated-accumulator folds: foldr_ calls the step for the greatest key first,
@@ -140,7 +140,7 @@ template <class F, class B, class V>
 [[nodiscard]] B foldr_(F f, B z, const IntMap<V>& m) {
   B acc = std::move(z);
   detail::evaluateAcc(acc);
-  detail::forEachDesc(m, [&](const Node<V>& n) {
+  detail::forEachDesc(m, [&](NodePtr<V> n) {
     acc = f(detail::argAt<F, 0>(n.value()), std::move(acc));
     detail::evaluateAcc(acc);
   });
@@ -150,7 +150,7 @@ template <class F, class B, class V>
 [[nodiscard]] B foldrWithKey_(F f, B z, const IntMap<V>& m) {
   B acc = std::move(z);
   detail::evaluateAcc(acc);
-  detail::forEachDesc(m, [&](const Node<V>& n) {
+  detail::forEachDesc(m, [&](NodePtr<V> n) {
     acc = f(intFromNat(n.key()), detail::argAt<F, 1>(n.value()), std::move(acc));
     detail::evaluateAcc(acc);
   });
@@ -160,7 +160,7 @@ template <class F, class A, class V>
 [[nodiscard]] A foldl_(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
   detail::evaluateAcc(acc);
-  detail::forEachAsc(m, [&](const Node<V>& n) {
+  detail::forEachAsc(m, [&](NodePtr<V> n) {
     acc = f(std::move(acc), detail::argAt<F, 1>(n.value()));
     detail::evaluateAcc(acc);
   });
@@ -170,7 +170,7 @@ template <class F, class A, class V>
 [[nodiscard]] A foldlWithKey_(F f, A z, const IntMap<V>& m) {
   A acc = std::move(z);
   detail::evaluateAcc(acc);
-  detail::forEachAsc(m, [&](const Node<V>& n) {
+  detail::forEachAsc(m, [&](NodePtr<V> n) {
     acc = f(std::move(acc), intFromNat(n.key()), detail::argAt<F, 2>(n.value()));
     detail::evaluateAcc(acc);
   });
@@ -187,7 +187,7 @@ template <class F, class A, class V>
 
 namespace detail {
 template <class M, class G, class V>
-M foldMapGo(G& g, const Node<V>* n) {
+M foldMapGo(G& g, NodePtr<V> n) {
   if (n->isTip()) return g(*n);
   if (s(n->mask()) < 0)
     return zelbase::Semigroup<M>::append(foldMapGo<M>(g, n->right().node()), foldMapGo<M>(g, n->left().node()));
@@ -199,27 +199,27 @@ M foldMapGo(G& g, const Node<V>* n) {
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, Key, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMapWithKey(F f, const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<M>::mempty();
-  auto g = [&](const Node<V>& n) -> M { return M(f(intFromNat(n.key()), detail::arg<F>(n.value()))); };
+  auto g = [&](NodePtr<V> n) -> M { return M(f(intFromNat(n.key()), detail::arg<F>(n.value()))); };
   return detail::foldMapGo<M>(g, m.node());
 }
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMap(F f, const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<M>::mempty();
-  auto g = [&](const Node<V>& n) -> M { return M(f(detail::arg<F>(n.value()))); };
+  auto g = [&](NodePtr<V> n) -> M { return M(f(detail::arg<F>(n.value()))); };
   return detail::foldMapGo<M>(g, m.node());
 }
 // The values combined with their monoid, grouped as the trie is shaped.
 template <class V>
 [[nodiscard]] V fold(const IntMap<V>& m) {
   if (m.isNil()) return zelbase::Monoid<V>::mempty();
-  auto g = [](const Node<V>& n) -> V { return n.value().force(); };
+  auto g = [](NodePtr<V> n) -> V { return n.value().force(); };
   return detail::foldMapGo<V>(g, m.node());
 }
 // A strict left fold with <> from mempty.
 template <class F, class V, class M = detail::UnlazyT<std::invoke_result_t<F&, detail::ValArg<F, V>>>>
 [[nodiscard]] M foldMap_(F f, const IntMap<V>& m) {
   M acc = zelbase::Monoid<M>::mempty();
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = zelbase::Semigroup<M>::append(acc, M(f(detail::arg<F>(n.value())))); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { acc = zelbase::Semigroup<M>::append(acc, M(f(detail::arg<F>(n.value())))); });
   return acc;
 }
 // Seedless folds: f(x1, f(x2, ... xn)) and f(... f(x1, x2) ..., xn).
@@ -227,7 +227,7 @@ template <class F, class V>
 [[nodiscard]] V foldr1(F f, const IntMap<V>& m) {
   if (m.isNil()) zelbase::raiseMessage("foldr1: empty structure");
   std::optional<V> acc;
-  detail::forEachDesc(m, [&](const Node<V>& n) {
+  detail::forEachDesc(m, [&](NodePtr<V> n) {
     if (!acc) acc.emplace(n.value().force());
     else
       acc.emplace(f(n.value().force(), *acc));
@@ -238,7 +238,7 @@ template <class F, class V>
 [[nodiscard]] V foldl1(F f, const IntMap<V>& m) {
   if (m.isNil()) zelbase::raiseMessage("foldl1: empty structure");
   std::optional<V> acc;
-  detail::forEachAsc(m, [&](const Node<V>& n) {
+  detail::forEachAsc(m, [&](NodePtr<V> n) {
     if (!acc) acc.emplace(n.value().force());
     else
       acc.emplace(f(*acc, n.value().force()));
@@ -249,9 +249,9 @@ template <class F, class V>
 template <class V>
 [[nodiscard]] bool elem(const V& x, const IntMap<V>& m) {
   if (m.isNil()) return false;
-  std::vector<const Node<V>*> stack{m.node()};
+  std::vector<NodePtr<V>> stack{m.node()};
   while (!stack.empty()) {
-    const Node<V>* n = stack.back();
+    NodePtr<V> n = stack.back();
     stack.pop_back();
     if (n->isTip()) {
       if (x == n->value().force()) return true;
@@ -269,7 +269,7 @@ V extremum(const IntMap<V>& m, const char* msg, zelbase::SourceLocation where) {
   if (m.isNil()) zelbase::raise(msg, where);
   // The start value: the first leaf in signed order; then a strict left fold over the rest.
   std::optional<V> acc;
-  forEachAsc(m, [&](const Node<V>& n) {
+  forEachAsc(m, [&](NodePtr<V> n) {
     if (!acc) acc.emplace(n.value().force());
     else if constexpr (Max)
       acc.emplace(O::max(*acc, n.value().force()));
@@ -291,13 +291,13 @@ template <class V, class O = zelbase::Ord<V>>
 template <class V>
 [[nodiscard]] V sum(const IntMap<V>& m) {
   V acc = V(0);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc + n.value().force(); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { acc = acc + n.value().force(); });
   return acc;
 }
 template <class V>
 [[nodiscard]] V product(const IntMap<V>& m) {
   V acc = V(1);
-  detail::forEachAsc(m, [&](const Node<V>& n) { acc = acc * n.value().force(); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { acc = acc * n.value().force(); });
   return acc;
 }
 
@@ -308,19 +308,19 @@ template <class V>
 template <class V>
 [[nodiscard]] std::vector<zelbase::Lazy<V>> elems(const IntMap<V>& m) {
   std::vector<zelbase::Lazy<V>> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(n.value()); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { out.push_back(n.value()); });
   return out;
 }
 template <class V>
 [[nodiscard]] std::vector<Key> keys(const IntMap<V>& m) {
   std::vector<Key> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.push_back(intFromNat(n.key())); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { out.push_back(intFromNat(n.key())); });
   return out;
 }
 template <class V>
 [[nodiscard]] std::vector<Entry<V>> toAscList(const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  detail::forEachAsc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key()), n.value()); });
+  detail::forEachAsc(m, [&](NodePtr<V> n) { out.emplace_back(intFromNat(n.key()), n.value()); });
   return out;
 }
 template <class V>
@@ -334,7 +334,7 @@ template <class V>
 template <class V>
 [[nodiscard]] std::vector<Entry<V>> toDescList(const IntMap<V>& m) {
   std::vector<Entry<V>> out;
-  detail::forEachDesc(m, [&](const Node<V>& n) { out.emplace_back(intFromNat(n.key()), n.value()); });
+  detail::forEachDesc(m, [&](NodePtr<V> n) { out.emplace_back(intFromNat(n.key()), n.value()); });
   return out;
 }
 

@@ -17,7 +17,7 @@ namespace vorel::Data::IntMap::Internal {
 
 namespace detail {
 template <class V, class W, class E>
-bool equalGo(E& eq, const Node<V>* a, const Node<W>* b) {
+bool equalGo(E& eq, NodePtr<V> a, NodePtr<W> b) {
   for (;;) {
     if (!a || !b) return !a && !b;
     if (a->isTip() != b->isTip()) return false;
@@ -141,9 +141,9 @@ template <class V>
 struct NFData<vorel::Data::IntMap::Internal::IntMap<V>> {
   static void rnf(const vorel::Data::IntMap::Internal::IntMap<V>& m) {
     if (m.isNil()) return;
-    std::vector<const vorel::Data::IntMap::Internal::Node<V>*> stack{m.node()};
+    std::vector<vorel::Data::IntMap::Internal::NodePtr<V>> stack{m.node()};
     while (!stack.empty()) {
-      const auto* n = stack.back();
+      const auto n = stack.back();
       stack.pop_back();
       if (n->isTip()) {
         zelbase::rnf(n->value().force());

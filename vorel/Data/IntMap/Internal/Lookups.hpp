@@ -22,20 +22,20 @@ namespace detail {
 // is selected without a branch: the side is as good as random, and choosing the address
 // of the read from the tag would put a second load on the path of every level.
 template <class V>
-const Node<V>* selectChild(std::uint64_t k, std::uint64_t m, const Node<V>* n) noexcept {
-  const auto* b = static_cast<const BinNode<V>*>(n);
-  const auto l = reinterpret_cast<std::uintptr_t>(b->kids[0].node());
-  const auto r = reinterpret_cast<std::uintptr_t>(b->kids[1].node());
+NodePtr<V> selectChild(std::uint64_t k, std::uint64_t m, NodePtr<V> n) noexcept {
+  const BinNode<V>* b = n.bin();
+  const std::uintptr_t l = b->kids[0].node().word();
+  const std::uintptr_t r = b->kids[1].node().word();
   const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & m) != 0);
-  return reinterpret_cast<const Node<V>*>((l & ~right) | (r & right));
+  return NodePtr<V>((l & ~right) | (r & right));
 }
 template <class V>
-const Node<V>* childOn(std::uint64_t k, const Node<V>* n) noexcept {
+NodePtr<V> childOn(std::uint64_t k, NodePtr<V> n) noexcept {
   return selectChild(k, n->mask(), n);
 }
 // The bit descent: the zero test at every Bin, the key compared at the leaf.
 template <class V>
-const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
+NodePtr<V> lookupNode(std::uint64_t k, NodePtr<V> n) noexcept {
   if (!n) return nullptr;
   while (!n->isTip()) n = childOn(k, n);
   return n->key() == k ? n : nullptr;
@@ -48,21 +48,26 @@ const Node<V>* lookupNode(std::uint64_t k, const Node<V>* n) noexcept {
 // whose key differs, so the answer is the same and a present key pays for no test. The
 // root's prefix is tested once, so a key beyond the map's range stops there.
 template <class V>
-[[gnu::always_inline]] inline const Node<V>* findNode(std::uint64_t k, const Node<V>* n) noexcept {
+[[gnu::always_inline]] inline NodePtr<V> findNode(std::uint64_t k, NodePtr<V> n) noexcept {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!n) return nullptr;
-  std::uint64_t tag = n->tag;
-  if (tag != 0) {
+  std::uintptr_t w = n.word();
+  if (w == 0) return nullptr;
+  if ((w & 1) == 0) {
+    std::uint64_t tag = NodePtr<V>(w).bin()->tag;
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) [[unlikely]]
       return nullptr;
-    do {
-      const auto* b = static_cast<const BinNode<V>*>(n);
-      n = KS::stepPast(k, tag, b->kids[0].node(), b->kids[1].node());
-      tag = n->tag;
-    } while (tag != 0);
+    for (;;) {
+      const BinNode<V>* b = NodePtr<V>(w).bin();
+      const char* l = reinterpret_cast<const char*>(b->kids[0].node().word());
+      const char* r = reinterpret_cast<const char*>(b->kids[1].node().word());
+      w = reinterpret_cast<std::uintptr_t>(KS::stepPast(k, tag, l, r));
+      if ((w & 1) != 0) break;
+      tag = NodePtr<V>(w).bin()->tag;
+    }
   }
-  return static_cast<const TipNode<V>*>(n)->key == k ? n : nullptr;
+  const NodePtr<V> leaf(w);
+  return leaf.tip()->key == k ? leaf : nullptr;
 }
 
 }  // namespace detail
@@ -70,7 +75,7 @@ template <class V>
 // The stored cell at k, or none.
 template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
-  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
   return n->value();
 }
@@ -94,13 +99,13 @@ namespace detail {
 template <class V>
 [[nodiscard]] V index(const IntMap<V>& m, Key k,
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) detail::missingKey(k, where);
   return n->value().force();
 }
 template <class V>
 const V& IntMap<V>::at(Key k, zelbase::SourceLocation where) const {
-  const Node<V>* n = detail::findNode(natFromInt(k), n_.get());
+  NodePtr<V> n = detail::findNode(natFromInt(k), node());
   if (!n) detail::missingKey(k, where);
   return n->value().force();
 }
@@ -119,12 +124,12 @@ template <class V>
 }
 template <class V>
 bool IntMap<V>::contains(Key k) const noexcept {
-  return detail::findNode(natFromInt(k), n_.get()) != nullptr;
+  return detail::findNode(natFromInt(k), node()) != nullptr;
 }
 // The value at k, or the default (forced only when k is absent).
 template <class V>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& d, Key k, const IntMap<V>& m) {
-  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   return n ? n->value().force() : d.force();
 }
 

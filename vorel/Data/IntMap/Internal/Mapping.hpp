@@ -21,7 +21,7 @@ template <class F, class... A>
 using ResultValue = UnlazyT<std::invoke_result_t<F&, A...>>;
 
 template <bool Strict, bool WithKey, class W, class F, class V>
-IntMap<W> mapGo(F& f, const Node<V>* n) {
+IntMap<W> mapGo(F& f, NodePtr<V> n) {
   if (n->isTip()) {
     if constexpr (Strict) {
       if constexpr (WithKey) return tip<W>(n->key(), storeResult<true, W>(f(s(n->key()), arg<F>(n->value()))));
@@ -60,7 +60,7 @@ template <class W, class V>
 [[nodiscard]] IntMap<W> replaceValues(const zelbase::Lazy<W>& v, const IntMap<V>& m) {
   if (m.isNil()) return IntMap<W>();
   struct Go {
-    static IntMap<W> run(const zelbase::Lazy<W>& c, const Node<V>* n) {
+    static IntMap<W> run(const zelbase::Lazy<W>& c, NodePtr<V> n) {
       if (n->isTip()) return detail::tip<W>(n->key(), c);
       IntMap<W> l = run(c, n->left().node());
       return detail::binN(n->key(), n->mask(), std::move(l), run(c, n->right().node()));
@@ -74,14 +74,14 @@ namespace detail {
 // The filtering walk: right subtree before left at every Bin, joined by the rule of bin.
 template <class V, class P>
 IntMap<V> filterGo(P& keep, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (n->isTip()) return keep(*n) ? t : IntMap<V>();
   IntMap<V> r = filterGo(keep, n->right());
   IntMap<V> l = filterGo(keep, n->left());
   return binNN(n->key(), n->mask(), std::move(l), std::move(r));
 }
 template <class W, class V, class G>
-IntMap<W> mapMaybeGo(G& g, const Node<V>* n) {
+IntMap<W> mapMaybeGo(G& g, NodePtr<V> n) {
   if (n->isTip()) {
     std::optional<zelbase::Lazy<W>> y = g(*n);
     return y ? tip<W>(n->key(), std::move(*y)) : IntMap<W>();
@@ -92,7 +92,7 @@ IntMap<W> mapMaybeGo(G& g, const Node<V>* n) {
 }
 template <class V, class P>
 Utils::Containers::Internal::StrictPair::StrictPair<IntMap<V>, IntMap<V>> partitionGo(P& keep, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (n->isTip()) {
     if (keep(*n)) return {t, IntMap<V>()};
     return {IntMap<V>(), t};
@@ -103,7 +103,7 @@ Utils::Containers::Internal::StrictPair::StrictPair<IntMap<V>, IntMap<V>> partit
           binNN(n->key(), n->mask(), std::move(l.second), std::move(r.second))};
 }
 template <class B, class C, class V, class G>
-Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> mapEitherGo(G& g, const Node<V>* n) {
+Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> mapEitherGo(G& g, NodePtr<V> n) {
   if (n->isTip()) return g(*n);
   auto r = mapEitherGo<B, C>(g, n->right().node());
   auto l = mapEitherGo<B, C>(g, n->left().node());
@@ -121,7 +121,7 @@ struct OptValueOf {
 template <bool Strict, class W, class F, class V>
 IntMap<W> mapMaybeImpl(F& f, const IntMap<V>& m) {
   if (m.isNil()) return IntMap<W>();
-  auto g = [&](const Node<V>& n) -> std::optional<zelbase::Lazy<W>> {
+  auto g = [&](NodePtr<V> n) -> std::optional<zelbase::Lazy<W>> {
     auto r = f(s(n.key()), arg<F>(n.value()));
     if (!r) return std::nullopt;
     return storeResult<Strict, W>(*std::move(r));
@@ -132,7 +132,7 @@ IntMap<W> mapMaybeImpl(F& f, const IntMap<V>& m) {
 template <bool Strict, class B, class C, class F, class V>
 std::pair<IntMap<B>, IntMap<C>> mapEitherImpl(F& f, const IntMap<V>& m) {
   if (m.isNil()) return {};
-  auto g = [&](const Node<V>& n) -> Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> {
+  auto g = [&](NodePtr<V> n) -> Utils::Containers::Internal::StrictPair::StrictPair<IntMap<B>, IntMap<C>> {
     auto e = f(s(n.key()), arg<F>(n.value()));
     if (e.isLeft()) return {tip<B>(n.key(), storeResult<Strict, B>(e.fromLeft())), IntMap<C>()};
     return {IntMap<B>(), tip<C>(n.key(), storeResult<Strict, C>(e.fromRight()))};
@@ -156,13 +156,13 @@ struct EitherSides<zelbase::Either<L, R>> {
 template <class P, class V>
 [[nodiscard]] IntMap<V> filterWithKey(P p, const IntMap<V>& m) {
   if (m.isNil()) return m;
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
+  auto keep = [&](NodePtr<V> n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
   return detail::filterGo(keep, m);
 }
 template <class P, class V>
 [[nodiscard]] IntMap<V> filter(P p, const IntMap<V>& m) {
   if (m.isNil()) return m;
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(detail::arg<P>(n.value()))); };
+  auto keep = [&](NodePtr<V> n) { return static_cast<bool>(p(detail::arg<P>(n.value()))); };
   return detail::filterGo(keep, m);
 }
 template <class F, class V, class W = detail::OptValue<std::invoke_result_t<F&, Key, detail::ValArg<F, V>>>>
@@ -177,7 +177,7 @@ template <class F, class V, class W = detail::OptValue<std::invoke_result_t<F&, 
 template <class P, class V>
 [[nodiscard]] std::pair<IntMap<V>, IntMap<V>> partitionWithKey(P p, const IntMap<V>& m) {
   if (m.isNil()) return {};
-  auto keep = [&](const Node<V>& n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
+  auto keep = [&](NodePtr<V> n) { return static_cast<bool>(p(intFromNat(n.key()), detail::arg<P>(n.value()))); };
   auto r = detail::partitionGo(keep, m);
   return {std::move(r.first), std::move(r.second)};
 }
@@ -203,7 +203,7 @@ namespace detail {
 // decide what it is handed), `call` calls it. Strict evaluates each new value, then the new
 // accumulator when it is a cell.
 template <bool Strict, bool Asc, class W, class F, bool WithKey, class A, class V>
-IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, const Node<V>* n) {
+IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, NodePtr<V> n) {
   if (n->isTip()) {
     if constexpr (zelbase::isLazy<A>) {
       auto r = call(MapI::detail::accArg<F>(acc), s(n->key()), MapI::detail::accValueArg<F, WithKey>(n->value()));
@@ -235,7 +235,7 @@ IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, const Node
 // an accumulator that needs it is demanded, once per entry.
 template <bool Asc, class W, class R, class F, bool WithKey, class T, class V>
 IntMap<W> mapAccumDeferGo(const std::shared_ptr<MapI::detail::AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc,
-                          const Node<V>* n) {
+                          NodePtr<V> n) {
   if (n->isTip()) {
     zelbase::Lazy<R> step = MapI::detail::deferAccStep<R>(call, acc, s(n->key()), n->value());
     acc = zelbase::Lazy<T>::apply([](const R& r) { return MapI::detail::valueOrCell<T>(r.first); }, step);
@@ -301,7 +301,7 @@ namespace detail {
 
 // The traversal: actions in ascending signed key order (the root's negative half first).
 template <bool Strict, bool Maybe, class C, class W, class F, class V>
-auto traverseGo(F& f, const Node<V>* n) -> zelbase::Apply<C, IntMap<W>> {
+auto traverseGo(F& f, NodePtr<V> n) -> zelbase::Apply<C, IntMap<W>> {
   using A = zelbase::Applicative<C>;
   if (n->isTip()) {
     const std::uint64_t k = n->key();

@@ -224,7 +224,7 @@ namespace detail {
 template <class C, class X, class P>
 auto filterAGo(P& p, const IntMap<X>& t) -> zelbase::Apply<C, IntMap<X>> {
   using A = zelbase::Applicative<C>;
-  const Node<X>* n = t.node();
+  NodePtr<X> n = t.node();
   if (n->isTip()) {
     return zelbase::Functor<C>::fmap([t](const auto& b) { return static_cast<bool>(b) ? t : IntMap<X>(); },
                                      p(s(n->key()), arg<P>(n->value())));
@@ -547,9 +547,9 @@ struct TacticWalk {
   const Comb& c;
 
   R go(const IntMap<X>& t1, const IntMap<Y>& t2) const {
-    const Node<Y>* b = t2.node();
+    NodePtr<Y> b = t2.node();
     if (!b) return c.sub1(t1);
-    const Node<X>* a = t1.node();
+    NodePtr<X> a = t1.node();
     if (!a) return c.sub2(t2);
     if (a->isTip()) return merge2(a->key(), a->value(), t2);
     if (b->isTip()) return merge1(b->key(), b->value(), t1);
@@ -577,7 +577,7 @@ struct TacticWalk {
   }
   // The first map's lone leaf (k1, x1) against a part t of the second map.
   R merge2(std::uint64_t k1, const zelbase::Lazy<X>& x1, const IntMap<Y>& t) const {
-    const Node<Y>* b = t.node();
+    NodePtr<Y> b = t.node();
     if (!b) return c.single1(k1, x1);
     if (b->isTip()) return c.tips(k1, x1, b->key(), b->value());
     if (nomatchW(k1, b->key(), b->mask())) return c.join(
@@ -589,7 +589,7 @@ struct TacticWalk {
   }
   // The second map's lone leaf (k2, x2) against a part t of the first map.
   R merge1(std::uint64_t k2, const zelbase::Lazy<Y>& x2, const IntMap<X>& t) const {
-    const Node<X>* a = t.node();
+    NodePtr<X> a = t.node();
     if (!a) return c.single2(k2, x2);
     if (a->isTip()) return c.tips(a->key(), a->value(), k2, x2);
     if (nomatchW(k2, a->key(), a->mask())) return c.join(

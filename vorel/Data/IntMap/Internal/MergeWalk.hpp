@@ -43,7 +43,7 @@ inline constexpr const char* misplacedMessage =
 // prefix k and mask m stood.
 template <class C>
 void checkPlaced(const IntMap<C>& r, std::uint64_t k, std::uint64_t m) {
-  const Node<C>* n = r.node();
+  NodePtr<C> n = r.node();
   if (!n) return;
   bool ok;
   if (m == 0) ok = n->isTip() && n->key() == k;
@@ -120,10 +120,10 @@ struct Walk {
   }
 
   IntMap<C> go(const IntMap<A>& t1, const IntMap<B>& t2) {
-    const Node<A>* a = t1.node();
+    NodePtr<A> a = t1.node();
     if (!a) return one2(t2);
     if (a->isTip()) return leaf1(t1, t2);
-    const Node<B>* b = t2.node();
+    NodePtr<B> b = t2.node();
     if (!b) return one1(t1);
     if (b->isTip()) return leaf2(t2, t1);
     if (a->mask() > b->mask()) {
@@ -150,7 +150,7 @@ struct Walk {
   // The first map's leaf L against a part t of the second map.
   IntMap<C> leaf1(const IntMap<A>& L, const IntMap<B>& t) {
     const std::uint64_t k = L.node()->key();
-    const Node<B>* b = t.node();
+    NodePtr<B> b = t.node();
     if (!b) return one1(L);
     if (b->isTip()) return b->key() == k ? both(L, t) : join(k, L, b->key(), t);
     if (nomatchW(k, b->key(), b->mask())) return join(k, L, b->key(), t);
@@ -162,7 +162,7 @@ struct Walk {
   // The second map's leaf L against a part t of the first map.
   IntMap<C> leaf2(const IntMap<B>& L, const IntMap<A>& t) {
     const std::uint64_t k = L.node()->key();
-    const Node<A>* a = t.node();
+    NodePtr<A> a = t.node();
     if (!a) return one2(L);
     if (a->isTip()) return a->key() == k ? both(t, L) : join(a->key(), t, k, L);
     if (nomatchW(k, a->key(), a->mask())) return join(a->key(), t, k, L);

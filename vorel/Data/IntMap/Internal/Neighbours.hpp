@@ -19,23 +19,23 @@ namespace vorel::Data::IntMap::Internal {
 namespace detail {
 // The leaf of the least (greatest) key in trie order below n, or null for the empty map.
 template <bool Max, class V>
-const Node<V>* extremeNode(const Node<V>* n) noexcept {
+NodePtr<V> extremeNode(NodePtr<V> n) noexcept {
   if (!n) return nullptr;
   while (!n->isTip()) n = Max ? n->right().node() : n->left().node();
   return n;
 }
 template <class V>
-std::optional<Entry<V>> entryOf(const Node<V>* n) {
+std::optional<Entry<V>> entryOf(NodePtr<V> n) {
   if (!n) return std::nullopt;
   return Entry<V>(intFromNat(n->key()), n->value());
 }
 template <bool Max, class V>
-std::optional<Entry<V>> extremeEntry(const Node<V>* n) {
+std::optional<Entry<V>> extremeEntry(NodePtr<V> n) {
   return entryOf(extremeNode<Max>(n));
 }
 // The signed-order ends: below a root Bin of negative mask the negative keys are on the right.
 template <bool Max, class V>
-const Node<V>* signedExtremeNode(const Node<V>* n) noexcept {
+NodePtr<V> signedExtremeNode(NodePtr<V> n) noexcept {
   return extremeNode<Max>(negRoot(n) ? (Max ? n->left().node() : n->right().node()) : n);
 }
 }  // namespace detail
@@ -76,7 +76,7 @@ namespace detail {
 // The minimum (maximum) descent: the extreme entry and the rest of the subtree.
 template <bool Max, class V>
 View<V> viewGo(const IntMap<V>& t, zelbase::SourceLocation where) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) zelbase::raise(Max ? "maxViewWithKey_go Nil" : "minViewWithKey_go Nil", where);
   if (n->isTip()) return {intFromNat(n->key()), n->value(), IntMap<V>()};
   if constexpr (Max) {
@@ -91,7 +91,7 @@ View<V> viewGo(const IntMap<V>& t, zelbase::SourceLocation where) {
 }
 template <bool Max, class V>
 View<V> viewSure(const IntMap<V>& t, zelbase::SourceLocation where) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) zelbase::raise(Max ? "maxViewWithKeySure Nil" : "minViewWithKeySure Nil", where);
   if (negRoot(n)) {
     if constexpr (Max) {
@@ -172,7 +172,7 @@ namespace detail {
 
 template <bool Max, class V, class G>
 IntMap<V> updateExtremeGo(G& g, const IntMap<V>& t, zelbase::SourceLocation where) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) zelbase::raise(Max ? "updateMaxWithKey Nil" : "updateMinWithKey Nil", where);
   if (n->isTip()) {
     std::optional<zelbase::Lazy<V>> y = g(*n);
@@ -184,7 +184,7 @@ IntMap<V> updateExtremeGo(G& g, const IntMap<V>& t, zelbase::SourceLocation wher
 }
 template <bool Max, class V, class G>
 IntMap<V> updateExtreme(G& g, const IntMap<V>& t, zelbase::SourceLocation where) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (negRoot(n)) {
     if constexpr (Max) return binCheckLeftN(n->key(), n->mask(), updateExtremeGo<Max>(g, n->left(), where), n->right());
     else
@@ -194,7 +194,7 @@ IntMap<V> updateExtreme(G& g, const IntMap<V>& t, zelbase::SourceLocation where)
 }
 template <bool Strict, bool Max, bool WithKey, class F, class V>
 IntMap<V> updateExtremeImpl(F& f, const IntMap<V>& m, zelbase::SourceLocation where) {
-  auto g = [&](const Node<V>& n) -> std::optional<zelbase::Lazy<V>> {
+  auto g = [&](NodePtr<V> n) -> std::optional<zelbase::Lazy<V>> {
     auto r = [&] {
       if constexpr (WithKey) return f(s(n.key()), arg<F>(n.value()));
       else
@@ -237,7 +237,7 @@ namespace detail {
 // GE / GT: the search of the current subtree t with the fallback f (the nearest subtree
 // beyond t), all signed comparisons. Each gives the leaf of the entry found, or null.
 template <bool Strictly, class V>
-const Node<V>* nodeUp(Key k, const Node<V>* t, const Node<V>* fb) {
+NodePtr<V> nodeUp(Key k, NodePtr<V> t, NodePtr<V> fb) {
   for (;;) {
     if (!t) return extremeNode<false>(fb);
     if (t->isTip()) {
@@ -258,7 +258,7 @@ const Node<V>* nodeUp(Key k, const Node<V>* t, const Node<V>* fb) {
   }
 }
 template <bool Strictly, class V>
-const Node<V>* nodeDown(Key k, const Node<V>* t, const Node<V>* fb) {
+NodePtr<V> nodeDown(Key k, NodePtr<V> t, NodePtr<V> fb) {
   for (;;) {
     if (!t) return extremeNode<true>(fb);
     if (t->isTip()) {
@@ -279,22 +279,22 @@ const Node<V>* nodeDown(Key k, const Node<V>* t, const Node<V>* fb) {
   }
 }
 template <bool Strictly, class V>
-const Node<V>* nodeUpRoot(Key k, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+NodePtr<V> nodeUpRoot(Key k, const IntMap<V>& m) {
+  NodePtr<V> n = m.node();
   if (negRoot(n)) {
-    if (k >= 0) return nodeUp<Strictly>(k, n->left().node(), static_cast<const Node<V>*>(nullptr));
+    if (k >= 0) return nodeUp<Strictly>(k, n->left().node(), static_cast<NodePtr<V>>(nullptr));
     return nodeUp<Strictly>(k, n->right().node(), n->left().node());
   }
-  return nodeUp<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
+  return nodeUp<Strictly>(k, n, static_cast<NodePtr<V>>(nullptr));
 }
 template <bool Strictly, class V>
-const Node<V>* nodeDownRoot(Key k, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+NodePtr<V> nodeDownRoot(Key k, const IntMap<V>& m) {
+  NodePtr<V> n = m.node();
   if (negRoot(n)) {
-    if (k < 0) return nodeDown<Strictly>(k, n->right().node(), static_cast<const Node<V>*>(nullptr));
+    if (k < 0) return nodeDown<Strictly>(k, n->right().node(), static_cast<NodePtr<V>>(nullptr));
     return nodeDown<Strictly>(k, n->left().node(), n->right().node());
   }
-  return nodeDown<Strictly>(k, n, static_cast<const Node<V>*>(nullptr));
+  return nodeDown<Strictly>(k, n, static_cast<NodePtr<V>>(nullptr));
 }
 
 }  // namespace detail
@@ -329,27 +329,27 @@ template <class V>
 // std::optional of the owned value or pair.
 
 template <class V>
-using FoundForced = zelbase::Held<V, const Node<V>>;
+using FoundForced = zelbase::Held<V, const TipNode<V>>;
 
 template <class V>
-using FoundEntry = zelbase::HeldEntry<std::pair<Key, const V&>, const Node<V>>;
+using FoundEntry = zelbase::HeldEntry<std::pair<Key, const V&>, const TipNode<V>>;
 
 namespace detail {
 template <class V>
-FoundEntry<V> forcedEntryOf(const Node<V>* n) {
+FoundEntry<V> forcedEntryOf(NodePtr<V> n) {
   if (!n) return std::nullopt;
   const V& v = n->value().force();
-  return FoundEntry<V>(zelbase::Ref<const Node<V>>(n), std::pair<Key, const V&>(intFromNat(n->key()), v));
+  return FoundEntry<V>(zelbase::Ref<const TipNode<V>>(n.tip()), std::pair<Key, const V&>(intFromNat(n->key()), v));
 }
 }  // namespace detail
 
 // The value at k, forced, or nothing (as lookup; find raises instead).
 template <class V>
 [[nodiscard]] FoundForced<V> lookupForced(Key k, const IntMap<V>& m) {
-  const Node<V>* n = detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
   const V& v = n->value().force();
-  return FoundForced<V>(zelbase::Ref<const Node<V>>(n), v);
+  return FoundForced<V>(zelbase::Ref<const TipNode<V>>(n.tip()), v);
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupLTForced(Key k, const IntMap<V>& m) {

@@ -24,9 +24,9 @@ void linkBeside(std::uint64_t k, zelbase::Lazy<V> x, IntMap<V>& slot) {
   const std::uint64_t m = branchMaskW(k, slot.node()->key());
   const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(k, m);
   IntMap<V> other = std::move(slot);
-  Node<V>* bin = zeroW(k, m) ? ::new (mem) BinNode<V>(p, m, std::move(leaf), std::move(other))
-                             : ::new (mem) BinNode<V>(p, m, std::move(other), std::move(leaf));
-  slot = IntMap<V>(zelbase::Ref<const Node<V>>(bin, zelbase::freshNode));
+  BinNode<V>* bin = zeroW(k, m) ? ::new (mem) BinNode<V>(p, m, std::move(leaf), std::move(other))
+                                : ::new (mem) BinNode<V>(p, m, std::move(other), std::move(leaf));
+  slot = IntMap<V>::fresh(bin);
 }
 
 // insertGo on a map that the caller gives up (its map is left empty, or as it was when the
@@ -37,26 +37,25 @@ template <bool Strict, class V, class P>
 void insertOwned(std::uint64_t k, const zelbase::Lazy<V>& x, IntMap<V>& t, P& present) {
   IntMap<V>* slot = &t;
   for (;;) {
-    const Node<V>* n = slot->node();
+    NodePtr<V> n = slot->node();
     if (!n) {
       *slot = tip<V>(k, store<Strict>(x));
       return;
     }
-    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
+    if (!n.soleReference()) {
       *slot = insertGo<Strict>(k, x, *slot, present);
       return;
     }
-    auto* w = const_cast<Node<V>*>(n);
     if (n->isTip() && n->key() == k) {
-      zelbase::Lazy<V> y = present(*n);
-      w->value() = std::move(y);
+      zelbase::Lazy<V> y = present(n);
+      n.writableValue() = std::move(y);
       return;
     }
     if (n->isTip() || nomatchW(k, n->key(), n->mask())) {
       linkBeside(k, store<Strict>(x), *slot);
       return;
     }
-    slot = zeroW(k, n->mask()) ? &w->left() : &w->right();
+    slot = zeroW(k, n->mask()) ? &n.writableLeft() : &n.writableRight();
   }
 }
 
@@ -67,9 +66,9 @@ void deleteOwned(std::uint64_t k, IntMap<V>& t) {
   IntMap<V>* parentSlot = nullptr;  // the slot of the owned Bin whose child *slot is
   bool right = false;
   for (;;) {
-    const Node<V>* n = slot->node();
+    NodePtr<V> n = slot->node();
     if (!n) return;
-    if (!Utils::Containers::Internal::InPlace::soleOwner(slot->ref())) {
+    if (!n.soleReference()) {
       *slot = deleteGo(k, *slot);
     } else if (n->isTip()) {
       if (n->key() != k) return;
@@ -78,14 +77,13 @@ void deleteOwned(std::uint64_t k, IntMap<V>& t) {
       if (nomatchW(k, n->key(), n->mask())) return;
       parentSlot = slot;
       right = !zeroW(k, n->mask());
-      auto* w = const_cast<Node<V>*>(n);
-      slot = right ? &w->right() : &w->left();
+      slot = right ? &n.writableRight() : &n.writableLeft();
       continue;
     }
     // A Bin left with one child gives way to it.
     if (slot->isNil() && parentSlot) {
-      auto* parent = const_cast<Node<V>*>(parentSlot->node());
-      IntMap<V> other = std::move(right ? parent->left() : parent->right());
+      const NodePtr<V> parent = parentSlot->node();
+      IntMap<V> other = std::move(right ? parent.writableLeft() : parent.writableRight());
       *parentSlot = std::move(other);
     }
     return;
@@ -98,7 +96,7 @@ void deleteOwned(std::uint64_t k, IntMap<V>& t) {
 // the update throws.
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
-  auto present = [&](const Node<V>&) { return x; };
+  auto present = [&](NodePtr<V>) { return x; };
   detail::insertOwned<false>(natFromInt(k), x, m, present);
   return std::move(m);
 }

@@ -20,7 +20,7 @@ namespace detail {
 
 template <class V>
 SplitLookup<V> splitGo(Key k, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return {};
   if (n->isTip()) {
     const Key ky = s(n->key());
@@ -43,7 +43,7 @@ SplitLookup<V> splitGo(Key k, const IntMap<V>& t) {
 }
 template <class V>
 SplitLookup<V> splitRootRule(Key k, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (negRoot(n)) {
     if (k >= 0) {
       SplitLookup<V> r = splitGo(k, n->left());
@@ -75,7 +75,7 @@ template <class V>
 // The pieces of the root in ascending key order: its two subtrees, or the single leaf.
 template <class V>
 [[nodiscard]] std::vector<IntMap<V>> splitRoot(const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (!n) return {};
   if (n->isTip()) return {m};
   if (detail::s(n->mask()) < 0) return {n->right(), n->left()};
@@ -86,7 +86,7 @@ namespace detail {
 
 template <class V, class P>
 IntMap<V> takeWhileGo(P& q, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return t;
   if (n->isTip()) return q(s(n->key())) ? t : IntMap<V>();
   if (q(s(n->key() + n->mask()))) return binNN(n->key(), n->mask(), n->left(), takeWhileGo(q, n->right()));
@@ -94,7 +94,7 @@ IntMap<V> takeWhileGo(P& q, const IntMap<V>& t) {
 }
 template <class V, class P>
 IntMap<V> dropWhileGo(P& q, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return t;
   if (n->isTip()) return q(s(n->key())) ? IntMap<V>() : t;
   if (q(s(n->key() + n->mask()))) return dropWhileGo(q, n->right());
@@ -102,7 +102,7 @@ IntMap<V> dropWhileGo(P& q, const IntMap<V>& t) {
 }
 template <class V, class P>
 std::pair<IntMap<V>, IntMap<V>> spanGo(P& q, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return {};
   if (n->isTip()) {
     if (q(s(n->key()))) return {t, IntMap<V>()};
@@ -123,7 +123,7 @@ std::pair<IntMap<V>, IntMap<V>> spanGo(P& q, const IntMap<V>& t) {
 // asked at 0 for a map of mixed signs and at prefix + mask inside.
 template <class P, class V>
 [[nodiscard]] IntMap<V> takeWhileAntitone(P q, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (detail::negRoot(n)) {
     if (q(Key{0})) return detail::binNN(n->key(), n->mask(), detail::takeWhileGo(q, n->left()), n->right());
     return detail::takeWhileGo(q, n->right());
@@ -132,7 +132,7 @@ template <class P, class V>
 }
 template <class P, class V>
 [[nodiscard]] IntMap<V> dropWhileAntitone(P q, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (detail::negRoot(n)) {
     if (q(Key{0})) return detail::dropWhileGo(q, n->left());
     return detail::binNN(n->key(), n->mask(), n->left(), detail::dropWhileGo(q, n->right()));
@@ -141,7 +141,7 @@ template <class P, class V>
 }
 template <class P, class V>
 [[nodiscard]] std::pair<IntMap<V>, IntMap<V>> spanAntitone(P q, const IntMap<V>& m) {
-  const Node<V>* n = m.node();
+  NodePtr<V> n = m.node();
   if (detail::negRoot(n)) {
     if (q(Key{0})) {
       auto [l1, l2] = detail::spanGo(q, n->left());
@@ -161,7 +161,7 @@ namespace detail {
 inline constexpr std::uint64_t low6 = 63;
 
 template <class V>
-std::uint64_t computeBm(std::uint64_t acc, const Node<V>* n) {
+std::uint64_t computeBm(std::uint64_t acc, NodePtr<V> n) {
   while (!n->isTip()) {
     acc = computeBm(acc, n->left().node());
     n = n->right().node();
@@ -169,7 +169,7 @@ std::uint64_t computeBm(std::uint64_t acc, const Node<V>* n) {
   return acc | (std::uint64_t{1} << (n->key() & low6));
 }
 template <class V>
-IntSet keysSetGo(const Node<V>* n) {
+IntSet keysSetGo(NodePtr<V> n) {
   if (n->isTip()) return SetI::Tip(s(n->key() & ~low6), std::uint64_t{1} << (n->key() & low6));
   if ((n->mask() & low6) != 0) return SetI::Tip(s(n->key() & ~low6), computeBm(0, n));
   IntSet l = keysSetGo(n->left().node());
@@ -221,10 +221,10 @@ auto fromSetImpl(F& f, const IntSet& set) {
 
 template <class V>
 IntMap<V> lookupPrefixN(std::uint64_t kp, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   while (n) {
-    if (n->isTip()) return (n->key() & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
-    if ((n->mask() & low6) != 0) return (n->key() & ~low6) == kp ? IntMap<V>(zelbase::Ref<const Node<V>>(n)) : IntMap<V>();
+    if (n->isTip()) return (n->key() & ~low6) == kp ? IntMap<V>::shared(n) : IntMap<V>();
+    if ((n->mask() & low6) != 0) return (n->key() & ~low6) == kp ? IntMap<V>::shared(n) : IntMap<V>();
     if (nomatchW(kp, n->key(), n->mask())) return IntMap<V>();
     n = zeroW(kp, n->mask()) ? n->left().node() : n->right().node();
   }
@@ -232,7 +232,7 @@ IntMap<V> lookupPrefixN(std::uint64_t kp, const IntMap<V>& t) {
 }
 template <class V, class G>
 IntMap<V> updatePrefixN(std::uint64_t kp, const IntMap<V>& t, G& g) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return t;
   if (n->isTip() || (n->mask() & low6) != 0) return (n->key() & ~low6) == kp ? g(t) : t;
   if (nomatchW(kp, n->key(), n->mask())) return t;
@@ -241,7 +241,7 @@ IntMap<V> updatePrefixN(std::uint64_t kp, const IntMap<V>& t, G& g) {
 }
 template <class V>
 IntMap<V> restrictBMN(std::uint64_t bm, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (bm == 0 || !n) return IntMap<V>();
   if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key() & low6))) != 0 ? t : IntMap<V>();
   const std::uint64_t sh = (n->key() | n->mask()) & low6;
@@ -252,7 +252,7 @@ IntMap<V> restrictBMN(std::uint64_t bm, const IntMap<V>& t) {
 }
 template <class V>
 IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (bm == 0 || !n) return t;
   if (n->isTip()) return (bm & (std::uint64_t{1} << (n->key() & low6))) != 0 ? IntMap<V>() : t;
   const std::uint64_t sh = (n->key() | n->mask()) & low6;
@@ -264,7 +264,7 @@ IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
 
 template <class V>
 IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
-  const Node<V>* n1 = t1.node();
+  NodePtr<V> n1 = t1.node();
   if (!n1) return t1;
   if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? t1 : IntMap<V>();
   if (!t2) return IntMap<V>();
@@ -291,7 +291,7 @@ IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
 }
 template <class V>
 IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
-  const Node<V>* n1 = t1.node();
+  NodePtr<V> n1 = t1.node();
   if (!n1) return t1;
   if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? IntMap<V>() : t1;
   if (!t2) return t1;
@@ -360,8 +360,8 @@ template <class C>
 [[nodiscard]] IntMap<C> compose(const IntMap<C>& bc, const IntMap<Key>& ab) {
   if (bc.isNil()) return IntMap<C>();
   if (ab.isNil()) return IntMap<C>();
-  auto g = [&](const Node<Key>& n) -> std::optional<zelbase::Lazy<C>> {
-    const Node<C>* hit = detail::lookupNode(natFromInt(n.value().force()), bc.node());
+  auto g = [&](NodePtr<Key> n) -> std::optional<zelbase::Lazy<C>> {
+    NodePtr<C> hit = detail::lookupNode(natFromInt(n.value().force()), bc.node());
     if (!hit) return std::nullopt;
     return hit->value();
   };
@@ -373,7 +373,7 @@ template <class C>
 
 namespace detail {
 template <class V, class W>
-bool disjointGo(const Node<V>* a, const Node<W>* b) {
+bool disjointGo(NodePtr<V> a, NodePtr<W> b) {
   if (!a || !b) return true;
   if (a->isTip()) return findNode(a->key(), b) == nullptr;
   if (b->isTip()) return findNode(b->key(), a) == nullptr;
@@ -390,13 +390,13 @@ bool disjointGo(const Node<V>* a, const Node<W>* b) {
 }
 
 template <class V, class W, class Q>
-zelbase::Ordering submapCmpGo(Q& q, const Node<V>* a, const Node<W>* b) {
+zelbase::Ordering submapCmpGo(Q& q, NodePtr<V> a, NodePtr<W> b) {
   using zelbase::Ordering;
   if (!a) return b ? Ordering::LT : Ordering::EQ;
   if (a->isTip()) {
     if (!b) return Ordering::GT;
     if (b->isTip()) return (a->key() == b->key() && q(a->value(), b->value())) ? Ordering::EQ : Ordering::GT;
-    const Node<W>* hit = lookupNode(a->key(), b);
+    NodePtr<W> hit = lookupNode(a->key(), b);
     return (hit && q(a->value(), hit->value())) ? Ordering::LT : Ordering::GT;
   }
   if (!b || b->isTip()) return Ordering::GT;
@@ -414,10 +414,10 @@ zelbase::Ordering submapCmpGo(Q& q, const Node<V>* a, const Node<W>* b) {
   return l == Ordering::LT ? Ordering::LT : r;
 }
 template <class V, class W, class Q>
-bool isSubmapOfByGo(Q& q, const Node<V>* a, const Node<W>* b) {
+bool isSubmapOfByGo(Q& q, NodePtr<V> a, NodePtr<W> b) {
   if (!a) return true;
   if (a->isTip()) {
-    const Node<W>* hit = lookupNode(a->key(), b);
+    NodePtr<W> hit = lookupNode(a->key(), b);
     return hit && q(a->value(), hit->value());
   }
   if (!b || b->isTip()) return false;

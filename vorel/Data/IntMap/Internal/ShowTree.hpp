@@ -37,7 +37,7 @@ inline void showWide(bool wide, const Bars& bars, std::string& out) {
   out += "|\n";
 }
 template <class V>
-void nodeLine(const Node<V>* n, std::string& out) {
+void nodeLine(NodePtr<V> n, std::string& out) {
   if (!n) {
     out += "|";
   } else if (n->isTip()) {
@@ -51,7 +51,7 @@ void nodeLine(const Node<V>* n, std::string& out) {
   out += '\n';
 }
 template <class V>
-void showsTreeHang(bool wide, const Bars& bars, const Node<V>* n, std::string& out) {
+void showsTreeHang(bool wide, const Bars& bars, NodePtr<V> n, std::string& out) {
   showsBars(bars, out);
   nodeLine(n, out);
   if (!n || n->isTip()) return;
@@ -61,7 +61,7 @@ void showsTreeHang(bool wide, const Bars& bars, const Node<V>* n, std::string& o
   showsTreeHang(wide, withEmpty(bars), n->right().node(), out);
 }
 template <class V>
-void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const Node<V>* n, std::string& out) {
+void showsTree(bool wide, const Bars& lbars, const Bars& rbars, NodePtr<V> n, std::string& out) {
   if (!n || n->isTip()) {
     showsBars(lbars, out);
     nodeLine(n, out);

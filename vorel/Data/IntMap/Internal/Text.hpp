@@ -19,7 +19,7 @@ void liftShowsPrec(SV showValue, int d, const IntMap<V>& m, std::string& out) {
   zelbase::showParen(d > 10, out, [&] {
     out += "fromList [";
     bool first = true;
-    detail::forEachAsc(m, [&](const Node<V>& n) {
+    detail::forEachAsc(m, [&](NodePtr<V> n) {
       if (!first) out += ',';
       first = false;
       out += '(';

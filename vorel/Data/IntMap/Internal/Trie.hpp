@@ -97,7 +97,11 @@ using MapI::detail::UnlazyT;
 // Representation
 
 template <class V>
-struct Node;
+struct TipNode;
+template <class V>
+struct BinNode;
+template <class V>
+class NodePtr;
 
 template <class V>
 class IntMap;
@@ -124,8 +128,7 @@ public:
   using value_type = std::pair<Key, const V&>;
   using size_type = std::int64_t;
   using difference_type = std::ptrdiff_t;
-  using NodeType = Node<V>;
-  using NodeRef = zelbase::Ref<const NodeType>;
+  using NodeType = NodePtr<V>;
   using const_iterator = detail::Iterator<V>;
   using iterator = const_iterator;
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
@@ -133,14 +136,35 @@ public:
 
   // The empty map (Nil).
   IntMap() noexcept = default;
-  explicit IntMap(NodeRef n) noexcept : n_(std::move(n)) {}
   // The map of the listed pairs; the last pair of a key wins (fromList).
   IntMap(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> entries);
+  IntMap(const IntMap& o) noexcept : w_(o.w_) { retain(w_); }
+  IntMap(IntMap&& o) noexcept : w_(std::exchange(o.w_, 0)) {}
+  ~IntMap() {
+    if (w_ != 0) drop(w_);
+  }
+  IntMap& operator=(const IntMap& o) noexcept {
+    retain(o.w_);
+    if (const std::uintptr_t old = std::exchange(w_, o.w_); old != 0) drop(old);
+    return *this;
+  }
+  IntMap& operator=(IntMap&& o) noexcept {
+    if (this != &o) {
+      if (const std::uintptr_t old = std::exchange(w_, std::exchange(o.w_, 0)); old != 0) drop(old);
+    }
+    return *this;
+  }
 
-  [[nodiscard]] Kind kind() const noexcept;
-  [[nodiscard]] bool isNil() const noexcept { return !n_; }
-  [[nodiscard]] bool isTip() const noexcept;
-  [[nodiscard]] bool isBin() const noexcept;
+  // The map whose root is n, taking a count of its own on it.
+  [[nodiscard]] static IntMap shared(NodePtr<V> n) noexcept;
+  // The map whose root is n, taking over the node's first count (a node fresh from `new`).
+  [[nodiscard]] static IntMap fresh(TipNode<V>* n) noexcept;
+  [[nodiscard]] static IntMap fresh(BinNode<V>* n) noexcept;
+
+  [[nodiscard]] Kind kind() const noexcept { return w_ == 0 ? Kind::Nil : ((w_ & 1) != 0 ? Kind::Tip : Kind::Bin); }
+  [[nodiscard]] bool isNil() const noexcept { return w_ == 0; }
+  [[nodiscard]] bool isTip() const noexcept { return (w_ & 1) != 0; }
+  [[nodiscard]] bool isBin() const noexcept { return w_ != 0 && (w_ & 1) == 0; }
 
   // The fields of the root (only for the variant that has them).
   [[nodiscard]] Prefix prefix() const noexcept;
@@ -150,14 +174,15 @@ public:
   [[nodiscard]] const IntMap& left() const noexcept;
   [[nodiscard]] const IntMap& right() const noexcept;
 
-  [[nodiscard]] const NodeType* node() const noexcept { return n_.get(); }
-  [[nodiscard]] const NodeRef& ref() const noexcept { return n_; }
+  [[nodiscard]] NodePtr<V> node() const noexcept;
+  // The root node, for its reference count (null for the empty map).
+  [[nodiscard]] NodePtr<V> ref() const noexcept { return node(); }
   // The very same map object: the same root node, or both empty.
-  [[nodiscard]] bool same(const IntMap& o) const noexcept { return n_.get() == o.n_.get(); }
+  [[nodiscard]] bool same(const IntMap& o) const noexcept { return w_ == o.w_; }
 
   // The number of entries (a walk: the count is not stored).
   [[nodiscard]] std::int64_t size() const noexcept;
-  [[nodiscard]] bool empty() const noexcept { return !n_; }
+  [[nodiscard]] bool empty() const noexcept { return w_ == 0; }
   [[nodiscard]] bool contains(Key k) const noexcept;
   // The value at k, evaluated, as a reference into the map (valid while a map holding the
   // entry lives); raises the error of `!` when k is absent.
@@ -170,131 +195,153 @@ public:
   [[nodiscard]] const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
 private:
-  NodeRef n_;
+  explicit IntMap(std::uintptr_t w) noexcept : w_(w) {}
+  static void retain(std::uintptr_t w) noexcept;
+  // Gives back the count held through w (never 0).
+  static void drop(std::uintptr_t w) noexcept;
+
+  // The root's address, its lowest bit set when it is a Tip; 0 for the empty map.
+  std::uintptr_t w_ = 0;
 };
 
-// A node is a TipNode (a key and its value cell) or a BinNode (prefix, mask, two children);
-// both start with one word that names the variant: a Bin's prefix with its mask bit set
-// (never 0: the mask is the lowest set bit, the prefix has no bit at or below it), 0 in a
-// Tip. A Bin takes four words, one 32-byte block of the pool that no cache line boundary
-// cuts; a Tip takes three words and its cell. A descent reads one word per level to know
-// the variant, the mask and the prefix, and the chosen child from the same block.
+// A node is a TipNode (a key and its value cell) or a BinNode (prefix and mask in one tag
+// word, two children). Which one is told by the reference to it: a map (and so a Bin's
+// child) holds the node's address with its lowest bit set for a Tip, so neither node spends
+// a word on its variant and both take 32 bytes (count, one word, two words) with a value cell
+// of two words, one pool block that no cache line boundary cuts. A descent learns from the
+// child reference whether it reached a leaf before reading it. A Bin's tag is its prefix with
+// the mask bit set (never 0: the mask is the lowest set bit, the prefix has no bit at or
+// below it); a Tip's key sits at the same offset.
 template <class V>
-struct Node : zelbase::RefCounted {
-  explicit Node(std::uint64_t w) noexcept : tag(w) {}
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-
-  [[nodiscard]] bool isTip() const noexcept { return tag == 0; }
-  // The mask of a Bin; 0 for a Tip.
-  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
-  // The prefix of a Bin (the tag without its mask bit).
-  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
-  // The key of a Tip, the prefix of a Bin.
-  [[nodiscard]] inline std::uint64_t key() const noexcept;
-  // The cell of a Tip.
-  [[nodiscard]] inline const zelbase::Lazy<V>& value() const noexcept;
-  [[nodiscard]] inline zelbase::Lazy<V>& value() noexcept;
-  // The children of a Bin.
-  [[nodiscard]] inline const IntMap<V>& left() const noexcept;
-  [[nodiscard]] inline const IntMap<V>& right() const noexcept;
-  [[nodiscard]] inline IntMap<V>& left() noexcept;
-  [[nodiscard]] inline IntMap<V>& right() noexcept;
-
-  // Destroys the node as the variant it is and returns its storage.
-  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
-
-  std::uint64_t tag;
-};
-
-template <class V>
-struct TipNode final : Node<V> {
-  TipNode(std::uint64_t k, zelbase::Lazy<V> x) : Node<V>(0), key(k), value(std::move(x)) {}
+struct TipNode final : zelbase::RefCounted {
+  TipNode(std::uint64_t k, zelbase::Lazy<V> x) : key(k), value(std::move(x)) {}
+  TipNode(const TipNode&) = delete;
+  TipNode& operator=(const TipNode&) = delete;
+  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
   std::uint64_t key;
   zelbase::Lazy<V> value;
 };
 
 template <class V>
-struct BinNode final : Node<V> {
+struct BinNode final : zelbase::RefCounted {
   BinNode(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept
-      : Node<V>(p | m), kids{std::move(l), std::move(r)} {}
+      : tag(p | m), kids{std::move(l), std::move(r)} {}
+  BinNode(const BinNode&) = delete;
+  BinNode& operator=(const BinNode&) = delete;
+  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
+  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
+  std::uint64_t tag;
   IntMap<V> kids[2];
 };
 
+// A node seen through a map without a count of its own: the tagged address a map holds.
+// Reads like a pointer to the node (`n->isTip()`, `n->key()`, a truth test, comparison),
+// so walks pass it around as they would a plain pointer.
 template <class V>
-std::uint64_t Node<V>::key() const noexcept {
-  return isTip() ? static_cast<const TipNode<V>*>(this)->key : prefix();
-}
-template <class V>
-const zelbase::Lazy<V>& Node<V>::value() const noexcept {
-  return static_cast<const TipNode<V>*>(this)->value;
-}
-template <class V>
-zelbase::Lazy<V>& Node<V>::value() noexcept {
-  return static_cast<TipNode<V>*>(this)->value;
-}
-template <class V>
-const IntMap<V>& Node<V>::left() const noexcept {
-  return static_cast<const BinNode<V>*>(this)->kids[0];
-}
-template <class V>
-const IntMap<V>& Node<V>::right() const noexcept {
-  return static_cast<const BinNode<V>*>(this)->kids[1];
-}
-template <class V>
-IntMap<V>& Node<V>::left() noexcept {
-  return static_cast<BinNode<V>*>(this)->kids[0];
-}
-template <class V>
-IntMap<V>& Node<V>::right() noexcept {
-  return static_cast<BinNode<V>*>(this)->kids[1];
-}
-template <class V>
-void Node<V>::operator delete(Node* p, std::destroying_delete_t) noexcept {
-  if (p->isTip()) {
-    static_cast<TipNode<V>*>(p)->~TipNode();
-    zelbase::poolFree(p, sizeof(TipNode<V>));
-  } else {
-    static_cast<BinNode<V>*>(p)->~BinNode();
-    zelbase::poolFree(p, sizeof(BinNode<V>));
+class NodePtr {
+public:
+  NodePtr() noexcept = default;
+  NodePtr(std::nullptr_t) noexcept {}
+  explicit NodePtr(std::uintptr_t w) noexcept : w_(w) {}
+  explicit NodePtr(const TipNode<V>* t) noexcept : w_(reinterpret_cast<std::uintptr_t>(t) | 1) {}
+  explicit NodePtr(const BinNode<V>* b) noexcept : w_(reinterpret_cast<std::uintptr_t>(b)) {}
+
+  const NodePtr* operator->() const noexcept { return this; }
+  const NodePtr& operator*() const noexcept { return *this; }
+  explicit operator bool() const noexcept { return w_ != 0; }
+  friend bool operator==(NodePtr a, NodePtr b) noexcept { return a.w_ == b.w_; }
+  friend bool operator==(NodePtr a, std::nullptr_t) noexcept { return a.w_ == 0; }
+
+  [[nodiscard]] bool isTip() const noexcept { return (w_ & 1) != 0; }
+  [[nodiscard]] const TipNode<V>* tip() const noexcept { return reinterpret_cast<const TipNode<V>*>(w_ - 1); }
+  [[nodiscard]] const BinNode<V>* bin() const noexcept { return reinterpret_cast<const BinNode<V>*>(w_); }
+  // The node's address (its identity).
+  [[nodiscard]] const void* get() const noexcept { return reinterpret_cast<const void*>(w_ & ~std::uintptr_t{1}); }
+  [[nodiscard]] std::uintptr_t word() const noexcept { return w_; }
+  [[nodiscard]] const zelbase::RefCounted* counted() const noexcept {
+    return isTip() ? static_cast<const zelbase::RefCounted*>(tip()) : static_cast<const zelbase::RefCounted*>(bin());
   }
-}
+  [[nodiscard]] bool soleReference() const noexcept { return counted()->soleReference(); }
+  [[nodiscard]] std::size_t useCount() const noexcept { return counted()->useCount(); }
+
+  // The mask of a Bin; 0 for a Tip.
+  [[nodiscard]] std::uint64_t mask() const noexcept { return isTip() ? 0 : bin()->mask(); }
+  // The prefix of a Bin.
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return bin()->prefix(); }
+  // The key of a Tip, the prefix of a Bin.
+  [[nodiscard]] std::uint64_t key() const noexcept { return isTip() ? tip()->key : bin()->prefix(); }
+  // The cell of a Tip.
+  [[nodiscard]] const zelbase::Lazy<V>& value() const noexcept { return tip()->value; }
+  // The children of a Bin.
+  [[nodiscard]] const IntMap<V>& left() const noexcept { return bin()->kids[0]; }
+  [[nodiscard]] const IntMap<V>& right() const noexcept { return bin()->kids[1]; }
+
+  // Writable parts of a node that only the caller holds (nodes are never created const).
+  [[nodiscard]] zelbase::Lazy<V>& writableValue() const noexcept { return const_cast<TipNode<V>*>(tip())->value; }
+  [[nodiscard]] IntMap<V>& writableLeft() const noexcept { return const_cast<BinNode<V>*>(bin())->kids[0]; }
+  [[nodiscard]] IntMap<V>& writableRight() const noexcept { return const_cast<BinNode<V>*>(bin())->kids[1]; }
+
+private:
+  std::uintptr_t w_ = 0;
+};
 
 template <class V>
-typename IntMap<V>::Kind IntMap<V>::kind() const noexcept {
-  return !n_ ? Kind::Nil : (n_->isTip() ? Kind::Tip : Kind::Bin);
+void IntMap<V>::retain(std::uintptr_t w) noexcept {
+  if ((w & 1) != 0) {
+    (void)zelbase::Ref<const TipNode<V>>(reinterpret_cast<const TipNode<V>*>(w - 1)).release();
+  } else if (w != 0) {
+    (void)zelbase::Ref<const BinNode<V>>(reinterpret_cast<const BinNode<V>*>(w)).release();
+  }
 }
 template <class V>
-bool IntMap<V>::isTip() const noexcept {
-  return n_ && n_->isTip();
+void IntMap<V>::drop(std::uintptr_t w) noexcept {
+  if ((w & 1) != 0) {
+    zelbase::Ref<const TipNode<V>> r(reinterpret_cast<const TipNode<V>*>(w - 1), zelbase::adoptCount);
+  } else {
+    zelbase::Ref<const BinNode<V>> r(reinterpret_cast<const BinNode<V>*>(w), zelbase::adoptCount);
+  }
 }
 template <class V>
-bool IntMap<V>::isBin() const noexcept {
-  return n_ && !n_->isTip();
+IntMap<V> IntMap<V>::shared(NodePtr<V> n) noexcept {
+  retain(n.word());
+  return IntMap(n.word());
+}
+template <class V>
+IntMap<V> IntMap<V>::fresh(TipNode<V>* n) noexcept {
+  return IntMap(reinterpret_cast<std::uintptr_t>(zelbase::Ref<const TipNode<V>>(n, zelbase::freshNode).release()) | 1);
+}
+template <class V>
+IntMap<V> IntMap<V>::fresh(BinNode<V>* n) noexcept {
+  return IntMap(reinterpret_cast<std::uintptr_t>(zelbase::Ref<const BinNode<V>>(n, zelbase::freshNode).release()));
+}
+template <class V>
+NodePtr<V> IntMap<V>::node() const noexcept {
+  return NodePtr<V>(w_);
 }
 template <class V>
 Prefix IntMap<V>::prefix() const noexcept {
-  return intFromNat(n_->key());
+  return intFromNat(node().key());
 }
 template <class V>
 Mask IntMap<V>::mask() const noexcept {
-  return intFromNat(n_->mask());
+  return intFromNat(node().mask());
 }
 template <class V>
 Key IntMap<V>::key() const noexcept {
-  return intFromNat(n_->key());
+  return intFromNat(node().key());
 }
 template <class V>
 const zelbase::Lazy<V>& IntMap<V>::value() const noexcept {
-  return n_->value();
+  return node().value();
 }
 template <class V>
 const IntMap<V>& IntMap<V>::left() const noexcept {
-  return n_->left();
+  return node().left();
 }
 template <class V>
 const IntMap<V>& IntMap<V>::right() const noexcept {
-  return n_->right();
+  return node().right();
 }
 
 namespace detail {
@@ -303,7 +350,7 @@ template <class V>
 IntMap<V> tip(std::uint64_t k, zelbase::Lazy<V> x) {
   void* mem = zelbase::poolAllocate(sizeof(TipNode<V>));
   try {
-    return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) TipNode<V>(k, std::move(x)), zelbase::freshNode));
+    return IntMap<V>::fresh(::new (mem) TipNode<V>(k, std::move(x)));
   } catch (...) {
     zelbase::poolFree(mem, sizeof(TipNode<V>));
     throw;
@@ -312,7 +359,7 @@ IntMap<V> tip(std::uint64_t k, zelbase::Lazy<V> x) {
 template <class V>
 IntMap<V> binN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
   void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
-  return IntMap<V>(zelbase::Ref<const Node<V>>(::new (mem) BinNode<V>(p, m, std::move(l), std::move(r)), zelbase::freshNode));
+  return IntMap<V>::fresh(::new (mem) BinNode<V>(p, m, std::move(l), std::move(r)));
 }
 // The Bin of mask m over t1 (holding p1) and t2, t1 on the side p1's bit selects.
 template <class V>
@@ -348,7 +395,7 @@ std::uint64_t keyOrPrefix(const IntMap<V>& t) noexcept {
 }
 // The root Bin carries the sign-bit mask (its right subtree holds the negative keys).
 template <class V>
-bool negRoot(const Node<V>* n) noexcept {
+bool negRoot(NodePtr<V> n) noexcept {
   return n && !n->isTip() && s(n->mask()) < 0;
 }
 
@@ -427,7 +474,7 @@ template <class V>
 
 namespace detail {
 template <class V>
-std::int64_t sizeGo(const Node<V>* n) noexcept {
+std::int64_t sizeGo(NodePtr<V> n) noexcept {
   std::int64_t c = 0;
   while (!n->isTip()) {
     c += sizeGo(n->left().node());
@@ -443,7 +490,7 @@ template <class V>
 }
 template <class V>
 std::int64_t IntMap<V>::size() const noexcept {
-  return n_ ? detail::sizeGo(n_.get()) : 0;
+  return w_ != 0 ? detail::sizeGo(node()) : 0;
 }
 
 template <class V>
@@ -518,7 +565,7 @@ public:
   };
 
   Iterator() noexcept = default;
-  Iterator(const Node<V>* root, bool atEnd) : root_(root) {
+  Iterator(NodePtr<V> root, bool atEnd) : root_(root), rootSwaps_(negRoot(root)) {
     if (root && !atEnd) descend(root, true);
   }
 
@@ -531,8 +578,8 @@ public:
 
   Iterator& operator++() {
     while (depth_ > 1) {
-      const Node<V>* child = path_[static_cast<std::size_t>(--depth_)];
-      const Node<V>* parent = path_[static_cast<std::size_t>(depth_ - 1)];
+      NodePtr<V> child = path_[static_cast<std::size_t>(--depth_)];
+      NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
       if (child == first(parent)) {
         descend(second(parent), true);
         return *this;
@@ -547,8 +594,8 @@ public:
       return *this;
     }
     while (depth_ > 1) {
-      const Node<V>* child = path_[static_cast<std::size_t>(--depth_)];
-      const Node<V>* parent = path_[static_cast<std::size_t>(depth_ - 1)];
+      NodePtr<V> child = path_[static_cast<std::size_t>(--depth_)];
+      NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
       if (child == second(parent)) {
         descend(first(parent), false);
         return *this;
@@ -573,21 +620,21 @@ public:
   }
 
 private:
-  const Node<V>* leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
+  NodePtr<V> leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
   // The child visited first / second in signed order: only the root can swap them.
-  const Node<V>* first(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask()) < 0) ? n->right().node() : n->left().node();
+  NodePtr<V> first(NodePtr<V> n) const noexcept {
+    return (rootSwaps_ && n == root_) ? n->right().node() : n->left().node();
   }
-  const Node<V>* second(const Node<V>* n) const noexcept {
-    return (n == root_ && s(n->mask()) < 0) ? n->left().node() : n->right().node();
+  NodePtr<V> second(NodePtr<V> n) const noexcept {
+    return (rootSwaps_ && n == root_) ? n->left().node() : n->right().node();
   }
-  void push(const Node<V>* n) {
+  void push(NodePtr<V> n) {
     // A trie built by the map's operations is at most 65 nodes deep; one put together
     // through the raw constructors is checked instead of overrunning the path.
     if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
     path_[static_cast<std::size_t>(depth_++)] = n;
   }
-  void descend(const Node<V>* n, bool toFirst) {
+  void descend(NodePtr<V> n, bool toFirst) {
     for (;;) {
       push(n);
       if (n->isTip()) return;
@@ -595,8 +642,9 @@ private:
     }
   }
 
-  const Node<V>* root_ = nullptr;
-  std::array<const Node<V>*, 66> path_{};
+  NodePtr<V> root_ = nullptr;
+  bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
+  std::array<NodePtr<V>, 66> path_{};
   int depth_ = 0;
 };
 
@@ -604,11 +652,11 @@ private:
 
 template <class V>
 typename IntMap<V>::const_iterator IntMap<V>::begin() const {
-  return const_iterator(n_.get(), false);
+  return const_iterator(node(), false);
 }
 template <class V>
 typename IntMap<V>::const_iterator IntMap<V>::end() const {
-  return const_iterator(n_.get(), true);
+  return const_iterator(node(), true);
 }
 
 }  // namespace vorel::Data::IntMap::Internal

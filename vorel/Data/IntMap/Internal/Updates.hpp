@@ -41,20 +41,20 @@ zelbase::Lazy<W> storeResult(X&& x) {
 // the bottom up.
 template <bool Strict, class V, class P>
 IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& t, P& present) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return tip<V>(k, store<Strict>(x));
-  std::array<const Node<V>*, 66> path;
+  std::array<NodePtr<V>, 66> path;
   std::size_t d = 0;
   IntMap<V> acc;
   for (;;) {
     if (n->isTip()) {
       if (n->key() == k) acc = tip<V>(k, present(*n));
       else
-        acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+        acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>::shared(n));
       break;
     }
     if (nomatchW(k, n->key(), n->mask())) {
-      acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>(zelbase::Ref<const Node<V>>(n)));
+      acc = linkN(k, tip<V>(k, store<Strict>(x)), n->key(), IntMap<V>::shared(n));
       break;
     }
     if (d == path.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
@@ -62,17 +62,17 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
     n = childOn(k, n);
   }
   while (d > 0) {
-    const Node<V>* p = path[--d];
-    if (zeroW(k, p->mask())) acc = binN(p->key(), p->mask(), std::move(acc), p->right());
-    else
-      acc = binN(p->key(), p->mask(), p->left(), std::move(acc));
+    const BinNode<V>* p = path[--d].bin();
+    const bool right = !zeroW(k, p->mask());
+    acc = right ? binN(p->prefix(), p->mask(), p->kids[0], std::move(acc))
+                : binN(p->prefix(), p->mask(), std::move(acc), p->kids[1]);
   }
   return acc;
 }
 
 template <class V>
 IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return t;
   if (n->isTip()) return n->key() == k ? IntMap<V>() : t;
   if (nomatchW(k, n->key(), n->mask())) return t;
@@ -85,7 +85,7 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
 // a leaf of another key. Collapse rebuilds through binCheckLeft / binCheckRight.
 template <bool PrefixTest, bool Collapse, class V, class C>
 IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   if (!n) return t;
   if (n->isTip()) {
     if (n->key() != k) return t;
@@ -111,7 +111,7 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
 // alter: decide(optional current cell) gives the optional new cell.
 template <class V, class D>
 IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
-  const Node<V>* n = t.node();
+  NodePtr<V> n = t.node();
   auto outside = [&]() -> IntMap<V> {
     std::optional<zelbase::Lazy<V>> y = decide(std::optional<zelbase::Lazy<V>>());
     if (!y) return t;
@@ -163,7 +163,7 @@ namespace detail {
 template <bool Strict, class V, class F>
 IntMap<V> insertWithKeyImpl(F& f, Key k, const zelbase::Lazy<V>& x, const IntMap<V>& m) {
   const std::uint64_t uk = natFromInt(k);
-  auto present = [&](const Node<V>& n) { return combineWithKey<Strict>(f, uk, x, n.value()); };
+  auto present = [&](NodePtr<V> n) { return combineWithKey<Strict>(f, uk, x, n.value()); };
   return insertGo<Strict>(uk, x, m, present);
 }
 
@@ -172,7 +172,7 @@ IntMap<V> insertWithKeyImpl(F& f, Key k, const zelbase::Lazy<V>& x, const IntMap
 // The map with k bound to x (the whole path rebuilt, also for a present key).
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
-  auto present = [&](const Node<V>&) { return x; };
+  auto present = [&](NodePtr<V>) { return x; };
   return detail::insertGo<false>(natFromInt(k), x, m, present);
 }
 // On a present key the deferred f(k, x, old).
@@ -191,7 +191,7 @@ template <class V, class F>
 template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> insertLookupWithKey(
     F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
-  const Node<V>* old = detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> old = detail::findNode(natFromInt(k), m.node());
   std::optional<zelbase::Lazy<V>> o;
   if (old) o = old->value();
   return {std::move(o), detail::insertWithKeyImpl<false>(f, k, x, m)};
@@ -205,14 +205,14 @@ template <class V>
 // The value y at k replaced by the deferred f(k, y).
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjustWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<Key>(k), n.value()));
   };
   return detail::updateGo<false, false>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjust(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     return std::optional<zelbase::Lazy<V>>(detail::deferApply<V>(f, std::tuple<>(), n.value()));
   };
   return detail::updateGo<false, false>(natFromInt(k), m, change);
@@ -220,12 +220,12 @@ template <class V, class F>
 // f(k, y) is applied at once; none removes the entry, a value is stored as returned.
 template <class V, class F>
 [[nodiscard]] IntMap<V> updateWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(k, detail::arg<F>(n.value()))); };
+  auto change = [&](NodePtr<V> n) { return detail::toOptCell<V>(f(k, detail::arg<F>(n.value()))); };
   return detail::updateGo<false, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> update(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value()))); };
+  auto change = [&](NodePtr<V> n) { return detail::toOptCell<V>(f(detail::arg<F>(n.value()))); };
   return detail::updateGo<false, true>(natFromInt(k), m, change);
 }
 // (the cell stored at k before the call, or none; the map of updateWithKey).
@@ -233,7 +233,7 @@ template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> updateLookupWithKey(F f, Key k,
                                                                                         const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     old = n.value();
     return detail::toOptCell<V>(f(k, detail::arg<F>(n.value())));
   };
@@ -254,7 +254,7 @@ auto alterFImpl(F& f, Key k, const IntMap<V>& m) {
   auto g = [k, m, mv](const auto& r) -> IntMap<V> {
     auto c = toOptCell<V>(r);
     if (!c) return mv ? delete_(k, m) : m;
-    auto present = [&](const Node<V>&) { return store<Strict>(*c); };
+    auto present = [&](NodePtr<V>) { return store<Strict>(*c); };
     return insertGo<false>(natFromInt(k), store<Strict>(*c), m, present);
   };
   return zelbase::fmap(std::move(g), f(optArg<F>(mv)));

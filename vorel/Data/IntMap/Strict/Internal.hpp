@@ -46,7 +46,7 @@ template <class V>
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
   zelbase::Lazy<V> c = II::detail::strictCell(x);
-  auto present = [&](const Node<V>&) { return c; };
+  auto present = [&](NodePtr<V>) { return c; };
   return II::detail::insertGo<false>(natFromInt(k), c, m, present);
 }
 // The same on a map the caller gives up: nodes on the key's path that nobody else holds
@@ -55,7 +55,7 @@ template <class V>
 template <class V>
 [[nodiscard]] IntMap<V> insert(Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, IntMap<V>&& m) {
   zelbase::Lazy<V> c = II::detail::strictCell(x);
-  auto present = [&](const Node<V>&) { return c; };
+  auto present = [&](NodePtr<V>) { return c; };
   II::detail::insertOwned<false>(natFromInt(k), c, m, present);
   return std::move(m);
 }
@@ -73,7 +73,7 @@ template <class V, class F>
 template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> insertLookupWithKey(
     F f, Key k, const std::type_identity_t<zelbase::Lazy<V>>& x, const IntMap<V>& m) {
-  const Node<V>* old = II::detail::findNode(natFromInt(k), m.node());
+  NodePtr<V> old = II::detail::findNode(natFromInt(k), m.node());
   std::optional<zelbase::Lazy<V>> o;
   if (old) o = old->value();
   return {std::move(o), II::detail::insertWithKeyImpl<true>(f, k, x, m)};
@@ -81,14 +81,14 @@ template <class V, class F>
 
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjustWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(k, II::detail::arg<F>(n.value()))));
   };
   return II::detail::updateGo<true, false>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> adjust(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     return std::optional<zelbase::Lazy<V>>(II::detail::storeResult<true, V>(f(II::detail::arg<F>(n.value()))));
   };
   return II::detail::updateGo<true, false>(natFromInt(k), m, change);
@@ -104,19 +104,19 @@ std::optional<zelbase::Lazy<V>> strictOpt(R&& r) {
 
 template <class V, class F>
 [[nodiscard]] IntMap<V> updateWithKey(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value()))); };
+  auto change = [&](NodePtr<V> n) { return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value()))); };
   return II::detail::updateGo<true, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] IntMap<V> update(F f, Key k, const IntMap<V>& m) {
-  auto change = [&](const Node<V>& n) { return detail::strictOpt<V>(f(II::detail::arg<F>(n.value()))); };
+  auto change = [&](NodePtr<V> n) { return detail::strictOpt<V>(f(II::detail::arg<F>(n.value()))); };
   return II::detail::updateGo<true, true>(natFromInt(k), m, change);
 }
 template <class V, class F>
 [[nodiscard]] std::pair<std::optional<zelbase::Lazy<V>>, IntMap<V>> updateLookupWithKey(F f, Key k,
                                                                                         const IntMap<V>& m) {
   std::optional<zelbase::Lazy<V>> old;
-  auto change = [&](const Node<V>& n) {
+  auto change = [&](NodePtr<V> n) {
     old = n.value();
     return detail::strictOpt<V>(f(k, II::detail::arg<F>(n.value())));
   };
