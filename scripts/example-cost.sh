@@ -16,7 +16,9 @@
 #   -x CXX   the compiler (default g++); -f FLAGS the optimisation flags (default
 #            "-O2 -DNDEBUG").
 #
-# Columns: the example, CPU seconds of the program, of its includes alone, and the ratio.
+# Columns: the example, CPU seconds of the program and of its includes alone (medians), their
+# ratio, and the ratio of the two smallest times (the steadier figure on a busy machine,
+# where other work only ever adds to a run's time).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=3 jobs=1 cxx=g++ opt="-O2 -DNDEBUG" incs=()
@@ -73,9 +75,13 @@ for ((r = 0; r < runs; r++)); do
 done
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '%-28s %8s %9s %6s\n' example program includes ratio
+least() { sort -n "$1" | head -1; }
+printf '%-28s %8s %9s %6s %9s\n' example program includes ratio min-ratio
 for i in "${!names[@]}"; do
   p=$(median "$work/p$((2 * i)).times")
   h=$(median "$work/p$((2 * i + 1)).times")
-  printf '%-28s %8.2f %9.2f %6.2f\n' "${names[$i]}" "$p" "$h" "$(awk -v p="$p" -v h="$h" 'BEGIN { print p / h }')"
+  pm=$(least "$work/p$((2 * i)).times")
+  hm=$(least "$work/p$((2 * i + 1)).times")
+  printf '%-28s %8.2f %9.2f %6.2f %9.2f\n' "${names[$i]}" "$p" "$h" "$(awk -v p="$p" -v h="$h" 'BEGIN { print p / h }')" \
+    "$(awk -v p="$pm" -v h="$hm" 'BEGIN { print p / h }')"
 done
