@@ -233,6 +233,20 @@ template <class T>
   return Either<std::string, T>::right(std::move(rs.front()));
 }
 
+// Compiling the readers of common types once, in a library: at global scope,
+// ZELBASE_READ_INSTANCES(extern, T) in a header declares the reader of T and the entry
+// points for T compiled elsewhere, and ZELBASE_READ_INSTANCES(, T) in one of the library's
+// .cpp files compiles them there. A program that reads a T then builds none of its parser
+// (a type's reader is most of what reading it costs to compile). T is one name: a type
+// with commas in it goes through an alias.
+#define ZELBASE_READ_INSTANCES(EXTERN, T)                                                            \
+  EXTERN template ::zelbase::ReadPrec<T> zelbase::readPrecOf<T>();                                   \
+  EXTERN template ::zelbase::ReadResults<T> zelbase::reads<T>(int, std::string_view);                \
+  EXTERN template std::vector<T> zelbase::detail::completeParses<T>(std::string_view, std::size_t*); \
+  EXTERN template T zelbase::read<T>(std::string_view);                                              \
+  EXTERN template std::optional<T> zelbase::readMaybe<T>(std::string_view);                          \
+  EXTERN template ::zelbase::Either<std::string, T> zelbase::readEither<T>(std::string_view)
+
 // ---------------------------------------------------------------------------------------
 // Numbers.
 

@@ -142,3 +142,6 @@ using Internal::stimes;
 using Internal::SeqOf;
 
 }  // namespace vorel::Data::Sequence
+
+// The readers compiled in the library.
+#include "vorel/Data/Sequence/Instantiations.hpp"

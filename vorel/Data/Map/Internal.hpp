@@ -135,3 +135,6 @@ struct std::basic_common_reference<std::pair<K, V>, vorel::Data::Map::Internal::
 #include "vorel/Data/Map/Internal/Construction.hpp"
 #include "vorel/Data/Map/Internal/Folds.hpp"
 #include "vorel/Data/Map/Internal/Mapping.hpp"
+
+// The readers compiled in the library.
+#include "vorel/Data/Map/Internal/Instantiations.hpp"

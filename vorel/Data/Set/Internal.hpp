@@ -47,3 +47,6 @@
 #include "vorel/Data/Set/Internal/Folds.hpp"
 #include "vorel/Data/Set/Internal/Instances.hpp"
 #include "vorel/Data/Set/Internal/Debug.hpp"
+
+// The readers compiled in the library.
+#include "vorel/Data/Set/Internal/Instantiations.hpp"

@@ -163,8 +163,6 @@ struct IsLayered<Layered<K, M, A>> : std::true_type {
 };
 template <class F, class X>
 [[nodiscard]] auto mapDeferred(F f, const X& x);
-template <class K, class M, class A, class Kf>
-[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k);
 
 template <class M>
 inline constexpr bool isIdentity = std::is_same_v<M, zelbase::Identity>;
@@ -333,24 +331,35 @@ struct LiftBase : Node {
 };
 template <class K, class M>
 struct Machine;
+// The rest of a run of the layer of kind K over M, resumed with the boxed result of an
+// inner computation that is a layer of this library (the continuation of its bind).
+template <class K, class M>
+struct ResumeRest {
+  NodeRef operator()(const Val& v) const;
+  Rest rest;
+  std::shared_ptr<const typename K::Env> env;
+  Lazy<typename K::St> st;
+  Lazy<typename K::Wr> wr;
+};
 // x of the inner context; its result passed on, the registers unchanged.
 template <class K, class M, class X>
 struct LiftNode final : LiftBase<K, M> {
   using A = zelbase::ContextValue<X>;
   explicit LiftNode(X v) : x(std::move(v)) {}
   Apply<M, Outcome<K>> liftThen(Rest rest, const Regs<K>& r) const override {
-    if constexpr (IsLayered<X>::value) {
-      // Over a layer of this library the inner result is passed on as it is, unforced.
-      return bindBoxed(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const Val& v) {
-        return Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt});
-      });
-    } else {
-      return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
-        return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
-      });
-    }
+    return zelbase::Monad<M>::bind(x, [rest = std::move(rest), env = r.env, st = r.st, wr = r.wr](const A& a) {
+      return Machine<K, M>::resume(rest, box<A>(Lazy<A>(a)), Regs<K>{env, st, wr, std::nullopt});
+    });
   }
   X x;
+};
+// A computation of an inner layer of this library lifted: the node of that computation,
+// whose result is passed on as it is, unforced. One class for every result type.
+template <class K, class M>
+struct LiftLayeredNode final : LiftBase<K, M> {
+  explicit LiftLayeredNode(NodeRef n) : inner(std::move(n)) {}
+  Apply<M, Outcome<K>> liftThen(Rest rest, const Regs<K>& r) const override;
+  NodeRef inner;
 };
 
 template <class F>
@@ -445,15 +454,6 @@ template <class F, class X>
     return zelbase::Functor<zelbase::ContextTag<X>>::fmap([f = std::move(f)](const A& a) { return f(Lazy<A>(a)); },
                                                           x);
   }
-}
-
-// x, then k of its boxed result, which is handed on unforced (the bind of x's layer,
-// without the force).
-template <class K, class M, class A, class Kf>
-[[nodiscard]] auto bindBoxed(const Layered<K, M, A>& x, Kf k) {
-  using R = std::invoke_result_t<const Kf&, const Val&>;
-  return Access::make<Layered<K, M, zelbase::ContextValue<R>>>(
-      makeBind(Access::node(x), [k = std::move(k)](const Val& v) { return Access::take(k(v)); }));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -639,6 +639,17 @@ struct Machine {
   }
 };
 
+template <class K, class M>
+NodeRef ResumeRest<K, M>::operator()(const Val& v) const {
+  return Access::take(Machine<K, M>::resume(rest, v, Regs<K>{env, st, wr, std::nullopt}));
+}
+// The inner computation, then the rest of the run with its result (the bind of the inner
+// layer, without the force).
+template <class K, class M>
+Apply<M, Outcome<K>> LiftLayeredNode<K, M>::liftThen(Rest rest, const Regs<K>& r) const {
+  return Access::make<Apply<M, Outcome<K>>>(makeBind(inner, ResumeRest<K, M>{std::move(rest), r.env, r.st, r.wr}));
+}
+
 // The inner computation of m run from the registers r.
 template <class K, class M, class A>
 [[nodiscard]] Apply<M, Outcome<K>> runWith(const Layered<K, M, A>& m, Regs<K> r) {
@@ -680,6 +691,8 @@ template <class K, class M, class X>
   using A = zelbase::ContextValue<X>;
   if constexpr (isIdentity<M>) {
     return Access::make<Layered<K, M, A>>(NodeRef(new LiftNowNode<X>(std::move(x)), zelbase::freshNode));
+  } else if constexpr (IsLayered<X>::value) {
+    return Access::make<Layered<K, M, A>>(NodeRef(new LiftLayeredNode<K, M>(Access::take(std::move(x))), zelbase::freshNode));
   } else {
     return Access::make<Layered<K, M, A>>(NodeRef(new LiftNode<K, M, X>(std::move(x)), zelbase::freshNode));
   }
