@@ -32,10 +32,32 @@ namespace vorel::Data::Sequence::Internal {
 
 namespace detail {
 
-template <class V, class Split, class Leaf>
-struct SplitMapFns {
-  Split split;  // (k, const V&) -> std::pair<V, V>
-  Leaf leaf;  // (const zelbase::Lazy<V>& piece, const Elem<G>& x) -> result element
+// The caller's two steps behind one interface, so that the walk below is compiled once per
+// result, value and guide type rather than once per pair of step types.
+template <class U, class V, class G>
+struct SplitMapSteps {
+  SplitMapSteps() = default;
+  SplitMapSteps(const SplitMapSteps&) = delete;
+  SplitMapSteps& operator=(const SplitMapSteps&) = delete;
+  virtual ~SplitMapSteps() = default;
+  // (first k positions' part of v, the rest)
+  virtual std::pair<V, V> split(std::int64_t k, const V& v) const = 0;
+  // The deferred result element for guide element x: leaf(piece, x) when first used. self
+  // is this object's own owner, kept by the deferred call.
+  virtual Elem<U> leaf(const std::shared_ptr<const SplitMapSteps>& self, const zelbase::Lazy<V>& piece,
+                       const Elem<G>& x) const = 0;
+};
+
+template <class U, class V, class G, class Split, class Leaf>
+struct SplitMapFns final : SplitMapSteps<U, V, G> {
+  SplitMapFns(Split s, Leaf l) : split_(std::move(s)), leaf_(std::move(l)) {}
+  std::pair<V, V> split(std::int64_t k, const V& v) const override { return split_(k, v); }
+  Elem<U> leaf(const std::shared_ptr<const SplitMapSteps<U, V, G>>& self, const zelbase::Lazy<V>& piece,
+               const Elem<G>& x) const override {
+    return Elem<U>::defer([self, piece, x]() { return static_cast<const SplitMapFns&>(*self).leaf_(piece, x); });
+  }
+  Split split_;  // (k, const V&) -> std::pair<V, V>
+  Leaf leaf_;  // (const zelbase::Lazy<V>& piece, const Elem<G>& x) -> result element
 };
 
 template <class V>
@@ -63,7 +85,7 @@ NodeRef<U> splitMapNode(const std::shared_ptr<const Fns>& fns, const zelbase::La
 template <class U, class V, class Fns, class G, class Item>
 auto splitMapItem(const std::shared_ptr<const Fns>& fns, const zelbase::Lazy<V>& s, const Item& x) {
   if constexpr (isElemLevel<G, Item>) {
-    return Elem<U>::defer([fns, s, x]() { return fns->leaf(s, x); });
+    return fns->leaf(fns, s, x);
   } else {
     return NodeItem<U>::apply([fns, s](const NodeRef<G>& n) { return splitMapNode<U, V, Fns, G>(fns, s, n); }, x);
   }
@@ -176,8 +198,9 @@ FingerTree<U, SplitItem<U, G, Item>> splitMapTree(const std::shared_ptr<const Fn
 // at once; every cut and element is deferred.
 template <class U, class V, class Split, class Leaf, class G>
 [[nodiscard]] Seq<U> splitMap(Split split, Leaf leaf, zelbase::Lazy<V> value, const Seq<G>& guide) {
-  using Fns = detail::SplitMapFns<V, Split, Leaf>;
-  auto fns = std::make_shared<const Fns>(Fns{std::move(split), std::move(leaf)});
+  using Fns = detail::SplitMapSteps<U, V, G>;
+  std::shared_ptr<const Fns> fns =
+      std::make_shared<const detail::SplitMapFns<U, V, G, Split, Leaf>>(std::move(split), std::move(leaf));
   return Seq<U>(detail::splitMapTree<U, V, Fns, G, Elem<G>>(fns, value, guide.tree()));
 }
 
