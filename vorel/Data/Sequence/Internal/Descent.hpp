@@ -234,18 +234,41 @@ template <class T>
   }
 }
 
+// Where an element sits: a cell (of a digit or a leaf of cells), or a value of a leaf of
+// values.
+template <class T>
+struct SlotAddr {
+  const Elem<T>* cell;
+  const typename Node<T>::Value* value;  // when cell is null
+
+  // The element, evaluated.
+  const T& force() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (!cell) return *value;
+    }
+    return cell->force();
+  }
+  // The slot as a cell: the cell itself, or a ready copy of the value.
+  Elem<T> copy() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (!cell) return Elem<T>(*value);
+    }
+    return *cell;
+  }
+};
+
 // The element slot at position i of a non-empty element-level record (0 <= i < size): one
 // loop down the middles, then one down the nodes. The middles and nodes on the path are
 // forced, as by lookupTree.
 template <class T>
-const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
-  if (r->single) return r->pr[0];
+SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
+  if (r->single) return {&r->pr[0], nullptr};
   const int np = r->npr;
-  if (i < np) return r->pr[i];
+  if (i < np) return {&r->pr[i], nullptr};
   const std::int64_t spm = r->size - r->nsf;
   if (i >= spm) {
     if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
-    return r->sf[i - spm];
+    return {&r->sf[i - spm], nullptr};
   }
   std::int64_t o = i - np;
   const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o);
@@ -256,8 +279,12 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1
-                                           : o];
+  const int j = o <= 0 ? 0 : o >= n->arity ? n->arity - 1
+                                           : static_cast<int>(o);
+  if constexpr (unboxedLeaves<T>) {
+    if (n->leaf == kValueLeaf) return {nullptr, n->values() + j};
+  }
+  return {&n->u.e[j], nullptr};
 }
 
 // A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
@@ -268,6 +295,8 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
 template <class T>
 class SeqWalk {
 public:
+  using Value = typename Node<T>::Value;
+
   SeqWalk() noexcept = default;
   SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) noexcept : root_(root), pos_(pos) {}
   SeqWalk(const SeqWalk& o) noexcept { copyFrom(o); }
@@ -276,7 +305,17 @@ public:
     return *this;
   }
 
-  const Elem<T>* current() const noexcept { return cur_; }
+  // The element reached, evaluated; only at a slot.
+  const T& value() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (values_) return *reinterpret_cast<const Value*>(cur_);
+    }
+    return reinterpret_cast<const Elem<T>*>(cur_)->force();
+  }
+  // The slot reached: a cell, or (atValue()) a value of a leaf of values.
+  bool atValue() const noexcept { return values_; }
+  const Elem<T>& cell() const noexcept { return *reinterpret_cast<const Elem<T>*>(cur_); }
+  const Value& rawValue() const noexcept { return *reinterpret_cast<const Value*>(cur_); }
   std::int64_t position() const noexcept { return pos_; }
 
   void first() { seek(0); }
@@ -292,14 +331,14 @@ public:
     const int np = r->pr.size();
     if (r->single) {
       push(r, Kind::Top, 0, 2);
-      enterRun(r->pr.data(), 1, 0);
+      enterCells(r->pr.data(), 1, 0);
       return;
     }
     const int ns = r->sf.size();
     const int nslots = np + 1 + ns;
     if (p < np) {
       push(r, Kind::Top, p, nslots);
-      enterRun(r->pr.data(), np, static_cast<int>(p));
+      enterCells(r->pr.data(), np, static_cast<int>(p));
       return;
     }
     const std::int64_t spm = r->size - ns;
@@ -307,7 +346,7 @@ public:
       if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
       const int k = static_cast<int>(p - spm);
       push(r, Kind::Top, np + 1 + k, nslots);
-      enterRun(r->sf.data(), ns, k);
+      enterCells(r->sf.data(), ns, k);
       return;
     }
     push(r, Kind::Top, np, nslots);
@@ -328,7 +367,7 @@ public:
         const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1
                                                                   : o);
         push(n, Kind::Node, j, n->arity);
-        enterRun(n->u.e, n->arity, j);
+        enterLeaf(n, j);
         return;
       }
       const int j = chooseChild<T>(n, o);
@@ -339,8 +378,8 @@ public:
 
   void next() {
     ++pos_;
-    if (cur_ + 1 < runEnd_) [[likely]] {
-      ++cur_;
+    if (runEnd_ - cur_ > stride_) [[likely]] {
+      cur_ += stride_;
       return;
     }
     nextRun();
@@ -348,7 +387,7 @@ public:
   void prev() {
     if (cur_ > runBegin_) [[likely]] {
       --pos_;
-      --cur_;
+      cur_ -= stride_;
       return;
     }
     if (!cur_) {
@@ -384,6 +423,8 @@ private:
     cur_ = o.cur_;
     runBegin_ = o.runBegin_;
     runEnd_ = o.runEnd_;
+    stride_ = o.stride_;
+    values_ = o.values_;
     sib_ = o.sib_;
     sibEnd_ = o.sibEnd_;
     psib_ = o.psib_;
@@ -398,13 +439,39 @@ private:
       zelbase::raise("Data.Sequence: tree too deep to walk");
     stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
   }
-  // The innermost frame's slot k of a run of n slots starting at first.
-  void enterRun(const Elem<T>* first, int n, int k) noexcept {
+  // The run of a leaf's children (cells or values), without the current slot.
+  void leafRun(const Node<T>* n) noexcept {
+    if constexpr (unboxedLeaves<T>) {
+      if (n->leaf == kValueLeaf) {
+        values_ = true;
+        stride_ = sizeof(Value);
+        runBegin_ = reinterpret_cast<const unsigned char*>(n->values());
+        runEnd_ = runBegin_ + n->arity * sizeof(Value);
+        return;
+      }
+    }
+    values_ = false;
+    stride_ = sizeof(Elem<T>);
+    runBegin_ = reinterpret_cast<const unsigned char*>(n->u.e);
+    runEnd_ = runBegin_ + n->arity * sizeof(Elem<T>);
+  }
+  // The innermost frame's slot k of a run of n cells starting at first.
+  void enterCells(const Elem<T>* first, int n, int k) noexcept {
+    values_ = false;
+    stride_ = sizeof(Elem<T>);
+    runBegin_ = reinterpret_cast<const unsigned char*>(first);
+    runEnd_ = runBegin_ + n * sizeof(Elem<T>);
+    enterAt(k);
+  }
+  // The innermost frame's slot k of the children of the leaf n.
+  void enterLeaf(const Node<T>* n, int k) noexcept {
+    leafRun(n);
+    enterAt(k);
+  }
+  void enterAt(int k) noexcept {
     Frame& f = stack_[depth_ - 1];
     f.runStart = static_cast<std::int8_t>(f.slot - k);
-    runBegin_ = first;
-    runEnd_ = first + n;
-    cur_ = first + k;
+    cur_ = runBegin_ + k * stride_;
     noteSiblings();
   }
   // The later siblings of a leaf run and of its parent (none for a run of a top digit, or
@@ -435,14 +502,16 @@ private:
   }
   void clearRun() noexcept {
     cur_ = runBegin_ = runEnd_ = nullptr;
+    stride_ = sizeof(Elem<T>);
+    values_ = false;
     sib_ = sibEnd_ = psib_ = psibEnd_ = nullptr;
   }
   // Writes the slot of the current element back into the innermost frame (and, for a leaf,
   // the slot count, which the steps between sibling leaves leave to the run).
   void leaveRun() noexcept {
     Frame& f = stack_[depth_ - 1];
-    f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
-    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEnd_ - runBegin_);
+    f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_) / stride_);
+    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>((runEnd_ - runBegin_) / stride_);
   }
 
   // Past the end of the current run. The next leaf of the same parent is entered from the
@@ -454,8 +523,8 @@ private:
       if (n->leaf) [[likely]] {
         ++sib_;
         stack_[depth_ - 1].rec = n;
-        runBegin_ = cur_ = n->u.e;
-        runEnd_ = n->u.e + n->arity;
+        leafRun(n);
+        cur_ = runBegin_;
         return;
       }
     } else if (psib_ != psibEnd_) {
@@ -482,8 +551,8 @@ private:
     stack_[depth_ - 1].rec = n;
     sib_ = parent->u.n + 1;
     sibEnd_ = parent->u.n + parent->arity;
-    runBegin_ = cur_ = n->u.e;
-    runEnd_ = n->u.e + n->arity;
+    leafRun(n);
+    cur_ = runBegin_;
     return true;
   }
   [[gnu::noinline]] void nextRunSlow() {
@@ -502,7 +571,7 @@ private:
           n = n->u.n[0].force().get();
         }
         push(n, Kind::Node, 0, n->arity);
-        enterRun(n->u.e, n->arity, 0);
+        enterLeaf(n, 0);
         return;
       }
     }
@@ -521,9 +590,8 @@ private:
           if (n->leaf) [[likely]] {
             --p.slot;
             stack_[depth_ - 1].rec = n;
-            runBegin_ = n->u.e;
-            runEnd_ = n->u.e + n->arity;
-            cur_ = runEnd_ - 1;
+            leafRun(n);
+            cur_ = runEnd_ - stride_;
             noteSiblings();
             return;
           }
@@ -541,7 +609,7 @@ private:
           n = n->u.n[n->arity - 1].force().get();
         }
         push(n, Kind::Node, n->arity - 1, n->arity);
-        enterRun(n->u.e, n->arity, n->arity - 1);
+        enterLeaf(n, n->arity - 1);
         return;
       }
     }
@@ -610,7 +678,7 @@ private:
       if (f.kind == Kind::Node) {
         const Node<T>* n = static_cast<const Node<T>*>(f.rec);
         if (n->leaf) {
-          enterRun(n->u.e, n->arity, f.slot);
+          enterLeaf(n, f.slot);
           return;
         }
         pushNode(n->u.n[f.slot].force().get(), dir);
@@ -621,11 +689,11 @@ private:
         auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
         const int np = r->pr.size();
         if (f.slot < np) {
-          enterRun(r->pr.data(), np, f.slot);
+          enterCells(r->pr.data(), np, f.slot);
           return;
         }
         if (f.slot > np) {
-          enterRun(r->sf.data(), r->sf.size(), f.slot - np - 1);
+          enterCells(r->sf.data(), r->sf.size(), f.slot - np - 1);
           return;
         }
         mid = &r->mid;
@@ -656,9 +724,13 @@ private:
 
   const TreeRec<T, Elem<T>>* root_ = nullptr;
   std::int64_t pos_ = 0;
-  const Elem<T>* cur_ = nullptr;
-  const Elem<T>* runBegin_ = nullptr;
-  const Elem<T>* runEnd_ = nullptr;
+  // The run of slots: cells, or the values of a leaf of values (`values_`), `stride_` bytes
+  // apart.
+  const unsigned char* cur_ = nullptr;
+  const unsigned char* runBegin_ = nullptr;
+  const unsigned char* runEnd_ = nullptr;
+  std::ptrdiff_t stride_ = sizeof(Elem<T>);
+  bool values_ = false;
   // When the current run is a leaf under a node: the leaf's later siblings (all leaves, as
   // every child of a node has the same height), which next() enters without the stack; the
   // parent frame's slot is written back from them before the stack is used.
@@ -688,13 +760,28 @@ public:
 
   SeqIterator() noexcept = default;
 
+  // A slot of a leaf of values has no cell in the tree: the cell iterator hands out a ready
+  // copy that it holds itself, valid until the iterator moves, reads another slot or goes.
   reference operator*() const {
-    if constexpr (Forced) return walk_.current()->force();
-    else
-      return *walk_.current();
+    if constexpr (Forced) {
+      return walk_.value();
+    } else if constexpr (unboxedLeaves<T>) {
+      if (walk_.atValue()) return stash_ = Elem<T>(walk_.rawValue());
+      return walk_.cell();
+    } else {
+      return walk_.cell();
+    }
   }
   pointer operator->() const { return &**this; }
-  reference operator[](difference_type n) const { return *(*this + n); }
+  reference operator[](difference_type n) const {
+    if constexpr (!Forced && unboxedLeaves<T>) {
+      const SeqIterator at = *this + n;
+      if (at.walk_.atValue()) return stash_ = Elem<T>(at.walk_.rawValue());
+      return at.walk_.cell();
+    } else {
+      return *(*this + n);
+    }
+  }
 
   SeqIterator& operator++() {
     walk_.next();
@@ -744,6 +831,8 @@ private:
     if (atStart) walk_.first();
   }
   SeqWalk<T> walk_;
+  struct NoStash {};
+  [[no_unique_address]] mutable std::conditional_t<!Forced && unboxedLeaves<T>, Elem<T>, NoStash> stash_;
 };
 
 }  // namespace detail

@@ -321,7 +321,7 @@ template <class T, class F>
 bool nodeEachL(const Node<T>& n, F& f) {
   if (n.leaf) {
     for (int i = 0; i < n.arity; ++i)
-      if (!f(n.u.e[i])) return false;
+      if (!f(n.elem(i))) return false;
     return true;
   }
   for (int i = 0; i < n.arity; ++i)
@@ -332,7 +332,7 @@ template <class T, class F>
 bool nodeEachR(const Node<T>& n, F& f) {
   if (n.leaf) {
     for (int i = n.arity - 1; i >= 0; --i)
-      if (!f(n.u.e[i])) return false;
+      if (!f(n.elem(i))) return false;
     return true;
   }
   for (int i = n.arity - 1; i >= 0; --i)
