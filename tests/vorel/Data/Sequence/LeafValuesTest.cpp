@@ -51,7 +51,6 @@ struct Pair16 {
 struct NoDefault {
   explicit NoDefault(int v) : v(v) {}
   int v;
-  friend bool operator==(const NoDefault&, const NoDefault&) = default;
 };
 
 static_assert(S::unboxedLeaves<int>);
