@@ -839,40 +839,48 @@ private:
 // Random access: a jump (it + n, it[n]) is one descent from the root by the cached sizes,
 // a step (++, --) moves through the current leaf; the difference and the order of two
 // iterators are those of their positions.
+//
+// A slot of a leaf of values has no cell in the tree, so where leaves can hold values the
+// cell iterator hands out the cell by value: a cell leaf's slot is its own shared cell (the
+// same cell every time), a value leaf's slot a fresh ready cell. Its reference is then a
+// prvalue, which C++20 iterators allow (random access as iterator_concept); the C++17
+// category is input. Where elements always stay in cells, the reference is the cell itself.
 template <class T, bool Forced>
 class SeqIterator {
+  static constexpr bool kCellsByValue = !Forced && unboxedLeaves<T>;
+
 public:
-  using iterator_category = std::random_access_iterator_tag;
+  // operator-> of a cell handed out by value: holds the cell for the expression.
+  struct CellArrow {
+    Elem<T> cell;
+    const Elem<T>* operator->() const noexcept { return &cell; }
+  };
+
+  using iterator_category = std::conditional_t<kCellsByValue, std::input_iterator_tag, std::random_access_iterator_tag>;
   using iterator_concept = std::random_access_iterator_tag;
   using value_type = std::conditional_t<Forced, T, Elem<T>>;
   using difference_type = std::ptrdiff_t;
-  using reference = const value_type&;
-  using pointer = const value_type*;
+  using reference = std::conditional_t<kCellsByValue, value_type, const value_type&>;
+  using pointer = std::conditional_t<kCellsByValue, CellArrow, const value_type*>;
 
   SeqIterator() noexcept = default;
 
-  // A slot of a leaf of values has no cell in the tree: the cell iterator hands out a ready
-  // copy that it holds itself, valid until the iterator moves, reads another slot or goes.
   reference operator*() const {
     if constexpr (Forced) {
       return walk_.value();
-    } else if constexpr (unboxedLeaves<T>) {
-      if (walk_.atValue()) return stash_ = Elem<T>(walk_.rawValue());
+    } else if constexpr (kCellsByValue) {
+      if (walk_.atValue()) return Elem<T>(walk_.rawValue());
       return walk_.cell();
     } else {
       return walk_.cell();
     }
   }
-  pointer operator->() const { return &**this; }
-  reference operator[](difference_type n) const {
-    if constexpr (!Forced && unboxedLeaves<T>) {
-      const SeqIterator at = *this + n;
-      if (at.walk_.atValue()) return stash_ = Elem<T>(at.walk_.rawValue());
-      return at.walk_.cell();
-    } else {
-      return *(*this + n);
-    }
+  pointer operator->() const {
+    if constexpr (kCellsByValue) return CellArrow{**this};
+    else
+      return &**this;
   }
+  reference operator[](difference_type n) const { return *(*this + n); }
 
   SeqIterator& operator++() {
     walk_.next();
@@ -922,8 +930,6 @@ private:
     if (atStart) walk_.first();
   }
   SeqWalk<T> walk_;
-  struct NoStash {};
-  [[no_unique_address]] mutable std::conditional_t<!Forced && unboxedLeaves<T>, Elem<T>, NoStash> stash_;
 };
 
 }  // namespace detail
