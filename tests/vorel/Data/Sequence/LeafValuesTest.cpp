@@ -51,6 +51,7 @@ struct Pair16 {
 struct NoDefault {
   explicit NoDefault(int v) : v(v) {}
   int v;
+  friend bool operator==(const NoDefault&, const NoDefault&) = default;
 };
 
 static_assert(S::unboxedLeaves<int>);
@@ -263,6 +264,7 @@ TEST(SequenceLeafValues, MixedElementsAgainstVector) {
     runMixedAgainstVector<int>([](int k) { return 3 * k + 1; }, seed);
     runMixedAgainstVector<Pair16>([](int k) { return Pair16{k, -k}; }, seed);
     runMixedAgainstVector<std::string>([](int k) { return std::to_string(k); }, seed);
+    runMixedAgainstVector<NoDefault>([](int k) { return NoDefault(5 * k - 2); }, seed);
   }
 }
 
