@@ -23,7 +23,6 @@ namespace S = vorel::Data::Sequence::Internal;
 struct NoDefault {
   explicit NoDefault(int v) : v(v) {}
   int v;
-  friend bool operator==(const NoDefault&, const NoDefault&) = default;
 };
 static_assert(!std::is_default_constructible_v<NoDefault>);
 using Sq = S::Seq<NoDefault>;
@@ -165,7 +164,8 @@ TEST(SequenceNoDefaultElement, CommonOperationsAgainstVector) {
 
     // Sorted with a comparison, stably.
     auto byTens = [](const NoDefault& x, const NoDefault& y) {
-      return x.v / 10 < y.v / 10 ? zelbase::LT : x.v / 10 > y.v / 10 ? zelbase::GT : zelbase::EQ;
+      return x.v / 10 < y.v / 10 ? zelbase::LT : x.v / 10 > y.v / 10 ? zelbase::GT
+                                                                     : zelbase::EQ;
     };
     std::vector<NoDefault> want = xs;
     std::stable_sort(want.begin(), want.end(), [](const NoDefault& x, const NoDefault& y) { return x.v / 10 < y.v / 10; });
