@@ -83,36 +83,90 @@ struct ChildEnds {
   std::int64_t e1;
 };
 
-// A node of any level below the top: its cached size and two or three children.
+// Leaves of small, trivially copyable elements (an int, a double, a pointer) keep the
+// evaluated elements themselves rather than cells: a leaf whose elements are all ready
+// values stores them as a plain array, and only a leaf with a deferred element keeps its
+// cells. A walk then reads a leaf of values as an array, and such a leaf takes a third of
+// the memory. Larger elements stay in cells, where a ready value already sits in place.
+template <class T>
+inline constexpr bool unboxedLeaves = std::is_trivially_copyable_v<T>&& std::is_default_constructible_v<T> &&
+                                      sizeof(T) <= 16 && alignof(T) <= alignof(std::int64_t);
+
+// What a node's children are: nodes, element cells, or element values.
+enum : std::uint8_t { kInnerNode = 0,
+                      kCellLeaf = 1,
+                      kValueLeaf = 2 };
+
+namespace detail {
+// The memory of a node of `bytes` bytes (a node takes only the room its children need). Not
+// inlined: the compiler then does not hold the node's members against the size allocated.
+[[gnu::noinline]] inline void* nodeMemory(std::size_t bytes) { return ::operator new(bytes); }
+}  // namespace detail
+
+// A node of any level below the top: its cached size and two or three children. A node is
+// allocated with room for its own children only (see make), so it is always built by make.
 template <class T>
 struct Node final : zelbase::RefCounted {
-  Node(std::int64_t s, Elem<T> a, Elem<T> b) : size(s), arity(2), leaf(true) {
+  using Value = std::conditional_t<unboxedLeaves<T>, T, unsigned char>;
+
+  // A new node with the given size and children (as for the constructors below), allocated
+  // with the room they take.
+  template <class... A>
+  [[nodiscard]] static Node* make(std::int64_t s, A&&... a) {
+    void* mem = detail::nodeMemory(bytesFor(a...));
+    try {
+      return ::new (mem) Node(s, std::forward<A>(a)...);
+    } catch (...) {
+      ::operator delete(mem);
+      throw;
+    }
+  }
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
+
+  Node(std::int64_t s, Elem<T> a, Elem<T> b) : size(s), arity(2), leaf(kCellLeaf) {
+    if constexpr (unboxedLeaves<T>) {
+      if (a.isReady() && b.isReady()) {
+        leaf = kValueLeaf;
+        new (&u.v[0]) Value(a.force());
+        new (&u.v[1]) Value(b.force());
+        return;
+      }
+    }
     new (&u.e[0]) Elem<T>(std::move(a));
     new (&u.e[1]) Elem<T>(std::move(b));
   }
-  Node(std::int64_t s, Elem<T> a, Elem<T> b, Elem<T> c) : size(s), arity(3), leaf(true) {
+  Node(std::int64_t s, Elem<T> a, Elem<T> b, Elem<T> c) : size(s), arity(3), leaf(kCellLeaf) {
+    if constexpr (unboxedLeaves<T>) {
+      if (a.isReady() && b.isReady() && c.isReady()) {
+        leaf = kValueLeaf;
+        new (&u.v[0]) Value(a.force());
+        new (&u.v[1]) Value(b.force());
+        new (&u.v[2]) Value(c.force());
+        return;
+      }
+    }
     new (&u.e[0]) Elem<T>(std::move(a));
     new (&u.e[1]) Elem<T>(std::move(b));
     new (&u.e[2]) Elem<T>(std::move(c));
   }
-  Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
+  Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(kInnerNode) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     noteChildSizes();
   }
-  Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
+  Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(kInnerNode) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     new (&u.n[2]) NodeItem<T>(std::move(c));
     noteChildSizes();
   }
   // An inner node whose children's ends are known to the builder (0 when not known).
-  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(false) {
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(kInnerNode) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     setChildEnds(e);
   }
-  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(false) {
+  Node(std::int64_t s, ChildEnds e, NodeItem<T> a, NodeItem<T> b, NodeItem<T> c) : size(s), arity(3), leaf(kInnerNode) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
     new (&u.n[1]) NodeItem<T>(std::move(b));
     new (&u.n[2]) NodeItem<T>(std::move(c));
@@ -122,19 +176,35 @@ struct Node final : zelbase::RefCounted {
   Node& operator=(const Node&) = delete;
   ~Node() {
     for (int i = 0; i < arity; ++i) {
-      if (leaf) u.e[i].~Elem<T>();
-      else
+      if (leaf == kCellLeaf) u.e[i].~Elem<T>();
+      else if (leaf == kInnerNode)
         u.n[i].~NodeItem<T>();
     }
   }
 
-  // The children as items of the level above (Elem<T> when leaf, NodeItem<T> otherwise).
+  // The children of an inner node, or of a leaf of cells, as items of the level above
+  // (Elem<T> for a leaf, NodeItem<T> otherwise). A leaf of values has no cells: ChildItems
+  // gives a leaf's children either way.
   template <class Item>
   const Item* items() const noexcept {
     if constexpr (isElemLevel<T, Item>) return u.e;
     else
       return u.n;
   }
+  // Leaf child i as a cell: the node's own cell, or (a leaf of values) a ready copy of the
+  // value. A reference when leaves always hold cells.
+  const Elem<T>& elem(int i) const noexcept
+      requires(!unboxedLeaves<T>) {
+    return u.e[i];
+  }
+  Elem<T> elem(int i) const
+      requires(unboxedLeaves<T>) {
+    if (leaf == kValueLeaf) return Elem<T>(u.v[i]);
+    return u.e[i];
+  }
+  // The values of a leaf of values.
+  const Value* values() const noexcept { return u.v; }
+  bool holdsValues() const noexcept { return leaf == kValueLeaf; }
   bool isNode3() const noexcept { return arity == 3; }
 
   // The element counts before the second and the third child of an inner node (the first
@@ -160,7 +230,7 @@ struct Node final : zelbase::RefCounted {
 
   std::int64_t size;
   std::uint8_t arity;  // 2 (Node2) or 3 (Node3)
-  bool leaf;  // the children are elements
+  std::uint8_t leaf;  // kInnerNode, or (a leaf: the children are elements) kCellLeaf or kValueLeaf
 
 private:
   // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
@@ -179,16 +249,79 @@ private:
       for (int k = 0; k < 6; ++k) ends_[k] = static_cast<std::uint8_t>(packed >> (8 * k));
     }
   }
+
+  // The bytes of a node with the given children: everything before the children, and the
+  // children themselves (the union below is the last member, so it starts where the node's
+  // size less its own ends).
+  static std::size_t head() noexcept { return sizeof(Node) - sizeof(U); }
+  static std::size_t leafBytes(int n, bool values) noexcept {
+    return head() + static_cast<std::size_t>(n) * (values ? sizeof(Value) : sizeof(Elem<T>));
+  }
+  static std::size_t innerBytes(int n) noexcept { return head() + static_cast<std::size_t>(n) * sizeof(NodeItem<T>); }
+  static std::size_t bytesFor(const Elem<T>& a, const Elem<T>& b) noexcept {
+    return leafBytes(2, unboxedLeaves<T> && a.isReady() && b.isReady());
+  }
+  static std::size_t bytesFor(const Elem<T>& a, const Elem<T>& b, const Elem<T>& c) noexcept {
+    return leafBytes(3, unboxedLeaves<T> && a.isReady() && b.isReady() && c.isReady());
+  }
+  static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
+  static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(3); }
+  static std::size_t bytesFor(ChildEnds, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
+  static std::size_t bytesFor(ChildEnds, const NodeItem<T>&, const NodeItem<T>&, const NodeItem<T>&) noexcept {
+    return innerBytes(3);
+  }
+
   std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
 
 public:
+  // The children; only the room of the node's own kind and arity is allocated.
   union U {
     U()
     noexcept {}
     ~U() {}
     Elem<T> e[3];
     NodeItem<T> n[3];
+    Value v[3];
   } u;
+};
+
+// The children of a node as items of the level above, for a leaf of values too: its values
+// are then copied into ready cells held here (as cheap as reading them, for the small
+// trivially copyable elements leaves hold as values). Valid while this object lives.
+template <class T, class Item>
+class ChildItems {
+  static constexpr bool copies = isElemLevel<T, Item> && unboxedLeaves<T>;
+  struct None {};
+
+public:
+  explicit ChildItems(const Node<T>& n) noexcept {
+    if constexpr (copies) {
+      if (n.leaf == kValueLeaf) {
+        for (int i = 0; i < n.arity; ++i) ::new (static_cast<void*>(own_.b + i * sizeof(Item))) Item(n.values()[i]);
+        k_ = n.arity;
+        p_ = std::launder(reinterpret_cast<const Item*>(own_.b));
+        return;
+      }
+    }
+    p_ = n.template items<Item>();
+  }
+  ChildItems(const ChildItems&) = delete;
+  ChildItems& operator=(const ChildItems&) = delete;
+  ~ChildItems() {
+    if constexpr (copies)
+      for (int i = 0; i < k_; ++i) std::launder(reinterpret_cast<Item*>(own_.b + i * sizeof(Item)))->~Item();
+  }
+
+  const Item* data() const noexcept { return p_; }
+  const Item& operator[](int i) const noexcept { return p_[i]; }
+
+private:
+  struct Own {
+    alignas(Item) unsigned char b[3 * sizeof(Item)];
+  };
+  const Item* p_;
+  [[no_unique_address]] std::conditional_t<copies, Own, None> own_;
+  int k_ = 0;
 };
 
 // The items of a digit to be built, by address: a digit is then built in place, each item
@@ -479,17 +612,17 @@ bool evaluated(const Item& x) noexcept {
 template <class T, class Item>
 [[nodiscard]] NodeItem<T> mkNode2(Item a, Item b) {
   if constexpr (isElemLevel<T, Item>) {
-    return NodeItem<T>(NodeRef<T>(new Node<T>(2, std::move(a), std::move(b))));
+    return NodeItem<T>(NodeRef<T>(Node<T>::make(2, std::move(a), std::move(b))));
   } else {
     if (a.isEvaluated() && b.isEvaluated()) {
       const std::int64_t sa = a.force()->size;
       std::int64_t s = detail::wrapAdd(sa, b.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, s}, std::move(a), std::move(b))));
+      return NodeItem<T>(NodeRef<T>(Node<T>::make(s, ChildEnds{sa, s}, std::move(a), std::move(b))));
     }
     return NodeItem<T>::apply(
         [a, b](const NodeRef<T>& x, const NodeRef<T>& y) {
           const std::int64_t s = detail::wrapAdd(x->size, y->size);
-          return NodeRef<T>(new Node<T>(s, ChildEnds{x->size, s}, a, b));
+          return NodeRef<T>(Node<T>::make(s, ChildEnds{x->size, s}, a, b));
         },
         a, b);
   }
@@ -497,18 +630,18 @@ template <class T, class Item>
 template <class T, class Item>
 [[nodiscard]] NodeItem<T> mkNode3(Item a, Item b, Item c) {
   if constexpr (isElemLevel<T, Item>) {
-    return NodeItem<T>(NodeRef<T>(new Node<T>(3, std::move(a), std::move(b), std::move(c))));
+    return NodeItem<T>(NodeRef<T>(Node<T>::make(3, std::move(a), std::move(b), std::move(c))));
   } else {
     if (a.isEvaluated() && b.isEvaluated() && c.isEvaluated()) {
       const std::int64_t sa = a.force()->size;
       const std::int64_t sab = detail::wrapAdd(sa, b.force()->size);
       std::int64_t s = detail::wrapAdd(sab, c.force()->size);
-      return NodeItem<T>(NodeRef<T>(new Node<T>(s, ChildEnds{sa, sab}, std::move(a), std::move(b), std::move(c))));
+      return NodeItem<T>(NodeRef<T>(Node<T>::make(s, ChildEnds{sa, sab}, std::move(a), std::move(b), std::move(c))));
     }
     return NodeItem<T>::apply(
         [a, b, c](const NodeRef<T>& x, const NodeRef<T>& y, const NodeRef<T>& z) {
           const std::int64_t sab = detail::wrapAdd(x->size, y->size);
-          return NodeRef<T>(new Node<T>(detail::wrapAdd(sab, z->size), ChildEnds{x->size, sab}, a, b, c));
+          return NodeRef<T>(Node<T>::make(detail::wrapAdd(sab, z->size), ChildEnds{x->size, sab}, a, b, c));
         },
         a, b, c);
   }
@@ -517,7 +650,7 @@ template <class T, class Item>
 // The digit of a node's children (Two or Three).
 template <class T, class Item>
 [[nodiscard]] Digit<Item> nodeToDigit(const Node<T>& n) {
-  return Digit<Item>(n.template items<Item>(), n.arity);
+  return Digit<Item>(ChildItems<T, Item>(n).data(), n.arity);
 }
 
 }  // namespace vorel::Data::Sequence::Internal

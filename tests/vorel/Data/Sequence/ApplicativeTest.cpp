@@ -71,7 +71,7 @@ std::string showRigid(const S::Rigidified<int>& r) {
 // The elements under a thin tree, in order.
 void flattenNode(const S::Node<int>& n, std::vector<int>& out) {
   for (int i = 0; i < n.arity; ++i) {
-    if (n.leaf) out.push_back(n.u.e[i].force());
+    if (n.leaf) out.push_back(n.elem(i).force());
     else
       flattenNode(*n.u.n[i].force(), out);
   }

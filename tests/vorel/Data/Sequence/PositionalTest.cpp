@@ -392,8 +392,8 @@ TEST(PositionalTest, FoldMapWithIndexShape) {
   auto f = [](std::int64_t p, const S::Elem<int>& x) { return Shape{std::to_string(p) + ":" + std::to_string(x.force())}; };
   auto comb = [](Shape a, Shape b) { return zelbase::Semigroup<Shape>::append(a, b); };
   EXPECT_EQ(S::foldWithIndexNode<S::Elem<int>>([](const S::Elem<int>&) { return std::int64_t{3}; }, comb, f, 10, n).s,
-            "((10:" + std::to_string(n.u.e[0].force()) + " 13:" + std::to_string(n.u.e[1].force()) + ") 16:" +
-                std::to_string(n.u.e[2].force()) + ")");
+            "((10:" + std::to_string(n.elem(0).force()) + " 13:" + std::to_string(n.elem(1).force()) + ") 16:" +
+                std::to_string(n.elem(2).force()) + ")");
 }
 
 // Traversal: effects in sequence order whatever the shape; the result has the input's

@@ -39,7 +39,16 @@ static_assert(std::is_same_v<decltype(*std::declval<Sq::iterator>()), const int&
 static_assert(std::is_same_v<decltype(std::declval<Sq::iterator>()[1]), const int&>);
 static_assert(std::is_same_v<decltype(std::declval<const Sq&>()[1]), const int&>);
 static_assert(std::is_same_v<decltype(std::declval<const Sq&>().at(1)), const int&>);
-static_assert(std::is_same_v<decltype(*std::declval<Sq::cell_iterator>()), const S::Elem<int>&>);
+// Leaves of ints can hold values, which have no cell in the tree: their cells come by value.
+static_assert(std::is_same_v<decltype(*std::declval<Sq::cell_iterator>()), S::Elem<int>>);
+static_assert(std::is_same_v<decltype(std::declval<Sq::cell_iterator>()[1]), S::Elem<int>>);
+static_assert(std::is_same_v<std::iterator_traits<Sq::cell_iterator>::iterator_category, std::input_iterator_tag>);
+static_assert(std::random_access_iterator<std::reverse_iterator<Sq::cell_iterator>>);
+// Strings always stay in cells: their cells are references into the sequence.
+static_assert(std::is_same_v<decltype(*std::declval<S::Seq<std::string>::cell_iterator>()), const S::Elem<std::string>&>);
+static_assert(std::random_access_iterator<S::Seq<std::string>::cell_iterator>);
+static_assert(std::is_same_v<std::iterator_traits<S::Seq<std::string>::cell_iterator>::iterator_category,
+                             std::random_access_iterator_tag>);
 static_assert(!std::is_assignable_v<decltype(*std::declval<Sq::iterator>()), int>);
 static_assert(std::is_same_v<Sq::iterator, Sq::const_iterator>);
 

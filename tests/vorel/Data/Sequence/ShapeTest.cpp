@@ -153,7 +153,7 @@ NI item(int label) {
   return S::mkNode2<int, E>(E(label), E(label));
 }
 int labelOf(const NI& x) {
-  return x.force()->u.e[0].force();
+  return x.force()->elem(0).force();
 }
 
 // A hand-built node-level tree: prefix of `npr` items, empty middle, suffix of `nsf` items.

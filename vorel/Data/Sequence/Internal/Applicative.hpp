@@ -225,15 +225,15 @@ Elem<C> rowElem(const RowRef<F, A>& row, const Elem<B>& y) {
 template <class C, class F, class A, class B>
 NodeRef<C> rowNode(const RowRef<F, A>& row, const Node<B>& n) {
   if (n.leaf) {
-    auto e = [&](int i) { return rowElem<C>(row, n.u.e[i]); };
-    if (n.arity == 2) return NodeRef<C>(new Node<C>(n.size, e(0), e(1)));
-    return NodeRef<C>(new Node<C>(n.size, e(0), e(1), e(2)));
+    auto e = [&](int i) { return rowElem<C>(row, n.elem(i)); };
+    if (n.arity == 2) return NodeRef<C>(Node<C>::make(n.size, e(0), e(1)));
+    return NodeRef<C>(Node<C>::make(n.size, e(0), e(1), e(2)));
   }
   auto c = [&](int i) {
     return NodeItem<C>::apply([row](const NodeRef<B>& r) { return rowNode<C>(row, *r); }, n.u.n[i]);
   };
-  if (n.arity == 2) return NodeRef<C>(new Node<C>(n.size, c(0), c(1)));
-  return NodeRef<C>(new Node<C>(n.size, c(0), c(1), c(2)));
+  if (n.arity == 2) return NodeRef<C>(Node<C>::make(n.size, c(0), c(1)));
+  return NodeRef<C>(Node<C>::make(n.size, c(0), c(1), c(2)));
 }
 // At once, and deferred.
 template <class C, class F, class A, class B>
@@ -353,8 +353,8 @@ template <class F, class A, class B>
   const Node<B>& P = *r.prefix.force();
   const Node<B>& S = *r.suffix.force();
   D pr, sf;
-  for (int i = 0; i < P.arity; ++i) pr.push(detail::pairElem<C>(fp, x1, P.u.e[i]));
-  for (int i = 0; i < S.arity; ++i) sf.push(detail::pairElem<C>(fp, xn, S.u.e[i]));
+  for (int i = 0; i < P.arity; ++i) pr.push(detail::pairElem<C>(fp, x1, P.elem(i)));
+  for (int i = 0; i < S.arity; ++i) sf.push(detail::pairElem<C>(fp, xn, S.elem(i)));
   zelbase::Lazy<ElemTree<A>> m = e.middle;
   Rigid<B> rr = r;
   Elem<A> a1 = x1, an = xn;

@@ -54,11 +54,11 @@ constexpr std::int64_t wrapMul(std::int64_t a, std::int64_t b) noexcept {
 // A Node3 of three items of one level with the given cached size (nothing forced).
 template <class T, class Item>
 NodeItem<T> node3Sized(std::int64_t size, Item a, Item b, Item c) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, std::move(a), std::move(b), std::move(c))));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, std::move(a), std::move(b), std::move(c))));
 }
 template <class T, class Item>
 NodeItem<T> node2Sized(std::int64_t size, Item a, Item b) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, std::move(a), std::move(b))));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, std::move(a), std::move(b))));
 }
 
 // The items of one level of `fromList` by position: elements come from the element source
@@ -212,11 +212,11 @@ Elem<T> indexElem(const std::shared_ptr<const F>& f, std::int64_t j) {
 // nothing of the client's, so only the allocation moves).
 template <class T, class F>
 NodeItem<T> indexNode(const std::shared_ptr<const F>& f, std::int64_t j, std::int64_t ns) {
-  if (ns == 3) return NodeItem<T>(NodeRef<T>(new Node<T>(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2))));
+  if (ns == 3) return NodeItem<T>(NodeRef<T>(Node<T>::make(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2))));
   return NodeItem<T>::defer([f, j, ns]() {
     const std::int64_t cs = ns / 3;
-    if (cs == 1) return NodeRef<T>(new Node<T>(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2)));
-    return NodeRef<T>(new Node<T>(ns, indexNode<T>(f, j, cs), indexNode<T>(f, j + cs, cs), indexNode<T>(f, j + 2 * cs, cs)));
+    if (cs == 1) return NodeRef<T>(Node<T>::make(3, indexElem<T>(f, j), indexElem<T>(f, j + 1), indexElem<T>(f, j + 2)));
+    return NodeRef<T>(Node<T>::make(ns, indexNode<T>(f, j, cs), indexNode<T>(f, j + cs, cs), indexNode<T>(f, j + 2 * cs, cs)));
   });
 }
 template <class T, class Item, class F>

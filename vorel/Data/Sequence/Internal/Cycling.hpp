@@ -42,7 +42,7 @@ NodeTree<T> cycleNMiddle(std::int64_t k, std::int64_t s, const NodeItem<T>& pr, 
   using D = Digit<NodeItem<T>>;
   if (m.isEmpty()) {
     NodeItem<T> n = NodeItem<T>::defer([pr, sf]() {
-      return NodeRef<T>(new Node<T>(wrapAdd(nodeSize<T>(pr), nodeSize<T>(sf)), pr, sf));
+      return NodeRef<T>(Node<T>::make(wrapAdd(nodeSize<T>(pr), nodeSize<T>(sf)), pr, sf));
     });
     NodeTree<T> t = replicateTree<T, NodeItem<T>>(k, s, n);
     const std::int64_t size = wrapAdd(wrapAdd(nodeSize<T>(sf), treeSize<T, NodeItem<T>>(t)), nodeSize<T>(pr));
@@ -52,7 +52,7 @@ NodeTree<T> cycleNMiddle(std::int64_t k, std::int64_t s, const NodeItem<T>& pr, 
     const NodeItem<T>& q = m.item();
     const std::int64_t qs = nodeSize<T>(q);
     NodeItem<T> n = NodeItem<T>::defer([pr, q, sf]() {
-      return NodeRef<T>(new Node<T>(wrapAdd(wrapAdd(nodeSize<T>(pr), nodeSize<T>(q)), nodeSize<T>(sf)), pr, q, sf));
+      return NodeRef<T>(Node<T>::make(wrapAdd(wrapAdd(nodeSize<T>(pr), nodeSize<T>(q)), nodeSize<T>(sf)), pr, q, sf));
     });
     NodeTree<T> t = replicateTree<T, NodeItem<T>>(k, s, n);
     const std::int64_t size =

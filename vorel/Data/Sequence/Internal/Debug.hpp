@@ -18,7 +18,7 @@ void showNodeShape(const Node<T>& n, std::string& out) {
   out += std::to_string(n.size);
   for (int i = 0; i < n.arity; ++i) {
     out += ' ';
-    if (n.leaf) zelbase::showsPrec(11, n.u.e[i].force(), out);
+    if (n.leaf) zelbase::showsPrec(11, n.elem(i).force(), out);
     else
       showNodeShape(*n.u.n[i].force(), out);
   }

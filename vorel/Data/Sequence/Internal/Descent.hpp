@@ -23,6 +23,7 @@
 #include <compare>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 namespace vorel::Data::Sequence::Internal {
@@ -234,18 +235,41 @@ template <class T>
   }
 }
 
+// Where an element sits: a cell (of a digit or a leaf of cells), or a value of a leaf of
+// values.
+template <class T>
+struct SlotAddr {
+  const Elem<T>* cell;
+  const typename Node<T>::Value* value;  // when cell is null
+
+  // The element, evaluated.
+  const T& force() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (!cell) return *value;
+    }
+    return cell->force();
+  }
+  // The slot as a cell: the cell itself, or a ready copy of the value.
+  Elem<T> copy() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (!cell) return Elem<T>(*value);
+    }
+    return *cell;
+  }
+};
+
 // The element slot at position i of a non-empty element-level record (0 <= i < size): one
 // loop down the middles, then one down the nodes. The middles and nodes on the path are
 // forced, as by lookupTree.
 template <class T>
-const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
-  if (r->single) return r->pr[0];
+SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
+  if (r->single) return {&r->pr[0], nullptr};
   const int np = r->npr;
-  if (i < np) return r->pr[i];
+  if (i < np) return {&r->pr[i], nullptr};
   const std::int64_t spm = r->size - r->nsf;
   if (i >= spm) {
     if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
-    return r->sf[i - spm];
+    return {&r->sf[i - spm], nullptr};
   }
   std::int64_t o = i - np;
   const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o);
@@ -256,8 +280,12 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  return n->u.e[o <= 0 ? 0 : o >= n->arity ? n->arity - 1
-                                           : o];
+  const int j = o <= 0 ? 0 : o >= n->arity ? n->arity - 1
+                                           : static_cast<int>(o);
+  if constexpr (unboxedLeaves<T>) {
+    if (n->leaf == kValueLeaf) return {nullptr, n->values() + j};
+  }
+  return {&n->u.e[j], nullptr};
 }
 
 // A walk over the element slots: a stack of frames (a tree record and a slot, or a node and
@@ -268,6 +296,8 @@ const Elem<T>& slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
 template <class T>
 class SeqWalk {
 public:
+  using Value = typename Node<T>::Value;
+
   SeqWalk() noexcept = default;
   SeqWalk(const TreeRec<T, Elem<T>>* root, std::int64_t pos) noexcept : root_(root), pos_(pos) {}
   SeqWalk(const SeqWalk& o) noexcept { copyFrom(o); }
@@ -276,10 +306,23 @@ public:
     return *this;
   }
 
-  const Elem<T>* current() const noexcept { return cur_; }
+  // The element reached, evaluated; only at a slot.
+  const T& value() const {
+    if constexpr (unboxedLeaves<T>) {
+      if (values_) return *reinterpret_cast<const Value*>(cur());
+    }
+    return reinterpret_cast<const Elem<T>*>(cur())->force();
+  }
+  // The slot reached: a cell, or (atValue()) a value of a leaf of values.
+  bool atValue() const noexcept { return values_; }
+  const Elem<T>& cell() const noexcept { return *reinterpret_cast<const Elem<T>*>(cur()); }
+  const Value& rawValue() const noexcept { return *reinterpret_cast<const Value*>(cur()); }
   std::int64_t position() const noexcept { return pos_; }
 
   void first() { seek(0); }
+
+  // The address of the slot reached.
+  const unsigned char* cur() const noexcept { return runBegin_ + (pos_ - runPos_) * stride_; }
 
   // The slot at position p (0 <= p < size); any other position leaves no slot (the end).
   void seek(std::int64_t p) {
@@ -292,14 +335,14 @@ public:
     const int np = r->pr.size();
     if (r->single) {
       push(r, Kind::Top, 0, 2);
-      enterRun(r->pr.data(), 1, 0);
+      enterCells(r->pr.data(), 1, 0);
       return;
     }
     const int ns = r->sf.size();
     const int nslots = np + 1 + ns;
     if (p < np) {
       push(r, Kind::Top, p, nslots);
-      enterRun(r->pr.data(), np, static_cast<int>(p));
+      enterCells(r->pr.data(), np, static_cast<int>(p));
       return;
     }
     const std::int64_t spm = r->size - ns;
@@ -307,7 +350,7 @@ public:
       if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
       const int k = static_cast<int>(p - spm);
       push(r, Kind::Top, np + 1 + k, nslots);
-      enterRun(r->sf.data(), ns, k);
+      enterCells(r->sf.data(), ns, k);
       return;
     }
     push(r, Kind::Top, np, nslots);
@@ -328,7 +371,7 @@ public:
         const int j = static_cast<int>(o <= 0 ? 0 : o >= n->arity ? n->arity - 1
                                                                   : o);
         push(n, Kind::Node, j, n->arity);
-        enterRun(n->u.e, n->arity, j);
+        enterLeaf(n, j);
         return;
       }
       const int j = chooseChild<T>(n, o);
@@ -339,19 +382,16 @@ public:
 
   void next() {
     ++pos_;
-    if (cur_ + 1 < runEnd_) [[likely]] {
-      ++cur_;
+    if (pos_ < runEndPos_) [[likely]]
       return;
-    }
     nextRun();
   }
   void prev() {
-    if (cur_ > runBegin_) [[likely]] {
+    if (pos_ > runPos_) [[likely]] {
       --pos_;
-      --cur_;
       return;
     }
-    if (!cur_) {
+    if (!runBegin_) {
       // From the end (or outside): a descent to the slot before.
       seek(pos_ - 1);
       return;
@@ -381,13 +421,15 @@ private:
   void copyFrom(const SeqWalk& o) noexcept {
     root_ = o.root_;
     pos_ = o.pos_;
-    cur_ = o.cur_;
     runBegin_ = o.runBegin_;
-    runEnd_ = o.runEnd_;
-    sib_ = o.sib_;
-    sibEnd_ = o.sibEnd_;
-    psib_ = o.psib_;
-    psibEnd_ = o.psibEnd_;
+    runPos_ = o.runPos_;
+    runEndPos_ = o.runEndPos_;
+    stride_ = o.stride_;
+    values_ = o.values_;
+    std::copy(o.sib_, o.sib_ + kSibLevels, sib_);
+    std::copy(o.sibEnd_, o.sibEnd_ + kSibLevels, sibEnd_);
+    std::copy(o.sibBase_, o.sibBase_ + kSibLevels, sibBase_);
+    std::copy(o.sibSlot0_, o.sibSlot0_ + kSibLevels, sibSlot0_);
     depth_ = o.depth_;
     ahead_ = o.ahead_;
     std::copy(o.stack_, o.stack_ + o.depth_, stack_);
@@ -398,81 +440,149 @@ private:
       zelbase::raise("Data.Sequence: tree too deep to walk");
     stack_[depth_++] = Frame{rec, kind, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(slots), 0};
   }
-  // The innermost frame's slot k of a run of n slots starting at first.
-  void enterRun(const Elem<T>* first, int n, int k) noexcept {
+  // The run of a leaf's children (cells or values), without the current slot.
+  void leafRun(const Node<T>* n) noexcept {
+    if constexpr (unboxedLeaves<T>) {
+      if (n->leaf == kValueLeaf) {
+        values_ = true;
+        stride_ = sizeof(Value);
+        runBegin_ = reinterpret_cast<const unsigned char*>(n->values());
+        return;
+      }
+    }
+    values_ = false;
+    stride_ = sizeof(Elem<T>);
+    runBegin_ = reinterpret_cast<const unsigned char*>(n->u.e);
+  }
+  // The innermost frame's slot k of a run of n cells starting at first.
+  void enterCells(const Elem<T>* first, int n, int k) noexcept {
+    values_ = false;
+    stride_ = sizeof(Elem<T>);
+    runBegin_ = reinterpret_cast<const unsigned char*>(first);
+    enterAt(n, k);
+  }
+  // The innermost frame's slot k of the children of the leaf n.
+  void enterLeaf(const Node<T>* n, int k) noexcept {
+    leafRun(n);
+    enterAt(n->arity, k);
+  }
+  // The run just set is of n slots, and the position is at its slot k.
+  void enterAt(int n, int k) noexcept {
     Frame& f = stack_[depth_ - 1];
     f.runStart = static_cast<std::int8_t>(f.slot - k);
-    runBegin_ = first;
-    runEnd_ = first + n;
-    cur_ = first + k;
+    runPos_ = pos_ - k;
+    runEndPos_ = runPos_ + n;
     noteSiblings();
   }
-  // The later siblings of a leaf run and of its parent (none for a run of a top digit, or
-  // where the frame above is a tree record's).
-  void noteSiblings() noexcept {
-    sib_ = sibEnd_ = psib_ = psibEnd_ = nullptr;
-    if (depth_ < 2 || stack_[depth_ - 1].kind != Kind::Node) return;
-    const Frame& p = stack_[depth_ - 2];
-    if (p.kind != Kind::Node) return;
-    const Node<T>* parent = static_cast<const Node<T>*>(p.rec);
-    sib_ = parent->u.n + p.slot + 1;
-    sibEnd_ = parent->u.n + parent->arity;
-    if (depth_ < 3) return;
-    const Frame& g = stack_[depth_ - 3];
-    if (g.kind != Kind::Node) return;
-    const Node<T>* grand = static_cast<const Node<T>*>(g.rec);
-    psib_ = grand->u.n + g.slot + 1;
-    psibEnd_ = grand->u.n + grand->arity;
+  // The items after frame f's slot that hold nodes of the same height: the later children
+  // of a node, or the later items of the digit of a node-level record the slot is in. `base`
+  // and `slot0` give the frame slot of an item back (slot0 + its index from base). False for
+  // any other frame (an element-level record, or a record's middle slot).
+  static bool laterItems(const Frame& f, const NodeItem<T>*& b, const NodeItem<T>*& e, const NodeItem<T>*& base,
+                         std::int8_t& slot0) noexcept {
+    if (f.kind == Kind::Node) {
+      const Node<T>* n = static_cast<const Node<T>*>(f.rec);
+      base = n->u.n;
+      slot0 = 0;
+      b = base + f.slot + 1;
+      e = base + n->arity;
+      return true;
+    }
+    if (f.kind != Kind::Mid) return false;
+    const NodeRec<T>* r = static_cast<const NodeRec<T>*>(f.rec);
+    if (r->single) {
+      if (f.slot != 0) return false;
+      base = r->pr.data();
+      slot0 = 0;
+      b = e = base + 1;
+      return true;
+    }
+    const int np = r->npr;
+    if (f.slot < np) {
+      base = r->pr.data();
+      slot0 = 0;
+      b = base + f.slot + 1;
+      e = base + np;
+      return true;
+    }
+    if (f.slot == np) return false;
+    base = r->sf.data();
+    slot0 = static_cast<std::int8_t>(np + 1);
+    b = base + (f.slot - np);
+    e = base + r->nsf;
+    return true;
   }
-  // Writes the slots of the leaf and parent reached back into the frames above them.
+  void clearSiblings() noexcept {
+    for (int l = 0; l < kSibLevels; ++l) sib_[l] = sibEnd_[l] = nullptr;
+  }
+  // The later siblings of a leaf run, and of its ancestors up to kSibLevels - 1 levels up
+  // while they are nodes (none for a run of a top digit).
+  void noteSiblings() noexcept {
+    clearSiblings();
+    if (depth_ < 2 || stack_[depth_ - 1].kind != Kind::Node) return;
+    for (int l = 0; l < kSibLevels; ++l) {
+      const int d = depth_ - 2 - l;
+      if (d < 0) return;
+      if (!laterItems(stack_[d], sib_[l], sibEnd_[l], sibBase_[l], sibSlot0_[l])) {
+        sib_[l] = sibEnd_[l] = nullptr;
+        return;
+      }
+      if (stack_[d].kind != Kind::Node) return;
+    }
+  }
+  // Writes the slots of the leaf's ancestors reached back into their frames.
   void syncSiblings() noexcept {
-    if (!sibEnd_) return;
-    Frame& p = stack_[depth_ - 2];
-    p.slot = static_cast<std::int8_t>(sib_ - static_cast<const Node<T>*>(p.rec)->u.n - 1);
-    if (!psibEnd_) return;
-    Frame& g = stack_[depth_ - 3];
-    g.slot = static_cast<std::int8_t>(psib_ - static_cast<const Node<T>*>(g.rec)->u.n - 1);
+    for (int l = 0; l < kSibLevels && sibEnd_[l]; ++l)
+      stack_[depth_ - 2 - l].slot = static_cast<std::int8_t>(sibSlot0_[l] + (sib_[l] - sibBase_[l]) - 1);
   }
   void clearRun() noexcept {
-    cur_ = runBegin_ = runEnd_ = nullptr;
-    sib_ = sibEnd_ = psib_ = psibEnd_ = nullptr;
+    runBegin_ = nullptr;
+    runPos_ = std::numeric_limits<std::int64_t>::max();
+    runEndPos_ = std::numeric_limits<std::int64_t>::min();
+    stride_ = sizeof(Elem<T>);
+    values_ = false;
+    clearSiblings();
   }
-  // Writes the slot of the current element back into the innermost frame (and, for a leaf,
-  // the slot count, which the steps between sibling leaves leave to the run).
-  void leaveRun() noexcept {
+  // Writes the slot of the element the step in direction dir left back into the innermost
+  // frame (and, for a leaf, the slot count, which the steps between sibling leaves leave to
+  // the run).
+  void leaveRun(int dir) noexcept {
     Frame& f = stack_[depth_ - 1];
-    f.slot = static_cast<std::int8_t>(f.runStart + (cur_ - runBegin_));
-    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEnd_ - runBegin_);
+    f.slot = static_cast<std::int8_t>(f.runStart + (pos_ - dir - runPos_));
+    if (f.kind == Kind::Node) f.slots = static_cast<std::int8_t>(runEndPos_ - runPos_);
   }
 
   // Past the end of the current run. The next leaf of the same parent is entered from the
   // kept siblings; otherwise it is reached from the nearest node frame with a child left,
   // down its first children; anything else goes through the tree records.
   [[gnu::always_inline]] inline void nextRun() {
-    if (sib_ != sibEnd_) [[likely]] {
-      const Node<T>* n = sib_->force().get();
+    if (sib_[0] != sibEnd_[0]) [[likely]] {
+      const Node<T>* n = sib_[0]->force().get();
       if (n->leaf) [[likely]] {
-        ++sib_;
+        ++sib_[0];
         stack_[depth_ - 1].rec = n;
-        runBegin_ = cur_ = n->u.e;
-        runEnd_ = n->u.e + n->arity;
+        leafRun(n);
+        runPos_ = pos_;
+        runEndPos_ = pos_ + n->arity;
         return;
       }
-    } else if (psib_ != psibEnd_) {
+    } else if (sib_[1] != sibEnd_[1]) {
       if (nextParent()) return;
+    } else if (nextUp()) {
+      return;
     }
     nextRunSlow();
   }
   // The first leaf of the parent's next sibling (false when it is not a parent of leaves).
   bool nextParent() {
-    const Node<T>* parent = psib_->force().get();
+    const Node<T>* parent = sib_[1]->force().get();
     if (parent->leaf) return false;
     const Node<T>* n = parent->u.n[0].force().get();
     if (!n->leaf) return false;
-    ++psib_;
-    if (ahead_ && psib_ != psibEnd_ && psib_->isReady()) {
+    ++sib_[1];
+    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
       // The leaves of the parent after this one are requested now, a parent ahead.
-      const Node<T>* later = psib_->force().get();
+      const Node<T>* later = sib_[1]->force().get();
       if (!later->leaf)
         for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
     }
@@ -480,14 +590,55 @@ private:
     p.rec = parent;
     p.slots = static_cast<std::int8_t>(parent->arity);
     stack_[depth_ - 1].rec = n;
-    sib_ = parent->u.n + 1;
-    sibEnd_ = parent->u.n + parent->arity;
-    runBegin_ = cur_ = n->u.e;
-    runEnd_ = n->u.e + n->arity;
+    sibBase_[0] = parent->u.n;
+    sibSlot0_[0] = 0;
+    sib_[0] = parent->u.n + 1;
+    sibEnd_[0] = parent->u.n + parent->arity;
+    leafRun(n);
+    runPos_ = pos_;
+    runEndPos_ = pos_ + n->arity;
+    return true;
+  }
+  // The first leaf of the next sibling of the nearest kept ancestor above the parent that
+  // has one, down its first children (false when there is none, or the nodes on the way do
+  // not end in a leaf at the expected depth; nothing is changed then).
+  [[gnu::noinline]] bool nextUp() {
+    int l = 2;
+    while (l < kSibLevels && sibEnd_[l] && sib_[l] == sibEnd_[l]) ++l;
+    if (l == kSibLevels || !sibEnd_[l]) return false;
+    const Node<T>* path[kSibLevels];
+    const Node<T>* n = sib_[l]->force().get();
+    for (int k = l; k >= 1; --k) {
+      if (n->leaf) return false;
+      path[k] = n;
+      n = n->u.n[0].force().get();
+    }
+    if (!n->leaf) return false;
+    ++sib_[l];
+    for (int k = l; k >= 1; --k) {
+      const Node<T>* x = path[k];
+      Frame& f = stack_[depth_ - 1 - k];
+      f.rec = x;
+      f.slots = static_cast<std::int8_t>(x->arity);
+      sibBase_[k - 1] = x->u.n;
+      sibSlot0_[k - 1] = 0;
+      sib_[k - 1] = x->u.n + 1;
+      sibEnd_[k - 1] = x->u.n + x->arity;
+    }
+    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
+      // The leaves of the parent after this one are requested now, a parent ahead.
+      const Node<T>* later = sib_[1]->force().get();
+      if (!later->leaf)
+        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    }
+    stack_[depth_ - 1].rec = n;
+    leafRun(n);
+    runPos_ = pos_;
+    runEndPos_ = pos_ + n->arity;
     return true;
   }
   [[gnu::noinline]] void nextRunSlow() {
-    if (!cur_) return;  // past the end: the position alone moves
+    if (!runBegin_) return;  // past the end: the position alone moves
     syncSiblings();
     if (stack_[depth_ - 1].kind == Kind::Node) {
       int d = depth_ - 2;
@@ -502,11 +653,11 @@ private:
           n = n->u.n[0].force().get();
         }
         push(n, Kind::Node, 0, n->arity);
-        enterRun(n->u.e, n->arity, 0);
+        enterLeaf(n, 0);
         return;
       }
     }
-    leaveRun();
+    leaveRun(+1);
     if (step(+1)) settle(+1);
     else
       clearRun();
@@ -521,9 +672,9 @@ private:
           if (n->leaf) [[likely]] {
             --p.slot;
             stack_[depth_ - 1].rec = n;
-            runBegin_ = n->u.e;
-            runEnd_ = n->u.e + n->arity;
-            cur_ = runEnd_ - 1;
+            leafRun(n);
+            runPos_ = pos_ - (n->arity - 1);
+            runEndPos_ = pos_ + 1;
             noteSiblings();
             return;
           }
@@ -541,11 +692,11 @@ private:
           n = n->u.n[n->arity - 1].force().get();
         }
         push(n, Kind::Node, n->arity - 1, n->arity);
-        enterRun(n->u.e, n->arity, n->arity - 1);
+        enterLeaf(n, n->arity - 1);
         return;
       }
     }
-    leaveRun();
+    leaveRun(-1);
     if (step(-1)) settle(-1);
     else
       clearRun();
@@ -586,9 +737,13 @@ private:
     // node are requested as soon as the node is reached, and so are those of the sibling
     // the walk reaches next (requested itself when the parent was reached), one subtree
     // ahead. A small sequence stays in the caches and skips the second request.
+    if (!ahead_) {
+      push(n, Kind::Node, dir > 0 ? 0 : n->arity - 1, n->arity);
+      return;
+    }
     if (!n->leaf)
       for (int i = 0; i < n->arity; ++i) prefetch(n->u.n[i]);
-    if (ahead_ && depth_ > 0) {
+    if (depth_ > 0) {
       const Frame& p = stack_[depth_ - 1];
       if (p.kind == Kind::Node)
         for (int s = p.slot + dir; s >= 0 && s < p.slots; s += dir) {
@@ -610,7 +765,7 @@ private:
       if (f.kind == Kind::Node) {
         const Node<T>* n = static_cast<const Node<T>*>(f.rec);
         if (n->leaf) {
-          enterRun(n->u.e, n->arity, f.slot);
+          enterLeaf(n, f.slot);
           return;
         }
         pushNode(n->u.n[f.slot].force().get(), dir);
@@ -621,11 +776,11 @@ private:
         auto* r = static_cast<const TreeRec<T, Elem<T>>*>(f.rec);
         const int np = r->pr.size();
         if (f.slot < np) {
-          enterRun(r->pr.data(), np, f.slot);
+          enterCells(r->pr.data(), np, f.slot);
           return;
         }
         if (f.slot > np) {
-          enterRun(r->sf.data(), r->sf.size(), f.slot - np - 1);
+          enterCells(r->sf.data(), r->sf.size(), f.slot - np - 1);
           return;
         }
         mid = &r->mid;
@@ -656,17 +811,25 @@ private:
 
   const TreeRec<T, Elem<T>>* root_ = nullptr;
   std::int64_t pos_ = 0;
-  const Elem<T>* cur_ = nullptr;
-  const Elem<T>* runBegin_ = nullptr;
-  const Elem<T>* runEnd_ = nullptr;
-  // When the current run is a leaf under a node: the leaf's later siblings (all leaves, as
-  // every child of a node has the same height), which next() enters without the stack; the
-  // parent frame's slot is written back from them before the stack is used.
-  const NodeItem<T>* sib_ = nullptr;
-  const NodeItem<T>* sibEnd_ = nullptr;
-  // Likewise the later siblings of that leaf's parent, when the grandparent is a node too.
-  const NodeItem<T>* psib_ = nullptr;
-  const NodeItem<T>* psibEnd_ = nullptr;
+  // The run of slots: cells, or the values of a leaf of values (`values_`), `stride_` bytes
+  // apart.
+  // Position-based, so that a step changes the position only: the slot at position p of the
+  // run is at runBegin_ + (p - runPos_) * stride_, for runPos_ <= p < runEndPos_.
+  const unsigned char* runBegin_ = nullptr;
+  std::int64_t runPos_ = std::numeric_limits<std::int64_t>::max();
+  std::int64_t runEndPos_ = std::numeric_limits<std::int64_t>::min();
+  std::ptrdiff_t stride_ = sizeof(Elem<T>);
+  bool values_ = false;
+  // When the current run is a leaf: level 0 holds the leaf's later siblings in its parent
+  // node or record digit (all leaves, as the items there have one height), which next()
+  // enters without the stack; level l the later siblings of its ancestor l levels up, kept
+  // while the ancestors below are nodes (null when not kept). The frames' slots are written
+  // back from them before the stack is used.
+  static constexpr int kSibLevels = 4;
+  const NodeItem<T>* sib_[kSibLevels] = {};
+  const NodeItem<T>* sibEnd_[kSibLevels] = {};
+  const NodeItem<T>* sibBase_[kSibLevels] = {};
+  std::int8_t sibSlot0_[kSibLevels] = {};
   int depth_ = 0;
   bool ahead_ = false;
   Frame stack_[kMaxDepth];
@@ -676,24 +839,47 @@ private:
 // Random access: a jump (it + n, it[n]) is one descent from the root by the cached sizes,
 // a step (++, --) moves through the current leaf; the difference and the order of two
 // iterators are those of their positions.
+//
+// A slot of a leaf of values has no cell in the tree, so where leaves can hold values the
+// cell iterator hands out the cell by value: a cell leaf's slot is its own shared cell (the
+// same cell every time), a value leaf's slot a fresh ready cell. Its reference is then a
+// prvalue, which C++20 iterators allow (random access as iterator_concept); the C++17
+// category is input. Where elements always stay in cells, the reference is the cell itself.
 template <class T, bool Forced>
 class SeqIterator {
+  static constexpr bool kCellsByValue = !Forced && unboxedLeaves<T>;
+
 public:
-  using iterator_category = std::random_access_iterator_tag;
+  // operator-> of a cell handed out by value: holds the cell for the expression.
+  struct CellArrow {
+    Elem<T> cell;
+    const Elem<T>* operator->() const noexcept { return &cell; }
+  };
+
+  using iterator_category = std::conditional_t<kCellsByValue, std::input_iterator_tag, std::random_access_iterator_tag>;
   using iterator_concept = std::random_access_iterator_tag;
   using value_type = std::conditional_t<Forced, T, Elem<T>>;
   using difference_type = std::ptrdiff_t;
-  using reference = const value_type&;
-  using pointer = const value_type*;
+  using reference = std::conditional_t<kCellsByValue, value_type, const value_type&>;
+  using pointer = std::conditional_t<kCellsByValue, CellArrow, const value_type*>;
 
   SeqIterator() noexcept = default;
 
   reference operator*() const {
-    if constexpr (Forced) return walk_.current()->force();
-    else
-      return *walk_.current();
+    if constexpr (Forced) {
+      return walk_.value();
+    } else if constexpr (kCellsByValue) {
+      if (walk_.atValue()) return Elem<T>(walk_.rawValue());
+      return walk_.cell();
+    } else {
+      return walk_.cell();
+    }
   }
-  pointer operator->() const { return &**this; }
+  pointer operator->() const {
+    if constexpr (kCellsByValue) return CellArrow{**this};
+    else
+      return &**this;
+  }
   reference operator[](difference_type n) const { return *(*this + n); }
 
   SeqIterator& operator++() {

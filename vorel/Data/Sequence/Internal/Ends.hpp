@@ -217,8 +217,10 @@ template <class T, class Item>
 // `packDigits`: t items (2 to 12) grouped in order into ceil(t/3) nodes, Node3s first and
 // the last 3k - t nodes Node2s. Node-level items are forced node by node from the last new
 // node back to the first (left to right within one), as their sizes are read.
-template <class T, class Item>
-int packDigits(const Item* xs, int t, NodeItem<T>* out) {
+// The items are read through at(j) (a const Item&), so a run of element cells can be
+// addressed without copying it into an array (the element need not be default-constructible).
+template <class T, class Item, class At>
+int packItems(const At& at, int t, NodeItem<T>* out) {
   const int k = (t + 2) / 3;
   const int twos = 3 * k - t;
   const int threes = k - twos;
@@ -230,19 +232,23 @@ int packDigits(const Item* xs, int t, NodeItem<T>* out) {
       pos += i < threes ? 3 : 2;
     }
     for (int i = k - 1; i >= 0; --i)
-      for (int j = 0; j < (i < threes ? 3 : 2); ++j) xs[start[i] + j].force();
+      for (int j = 0; j < (i < threes ? 3 : 2); ++j) at(start[i] + j).force();
   }
   int pos = 0;
   for (int i = 0; i < k; ++i) {
     if (i < threes) {
-      out[i] = mkNode3<T, Item>(xs[pos], xs[pos + 1], xs[pos + 2]);
+      out[i] = mkNode3<T, Item>(at(pos), at(pos + 1), at(pos + 2));
       pos += 3;
     } else {
-      out[i] = mkNode2<T, Item>(xs[pos], xs[pos + 1]);
+      out[i] = mkNode2<T, Item>(at(pos), at(pos + 1));
       pos += 2;
     }
   }
   return k;
+}
+template <class T, class Item>
+int packDigits(const Item* xs, int t, NodeItem<T>* out) {
+  return packItems<T, Item>([xs](int j) -> const Item& { return xs[j]; }, t, out);
 }
 
 // `appendTree1` … `appendTree4`: the tree of xs's items, the k loose nodes and ys's items.
@@ -299,14 +305,13 @@ template <class T>
   std::int64_t s = checkedLength(treeSize<T, Item>(xs), treeSize<T, Item>(ys), where);
   if (xs.isSingle()) return consTree<T, Item>(xs.item(), ys);
   if (ys.isSingle()) return snocTree<T, Item>(xs, ys.item());
-  Item run[8];
-  int t = 0;
+  // The cells of xs's suffix then ys's prefix, read in place.
   const Digit<Item>& sf1 = xs.suffix();
   const Digit<Item>& pr2 = ys.prefix();
-  for (int i = 0; i < sf1.size(); ++i) run[t++] = sf1[i];
-  for (int i = 0; i < pr2.size(); ++i) run[t++] = pr2[i];
+  const int n1 = sf1.size();
+  const int t = n1 + pr2.size();
   NodeItem<T> nodes[3];
-  int nk = packDigits<T, Item>(run, t, nodes);
+  int nk = packItems<T, Item>([&](int j) -> const Item& { return j < n1 ? sf1[j] : pr2[j - n1]; }, t, nodes);
   NodeTree<T> m = appendTree<T>(xs.middle(), nodes, nk, ys.middle());
   return deep<T, Item>(s, xs.prefix(), LazyNodeTree<T>(std::move(m)), ys.suffix());
 }
@@ -321,7 +326,7 @@ template <class T, class F>
 bool nodeEachL(const Node<T>& n, F& f) {
   if (n.leaf) {
     for (int i = 0; i < n.arity; ++i)
-      if (!f(n.u.e[i])) return false;
+      if (!f(n.elem(i))) return false;
     return true;
   }
   for (int i = 0; i < n.arity; ++i)
@@ -332,7 +337,7 @@ template <class T, class F>
 bool nodeEachR(const Node<T>& n, F& f) {
   if (n.leaf) {
     for (int i = n.arity - 1; i >= 0; --i)
-      if (!f(n.u.e[i])) return false;
+      if (!f(n.elem(i))) return false;
     return true;
   }
   for (int i = n.arity - 1; i >= 0; --i)

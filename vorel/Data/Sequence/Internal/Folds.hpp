@@ -174,8 +174,8 @@ namespace detail {
 template <class M, class F, class T>
 M foldMapNode(F& f, const Node<T>& n) {
   if (n.leaf) {
-    M r = f(n.u.e[0]);
-    for (int i = 1; i < n.arity; ++i) r = zelbase::Semigroup<M>::append(r, f(n.u.e[i]));
+    M r = f(n.elem(0));
+    for (int i = 1; i < n.arity; ++i) r = zelbase::Semigroup<M>::append(r, f(n.elem(i)));
     return r;
   }
   M r = foldMapNode<M>(f, *n.u.n[0].force());

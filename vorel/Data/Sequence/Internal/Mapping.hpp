@@ -60,13 +60,13 @@ auto mapItem(const std::shared_ptr<const F>& f, const Item& x) {
 template <class U, class F, class T>
 NodeRef<U> mapNode(const std::shared_ptr<const F>& f, const Node<T>& n) {
   if (n.leaf) {
-    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, mapElem<U>(f, n.u.e[0]), mapElem<U>(f, n.u.e[1])));
-    return NodeRef<U>(new Node<U>(n.size, mapElem<U>(f, n.u.e[0]), mapElem<U>(f, n.u.e[1]), mapElem<U>(f, n.u.e[2])));
+    if (n.arity == 2) return NodeRef<U>(Node<U>::make(n.size, mapElem<U>(f, n.elem(0)), mapElem<U>(f, n.elem(1))));
+    return NodeRef<U>(Node<U>::make(n.size, mapElem<U>(f, n.elem(0)), mapElem<U>(f, n.elem(1)), mapElem<U>(f, n.elem(2))));
   }
   using I = NodeItem<T>;
-  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, mapItem<U, F, T, I>(f, n.u.n[0]), mapItem<U, F, T, I>(f, n.u.n[1])));
-  return NodeRef<U>(new Node<U>(n.size, mapItem<U, F, T, I>(f, n.u.n[0]), mapItem<U, F, T, I>(f, n.u.n[1]),
-                                mapItem<U, F, T, I>(f, n.u.n[2])));
+  if (n.arity == 2) return NodeRef<U>(Node<U>::make(n.size, mapItem<U, F, T, I>(f, n.u.n[0]), mapItem<U, F, T, I>(f, n.u.n[1])));
+  return NodeRef<U>(Node<U>::make(n.size, mapItem<U, F, T, I>(f, n.u.n[0]), mapItem<U, F, T, I>(f, n.u.n[1]),
+                                  mapItem<U, F, T, I>(f, n.u.n[2])));
 }
 
 template <class U, class T, class Item>
@@ -100,12 +100,12 @@ Item reverseItem(const Item& x) {
 template <class T>
 NodeRef<T> reverseNode(const Node<T>& n) {
   if (n.leaf) {
-    if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, n.u.e[1], n.u.e[0]));
-    return NodeRef<T>(new Node<T>(n.size, n.u.e[2], n.u.e[1], n.u.e[0]));
+    if (n.arity == 2) return NodeRef<T>(Node<T>::make(n.size, n.elem(1), n.elem(0)));
+    return NodeRef<T>(Node<T>::make(n.size, n.elem(2), n.elem(1), n.elem(0)));
   }
   using I = NodeItem<T>;
-  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, reverseItem<T, I>(n.u.n[1]), reverseItem<T, I>(n.u.n[0])));
-  return NodeRef<T>(new Node<T>(n.size, reverseItem<T, I>(n.u.n[2]), reverseItem<T, I>(n.u.n[1]), reverseItem<T, I>(n.u.n[0])));
+  if (n.arity == 2) return NodeRef<T>(Node<T>::make(n.size, reverseItem<T, I>(n.u.n[1]), reverseItem<T, I>(n.u.n[0])));
+  return NodeRef<T>(Node<T>::make(n.size, reverseItem<T, I>(n.u.n[2]), reverseItem<T, I>(n.u.n[1]), reverseItem<T, I>(n.u.n[0])));
 }
 
 template <class T, class Item>
@@ -134,17 +134,17 @@ template <class U, class G, class T>
 NodeRef<U> rebuildNode(G& g, const Node<T>& n) {
   if (n.leaf) {
     if (n.arity == 2) {
-      Elem<U> a = g(n.u.e[0]);
-      return NodeRef<U>(new Node<U>(n.size, std::move(a), g(n.u.e[1])));
+      Elem<U> a = g(n.elem(0));
+      return NodeRef<U>(Node<U>::make(n.size, std::move(a), g(n.elem(1))));
     }
-    Elem<U> a = g(n.u.e[0]);
-    Elem<U> b = g(n.u.e[1]);
-    return NodeRef<U>(new Node<U>(n.size, std::move(a), std::move(b), g(n.u.e[2])));
+    Elem<U> a = g(n.elem(0));
+    Elem<U> b = g(n.elem(1));
+    return NodeRef<U>(Node<U>::make(n.size, std::move(a), std::move(b), g(n.elem(2))));
   }
   NodeItem<U> a(rebuildNode<U>(g, *n.u.n[0].force()));
   NodeItem<U> b(rebuildNode<U>(g, *n.u.n[1].force()));
-  if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, std::move(a), std::move(b)));
-  return NodeRef<U>(new Node<U>(n.size, std::move(a), std::move(b), NodeItem<U>(rebuildNode<U>(g, *n.u.n[2].force()))));
+  if (n.arity == 2) return NodeRef<U>(Node<U>::make(n.size, std::move(a), std::move(b)));
+  return NodeRef<U>(Node<U>::make(n.size, std::move(a), std::move(b), NodeItem<U>(rebuildNode<U>(g, *n.u.n[2].force()))));
 }
 template <class U, class G, class T, class Item>
 MappedItem<U, T, Item> rebuildItem(G& g, const Item& x) {
@@ -295,13 +295,13 @@ private:
   template <class Item>
   zelbase::Apply<C, NodeItem<W>> nodeOf(std::int64_t s, const Node<T>& n) {
     using A = ValueOf<Item>;
-    const Item* c = n.template items<Item>();
+    const ChildItems<T, Item> c(n);
     const std::int64_t size = n.size;
     const std::int64_t s1 = wrapAdd(s, itemSize<T, Item>(c[0]));
     if (n.arity == 2) {
       auto a = item<Item>(s, c[0]);
       return Ap::liftA2(
-          [size](const A& x, const A& y) { return NodeItem<W>(NodeRef<W>(new Node<W>(size, slot<Item>(x), slot<Item>(y)))); },
+          [size](const A& x, const A& y) { return NodeItem<W>(NodeRef<W>(Node<W>::make(size, slot<Item>(x), slot<Item>(y)))); },
           std::move(a), item<Item>(s1, c[1]));
     }
     const std::int64_t s2 = wrapAdd(s1, itemSize<T, Item>(c[1]));
@@ -309,7 +309,7 @@ private:
     auto two = Ap::liftA2(
         [size](const A& x, const A& y) {
           return [size, x2 = slot<Item>(x), y2 = slot<Item>(y)](const A& z) {
-            return NodeItem<W>(NodeRef<W>(new Node<W>(size, x2, y2, slot<Item>(z))));
+            return NodeItem<W>(NodeRef<W>(Node<W>::make(size, x2, y2, slot<Item>(z))));
           };
         },
         std::move(a), item<Item>(s1, c[1]));
@@ -429,7 +429,7 @@ namespace detail {
 template <class T>
 void rnfNode(const Node<T>& n) {
   for (int i = 0; i < n.arity; ++i) {
-    if (n.leaf) zelbase::rnf(n.u.e[i].force());
+    if (n.leaf) zelbase::rnf(n.elem(i).force());
     else
       rnfNode(*n.u.n[i].force());
   }

@@ -36,11 +36,13 @@ namespace vorel::Data::Sequence::Internal {
 // Lookup
 
 // The result of a positional descent: the offset left inside the item found, and the item
-// (an address inside the tree searched).
+// (an address inside the tree searched; for an element of a leaf of values, which has no
+// cell in the tree, the address of a ready copy held by `own`).
 template <class Item>
 struct Place {
   std::int64_t offset;
   const Item* item;
+  std::shared_ptr<const Item> own = nullptr;
 };
 
 // `lookupDigit`: the item of a digit holding offset i (the first whose running size sum
@@ -69,9 +71,15 @@ template <class T, class Item>
     Place<NodeItem<T>> p = lookupTree<T, NodeItem<T>>(detail::wrapSub(i, spr), m, where);
     const Node<T>& n = *p.item->force();
     std::int64_t before;
-    const Item* cs = n.template items<Item>();
     const int j = detail::chooseChildOf<T, Item>(n, p.offset, before);
-    return {detail::wrapSub(p.offset, before), &cs[j]};
+    if constexpr (isElemLevel<T, Item> && unboxedLeaves<T>) {
+      if (n.holdsValues()) {
+        auto own = std::make_shared<const Item>(n.values()[j]);
+        const Item* x = own.get();
+        return {detail::wrapSub(p.offset, before), x, std::move(own)};
+      }
+    }
+    return {detail::wrapSub(p.offset, before), &n.template items<Item>()[j]};
   }
   return lookupDigit<T, Item>(detail::wrapSub(i, spm), t.suffix());
 }
@@ -80,7 +88,7 @@ namespace detail {
 
 // The slot at position i, 0 <= i < length.
 template <class T>
-const Elem<T>& slotAt(std::int64_t i, const Seq<T>& s) {
+SlotAddr<T> slotAt(std::int64_t i, const Seq<T>& s) {
   return slotAtRec<T>(s.tree().rec(), i);
 }
 template <class T>
@@ -104,7 +112,7 @@ namespace detail {
 template <class T>
 [[nodiscard]] std::optional<Elem<T>> lookup(std::int64_t i, const Seq<T>& s) {
   if (!detail::inRange(i, s)) return std::nullopt;
-  return detail::slotAt(i, s);
+  return detail::slotAt(i, s).copy();
 }
 // `!?`: lookup with the arguments swapped.
 template <class T>
@@ -170,20 +178,20 @@ namespace detail {
 template <class T, class G>
 NodeRef<T> adjustNode(G& g, std::int64_t i, const Node<T>& n) {
   if (n.leaf) {
-    const Elem<T>* c = n.u.e;
+    const ChildItems<T, Elem<T>> c(n);
     const int j = i < 1 ? 0 : (i < 2 || n.arity == 2) ? 1
                                                       : 2;
     Elem<T> y = g(c[j]);
-    if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1]));
-    return NodeRef<T>(new Node<T>(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
+    if (n.arity == 2) return NodeRef<T>(Node<T>::make(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1]));
+    return NodeRef<T>(Node<T>::make(n.size, j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
   }
   const NodeItem<T>* c = n.u.n;
   prefetchChildren<T>(n);
   std::int64_t before;
   const int j = chooseChildOf<T, NodeItem<T>>(n, i, before);
   NodeItem<T> y(adjustNode<T>(g, wrapSub(i, before), *c[j].force()));
-  if (n.arity == 2) return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1]));
-  return NodeRef<T>(new Node<T>(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
+  if (n.arity == 2) return NodeRef<T>(Node<T>::make(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1]));
+  return NodeRef<T>(Node<T>::make(n.size, n.childEnds(), j == 0 ? y : c[0], j == 1 ? y : c[1], j == 2 ? y : c[2]));
 }
 template <class T, class Item, class G>
 Item adjustItem(G& g, std::int64_t i, const Item& x) {
@@ -305,19 +313,19 @@ MappedItem<U, T, Item> mapItemWithIndex(const std::shared_ptr<const F>& f, std::
 template <class U, class F, class T>
 NodeRef<U> mapNodeWithIndex(const std::shared_ptr<const F>& f, std::int64_t s, const Node<T>& n) {
   if (n.leaf) {
-    const Elem<T>* c = n.u.e;
-    if (n.arity == 2) return NodeRef<U>(new Node<U>(n.size, mapElemWithIndex<U>(f, s, c[0]), mapElemWithIndex<U>(f, s + 1, c[1])));
-    return NodeRef<U>(new Node<U>(n.size, mapElemWithIndex<U>(f, s, c[0]), mapElemWithIndex<U>(f, s + 1, c[1]),
-                                  mapElemWithIndex<U>(f, s + 2, c[2])));
+    const ChildItems<T, Elem<T>> c(n);
+    if (n.arity == 2) return NodeRef<U>(Node<U>::make(n.size, mapElemWithIndex<U>(f, s, c[0]), mapElemWithIndex<U>(f, s + 1, c[1])));
+    return NodeRef<U>(Node<U>::make(n.size, mapElemWithIndex<U>(f, s, c[0]), mapElemWithIndex<U>(f, s + 1, c[1]),
+                                    mapElemWithIndex<U>(f, s + 2, c[2])));
   }
   using I = NodeItem<T>;
   const I* c = n.u.n;
   const std::int64_t s1 = wrapAdd(s, c[0].force()->size);
   if (n.arity == 2)
-    return NodeRef<U>(new Node<U>(n.size, mapItemWithIndex<U, F, T, I>(f, s, c[0]), mapItemWithIndex<U, F, T, I>(f, s1, c[1])));
+    return NodeRef<U>(Node<U>::make(n.size, mapItemWithIndex<U, F, T, I>(f, s, c[0]), mapItemWithIndex<U, F, T, I>(f, s1, c[1])));
   const std::int64_t s2 = wrapAdd(s1, c[1].force()->size);
-  return NodeRef<U>(new Node<U>(n.size, mapItemWithIndex<U, F, T, I>(f, s, c[0]), mapItemWithIndex<U, F, T, I>(f, s1, c[1]),
-                                mapItemWithIndex<U, F, T, I>(f, s2, c[2])));
+  return NodeRef<U>(Node<U>::make(n.size, mapItemWithIndex<U, F, T, I>(f, s, c[0]), mapItemWithIndex<U, F, T, I>(f, s1, c[1]),
+                                  mapItemWithIndex<U, F, T, I>(f, s2, c[2])));
 }
 
 template <class U, class F, class T, class Item>
@@ -506,7 +514,7 @@ template <class Size, class Combine, class F, class Item>
 // cached size is not read.
 template <class Item, class Size, class Combine, class F, class T>
 [[nodiscard]] auto foldWithIndexNode(Size size, Combine combine, F f, std::int64_t s, const Node<T>& n) {
-  const Item* c = n.template items<Item>();
+  const ChildItems<T, Item> c(n);
   auto r = f(s, c[0]);
   for (int a = 1; a < n.arity; ++a) {
     s = detail::wrapAdd(s, size(c[a - 1]));

@@ -217,20 +217,20 @@ Rigidified<T> rigidifyRight(std::int64_t s, NodeItem<T> p, zelbase::Lazy<NodeTre
   if (!v) {
     const Node<T>& pn = *p.force();
     if (pn.arity == 2) {
-      Elem<T> xs[3] = {pn.u.e[0], pn.u.e[1], e};
+      Elem<T> xs[3] = {pn.elem(0), pn.elem(1), e};
       return rigidOf<T>(K::RigidThree, xs, 3);
     }
-    return rigidFull<T>(s, leaf2<T>(pn.u.e[0], pn.u.e[1]), LT(Thin<T>()), leaf2<T>(pn.u.e[2], e));
+    return rigidFull<T>(s, leaf2<T>(pn.elem(0), pn.elem(1)), LT(Thin<T>()), leaf2<T>(pn.elem(2), e));
   }
   const Node<T>& x = *v->item.force();
   zelbase::Lazy<NodeTree<T>> rest = v->rest;
   if (x.arity == 2) {
     LT mid = LT::apply([](const NodeTree<T>& r) { return thin<T>(r); }, rest);
-    return rigidFull<T>(s, std::move(p), std::move(mid), leaf3<T>(x.u.e[0], x.u.e[1], e));
+    return rigidFull<T>(s, std::move(p), std::move(mid), leaf3<T>(x.elem(0), x.elem(1), e));
   }
-  NodeItem<T> xy = leaf2<T>(x.u.e[0], x.u.e[1]);
+  NodeItem<T> xy = leaf2<T>(x.elem(0), x.elem(1));
   LT mid = LT::apply([xy](const NodeTree<T>& r) { return thin<T>(snocTree<T, NodeItem<T>>(r, xy)); }, rest);
-  return rigidFull<T>(s, std::move(p), std::move(mid), leaf2<T>(x.u.e[2], e));
+  return rigidFull<T>(s, std::move(p), std::move(mid), leaf2<T>(x.elem(2), e));
 }
 
 }  // namespace detail
@@ -272,8 +272,8 @@ template <class T>
     }
   }
   const Node<T>& x = *v->item.force();
-  if (x.arity == 2) return detail::rigidifyRight<T>(s, detail::leaf3<T>(a, x.u.e[0], x.u.e[1]), v->rest, std::nullopt, sf);
-  return detail::rigidifyRight<T>(s, detail::leaf2<T>(a, x.u.e[0]), v->rest, detail::leaf2<T>(x.u.e[1], x.u.e[2]), sf);
+  if (x.arity == 2) return detail::rigidifyRight<T>(s, detail::leaf3<T>(a, x.elem(0), x.elem(1)), v->rest, std::nullopt, sf);
+  return detail::rigidifyRight<T>(s, detail::leaf2<T>(a, x.elem(0)), v->rest, detail::leaf2<T>(x.elem(1), x.elem(2)), sf);
 }
 template <class T>
 [[nodiscard]] Rigidified<T> rigidify(const Seq<T>& s) {
@@ -303,13 +303,13 @@ template <class C, class A>
 NodeRef<C> mulNode(const MulMapRef<C, A>& mm, const Node<A>& n) {
   NodeItem<C> c[3];
   for (int i = 0; i < n.arity; ++i) {
-    if (n.leaf) c[i] = mulElem<C, A>(mm, n.u.e[i]);
+    if (n.leaf) c[i] = mulElem<C, A>(mm, n.elem(i));
     else
       c[i] = NodeItem<C>::apply([mm](const NodeRef<A>& x) { return mulNode<C, A>(mm, *x); }, n.u.n[i]);
   }
   const std::int64_t size = wrapMul(mm->mul, n.size);
-  if (n.arity == 2) return NodeRef<C>(new Node<C>(size, std::move(c[0]), std::move(c[1])));
-  return NodeRef<C>(new Node<C>(size, std::move(c[0]), std::move(c[1]), std::move(c[2])));
+  if (n.arity == 2) return NodeRef<C>(Node<C>::make(size, std::move(c[0]), std::move(c[1])));
+  return NodeRef<C>(Node<C>::make(size, std::move(c[0]), std::move(c[1]), std::move(c[2])));
 }
 template <class C, class A, class Item>
 NodeItem<C> mulItem(const MulMapRef<C, A>& mm, const Item& x) {

@@ -216,7 +216,7 @@ std::optional<R> foldNodeWithIndex(Combine& combine, Leaf& leaf, std::int64_t st
   for (int i = 0; i < n.arity; ++i) {
     std::optional<R> x;
     if (n.leaf) {
-      x = leaf(pos, n.u.e[i]);
+      x = leaf(pos, n.elem(i));
       pos += 1;
     } else {
       const Node<T>& c = *n.u.n[i].force();
@@ -534,12 +534,17 @@ Seq<T> sortOnImpl(Key f, const Seq<T>& xs) {
   if (n == 0) return Seq<T>();
   checkSortLength(n);
   H h(static_cast<std::size_t>(n));
-  std::vector<const Elem<T>*> slots(static_cast<std::size_t>(n));
+  // The slots by address; elements that leaves may hold as values are copied (a leaf of
+  // values hands out a cell made on the spot).
+  using Slot = std::conditional_t<unboxedLeaves<T>, Elem<T>, const Elem<T>*>;
+  std::vector<Slot> slots(static_cast<std::size_t>(n));
   std::vector<K> keys;  // the keys kept outside the heap; never reallocated
   if constexpr (!H::inlineKey) keys.reserve(static_cast<std::size_t>(n));
   auto leaf = [&](std::int64_t i, const Elem<T>& x) {
     const auto pos = static_cast<std::uint32_t>(i);
-    slots[pos] = &x;
+    if constexpr (unboxedLeaves<T>) slots[pos] = x;
+    else
+      slots[pos] = &x;
     if constexpr (H::inlineKey) return Root{keyValue(f(argAt<Key, 0>(x))), pos, 0, 0};
     else {
       keys.push_back(keyValue(f(argAt<Key, 0>(x))));
@@ -548,10 +553,16 @@ Seq<T> sortOnImpl(Key f, const Seq<T>& xs) {
   };
   DefaultCompare<K> cmp;
   struct Place {
-    const Elem<T>* const* slots;
-    Elem<T> at(const Root& r) const { return placeSlot(*slots[r.pos]); }
+    const Slot* slots;
+    Elem<T> at(const Root& r) const {
+      if constexpr (unboxedLeaves<T>) return placeSlot(slots[r.pos]);
+      else
+        return placeSlot(*slots[r.pos]);
+    }
     void far(const Root& r) const noexcept { __builtin_prefetch(slots + r.pos); }
-    void near(const Root& r) const noexcept { __builtin_prefetch(slots[r.pos]); }
+    void near(const Root& r) const noexcept {
+      if constexpr (!unboxedLeaves<T>) __builtin_prefetch(slots[r.pos]);
+    }
   } place{slots.data()};
   return sortWith<Indexed, T>(cmp, xs, h, leaf, place);
 }

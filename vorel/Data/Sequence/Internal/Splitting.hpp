@@ -105,19 +105,19 @@ template <class T, bool Left, bool Right>
     if constexpr (Left) q = detail::wrapAdd(spr, treeSize<T, Item>(in.left));
     else
       q = detail::wrapSub(detail::wrapSub(spm, treeSize<T, Item>(in.right)), n.size);
-    const Item* cs = n.template items<Item>();
+    const ChildItems<T, Item> cs(n);
     const int j = detail::chooseChildOf<T, Item>(n, detail::wrapSub(i, q), before);
     cs[j].force();
     r.node = cs[j];
     if constexpr (Left) {
       if (j == 0) r.left = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
       else
-        r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(std::move(in.left)), DI::range(cs, j));
+        r.left = deep<T, Item>(detail::wrapAdd(q, before), pr, LT(std::move(in.left)), DI::range(cs.data(), j));
     }
     if constexpr (Right) {
       const std::int64_t rs =
           detail::wrapSub(s, detail::wrapAdd(q, detail::wrapAdd(before, itemSize<T, Item>(cs[j]))));
-      if (j + 1 < n.arity) r.right = deep<T, Item>(rs, DI::range(cs + j + 1, n.arity - j - 1), LT(std::move(in.right)), sf);
+      if (j + 1 < n.arity) r.right = deep<T, Item>(rs, DI::range(cs.data() + j + 1, n.arity - j - 1), LT(std::move(in.right)), sf);
       else
         r.right = refillLeft<T, Item>(rs, LT(std::move(in.right)), sf);
     }
@@ -190,15 +190,15 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
     const Node<T>& n = *in.node.force();
     detail::prefetchChildren<T>(n);
     const std::int64_t q = p + treeSize<T, NodeItem<T>>(in.left);
-    const Item* cs = n.template items<Item>();
+    const ChildItems<T, Item> cs(n);
     // Within the node; kept inside it even for a hand-built node with false sizes.
     const int k = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(i - q, 0), n.arity - 1));
     if constexpr (Left) {
       if (k == 0) r.first = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
       else
-        r.first = deep<T, Item>(q + k, pr, LT(std::move(in.left)), DI::range(cs, k));
+        r.first = deep<T, Item>(q + k, pr, LT(std::move(in.left)), DI::range(cs.data(), k));
     }
-    if constexpr (Right) r.second = deep<T, Item>(s - q - k, DI::range(cs + k, n.arity - k), LT(std::move(in.right)), sf);
+    if constexpr (Right) r.second = deep<T, Item>(s - q - k, DI::range(cs.data() + k, n.arity - k), LT(std::move(in.right)), sf);
     return r;
   }
   const int q = sf.size();
@@ -279,9 +279,9 @@ template <class T>
     const Node<T>& x = *in.node.force();
     const std::int64_t smr = treeSize<T, NodeItem<T>>(in.right);
     const int j = static_cast<int>(std::min<std::int64_t>(k - q - smr, x.arity - 1));  // kept of x
-    const Item* cs = x.template items<Item>();
+    const ChildItems<T, Item> cs(x);
     if (j <= 0) return Seq<T>(refillLeft<T, Item>(q + smr, LT(std::move(in.right)), sf));
-    return Seq<T>(deep<T, Item>(q + smr + j, DI::range(cs + (x.arity - j), j), LT(std::move(in.right)), sf));
+    return Seq<T>(deep<T, Item>(q + smr + j, DI::range(cs.data() + (x.arity - j), j), LT(std::move(in.right)), sf));
   }
   const int p = pr.size();
   const int r = static_cast<int>(std::min<std::int64_t>(k - q - sm, p - 1));  // kept of pr
@@ -304,19 +304,19 @@ namespace detail {
 
 template <class T>
 NodeItem<T> nodeOf(std::int64_t size, const Elem<T>& a, const Elem<T>& b) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, a, b)));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, a, b)));
 }
 template <class T>
 NodeItem<T> nodeOf(std::int64_t size, const Elem<T>& a, const Elem<T>& b, const Elem<T>& c) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, a, b, c)));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, a, b, c)));
 }
 template <class T>
 NodeItem<T> nodeOf(std::int64_t size, const NodeItem<T>& a, const NodeItem<T>& b) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, a, b)));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, a, b)));
 }
 template <class T>
 NodeItem<T> nodeOf(std::int64_t size, const NodeItem<T>& a, const NodeItem<T>& b, const NodeItem<T>& c) {
-  return NodeItem<T>(NodeRef<T>(new Node<T>(size, a, b, c)));
+  return NodeItem<T>(NodeRef<T>(Node<T>::make(size, a, b, c)));
 }
 template <class T>
 std::int64_t nodeSize(const NodeItem<T>& x) {
@@ -330,7 +330,7 @@ Ins<T, NodeItem<T>> insNode(std::int64_t i, const Elem<T>& x, const Node<T>& n) 
   using NI = NodeItem<T>;
   const std::int64_t s = n.size;
   if (n.leaf) {
-    const Elem<T>* c = n.u.e;
+    const ChildItems<T, Elem<T>> c(n);
     if (n.arity == 2) {
       NI r = i < 1 ? nodeOf<T>(wrapAdd(s, 1), x, c[0], c[1]) : nodeOf<T>(wrapAdd(s, 1), c[0], x, c[1]);
       return {1, r, r};
@@ -504,7 +504,10 @@ int absorb(const Orphan<T>& e, const NodeItem<T>& N, bool front, NodeItem<T>* ou
     }
     return 2;
   };
-  if (const Elem<T>* x = std::get_if<0>(&e)) return go(*x, n.u.e, 1, [](const Elem<T>&) { return std::int64_t{1}; });
+  if (const Elem<T>* x = std::get_if<0>(&e)) {
+    const ChildItems<T, Elem<T>> c(n);
+    return go(*x, c.data(), 1, [](const Elem<T>&) { return std::int64_t{1}; });
+  }
   const NodeItem<T>& x = std::get<1>(e);
   return go(x, n.u.n, nodeSize<T>(x), [](const NodeItem<T>& c) { return nodeSize<T>(c); });
 }
@@ -529,7 +532,7 @@ template <class T>
 Del<T, NodeItem<T>> delNode(std::int64_t i, const Node<T>& n) {
   using NI = NodeItem<T>;
   if (n.leaf) {
-    const Elem<T>* c = n.u.e;
+    const ChildItems<T, Elem<T>> c(n);
     if (n.arity == 2) return {false, NI(), Orphan<T>(std::in_place_index<0>, i == 0 ? c[1] : c[0])};
     if (i == 0) return {true, nodeOf<T>(2, c[1], c[2]), std::nullopt};
     if (i == 1) return {true, nodeOf<T>(2, c[0], c[2]), std::nullopt};

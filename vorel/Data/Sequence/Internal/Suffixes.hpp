@@ -86,8 +86,8 @@ FingerTree<T, Item> assembleInits(const Digit<Item>& p, const zelbase::Lazy<std:
 // A Node2 or Node3 of the first `arity` items of c, of the given cached size.
 template <class U, class Item>
 NodeRef<U> nodeOfItems(std::int64_t size, int arity, Item* c) {
-  if (arity == 2) return NodeRef<U>(new Node<U>(size, std::move(c[0]), std::move(c[1])));
-  return NodeRef<U>(new Node<U>(size, std::move(c[0]), std::move(c[1]), std::move(c[2])));
+  if (arity == 2) return NodeRef<U>(Node<U>::make(size, std::move(c[0]), std::move(c[1])));
+  return NodeRef<U>(Node<U>::make(size, std::move(c[0]), std::move(c[1]), std::move(c[2])));
 }
 
 template <class T>
@@ -112,7 +112,7 @@ NodeRef<Seq<T>> tailsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
     Elem<U> c[3];
     for (int i = 0; i < n.arity; ++i) {
       c[i] = Elem<U>::defer([keep, i, r, lv]() {
-        Digit<Elem<T>> d = itemsFrom(keep->template items<Elem<T>>(), keep->arity, i);
+        Digit<Elem<T>> d = itemsFrom(ChildItems<T, Elem<T>>(*keep).data(), keep->arity, i);
         return U(assembleTails<T, Elem<T>>(d, r, lv->digitE, nullptr));
       });
     }
@@ -170,7 +170,7 @@ NodeRef<Seq<T>> initsNode(const SweepLevelRef<T>& lv, const NodeTree<T>& u) {
     Elem<U> c[3];
     for (int i = 0; i < n.arity; ++i) {
       c[i] = Elem<U>::defer([keep, i, r, lv]() {
-        Digit<Elem<T>> d = itemsUpTo(keep->template items<Elem<T>>(), i);
+        Digit<Elem<T>> d = itemsUpTo(ChildItems<T, Elem<T>>(*keep).data(), i);
         return U(assembleInits<T, Elem<T>>(lv->digitE, nullptr, r, d));
       });
     }

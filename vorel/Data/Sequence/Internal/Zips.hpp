@@ -100,21 +100,21 @@ NodeRef<U> splitMapNode(const std::shared_ptr<const Fns>& fns, const zelbase::La
   LazyPair<V> p = cutAt<V>(fns, s, sizeAt(0));
   if (n.arity == 2) {
     if (n.leaf) {
-      return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.u.e[0]),
-                                    splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(p), n.u.e[1])));
+      return NodeRef<U>(Node<U>::make(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.elem(0)),
+                                      splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(p), n.elem(1))));
     }
-    return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
-                                  splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(p), n.u.n[1])));
+    return NodeRef<U>(Node<U>::make(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
+                                    splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(p), n.u.n[1])));
   }
   LazyPair<V> q = cutAt<V>(fns, secondOf(p), sizeAt(1));
   if (n.leaf) {
-    return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.u.e[0]),
-                                  splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(q), n.u.e[1]),
-                                  splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(q), n.u.e[2])));
+    return NodeRef<U>(Node<U>::make(n.size, splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(p), n.elem(0)),
+                                    splitMapItem<U, V, Fns, G, Elem<G>>(fns, firstOf(q), n.elem(1)),
+                                    splitMapItem<U, V, Fns, G, Elem<G>>(fns, secondOf(q), n.elem(2))));
   }
-  return NodeRef<U>(new Node<U>(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
-                                splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(q), n.u.n[1]),
-                                splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(q), n.u.n[2])));
+  return NodeRef<U>(Node<U>::make(n.size, splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(p), n.u.n[0]),
+                                  splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, firstOf(q), n.u.n[1]),
+                                  splitMapItem<U, V, Fns, G, NodeItem<G>>(fns, secondOf(q), n.u.n[2])));
 }
 
 template <class U, class G, class Item>
@@ -350,7 +350,7 @@ std::pair<NodeRef<A>, NodeRef<B>> unzipNode(const std::shared_ptr<const G>& g, c
     Elem<A> as[3];
     Elem<B> bs[3];
     for (int i = 0; i < n.arity; ++i) {
-      auto p = (*g)(n.u.e[i]);
+      auto p = (*g)(n.elem(i));
       as[i] = std::move(p.first);
       bs[i] = std::move(p.second);
     }
