@@ -16,6 +16,7 @@
 #include "vorel/Data/Sequence.hpp"
 
 namespace {
+namespace cell_iterator {
 
 namespace S = vorel::Data::Sequence::Internal;
 using E = S::Elem<int>;
@@ -174,4 +175,5 @@ TEST(SequenceCellIterator, RangesAlgorithmsOverCells) {
   }
 }
 
+}  // namespace cell_iterator
 }  // namespace

@@ -19,6 +19,7 @@
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 
 namespace {
+namespace leaf_values {
 
 namespace S = vorel::Data::Sequence::Internal;
 using E = S::Elem<int>;
@@ -268,4 +269,5 @@ TEST(SequenceLeafValues, MixedElementsAgainstVector) {
   }
 }
 
+}  // namespace leaf_values
 }  // namespace

@@ -16,6 +16,7 @@
 #include "zelbase/Ord.hpp"
 
 namespace {
+namespace no_default {
 
 namespace S = vorel::Data::Sequence::Internal;
 
@@ -184,4 +185,5 @@ TEST(SequenceNoDefaultElement, CommonOperationsAgainstVector) {
   }
 }
 
+}  // namespace no_default
 }  // namespace
