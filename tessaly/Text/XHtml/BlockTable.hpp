@@ -17,13 +17,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Show.hpp"
@@ -38,9 +38,9 @@ public:
   using Row = std::vector<Cell>;
   using Matrix = std::vector<Row>;
   // A part's rows put in front of the rows that follow.
-  using Producer = std::function<Matrix(Matrix)>;
+  using Producer = zelbase::Function<Matrix(Matrix)>;
   // Merges the two parts' producers (already given their extra columns and rows).
-  using Merge = std::function<Producer(Producer, Producer)>;
+  using Merge = zelbase::Function<Producer(Producer, Producer)>;
 
   // The number of grid columns and rows.
   [[nodiscard]] std::int64_t width() const { return check().width; }

@@ -10,13 +10,13 @@
 // zelbase::Lazy's iterative walker or with explicit stacks.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Pool.hpp"
@@ -244,7 +244,7 @@ struct AnnotMapper : zelbase::RefCounted {
   [[nodiscard]] virtual Annot apply(const Annot& a) const = 0;
 };
 [[nodiscard]] DocRef fmap(const DocRef& d, zelbase::Ref<const AnnotMapper> f);
-void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot);
+void rnf(const DocRef& d, const zelbase::Function<void(const Annot&)>& annot);
 
 // Rendering.
 [[nodiscard]] std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept;
