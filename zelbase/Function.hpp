@@ -34,9 +34,11 @@ public:
 
   Function() noexcept = default;
   Function(std::nullptr_t) noexcept {}
+  // Invocability is checked first: a type that wraps a Function (a deferred one) is not
+  // callable, and its own copy constructor must not be asked whether it converts.
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Function> && std::is_copy_constructible_v<std::decay_t<F>> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Function> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...> &&
+             std::is_copy_constructible_v<std::decay_t<F>>)
   Function(F&& f) {
     using D = std::decay_t<F>;
     if constexpr (std::is_pointer_v<D> || std::is_member_pointer_v<D> || detail::isFunctionHolder<D>) {

@@ -14,7 +14,6 @@
 // raises "array index out of range: <v> not in (<lo>,<hi>)". Every search is a loop with an
 // explicit stack, so a path of millions of vertices is searched without deep recursion.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -28,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Error.hpp"
@@ -334,7 +334,7 @@ template <class O = void, zelbase::InputRange R>
     for (auto&& k : std::get<2>(r)) ks.push_back(k);
     t->records.emplace_back(std::get<0>(r), std::get<1>(r), std::move(ks));
   }
-  std::stable_sort(t->records.begin(), t->records.end(), [](const Record<N, K>& a, const Record<N, K>& b) {
+  zelbase::detail::stableSort(t->records.begin(), t->records.end(), [](const Record<N, K>& a, const Record<N, K>& b) {
     return Ord::compare(std::get<1>(a), std::get<1>(b)) == zelbase::Ordering::LT;
   });
   t->keys.reserve(t->records.size());
@@ -380,7 +380,7 @@ template <class O = void, zelbase::InputRange R>
     const Vertex v = t.rootLabel();
     if (t.subForest().empty()) {
       const auto succ = g[v];
-      if (std::find(succ.begin(), succ.end(), v) != succ.end())
+      if (zelbase::detail::find(succ.begin(), succ.end(), v) != succ.end())
         out.push_back(NECyclicSCC<Record<N, K>>(nodeOf(v), {}));
       else
         out.push_back(AcyclicSCC<Record<N, K>>(nodeOf(v)));

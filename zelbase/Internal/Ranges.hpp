@@ -2,7 +2,8 @@
 // The range concepts and helpers the headers use in place of <ranges>, which is costly to
 // include (the views and the ranges algorithms come with it). The concepts are the
 // standard ones, spelt with the range access of <iterator>:
-//   InputRange<R>, ForwardRange<R>, SizedRange<R>, CommonRange<R>   as std::ranges::input_range, ...
+//   InputRange<R>, ForwardRange<R>, RandomAccessRange<R>, SizedRange<R>, CommonRange<R>
+//                         as std::ranges::input_range, ...
 //   RangeIterator<R>, RangeSentinel<R>, RangeValue<R>, RangeReference<R>
 //   IteratorRange<I, S>   an iterator and its sentinel as a range (as std::ranges::subrange),
 //                         sized when the sentinel tells the distance;
@@ -33,6 +34,8 @@ template <class R>
 concept InputRange = Range<R> && std::input_iterator<RangeIterator<R>>;
 template <class R>
 concept ForwardRange = InputRange<R> && std::forward_iterator<RangeIterator<R>>;
+template <class R>
+concept RandomAccessRange = ForwardRange<R> && std::random_access_iterator<RangeIterator<R>>;
 template <class R>
 concept SizedRange = Range<R> && requires(R& r) { std::ranges::size(r); };
 template <class R>

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
@@ -232,7 +233,7 @@ template <class T>
 template <class E, class A, class B>
 [[nodiscard]] bool liftEq(E eq, const SCC<A>& a, const SCC<B>& b) {
   if (a.kind() != b.kind()) return false;
-  const std::size_t n = std::min(a.size(), b.size());
+  const std::size_t n = zelbase::detail::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (!eq(a.members()[i], b.members()[i])) return false;
   return a.size() == b.size();

@@ -10,12 +10,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Function.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Internal/Functional.hpp"
@@ -398,7 +398,7 @@ template <class G, class A, class B>
                      zelbase::Lazy<Forest<R>>::apply(
                          [g](const Forest<A>& as, const Forest<B>& bs) {
                            Forest<R> r;
-                           const std::size_t n = std::min(as.size(), bs.size());
+                           const std::size_t n = zelbase::detail::min(as.size(), bs.size());
                            r.reserve(n);
                            for (std::size_t i = 0; i < n; ++i) r.push_back(run(g, as[i], bs[i]));
                            return r;

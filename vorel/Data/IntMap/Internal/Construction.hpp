@@ -10,8 +10,9 @@
 // key width); input lists are walked by loops.
 
 #include <iterator>
-#include "vorel/Data/IntMap/Internal/Folds.hpp"
 
+#include "vorel/Data/IntMap/Internal/Folds.hpp"
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::IntMap::Internal {
@@ -228,7 +229,7 @@ IntMap<V> fromListImpl(R&& xs) {
     const auto& [k, x] = e;
     es.emplace_back(static_cast<Key>(k), store<Strict>(toCell<V>(x)));
   }
-  std::stable_sort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
+  zelbase::detail::stableSort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
   KeepLater<V> f;
   return fromMonoList<Strict>(f, Nondistinct, es);
 }

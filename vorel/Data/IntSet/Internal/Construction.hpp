@@ -10,6 +10,7 @@
 // levels (the key width).
 
 #include <iterator>
+
 #include "vorel/Data/IntSet/Internal/Operations.hpp"
 
 #include "zelbase/Internal/Ranges.hpp"

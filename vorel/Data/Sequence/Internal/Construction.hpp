@@ -11,9 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -180,7 +178,7 @@ std::vector<Elem<T>> elemsOf(R&& r) {
 template <zelbase::InputRange R>
 [[nodiscard]] auto fromList(R&& r, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   using T = detail::ElemOfT<zelbase::RangeValue<R>>;
-  if constexpr (std::ranges::random_access_range<R> && zelbase::SizedRange<R>) {
+  if constexpr (zelbase::RandomAccessRange<R> && zelbase::SizedRange<R>) {
     const std::int64_t n = detail::rangeLength(std::ranges::size(r), where);
     auto first = std::ranges::begin(r);
     return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); }, n));
@@ -194,10 +192,9 @@ template <class T>
 [[nodiscard]] Seq<T> fromList(std::initializer_list<T> xs) {
   return fromList(std::vector<T>(xs));
 }
-// `fromString`: a sequence of the characters of a text.
-[[nodiscard]] inline Seq<char> fromString(std::string_view s) {
-  return fromList(s);
-}
+// `fromString`: a sequence of the characters of a text (built in the library, so that
+// the header does not instantiate the builders for char).
+[[nodiscard]] Seq<char> fromString(std::string_view s);
 
 // ---------------------------------------------------------------------------------------
 // From index functions and arrays

@@ -18,12 +18,13 @@
 #elif !defined(VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP)
 #define VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP
 
-#include <algorithm>
 #include <atomic>
 #include <compare>
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
+
+#include "zelbase/Internal/Algorithm.hpp"
 
 namespace vorel::Data::Sequence::Internal {
 
@@ -390,7 +391,7 @@ private:
     psibEnd_ = o.psibEnd_;
     depth_ = o.depth_;
     ahead_ = o.ahead_;
-    std::copy(o.stack_, o.stack_ + o.depth_, stack_);
+    zelbase::detail::copy(o.stack_, o.stack_ + o.depth_, stack_);
   }
 
   void push(const void* rec, Kind kind, std::int64_t slot, int slots) {
