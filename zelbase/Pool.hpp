@@ -32,13 +32,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
 // The choice is read from the build, never assumed: headers used from the source tree
 // without it would take and give back nodes otherwise than the libraries they are linked to.
 #if __has_include("zelbase/PoolConfig.hpp")
-#include "zelbase/Internal/Lock.hpp"
 #include "zelbase/PoolConfig.hpp"
 #else
 #error "zelbase/PoolConfig.hpp not found: add <build>/generated (the generated/ directory of the libraries' build) to the include path, or use the CMake targets, pkg-config or an installed prefix"
@@ -141,7 +141,7 @@ struct SlabChain {
 // The shared store of slabs: per class, those with a block to hand out and those without;
 // and the wholly free ones. Every member is used under `lock`.
 struct Depot {
-  detail::FlagLock lock;
+  std::mutex lock;
   SlabChain partial[classCount];
   SlabChain full[classCount];
   SlabChain store;
@@ -274,7 +274,7 @@ inline void giveChain(Block* chain) noexcept {
     Depot& d = *slabOf(chain)->owner;
     Block* others = nullptr;
     {
-      detail::LockHold guard(d.lock);
+      std::lock_guard guard(d.lock);
       while (chain) {  // a run of blocks of one slab at a time
         Slab* s = slabOf(chain);
         Block* first = chain;
@@ -354,7 +354,7 @@ inline void enlist(ThreadCache& c) noexcept {
 // A block for a thread whose cache is gone: one at a time from the depot.
 [[nodiscard]] inline void* takeWithoutCache(std::size_t cls) {
   Depot& d = depot();
-  detail::LockHold guard(d.lock);
+  std::lock_guard guard(d.lock);
   std::uint32_t n = 0;
   return d.takeBatch(cls, 1, n);
 }
@@ -369,7 +369,7 @@ inline void enlist(ThreadCache& c) noexcept {
     l.count = batchBlocks;
   } else {
     Depot& d = depot();
-    detail::LockHold guard(d.lock);
+    std::lock_guard guard(d.lock);
     std::uint32_t n = 0;
     l.head = d.takeBatch(cls, batchBlocks, n);
     l.count = n;
@@ -428,7 +428,7 @@ inline void give(void* p, std::size_t cls) noexcept {
 // Bytes of slabs held: taken from the system and not given back.
 [[nodiscard]] inline std::size_t reservedBytes() noexcept {
   Depot& d = depot();
-  detail::LockHold guard(d.lock);
+  std::lock_guard guard(d.lock);
   return d.slabCount * slabBytes;
 }
 

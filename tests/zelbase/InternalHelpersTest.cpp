@@ -93,7 +93,7 @@ TEST(InternalHelpersTest, RangeConceptsAgreeWithTheStandard) {
   static_assert(sameConcepts<std::list<int>&>());
   static_assert(sameConcepts<std::forward_list<int>&>());
   static_assert(sameConcepts<std::set<int>&>());
-  static_assert(sameConcepts<int (&)[3]>());
+  static_assert(sameConcepts<int(&)[3]>());
   static_assert(sameConcepts<std::string>());
   static_assert(sameConcepts<Naturals>());
   static_assert(sameConcepts<Naturals&>());
