@@ -15,19 +15,18 @@
 //                                               becomes f(element i, x)
 // Shown as "array (lo,hi) [(i,x),...]" (precedence 10).
 
-#include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <ranges>
 #include <source_location>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Ref.hpp"
@@ -190,12 +189,15 @@ private:
 
 // The array over (lo, hi) of the first hi - lo + 1 elements of xs. Fewer elements raise
 // "listArray: too few elements for the bounds (<lo>,<hi>)".
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto listArray(std::int64_t lo, std::int64_t hi, R&& xs) {
-  using T = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using T = std::remove_cvref_t<zelbase::RangeValue<R>>;
   std::size_t n = Array<T>::countFor(lo, hi);
   std::vector<T> elems;
-  if constexpr (std::ranges::sized_range<R>) elems.reserve(std::min<std::size_t>(n, std::ranges::size(xs)));
+  if constexpr (zelbase::SizedRange<R>) {
+    const auto m = static_cast<std::size_t>(std::ranges::size(xs));
+    elems.reserve(m < n ? m : n);
+  }
   auto it = std::ranges::begin(xs);
   auto last = std::ranges::end(xs);
   for (; elems.size() < n && it != last; ++it) elems.push_back(*it);
@@ -210,7 +212,7 @@ template <class T>
 
 // The array over (lo, hi) whose elements start as init and take f(element, x) for each
 // (i, x) of assocs, in order. An index outside the bounds raises the index error.
-template <class T, class F, std::ranges::input_range R>
+template <class T, class F, zelbase::InputRange R>
 [[nodiscard]] Array<T> accumArray(F f, const T& init, std::int64_t lo, std::int64_t hi, R&& assocs) {
   std::size_t n = Array<T>::countFor(lo, hi);
   std::vector<T> elems(n, init);
@@ -218,7 +220,7 @@ template <class T, class F, std::ranges::input_range R>
     std::int64_t i = ix.first;
     if (i < lo || i > hi) detail::raiseArrayIndex(i, lo, hi);
     std::size_t k = static_cast<std::size_t>(static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lo));
-    elems[k] = std::invoke(f, std::move(elems[k]), ix.second);
+    elems[k] = zelbase::invoke(f, std::move(elems[k]), ix.second);
   }
   return Array<T>(lo, hi, std::move(elems));
 }

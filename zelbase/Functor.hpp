@@ -53,18 +53,19 @@
 // tree of combinations that every lawful context evaluates like the chain
 // f(x1) then f(x2) then ... f(xn).
 
+#include <iterator>
 #include <concepts>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Either.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Semigroup.hpp"
@@ -118,12 +119,12 @@ using CallResult = std::remove_cvref_t<std::invoke_result_t<F&, As...>>;
 
 // An element of the vector argument V, forwarded like the argument.
 template <class V>
-using ElementArg = decltype(forwardMember<V>(std::declval<std::ranges::range_reference_t<V>&>()));
+using ElementArg = decltype(forwardMember<V>(std::declval<zelbase::RangeReference<V>&>()));
 
 struct ApplyFn {
   template <class G, class A>
   decltype(auto) operator()(G&& g, A&& a) const {
-    return std::invoke(std::forward<G>(g), std::forward<A>(a));
+    return zelbase::invoke(std::forward<G>(g), std::forward<A>(a));
   }
 };
 struct KeepRight {
@@ -222,7 +223,7 @@ template <class F, InContext FA, InContext FB, InContext FC>
   auto partial = Applicative<Tag>::liftA2(
       [f = std::move(f)](auto&& a, auto&& b) {
         return [f, a = A(std::forward<decltype(a)>(a)), b = B(std::forward<decltype(b)>(b))](auto&& c) {
-          return std::invoke(f, a, b, std::forward<decltype(c)>(c));
+          return zelbase::invoke(f, a, b, std::forward<decltype(c)>(c));
         };
       },
       std::forward<FA>(fa), std::forward<FB>(fb));
@@ -298,17 +299,17 @@ template <class Tag, class W, class Out>
 // Apply<C, std::vector<W>> where f's result is Apply<C, W>. An empty range gives
 // pure of the empty vector. After a result that stops the combination (stopsCombination)
 // f is not called on the remaining elements.
-template <class F, std::ranges::input_range R>
+template <class F, zelbase::InputRange R>
 [[nodiscard]] auto traverseVector(F&& f, R&& xs) {
-  using FR = detail::CallResult<F, std::ranges::range_reference_t<R>>;
+  using FR = detail::CallResult<F, zelbase::RangeReference<R>>;
   static_assert(InContext<FR>, "traverseVector: the callback's result is not a known context (specialise ContextOf)");
   using Tag = ContextTag<FR>;
   using W = ContextValue<FR>;
   using Out = Apply<Tag, std::vector<W>>;
   std::vector<Out> row;
-  if constexpr (std::ranges::sized_range<R>) row.reserve(std::ranges::size(xs));
+  if constexpr (zelbase::SizedRange<R>) row.reserve(std::ranges::size(xs));
   for (auto&& x : xs) {
-    FR r = std::invoke(f, x);
+    FR r = zelbase::invoke(f, x);
     bool stop = stopsCombination(r);
     row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::move(r)));
     if (stop) break;
@@ -317,15 +318,15 @@ template <class F, std::ranges::input_range R>
 }
 
 // The context values of xs combined left to right into the context's vector of values.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto sequenceVector(R&& xs) {
-  using FR = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using FR = std::remove_cvref_t<zelbase::RangeValue<R>>;
   static_assert(InContext<FR>, "sequenceVector: the elements are not values of a known context");
   using Tag = ContextTag<FR>;
   using W = ContextValue<FR>;
   using Out = Apply<Tag, std::vector<W>>;
   std::vector<Out> row;
-  if constexpr (std::ranges::sized_range<R>) row.reserve(std::ranges::size(xs));
+  if constexpr (zelbase::SizedRange<R>) row.reserve(std::ranges::size(xs));
   for (auto&& x : xs) {
     bool stop = stopsCombination(x);
     row.push_back(Functor<Tag>::fmap(detail::Singleton{}, std::forward<decltype(x)>(x)));
@@ -365,7 +366,7 @@ struct Functor<Identity> : FunctorDefaults<Functor<Identity>> {
   template <class F, class FA>
   [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value))>;
-    return IdentityV<B>{std::invoke(f, detail::forwardMember<FA>(fa.value))};
+    return IdentityV<B>{zelbase::invoke(f, detail::forwardMember<FA>(fa.value))};
   }
 };
 template <>
@@ -379,14 +380,14 @@ struct Applicative<Identity> : ApplicativeDefaults<Applicative<Identity>> {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value)),
                                  decltype(detail::forwardMember<FB>(fb.value))>;
     return IdentityV<C>{
-        std::invoke(f, detail::forwardMember<FA>(fa.value), detail::forwardMember<FB>(fb.value))};
+        zelbase::invoke(f, detail::forwardMember<FA>(fa.value), detail::forwardMember<FB>(fb.value))};
   }
 };
 template <>
 struct Monad<Identity> : MonadDefaults<Monad<Identity>> {
   template <class MA, class K>
   [[nodiscard]] static auto bind(MA&& ma, K&& k) {
-    return std::invoke(k, detail::forwardMember<MA>(ma.value));
+    return zelbase::invoke(k, detail::forwardMember<MA>(ma.value));
   }
 };
 
@@ -409,7 +410,7 @@ struct Functor<Maybe> : FunctorDefaults<Functor<Maybe>> {
   [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(*fa))>;
     if (!fa) return std::optional<B>();
-    return std::optional<B>(std::invoke(f, detail::forwardMember<FA>(*fa)));
+    return std::optional<B>(zelbase::invoke(f, detail::forwardMember<FA>(*fa)));
   }
 };
 template <>
@@ -423,7 +424,7 @@ struct Applicative<Maybe> : ApplicativeDefaults<Applicative<Maybe>> {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(*fa)),
                                  decltype(detail::forwardMember<FB>(*fb))>;
     if (!fa || !fb) return std::optional<C>();
-    return std::optional<C>(std::invoke(f, detail::forwardMember<FA>(*fa), detail::forwardMember<FB>(*fb)));
+    return std::optional<C>(zelbase::invoke(f, detail::forwardMember<FA>(*fa), detail::forwardMember<FB>(*fb)));
   }
   template <class A>
   [[nodiscard]] static bool stops(const std::optional<A>& fa) noexcept {
@@ -436,7 +437,7 @@ struct Monad<Maybe> : MonadDefaults<Monad<Maybe>> {
   [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::forwardMember<MA>(*ma))>;
     if (!ma) return R();
-    return R(std::invoke(k, detail::forwardMember<MA>(*ma)));
+    return R(zelbase::invoke(k, detail::forwardMember<MA>(*ma)));
   }
 };
 
@@ -471,7 +472,7 @@ struct Functor<EitherOf<E>> : FunctorDefaults<Functor<EitherOf<E>>> {
   [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::rightOf<FA>(fa))>;
     if (fa.isLeft()) return Either<E, B>::left(detail::leftOf<FA>(fa));
-    return Either<E, B>::right(std::invoke(f, detail::rightOf<FA>(fa)));
+    return Either<E, B>::right(zelbase::invoke(f, detail::rightOf<FA>(fa)));
   }
 };
 template <class E>
@@ -485,7 +486,7 @@ struct Applicative<EitherOf<E>> : ApplicativeDefaults<Applicative<EitherOf<E>>> 
     using C = detail::CallResult<F, decltype(detail::rightOf<FA>(fa)), decltype(detail::rightOf<FB>(fb))>;
     if (fa.isLeft()) return Either<E, C>::left(detail::leftOf<FA>(fa));
     if (fb.isLeft()) return Either<E, C>::left(detail::leftOf<FB>(fb));
-    return Either<E, C>::right(std::invoke(f, detail::rightOf<FA>(fa), detail::rightOf<FB>(fb)));
+    return Either<E, C>::right(zelbase::invoke(f, detail::rightOf<FA>(fa), detail::rightOf<FB>(fb)));
   }
   template <class A>
   [[nodiscard]] static bool stops(const Either<E, A>& fa) noexcept {
@@ -498,7 +499,7 @@ struct Monad<EitherOf<E>> : MonadDefaults<Monad<EitherOf<E>>> {
   [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::rightOf<MA>(ma))>;
     if (ma.isLeft()) return R::left(detail::leftOf<MA>(ma));
-    return R(std::invoke(k, detail::rightOf<MA>(ma)));
+    return R(zelbase::invoke(k, detail::rightOf<MA>(ma)));
   }
 };
 
@@ -522,7 +523,7 @@ struct Functor<List> : FunctorDefaults<Functor<List>> {
     using B = detail::CallResult<F, detail::ElementArg<FA>>;
     std::vector<B> r;
     r.reserve(fa.size());
-    for (auto&& a : fa) r.push_back(std::invoke(f, detail::forwardMember<FA>(a)));
+    for (auto&& a : fa) r.push_back(zelbase::invoke(f, detail::forwardMember<FA>(a)));
     return r;
   }
 };
@@ -543,7 +544,7 @@ struct Applicative<List> : ApplicativeDefaults<Applicative<List>> {
     std::vector<C> r;
     if (fb.size() != 0 && fa.size() <= r.max_size() / fb.size()) r.reserve(fa.size() * fb.size());
     for (const A& a : fa)
-      for (const B& b : fb) r.push_back(std::invoke(f, a, b));
+      for (const B& b : fb) r.push_back(zelbase::invoke(f, a, b));
     return r;
   }
   template <class A>
@@ -559,7 +560,7 @@ struct Monad<List> : MonadDefaults<Monad<List>> {
     using R = detail::CallResult<K, detail::ElementArg<MA>>;
     R r;
     for (auto&& a : ma) {
-      R part = std::invoke(k, detail::forwardMember<MA>(a));
+      R part = zelbase::invoke(k, detail::forwardMember<MA>(a));
       r.insert(r.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return r;
@@ -658,7 +659,7 @@ struct Functor<Recorder> : FunctorDefaults<Functor<Recorder>> {
   template <class F, class FA>
   [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value))>;
-    B b = std::invoke(f, detail::forwardMember<FA>(fa.value));
+    B b = zelbase::invoke(f, detail::forwardMember<FA>(fa.value));
     return Recording<B>{std::move(b), detail::forwardMember<FA>(fa.log)};
   }
 };
@@ -672,7 +673,7 @@ struct Applicative<Recorder> : ApplicativeDefaults<Applicative<Recorder>> {
   [[nodiscard]] static auto liftA2(F&& f, FA&& fa, FB&& fb) {
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.value)),
                                  decltype(detail::forwardMember<FB>(fb.value))>;
-    C c = std::invoke(f, detail::forwardMember<FA>(fa.value), detail::forwardMember<FB>(fb.value));
+    C c = zelbase::invoke(f, detail::forwardMember<FA>(fa.value), detail::forwardMember<FB>(fb.value));
     return Recording<C>{std::move(c), detail::joinLogs(std::forward<FA>(fa), std::forward<FB>(fb))};
   }
 };
@@ -681,7 +682,7 @@ struct Monad<Recorder> : MonadDefaults<Monad<Recorder>> {
   template <class MA, class K>
   [[nodiscard]] static auto bind(MA&& ma, K&& k) {
     using R = detail::CallResult<K, decltype(detail::forwardMember<MA>(ma.value))>;
-    R next = std::invoke(k, detail::forwardMember<MA>(ma.value));
+    R next = zelbase::invoke(k, detail::forwardMember<MA>(ma.value));
     std::vector<std::string> log(detail::forwardMember<MA>(ma.log));
     log.insert(log.end(), std::make_move_iterator(next.log.begin()), std::make_move_iterator(next.log.end()));
     next.log = std::move(log);

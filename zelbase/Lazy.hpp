@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -37,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
 
@@ -442,7 +442,7 @@ public:
         follow_.reset();
         return true;
       }
-      Result r = std::apply([this](const Lazy<Ds>&... ds) { return std::invoke(f_, ds.force()...); }, deps_);
+      Result r = std::apply([this](const Lazy<Ds>&... ds) { return zelbase::invoke(f_, ds.force()...); }, deps_);
       if (r.cellPtr() == cell) throw LoopError();
       if (r.isEvaluated()) {
         cell->emplace(r.force());
@@ -451,7 +451,7 @@ public:
       follow_ = r.cell();
       return false;
     } else {
-      cell->emplace(std::apply([this](const Lazy<Ds>&... ds) { return std::invoke(f_, ds.force()...); }, deps_));
+      cell->emplace(std::apply([this](const Lazy<Ds>&... ds) { return zelbase::invoke(f_, ds.force()...); }, deps_));
       return true;
     }
   }

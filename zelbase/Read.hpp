@@ -91,7 +91,6 @@
 // (so a list of ambiguous elements costs linear time, not 2^n); reads keeps every parse.
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>

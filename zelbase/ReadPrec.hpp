@@ -13,14 +13,13 @@
 
 #include <atomic>
 #include <concepts>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "zelbase/Ord.hpp"
 #include "zelbase/Show.hpp"
 #include "zelbase/Unit.hpp"
+#include "zelbase/Internal/HashTable.hpp"
 
 namespace zelbase {
 
@@ -114,8 +114,8 @@ struct ReadSession {
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept {
-      std::size_t h = std::hash<const void*>()(k.parser);
-      h ^= std::hash<const char*>()(k.at) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      std::size_t h = reinterpret_cast<std::uintptr_t>(k.parser);
+      h ^= reinterpret_cast<std::uintptr_t>(k.at) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
       h ^= k.size + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
       return h;
     }
@@ -125,7 +125,7 @@ struct ReadSession {
     std::shared_ptr<const void> results;
   };
   bool capped = false;
-  std::unordered_map<Key, Entry, KeyHash> memo;
+  detail::HashTable<Key, Entry, KeyHash> memo;
 };
 
 inline constinit thread_local ReadSession* currentReadSession = nullptr;
@@ -158,7 +158,7 @@ template <class R>
 void capResults(std::vector<R>& rs) {
   const ReadSession* s = currentReadSession;
   if (s == nullptr || !s->capped || rs.size() <= 2) return;
-  std::unordered_map<const char*, int> seen;
+  detail::HashTable<const char*, int, PointerHash> seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rs.size(); ++i) {
     // Within one read every rest is a suffix of the same text: its start identifies it.

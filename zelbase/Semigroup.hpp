@@ -24,17 +24,17 @@
 
 #include <concepts>
 #include <cstddef>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "zelbase/Ord.hpp"
@@ -160,9 +160,9 @@ template <HasMonoid T>
 }
 
 template <class R>
-  requires HasMonoid<std::remove_cvref_t<std::ranges::range_value_t<R>>>
+  requires HasMonoid<std::remove_cvref_t<zelbase::RangeValue<R>>>
 [[nodiscard]] auto mconcat(const R& xs) {
-  using T = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using T = std::remove_cvref_t<zelbase::RangeValue<R>>;
   if constexpr (requires { Monoid<T>::mconcat(xs); }) {
     return Monoid<T>::mconcat(xs);
   } else {
@@ -374,7 +374,7 @@ struct Any {
 // Functions from A to A under composition: append(f, g) applies g first, then f.
 template <class A>
 struct Endo {
-  std::function<A(A)> value;
+  zelbase::Function<A(A)> value;
   A operator()(A a) const { return value ? value(std::move(a)) : a; }
 };
 

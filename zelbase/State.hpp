@@ -15,12 +15,13 @@
 // or a loop written as a recursion through bind all run in constant C++ stack. The values
 // passed between nodes are boxed on the heap while the computation runs.
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Unit.hpp"
@@ -59,10 +60,10 @@ struct StateNode : RefCounted {
   Kind kind;
   Ref<StateNode> first;  // Map, Lift2, Bind: the computation that runs first
   Ref<StateNode> second;  // Lift2: the computation that runs second
-  std::function<std::pair<StateValue, S>(S)> step;  // Step
-  std::function<StateValue(StateValue)> map;  // Map
-  std::function<StateValue(StateValue, StateValue)> lift2;  // Lift2
-  std::function<Ref<StateNode>(StateValue)> bind;  // Bind
+  zelbase::Function<std::pair<StateValue, S>(S)> step;  // Step
+  zelbase::Function<StateValue(StateValue)> map;  // Map
+  zelbase::Function<StateValue(StateValue, StateValue)> lift2;  // Lift2
+  zelbase::Function<Ref<StateNode>(StateValue)> bind;  // Bind
 
   explicit StateNode(Kind k) : kind(k) {}
 };
@@ -139,7 +140,7 @@ public:
              std::is_invocable_r_v<std::pair<A, S>, const F&, S&&>)
   explicit State(F f) : node_(makeRef<Node>(Node::Kind::Step)) {
     node_->step = [f = std::move(f)](S s) {
-      std::pair<A, S> r = std::invoke(f, std::move(s));
+      std::pair<A, S> r = zelbase::invoke(f, std::move(s));
       return std::pair<detail::StateValue, S>(detail::boxState<A>(std::move(r.first)), std::move(r.second));
     };
   }
@@ -208,7 +209,7 @@ template <class S, class F>
 [[nodiscard]] auto getsState(F f) {
   using A = std::remove_cvref_t<std::invoke_result_t<const F&, const S&>>;
   return State<S, A>([f = std::move(f)](S s) {
-    A a = std::invoke(f, std::as_const(s));
+    A a = zelbase::invoke(f, std::as_const(s));
     return std::pair<A, S>(std::move(a), std::move(s));
   });
 }
@@ -221,7 +222,7 @@ template <class S>
 // Replaces the state by f of it.
 template <class S, class F>
 [[nodiscard]] State<S, Unit> modifyState(F f) {
-  return State<S, Unit>([f = std::move(f)](S s) { return std::pair<Unit, S>(unit, std::invoke(f, std::move(s))); });
+  return State<S, Unit>([f = std::move(f)](S s) { return std::pair<Unit, S>(unit, zelbase::invoke(f, std::move(s))); });
 }
 
 template <class S>
@@ -233,7 +234,7 @@ struct Functor<StateOf<S>> : FunctorDefaults<Functor<StateOf<S>>> {
     auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Map);
     n->first = State<S, A>::nodeOf(fa);
     n->map = [f = std::forward<F>(f)](detail::StateValue v) {
-      return detail::boxState<B>(std::invoke(f, detail::unboxState<A>(v)));
+      return detail::boxState<B>(zelbase::invoke(f, detail::unboxState<A>(v)));
     };
     return State<S, B>(std::move(n));
   }
@@ -256,7 +257,7 @@ struct Applicative<StateOf<S>> : ApplicativeDefaults<Applicative<StateOf<S>>> {
     n->first = State<S, A>::nodeOf(fa);
     n->second = State<S, B>::nodeOf(fb);
     n->lift2 = [f = std::forward<F>(f)](detail::StateValue a, detail::StateValue b) {
-      return detail::boxState<C>(std::invoke(f, detail::unboxState<A>(a), detail::unboxState<B>(b)));
+      return detail::boxState<C>(zelbase::invoke(f, detail::unboxState<A>(a), detail::unboxState<B>(b)));
     };
     return State<S, C>(std::move(n));
   }
@@ -284,7 +285,7 @@ struct Monad<StateOf<S>> : MonadDefaults<Monad<StateOf<S>>> {
     auto n = makeRef<detail::StateNode<S>>(detail::StateNode<S>::Kind::Bind);
     n->first = State<S, A>::nodeOf(ma);
     n->bind = [k = std::forward<K>(k)](detail::StateValue v) {
-      R next = std::invoke(k, detail::unboxState<A>(v));
+      R next = zelbase::invoke(k, detail::unboxState<A>(v));
       return R::nodeOf(next);
     };
     return R(std::move(n));

@@ -14,15 +14,12 @@
 // raises "array index out of range: <v> not in (<lo>,<hi>)". Every search is a loop with an
 // explicit stack, so a path of millions of vertices is searched without deep recursion.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <tuple>
@@ -30,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ord.hpp"
@@ -184,7 +183,7 @@ private:
 // in the reverse of their order in the input. A source outside the bounds raises the
 // index error; targets are stored unchecked.
 [[nodiscard]] Graph buildG(Bounds b, std::span<const Edge> es);
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
   requires(!std::is_convertible_v<R, std::span<const Edge>>)
 [[nodiscard]] Graph buildG(Bounds b, R&& es) {
   std::vector<Edge> v;
@@ -214,7 +213,7 @@ template <std::ranges::input_range R>
 [[nodiscard]] inline Forest<Vertex> dfs(const Graph& g, std::initializer_list<Vertex> starts) {
   return dfs(g, std::span<const Vertex>(starts.begin(), starts.size()));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
   requires(!std::is_convertible_v<R, std::span<const Vertex>>)
 [[nodiscard]] Forest<Vertex> dfs(const Graph& g, R&& starts) {
   std::vector<Vertex> v;
@@ -323,9 +322,9 @@ struct GraphFromEdges {
 // returns the first of the equal keys it meets, so every key list naming a duplicated key
 // points at that one vertex and the other records with that key get no incoming edges.
 // The result decomposes as auto [graph, nodeFromVertex, vertexFromKey].
-template <class O = void, std::ranges::input_range R>
+template <class O = void, zelbase::InputRange R>
 [[nodiscard]] auto graphFromEdges(R&& records) {
-  using Rec = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
   using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
   using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
   using Ord = std::conditional_t<std::is_void_v<O>, zelbase::Ord<K>, O>;
@@ -335,7 +334,7 @@ template <class O = void, std::ranges::input_range R>
     for (auto&& k : std::get<2>(r)) ks.push_back(k);
     t->records.emplace_back(std::get<0>(r), std::get<1>(r), std::move(ks));
   }
-  std::stable_sort(t->records.begin(), t->records.end(), [](const Record<N, K>& a, const Record<N, K>& b) {
+  zelbase::detail::stableSort(t->records.begin(), t->records.end(), [](const Record<N, K>& a, const Record<N, K>& b) {
     return Ord::compare(std::get<1>(a), std::get<1>(b)) == zelbase::Ordering::LT;
   });
   t->keys.reserve(t->records.size());
@@ -368,9 +367,9 @@ template <class O = void, class R>
 // `stronglyConnCompR`: the strongly connected components of the records' graph, in
 // reverse topological order; a component on a cycle (or a record naming its own key) is
 // NECyclicSCC with its records in search pre-order, any other AcyclicSCC.
-template <class O = void, std::ranges::input_range R>
+template <class O = void, zelbase::InputRange R>
 [[nodiscard]] auto stronglyConnCompR(R&& records) {
-  using Rec = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
   using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
   using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
   std::vector<SCC<Record<N, K>>> out;
@@ -381,7 +380,7 @@ template <class O = void, std::ranges::input_range R>
     const Vertex v = t.rootLabel();
     if (t.subForest().empty()) {
       const auto succ = g[v];
-      if (std::find(succ.begin(), succ.end(), v) != succ.end())
+      if (zelbase::detail::find(succ.begin(), succ.end(), v) != succ.end())
         out.push_back(NECyclicSCC<Record<N, K>>(nodeOf(v), {}));
       else
         out.push_back(AcyclicSCC<Record<N, K>>(nodeOf(v)));

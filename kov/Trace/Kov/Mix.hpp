@@ -6,16 +6,17 @@
 //
 // Values are immutable and may be shared between threads. The file operations take no lock.
 
+#include <iterator>
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Either.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
@@ -105,9 +106,9 @@ public:
   Mix() = default;
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, std::vector<MixEntry> entries)
       : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop), entries_(std::move(entries)) {}
-  template <std::ranges::input_range R>
+  template <zelbase::InputRange R>
     requires(!std::same_as<std::remove_cvref_t<R>, std::vector<MixEntry>> &&
-             std::convertible_to<std::ranges::range_reference_t<R>, MixEntry>)
+             std::convertible_to<zelbase::RangeReference<R>, MixEntry>)
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, R&& entries)
       : sourcePath_(std::move(sourcePath)), timestamp_(timestamp), hash_(hash), tabStop_(tabStop), entries_(std::ranges::begin(entries), std::ranges::end(entries)) {}
   Mix(std::string sourcePath, UTCTime timestamp, Hash hash, std::int64_t tabStop, std::initializer_list<MixEntry> entries)

@@ -5,16 +5,17 @@
 //
 // Values are immutable and may be shared between threads. The file operations take no lock.
 
+#include <iterator>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Read.hpp"
@@ -34,9 +35,9 @@ public:
   TixModule() = default;
   TixModule(std::string name, Hash hash, std::int64_t tickCount, std::vector<Integer> ticks)
       : name_(std::move(name)), hash_(hash), tickCount_(tickCount), ticks_(std::move(ticks)) {}
-  template <std::ranges::input_range R>
+  template <zelbase::InputRange R>
     requires(!std::same_as<std::remove_cvref_t<R>, std::vector<Integer>> &&
-             std::convertible_to<std::ranges::range_reference_t<R>, Integer>)
+             std::convertible_to<zelbase::RangeReference<R>, Integer>)
   TixModule(std::string name, Hash hash, std::int64_t tickCount, R&& ticks)
       : name_(std::move(name)), hash_(hash), tickCount_(tickCount), ticks_(std::ranges::begin(ticks), std::ranges::end(ticks)) {}
   TixModule(std::string name, Hash hash, std::int64_t tickCount, std::initializer_list<Integer> ticks)
@@ -66,10 +67,10 @@ class Tix {
 public:
   Tix() = default;
   explicit Tix(std::vector<TixModule> modules) : modules_(std::move(modules)) {}
-  template <std::ranges::input_range R>
+  template <zelbase::InputRange R>
     requires(!std::same_as<std::remove_cvref_t<R>, std::vector<TixModule>> &&
              !std::same_as<std::remove_cvref_t<R>, Tix> &&
-             std::convertible_to<std::ranges::range_reference_t<R>, TixModule>)
+             std::convertible_to<zelbase::RangeReference<R>, TixModule>)
   explicit Tix(R&& modules) : modules_(std::ranges::begin(modules), std::ranges::end(modules)) {}
   Tix(std::initializer_list<TixModule> modules) : modules_(modules) {}
 

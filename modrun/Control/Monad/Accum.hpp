@@ -17,12 +17,13 @@
 //
 // Free functions: look<Tag>(), add<Tag>(x), accum<Tag>(f), looks<Tag>(f).
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Accum.hpp"
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Accum {
 
@@ -52,7 +53,7 @@ struct MonadAccumDefaults {
   [[nodiscard]] static auto accum(F f) {
     using P = std::remove_cvref_t<std::invoke_result_t<const F&, const W&>>;
     return zelbase::Monad<Tag>::bind(Self::look(), [f = std::move(f)](const W& w) {
-      zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([f, w] { return std::invoke(f, w); });
+      zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([f, w] { return zelbase::invoke(f, w); });
       auto added = [&] {
         if constexpr (requires { Self::addLazy(zelbase::Lazy<W>()); }) {
           return Self::addLazy(zelbase::Lazy<W>::apply([](const P& q) { return q.second; }, p));
@@ -168,7 +169,7 @@ template <class Tag, class F>
   if constexpr (HasMonadAccum<Tag>) {
     using W = typename MonadAccum<Tag>::AccumType;
     using B = std::remove_cvref_t<std::invoke_result_t<const F&, const W&>>;
-    return zelbase::Functor<Tag>::fmap([f = std::move(f)](const W& w) { return B(std::invoke(f, w)); },
+    return zelbase::Functor<Tag>::fmap([f = std::move(f)](const W& w) { return B(zelbase::invoke(f, w)); },
                                        MonadAccum<Tag>::look());
   }
 }

@@ -11,7 +11,6 @@
 // the SelectT underneath. There is none for SelectT over another context, nor through a
 // SelectT layer.
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 

@@ -5,18 +5,19 @@
 // Operator names as in the annotated module: `<>` beside, `<+>` besideSpace, `$$` above,
 // `$+$` aboveNoOverlap; char_, int_, float_, double_.
 
+#include <iterator>
 #include <gmpxx.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Show.hpp"
 #include "zelbase/Unit.hpp"
@@ -91,11 +92,11 @@ namespace detail {
 // An input range of plain documents.
 template <class R>
 concept DocRange =
-    std::ranges::input_range<R> && std::is_same_v<std::remove_cvref_t<std::ranges::range_reference_t<R>>, Doc>;
+    zelbase::InputRange<R> && std::is_same_v<std::remove_cvref_t<zelbase::RangeReference<R>>, Doc>;
 template <class R>
 std::vector<Annotated::Quillmar::core::DocRef> reps(R&& ds) {
   std::vector<Annotated::Quillmar::core::DocRef> r;
-  if constexpr (std::ranges::sized_range<R>) r.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
+  if constexpr (zelbase::SizedRange<R>) r.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
   for (auto&& d : ds) r.push_back(d.unDoc().rep());
   return r;
 }
@@ -123,7 +124,7 @@ PELLOW_PLAIN_LIST_COMBINATOR(fcat)
 template <detail::DocRange R>
 [[nodiscard]] std::vector<Doc> punctuate(const Doc& p, R&& ds) {
   std::vector<Doc> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
+  if constexpr (zelbase::SizedRange<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
   for (auto&& d : ds) out.push_back(d);
   // every document but the last followed by p
   for (std::size_t i = 0; i + 1 < out.size(); ++i)

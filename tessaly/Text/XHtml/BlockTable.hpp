@@ -15,15 +15,15 @@
 // lay out without recursion. combine(a, b, merge) is the general side-by-side
 // combination with a client merge of the two parts' row producers.
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Show.hpp"
@@ -38,9 +38,9 @@ public:
   using Row = std::vector<Cell>;
   using Matrix = std::vector<Row>;
   // A part's rows put in front of the rows that follow.
-  using Producer = std::function<Matrix(Matrix)>;
+  using Producer = zelbase::Function<Matrix(Matrix)>;
   // Merges the two parts' producers (already given their extra columns and rows).
-  using Merge = std::function<Producer(Producer, Producer)>;
+  using Merge = zelbase::Function<Producer(Producer, Producer)>;
 
   // The number of grid columns and rows.
   [[nodiscard]] std::int64_t width() const { return check().width; }
@@ -130,11 +130,11 @@ private:
       const Node& x = *a.node_;
       const Node& y = *b.node_;
       if (k == Kind::Above) {
-        n->width = std::max(x.width, y.width);
+        n->width = zelbase::detail::max(x.width, y.width);
         n->height = add(x.height, y.height);
       } else {
         n->width = add(x.width, y.width);
-        n->height = std::max(x.height, y.height);
+        n->height = zelbase::detail::max(x.height, y.height);
       }
     }
     return BlockTable(std::move(n));
@@ -182,13 +182,13 @@ private:
           const Frame g = f;
           if (g.phase == 0) {
             f.phase = 1;
-            stack.push_back({n->a.get(), 0, add(g.y, std::max<std::int64_t>(0, h2 - h1)), g.r0, 0, 0});
+            stack.push_back({n->a.get(), 0, add(g.y, zelbase::detail::max<std::int64_t>(0, h2 - h1)), g.r0, 0, 0});
           } else if (g.phase == 1) {
             f.phase = 2;
             f.rows1 = produced;
-            stack.push_back({n->b.get(), g.x, add(g.y, std::max<std::int64_t>(0, h1 - h2)), g.r0, 0, 0});
+            stack.push_back({n->b.get(), g.x, add(g.y, zelbase::detail::max<std::int64_t>(0, h1 - h2)), g.r0, 0, 0});
           } else {
-            produced = std::max(g.rows1, produced);
+            produced = zelbase::detail::max(g.rows1, produced);
             stack.pop_back();
           }
           break;
@@ -198,11 +198,11 @@ private:
           const Frame g = f;
           if (g.phase == 0) {
             f.phase = 1;
-            stack.push_back({n->a.get(), add(g.x, std::max<std::int64_t>(0, w2 - w1)), 0, g.r0, 0, 0});
+            stack.push_back({n->a.get(), add(g.x, zelbase::detail::max<std::int64_t>(0, w2 - w1)), 0, g.r0, 0, 0});
           } else if (g.phase == 1) {
             f.phase = 2;
             f.rows1 = produced;
-            stack.push_back({n->b.get(), add(g.x, std::max<std::int64_t>(0, w1 - w2)), g.y, g.r0 + produced, 0, 0});
+            stack.push_back({n->b.get(), add(g.x, zelbase::detail::max<std::int64_t>(0, w1 - w2)), g.y, g.r0 + produced, 0, 0});
           } else {
             produced = g.rows1 + produced;
             stack.pop_back();
@@ -212,8 +212,8 @@ private:
         case Kind::Custom: {
           const std::int64_t h1 = n->a->height, h2 = n->b->height;
           const Frame g = f;
-          Producer p1 = producer(n->a, 0, add(g.y, std::max<std::int64_t>(0, h2 - h1)));
-          Producer p2 = producer(n->b, g.x, add(g.y, std::max<std::int64_t>(0, h1 - h2)));
+          Producer p1 = producer(n->a, 0, add(g.y, zelbase::detail::max<std::int64_t>(0, h2 - h1)));
+          Producer p2 = producer(n->b, g.x, add(g.y, zelbase::detail::max<std::int64_t>(0, h1 - h2)));
           Matrix got = n->merge(std::move(p1), std::move(p2))(Matrix());
           if (rows.size() < g.r0 + got.size()) rows.resize(g.r0 + got.size());
           for (std::size_t i = 0; i < got.size(); ++i)

@@ -3,9 +3,9 @@
 // form input widgets, a form and a selection menu. Every attribute value taken from the
 // caller is escaped as text before it is stored.
 
+#include <iterator>
 #include <concepts>
 #include <initializer_list>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tessaly/Text/XHtml/Internals.hpp"
+
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace tessaly::Text::XHtml::Extras {
 
@@ -54,8 +56,8 @@ extern const TagBuilder p;
 // The lines with one "br" between each two neighbours: a list of strings, any range of
 // text or a braced list.
 [[nodiscard]] Html linesToHtml(const std::vector<std::string>& lines);
-template <std::ranges::input_range R>
-  requires(std::convertible_to<std::ranges::range_reference_t<R>, std::string_view> &&
+template <zelbase::InputRange R>
+  requires(std::convertible_to<zelbase::RangeReference<R>, std::string_view> &&
            !std::same_as<std::remove_cvref_t<R>, std::vector<std::string>>)
 [[nodiscard]] Html linesToHtml(R&& lines) {
   std::vector<std::string> ls;
@@ -72,7 +74,7 @@ template <std::ranges::input_range R>
 
 // A range of (term, definition) pairs whose parts convert to Html.
 template <class R>
-concept DefinitionRange = std::ranges::input_range<R> && requires(std::ranges::range_reference_t<R> p) {
+concept DefinitionRange = zelbase::InputRange<R> && requires(zelbase::RangeReference<R> p) {
   Internals::toHtml(std::get<0>(p));
   Internals::toHtml(std::get<1>(p));
 };
@@ -82,7 +84,7 @@ concept DefinitionRange = std::ranges::input_range<R> && requires(std::ranges::r
 template <DefinitionRange R>
 [[nodiscard]] Html defList(R&& items) {
   std::vector<std::pair<Html, Html>> hs;
-  if constexpr (std::ranges::sized_range<R>) hs.reserve(std::ranges::size(items));
+  if constexpr (zelbase::SizedRange<R>) hs.reserve(std::ranges::size(items));
   for (auto&& item : items) hs.emplace_back(Internals::toHtml(std::get<0>(item)), Internals::toHtml(std::get<1>(item)));
   return defListOf(hs);
 }

@@ -34,7 +34,6 @@
 #include <atomic>
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <new>
@@ -52,6 +51,9 @@
 #include <format>
 #endif
 
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
@@ -104,23 +106,23 @@ using HtmlAttrs = std::vector<HtmlAttr>;
 // Any range of attributes other than HtmlAttrs itself (which the overloads taking
 // `const HtmlAttrs&` accept, together with braced lists).
 template <class R>
-concept AttrRange = std::ranges::input_range<R> &&
-    std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr> &&
+concept AttrRange = zelbase::InputRange<R> &&
+    std::convertible_to<zelbase::RangeReference<R>, HtmlAttr> &&
     !std::same_as<std::remove_cvref_t<R>, HtmlAttrs>;
 
 namespace detail {
 // A vector of T made from f of each item of a range, in order.
-template <class T, std::ranges::input_range R, class F>
+template <class T, zelbase::InputRange R, class F>
 [[nodiscard]] std::vector<T> mapToVector(R&& xs, F f) {
   std::vector<T> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
+  if constexpr (zelbase::SizedRange<R>) out.reserve(std::ranges::size(xs));
   for (auto&& x : xs) out.push_back(f(std::forward<decltype(x)>(x)));
   return out;
 }
 }  // namespace detail
 
-template <std::ranges::input_range R>
-  requires(std::convertible_to<std::ranges::range_reference_t<R>, HtmlAttr>)
+template <zelbase::InputRange R>
+  requires(std::convertible_to<zelbase::RangeReference<R>, HtmlAttr>)
 [[nodiscard]] HtmlAttrs toAttrs(R&& attrs) {
   return detail::mapToVector<HtmlAttr>(std::forward<R>(attrs), [](auto&& a) { return HtmlAttr(std::forward<decltype(a)>(a)); });
 }
@@ -504,7 +506,7 @@ struct HTML<std::optional<T>, std::enable_if_t<ToHtml<T>>>
 // A range whose items convert to Html. Text is one value, not a list of characters, so a
 // string is not such a range.
 template <class R>
-concept HtmlRange = std::ranges::input_range<R> && ToHtml<std::ranges::range_value_t<R>> &&
+concept HtmlRange = zelbase::InputRange<R> && ToHtml<zelbase::RangeValue<R>> &&
     !std::convertible_to<const R&, std::string_view>;
 
 // toHtml of each item of a range, in order.
@@ -519,8 +521,8 @@ template <HtmlRange R>
 [[nodiscard]] Html concatHtml(R&& xs) {
   if constexpr (std::same_as<R, std::vector<Html>>)
     return concatFragments(std::move(xs));  // a vector handed over: its parts are moved
-  else if constexpr (std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
-                     std::same_as<std::ranges::range_value_t<R>, Html>)
+  else if constexpr (std::ranges::contiguous_range<R> && zelbase::SizedRange<R> &&
+                     std::same_as<zelbase::RangeValue<R>, Html>)
     return concatFragments(std::span<const Html>(std::ranges::data(xs), std::ranges::size(xs)));
   else
     return concatFragments(toHtmlEach(std::forward<R>(xs)));
@@ -549,7 +551,7 @@ template <class F, ToHtml C>
 // Every top-level tag gets attrs appended after its own; text and nested elements stay.
 [[nodiscard]] Html withAttrs(const Html& h, const HtmlAttrs& attrs);
 // Every top-level tag gets f applied to its attribute list.
-[[nodiscard]] Html changeAttrs(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>& f);
+[[nodiscard]] Html changeAttrs(const Html& h, const zelbase::Function<HtmlAttrs(const HtmlAttrs&)>& f);
 
 // A content-element builder: a function from content to one tag with a fixed name and
 // attribute list. The vocabulary's element builders are objects of this type.
@@ -587,7 +589,7 @@ template <class F>
   requires(!ToHtml<F> && !std::same_as<std::decay_t<F>, TagBuilder> && !std::same_as<std::decay_t<F>, HtmlAttrs>)
 [[nodiscard]] auto withAttrs(F f, HtmlAttrs attrs) {
   return [f = std::move(f), attrs = std::move(attrs)](auto&&... args) {
-    return withAttrs(std::invoke(f, std::forward<decltype(args)>(args)...), attrs);
+    return withAttrs(zelbase::invoke(f, std::forward<decltype(args)>(args)...), attrs);
   };
 }
 
@@ -601,9 +603,9 @@ template <class T, AttrRange R>
 // changeAttrs on a function: the function that applies v and then changeAttrs with g.
 template <class F>
   requires(!ToHtml<F>)
-[[nodiscard]] auto changeAttrs(F v, std::function<HtmlAttrs(const HtmlAttrs&)> g) {
+[[nodiscard]] auto changeAttrs(F v, zelbase::Function<HtmlAttrs(const HtmlAttrs&)> g) {
   return [v = std::move(v), g = std::move(g)](auto&&... args) {
-    return changeAttrs(std::invoke(v, std::forward<decltype(args)>(args)...), g);
+    return changeAttrs(zelbase::invoke(v, std::forward<decltype(args)>(args)...), g);
   };
 }
 

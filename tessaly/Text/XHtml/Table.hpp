@@ -5,9 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
-#include <ranges>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,13 +13,16 @@
 #include "tessaly/Text/XHtml/BlockTable.hpp"
 #include "tessaly/Text/XHtml/Internals.hpp"
 
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Ranges.hpp"
+
 namespace tessaly::Text::XHtml::Table {
 
 using Internals::Html;
 using Internals::HtmlAttrs;
 
 // A cell function: the cell's Html for a column span and a row span.
-using CellFn = std::function<Html(std::int64_t colspan, std::int64_t rowspan)>;
+using CellFn = zelbase::Function<Html(std::int64_t colspan, std::int64_t rowspan)>;
 
 // A table under construction: a block table of cell functions.
 class HtmlTable {
@@ -64,7 +65,7 @@ template <HTMLTABLE A, HTMLTABLE B>
 }
 // A range of values that become tables.
 template <class R>
-concept TableRange = std::ranges::input_range<R> && HTMLTABLE<std::ranges::range_value_t<R>>;
+concept TableRange = zelbase::InputRange<R> && HTMLTABLE<zelbase::RangeValue<R>>;
 
 namespace detail {
 template <TableRange R>
@@ -98,8 +99,8 @@ template <HTMLTABLE T>
 // cellAttrs; shorter rows are stretched by the block-table rules.
 [[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, const std::vector<std::vector<Html>>& rows);
 // The rows from any range of ranges of fragments.
-template <std::ranges::input_range Rows>
-  requires Internals::HtmlRange<std::ranges::range_reference_t<Rows>> &&
+template <zelbase::InputRange Rows>
+  requires Internals::HtmlRange<zelbase::RangeReference<Rows>> &&
       (!std::same_as<std::remove_cvref_t<Rows>, std::vector<std::vector<Html>>>)
           [[nodiscard]] Html simpleTable(const HtmlAttrs& tableAttrs, const HtmlAttrs& cellAttrs, Rows&& rows) {
     std::vector<std::vector<Html>> rs;

@@ -24,13 +24,14 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <ranges>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Data/IntSet/Internal.hpp"
@@ -105,13 +106,13 @@ private:
   std::optional<F> f_;
 };
 
-template <std::ranges::input_range V, class KeyFn, class Seen>
+template <zelbase::InputRange V, class KeyFn, class Seen>
   requires std::ranges::view<V>
 class NubView : public std::ranges::view_interface<NubView<V, KeyFn, Seen>> {
 public:
   using set_type = typename Seen::set_type;
   using key_type = typename Seen::key_type;
-  using element_type = std::ranges::range_value_t<V>;
+  using element_type = zelbase::RangeValue<V>;
 
   class iterator;
 
@@ -131,7 +132,7 @@ private:
 
 public:
   class iterator {
-    using It = std::ranges::iterator_t<V>;
+    using It = zelbase::RangeIterator<V>;
     enum class State : std::uint8_t { Fresh,
                                       Kept,
                                       Advance,
@@ -139,7 +140,7 @@ public:
 
   public:
     using iterator_concept =
-        std::conditional_t<std::ranges::forward_range<V>, std::forward_iterator_tag, std::input_iterator_tag>;
+        std::conditional_t<zelbase::ForwardRange<V>, std::forward_iterator_tag, std::input_iterator_tag>;
     using iterator_category = iterator_concept;
     using value_type = element_type;
     using difference_type = std::ranges::range_difference_t<V>;
@@ -161,8 +162,8 @@ public:
       if (state_ == State::Kept) state_ = State::Advance;
       return *this;
     }
-    void operator++(int) requires(!std::ranges::forward_range<V>) { ++*this; }
-    iterator operator++(int) requires std::ranges::forward_range<V> {
+    void operator++(int) requires(!zelbase::ForwardRange<V>) { ++*this; }
+    iterator operator++(int) requires zelbase::ForwardRange<V> {
       iterator old = *this;
       ++*this;
       return old;
@@ -172,7 +173,7 @@ public:
       a.settle();
       return a.state_ == State::Done;
     }
-    friend bool operator==(const iterator& a, const iterator& b) requires std::ranges::forward_range<V> {
+    friend bool operator==(const iterator& a, const iterator& b) requires zelbase::ForwardRange<V> {
       a.settle();
       b.settle();
       return a.it_ == b.it_;
@@ -193,7 +194,7 @@ public:
           return;
         }
         current_.emplace(*it_);
-        key_type k = std::invoke(*parent_->key_, std::as_const(*current_));
+        key_type k = zelbase::invoke(*parent_->key_, std::as_const(*current_));
         if (pending_) {
           seen_ = Seen::insert(*pending_, seen_);
           pending_.reset();
@@ -217,7 +218,7 @@ public:
 };
 
 template <class F, class R>
-using KeyResult = std::remove_cvref_t<std::invoke_result_t<F&, const std::ranges::range_value_t<R>&>>;
+using KeyResult = std::remove_cvref_t<std::invoke_result_t<F&, const zelbase::RangeValue<R>&>>;
 
 struct DefaultOrd {};
 template <class O, class K>
@@ -229,7 +230,7 @@ struct AsKey {
   F f;
   template <class T>
   IntSet::Internal::Key operator()(const T& x) const {
-    return static_cast<IntSet::Internal::Key>(std::invoke(f, x));
+    return static_cast<IntSet::Internal::Key>(zelbase::invoke(f, x));
   }
 };
 
@@ -239,7 +240,7 @@ struct AsKey {
 // The ordered family
 
 template <class O = detail::DefaultOrd, class F, class K, class O2, std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubOrdOnExcluding(F f, Set::Internal::Set<K, O2> seen, R&& xs) {
   static_assert(std::is_same_v<O, detail::DefaultOrd> || std::is_same_v<O, O2>,
                 "the ordering of the excluded set is the ordering of the scan");
@@ -248,7 +249,7 @@ template <class O = detail::DefaultOrd, class F, class K, class O2, std::ranges:
 }
 
 template <class O = detail::DefaultOrd, class F, std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubOrdOn(F f, R&& xs) {
   using K = detail::KeyResult<F, R>;
   using Ord = detail::OrdFor<O, K>;
@@ -256,9 +257,9 @@ template <class O = detail::DefaultOrd, class F, std::ranges::viewable_range R>
 }
 
 template <class O = detail::DefaultOrd, std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubOrd(R&& xs) {
-  using K = std::ranges::range_value_t<R>;
+  using K = zelbase::RangeValue<R>;
   using Ord = detail::OrdFor<O, K>;
   auto id = [](const K& x) -> const K& { return x; };
   return detail::NubView<std::views::all_t<R>, decltype(id), detail::OrdSeen<K, Ord>>(
@@ -269,20 +270,20 @@ template <class O = detail::DefaultOrd, std::ranges::viewable_range R>
 // The integer family
 
 template <class F, std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubIntOnExcluding(F f, IntSet::Internal::IntSet seen, R&& xs) {
   return detail::NubView<std::views::all_t<R>, detail::AsKey<F>, detail::IntSeen>(
       std::views::all(std::forward<R>(xs)), detail::AsKey<F>{std::move(f)}, std::move(seen));
 }
 
 template <class F, std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubIntOn(F f, R&& xs) {
   return nubIntOnExcluding(std::move(f), IntSet::Internal::IntSet(), std::forward<R>(xs));
 }
 
 template <std::ranges::viewable_range R>
-  requires std::ranges::input_range<R>
+  requires zelbase::InputRange<R>
 [[nodiscard]] auto nubInt(R&& xs) {
   return nubIntOnExcluding(detail::Self{}, IntSet::Internal::IntSet(), std::forward<R>(xs));
 }
@@ -297,15 +298,15 @@ template <class F, class C, class X, class Next, class K, class O>
 [[nodiscard]] auto nubOrdOnFB(F&& f, C&& c, const X& x, Next next, const Set::Internal::Set<K, O>& seen) {
   using S = Set::Internal::Set<K, O>;
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
-  const K k = std::invoke(f, x);
-  if (detail::OrdSeen<K, O>::member(k, seen)) return Res(std::invoke(next, seen));
+  const K k = zelbase::invoke(f, x);
+  if (detail::OrdSeen<K, O>::member(k, seen)) return Res(zelbase::invoke(next, seen));
   if constexpr (std::is_invocable_v<C&, const X&, zelbase::Lazy<Res>>) {
     auto rest = zelbase::Lazy<Res>::defer([next, k, seen]() mutable {
-      return std::invoke(next, detail::OrdSeen<K, O>::insert(k, seen));
+      return zelbase::invoke(next, detail::OrdSeen<K, O>::insert(k, seen));
     });
-    return Res(std::invoke(c, x, std::move(rest)));
+    return Res(zelbase::invoke(c, x, std::move(rest)));
   } else {
-    return Res(std::invoke(c, x, std::invoke(next, detail::OrdSeen<K, O>::insert(k, seen))));
+    return Res(zelbase::invoke(c, x, zelbase::invoke(next, detail::OrdSeen<K, O>::insert(k, seen))));
   }
 }
 
@@ -313,15 +314,15 @@ template <class F, class C, class X, class Next>
 [[nodiscard]] auto nubIntOnFB(F&& f, C&& c, const X& x, Next next, const IntSet::Internal::IntSet& seen) {
   using S = IntSet::Internal::IntSet;
   using Res = std::remove_cvref_t<std::invoke_result_t<Next&, const S&>>;
-  const IntSet::Internal::Key k = static_cast<IntSet::Internal::Key>(std::invoke(f, x));
-  if (detail::IntSeen::member(k, seen)) return Res(std::invoke(next, seen));
+  const IntSet::Internal::Key k = static_cast<IntSet::Internal::Key>(zelbase::invoke(f, x));
+  if (detail::IntSeen::member(k, seen)) return Res(zelbase::invoke(next, seen));
   if constexpr (std::is_invocable_v<C&, const X&, zelbase::Lazy<Res>>) {
     auto rest = zelbase::Lazy<Res>::defer([next, k, seen]() mutable {
-      return std::invoke(next, detail::IntSeen::insert(k, seen));
+      return zelbase::invoke(next, detail::IntSeen::insert(k, seen));
     });
-    return Res(std::invoke(c, x, std::move(rest)));
+    return Res(zelbase::invoke(c, x, std::move(rest)));
   } else {
-    return Res(std::invoke(c, x, std::invoke(next, detail::IntSeen::insert(k, seen))));
+    return Res(zelbase::invoke(c, x, zelbase::invoke(next, detail::IntSeen::insert(k, seen))));
   }
 }
 

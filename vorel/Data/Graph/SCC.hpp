@@ -4,18 +4,19 @@
 // component as its non-empty member list: the one member of AcyclicSCC, or the first
 // member of NECyclicSCC followed by the others.
 
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
-#include <ranges>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/NFData.hpp"
@@ -88,9 +89,9 @@ template <class T>
 }
 // `CyclicSCC` as a constructor: the empty list raises
 // "CyclicSCC: an argument cannot be an empty list".
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto CyclicSCC(R&& xs, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  using T = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using T = std::remove_cvref_t<zelbase::RangeValue<R>>;
   std::vector<T> v(std::ranges::begin(xs), std::ranges::end(xs));
   if (v.empty()) zelbase::raise("CyclicSCC: an argument cannot be an empty list", where);
   T first = std::move(v.front());
@@ -115,9 +116,9 @@ template <class T>
   return c.members();
 }
 // `flattenSCCs`: the members of every component, in order.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto flattenSCCs(R&& cs) {
-  using T = typename std::remove_cvref_t<std::ranges::range_value_t<R>>::value_type;
+  using T = typename std::remove_cvref_t<zelbase::RangeValue<R>>::value_type;
   std::vector<T> out;
   for (const auto& c : cs) out.insert(out.end(), c.begin(), c.end());
   return out;
@@ -232,7 +233,7 @@ template <class T>
 template <class E, class A, class B>
 [[nodiscard]] bool liftEq(E eq, const SCC<A>& a, const SCC<B>& b) {
   if (a.kind() != b.kind()) return false;
-  const std::size_t n = std::min(a.size(), b.size());
+  const std::size_t n = zelbase::detail::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (!eq(a.members()[i], b.members()[i])) return false;
   return a.size() == b.size();
@@ -245,7 +246,7 @@ template <class F, class T>
   using U = zelbase::ContextValue<R>;
   if (c.isAcyclic()) return zelbase::Functor<Tag>::fmap([](U u) { return SCC<U>::acyclic(std::move(u)); }, f(c.head()));
   R first = f(c.head());
-  auto rest = zelbase::traverseVector(f, std::ranges::subrange(c.begin() + 1, c.end()));
+  auto rest = zelbase::traverseVector(f, zelbase::IteratorRange(c.begin() + 1, c.end()));
   return zelbase::Applicative<Tag>::liftA2(
       [](U u, std::vector<U> us) { return SCC<U>::cyclic(std::move(u), std::move(us)); }, std::move(first),
       std::move(rest));

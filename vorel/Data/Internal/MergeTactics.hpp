@@ -24,12 +24,12 @@
 // through a map's headers (it builds on the ordered map's client-argument helpers, and
 // the ordered map includes it in turn).
 
-#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Map/Internal/Tree.hpp"
@@ -51,8 +51,8 @@ struct WhenMissing {
   using input_type = X;
   using output_type = Y;
   using ordering = typename W::ordering;
-  using SubtreeFn = std::function<zelbase::Apply<C, typename W::template MapOf<Y>>(const typename W::template MapOf<X>&)>;
-  using KeyFn = std::function<zelbase::Apply<C, OptCell<Y>>(typename W::KeyArg, const zelbase::Lazy<X>&)>;
+  using SubtreeFn = zelbase::Function<zelbase::Apply<C, typename W::template MapOf<Y>>(const typename W::template MapOf<X>&)>;
+  using KeyFn = zelbase::Function<zelbase::Apply<C, OptCell<Y>>(typename W::KeyArg, const zelbase::Lazy<X>&)>;
 
   SubtreeFn missingSubtree;
   KeyFn missingKey;
@@ -69,7 +69,7 @@ struct WhenMatched {
   using second_type = Y;
   using output_type = Z;
   using ordering = typename W::ordering;
-  using Fn = std::function<zelbase::Apply<C, OptCell<Z>>(typename W::KeyArg, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>&)>;
+  using Fn = zelbase::Function<zelbase::Apply<C, OptCell<Z>>(typename W::KeyArg, const zelbase::Lazy<X>&, const zelbase::Lazy<Y>&)>;
 
   Fn matchedKey;
 };
@@ -463,7 +463,7 @@ struct Applicative<vorel::Data::Internal::MergeTactics::WhenMatchedOf<W, C, X, Y
     using A = typename std::remove_cvref_t<TA>::output_type;
     using B = typename std::remove_cvref_t<TB>::output_type;
     using Z = vorel::Data::Internal::MergeTactics::detail::UnlazyT<std::invoke_result_t<H&, const A&, const B&>>;
-    using Fn = std::function<Z(const B&)>;
+    using Fn = zelbase::Function<Z(const B&)>;
     WM<A> a0 = ta;
     // ta's results mapped to the partial application of h, then as ap with tb.
     WM<Fn> partial{[a0, h](typename W::KeyArg k, const zelbase::Lazy<X>& x, const zelbase::Lazy<Y>& y) {
@@ -604,7 +604,7 @@ struct Applicative<vorel::Data::Internal::MergeTactics::WhenMissingOf<W, C, X>> 
     using A = typename std::remove_cvref_t<TA>::output_type;
     using B = typename std::remove_cvref_t<TB>::output_type;
     using Z = vorel::Data::Internal::MergeTactics::detail::UnlazyT<std::invoke_result_t<H&, const A&, const B&>>;
-    using Fn = std::function<Z(const B&)>;
+    using Fn = zelbase::Function<Z(const B&)>;
     WM<A> a0 = ta;
     auto partial = vorel::Data::Internal::MergeTactics::detail::byKey<W, C, X, Fn>([a0, h](typename W::KeyArg k, const zelbase::Lazy<X>& x) {
       return Monad<C>::bind(a0.missingKey(k, x), [h](const OC<A>& o) {
@@ -619,7 +619,7 @@ struct Applicative<vorel::Data::Internal::MergeTactics::WhenMissingOf<W, C, X>> 
   static auto then(TA&& ta, TB&& tb) {
     using A = typename std::remove_cvref_t<TA>::output_type;
     using B = typename std::remove_cvref_t<TB>::output_type;
-    using Fn = std::function<B(const B&)>;
+    using Fn = zelbase::Function<B(const B&)>;
     WM<A> a0 = ta;
     // (id <$ ta) <*> tb
     WM<Fn> ids = Functor<vorel::Data::Internal::MergeTactics::WhenMissingOf<W, C, X>>::replace(Fn([](const B& b) { return b; }), a0);

@@ -18,7 +18,6 @@
 // on the ends and joins are in Internal/Ends.hpp, the descents by position and the
 // iterators' walk in Internal/Descent.hpp, and each further concern in its own file below.
 
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <compare>
@@ -28,7 +27,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -5,10 +5,12 @@
 // level from left to right, and the trees are put together from the back of the sequence
 // of the next level's trees.
 
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/Sequence.hpp"
@@ -74,7 +76,7 @@ template <class F, class B>
       detail::unfoldForestQ(fs, Sequence::Seq<B>{std::move(b)}));
 }
 // `unfoldForestM_BF`: the trees grown from the seeds, in order; no call for no seeds.
-template <class F, std::ranges::input_range R, class B = std::remove_cvref_t<std::ranges::range_value_t<R>>>
+template <class F, zelbase::InputRange R, class B = std::remove_cvref_t<zelbase::RangeValue<R>>>
 [[nodiscard]] auto unfoldForestM_BF(F f, R&& bs) {
   using U = detail::UnfoldM<F, B>;
   using T = typename U::T;

@@ -6,17 +6,19 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
@@ -313,7 +315,7 @@ template <class G, class A, class B>
       auto children = zelbase::Lazy<Forest<R>>::apply(
           [g, ty](const A& x, const Forest<A>& txs, const Forest<B>& tys) {
             // g x, shared by every child of the first group.
-            auto gx = std::make_shared<const std::function<R(const B&)>>([g, x](const B& y) { return (*g)(x, y); });
+            auto gx = std::make_shared<const zelbase::Function<R(const B&)>>([g, x](const B& y) { return (*g)(x, y); });
             return detail::mapAfter(detail::mapForest<R>(tys, [&gx](const Tree<B>& c) { return detail::fmapShared(gx, c); }),
                                     txs, [&g, &ty](const Tree<A>& c) { return run(g, c, ty); });
           },
@@ -326,7 +328,7 @@ template <class G, class A, class B>
 // `<*>`: a tree of functions applied to a tree of arguments.
 template <class F, class A>
 [[nodiscard]] auto ap(const Tree<F>& tf, const Tree<A>& tx) {
-  return liftA2([](const F& f, const A& x) { return std::invoke(f, x); }, tf, tx);
+  return liftA2([](const F& f, const A& x) { return zelbase::invoke(f, x); }, tf, tx);
 }
 // `<*`: Node x ([x <$ c | c <- tys] ++ [c <* ty | c <- txs]); the label as stored.
 template <class A, class B>
@@ -396,7 +398,7 @@ template <class G, class A, class B>
                      zelbase::Lazy<Forest<R>>::apply(
                          [g](const Forest<A>& as, const Forest<B>& bs) {
                            Forest<R> r;
-                           const std::size_t n = std::min(as.size(), bs.size());
+                           const std::size_t n = zelbase::detail::min(as.size(), bs.size());
                            r.reserve(n);
                            for (std::size_t i = 0; i < n; ++i) r.push_back(run(g, as[i], bs[i]));
                            return r;
@@ -448,7 +450,7 @@ template <class A, class B>
 // "Prelude.!!: index too large" when that child is reached.
 template <class A, class F>
 [[nodiscard]] Tree<A> mfixTree(F f) {
-  using Fn = std::function<Tree<A>(zelbase::Lazy<A>)>;
+  using Fn = zelbase::Function<Tree<A>(zelbase::Lazy<A>)>;
   struct Go {
     static Tree<A> run(std::shared_ptr<const Fn> f) {
       // r = f(label), computed on first use of either field. The label handed to f refers
@@ -557,9 +559,9 @@ template <class F, class B>
   return Go::run(std::make_shared<const F>(std::move(f)), std::move(b));
 }
 // `unfoldForest`: one tree per seed, in order.
-template <class F, std::ranges::input_range R>
+template <class F, zelbase::InputRange R>
 [[nodiscard]] auto unfoldForest(F f, R&& bs) {
-  using B = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using B = std::remove_cvref_t<zelbase::RangeValue<R>>;
   using T = typename decltype(unfoldTree(f, std::declval<B>()))::value_type;
   Forest<T> r;
   for (auto&& b : bs) r.push_back(unfoldTree(f, B(b)));
@@ -586,7 +588,7 @@ zelbase::Apply<typename detail::UnfoldM<F, B>::Tag, Tree<typename detail::Unfold
 
 // `unfoldForestM`: the trees of the seeds, the monad's actions combined left to right
 // with its applicative operations (each seed's whole subtree before the next seed).
-template <class F, std::ranges::input_range R, class B = std::remove_cvref_t<std::ranges::range_value_t<R>>>
+template <class F, zelbase::InputRange R, class B = std::remove_cvref_t<zelbase::RangeValue<R>>>
 zelbase::Apply<typename detail::UnfoldM<F, B>::Tag, Forest<typename detail::UnfoldM<F, B>::T>> unfoldForestM(F f,
                                                                                                              R&& bs) {
   return zelbase::traverseVector([&f](const auto& b) { return unfoldTreeM(f, B(b)); }, std::forward<R>(bs));

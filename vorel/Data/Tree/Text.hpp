@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Show.hpp"
 #include "vorel/Data/Tree/Core.hpp"
@@ -275,7 +276,7 @@ template <class T>
   return out;
 }
 // `drawForest`: the drawing of each tree, each followed by one more newline.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] std::string drawForest(R&& ts) {
   std::string out;
   for (const auto& t : ts) {

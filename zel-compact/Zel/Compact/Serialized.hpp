@@ -23,6 +23,8 @@
 
 #include "zel-compact/Zel/Compact.hpp"
 
+#include "zelbase/Internal/Ranges.hpp"
+
 namespace zel::Compact::Serialized {
 
 using Ptr = const std::byte*;
@@ -104,11 +106,11 @@ template <class T, class F>
 // importCompact with the bytes of every block taken from a range of byte strings (any
 // contiguous ranges of one-byte elements: std::string, std::vector<std::byte>, spans). The
 // number of strings and each one's length must match the blocks, or there is no handle.
-template <class T, std::ranges::input_range R>
+template <class T, zelbase::InputRange R>
 [[nodiscard]] std::optional<Compact<T>> importCompactByteStrings(const SerializedCompact<T>& sc, const R& strings,
                                                                  std::string* why = nullptr) {
-  using S = std::ranges::range_value_t<R>;
-  static_assert(std::ranges::contiguous_range<S> && sizeof(std::ranges::range_value_t<S>) == 1,
+  using S = zelbase::RangeValue<R>;
+  static_assert(std::ranges::contiguous_range<S> && sizeof(zelbase::RangeValue<S>) == 1,
                 "zel::Compact::Serialized: byte strings are contiguous ranges of bytes");
   const auto& blocks = sc.serializedCompactBlockList;
   auto it = std::ranges::begin(strings);

@@ -17,14 +17,15 @@
 // entries. Trees handed in (addNodeToList, addNodeToTree) are taken apart only where the entry
 // goes; every other tree is returned as the very same node.
 
+#include <iterator>
 #include <cstddef>
 #include <deque>
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Tree.hpp"
 
@@ -233,12 +234,12 @@ private:
 
 // `createMixEntryDom`: the nesting forest of the entries, a range of (span, label) pairs
 // whose span is a KovPos or a zelbase::Lazy<KovPos> (such as the entries of a Mix).
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto createMixEntryDom(R&& entries) {
-  using Entry = std::remove_cvref_t<std::ranges::range_reference_t<R>>;
+  using Entry = std::remove_cvref_t<zelbase::RangeReference<R>>;
   using L = std::remove_cvref_t<decltype(std::declval<Entry>().second)>;
   std::vector<std::pair<zelbase::Lazy<Util::KovPos>, L>> all;
-  if constexpr (std::ranges::sized_range<R>) all.reserve(std::ranges::size(entries));
+  if constexpr (zelbase::SizedRange<R>) all.reserve(std::ranges::size(entries));
   for (auto&& e : entries) all.emplace_back(detail::spanCell(e.first), e.second);
   detail::DomBuilder<L> b;
   for (auto it = all.rbegin(); it != all.rend(); ++it) b.addToList(it->first, it->second);

@@ -16,11 +16,13 @@
 //
 // Free functions: callCC<Tag, A>(f), label<Tag, B>(a), label_<Tag, B>(), liftCallCC<Tag, A>(f, g).
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Cont::Class {
 
@@ -77,7 +79,7 @@ struct LiftedCont {
     return I::embedLayered<A, K, M>([f = std::move(f)](const I::Regs<K>& r) {
       return MonadCont<M>::template callCC<I::Outcome<K>>([f, r](auto c) {
         LayerEscape<K, M, A, decltype(c)> k{c, r};
-        I::Layered<K, M, A> body = std::invoke(f, k);
+        I::Layered<K, M, A> body = zelbase::invoke(f, k);
         return I::runWith(body, r);
       });
     });
@@ -106,8 +108,8 @@ template <class Tag, class A, class F>
 namespace detail {
 
 template <class Tag, class B, class A, class Esc>
-[[nodiscard]] std::function<zelbase::Apply<Tag, B>(const A&)> labelJump(Esc k) {
-  using J = std::function<zelbase::Apply<Tag, B>(const A&)>;
+[[nodiscard]] zelbase::Function<zelbase::Apply<Tag, B>(const A&)> labelJump(Esc k) {
+  using J = zelbase::Function<zelbase::Apply<Tag, B>(const A&)>;
   return J([k](const A& b) { return k.template as<B>(std::pair<J, A>(labelJump<Tag, B, A>(k), b)); });
 }
 
@@ -124,7 +126,7 @@ template <class Tag, class B, class Esc>
 // B is the (free) result type of a jump.
 template <class Tag, class B, class A>
 [[nodiscard]] auto label(A a) {
-  using J = std::function<zelbase::Apply<Tag, B>(const A&)>;
+  using J = zelbase::Function<zelbase::Apply<Tag, B>(const A&)>;
   using P = std::pair<J, A>;
   return callCC<Tag, P>(
       [a](auto k) { return zelbase::Applicative<Tag>::pure(P(detail::labelJump<Tag, B, A>(k), a)); });
@@ -145,12 +147,12 @@ template <class Tag, class A, class InnerCallCC, class G>
 [[nodiscard]] auto liftCallCC(InnerCallCC innerCallCC, G g) {
   using Lift = T::Internal::MonadTrans<Tag>;
   using TA = zelbase::Apply<Tag, A>;
-  auto inner = std::invoke(innerCallCC, [g](auto exit) {
+  auto inner = zelbase::invoke(innerCallCC, [g](auto exit) {
     auto k = [exit](const A& x) {
       return zelbase::Monad<Tag>::bind(Lift::lift(exit(zelbase::Applicative<Tag>::pure(x))), [](const TA& t) { return t; });
     };
     using M = zelbase::ContextTag<decltype(exit(std::declval<TA>()))>;
-    return zelbase::Applicative<M>::pure(TA(std::invoke(g, k)));
+    return zelbase::Applicative<M>::pure(TA(zelbase::invoke(g, k)));
   });
   return zelbase::Monad<Tag>::bind(Lift::lift(std::move(inner)), [](const TA& t) { return t; });
 }

@@ -15,12 +15,12 @@
 // tryError(act), withError(f, act), handleError(h, act), mapError<N>(f, act),
 // modifyError<N>(f, act).
 
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Either.hpp"
 
 namespace modrun::Control::Monad::Error::Class {
@@ -45,7 +45,7 @@ struct MonadError<zelbase::Maybe> {
   template <class A, class H>
   [[nodiscard]] static std::optional<A> catchError(const std::optional<A>& act, H h) {
     if (act) return act;
-    return std::invoke(h, zelbase::unit);
+    return zelbase::invoke(h, zelbase::unit);
   }
 };
 
@@ -58,7 +58,7 @@ struct MonadError<zelbase::EitherOf<E>> {
   }
   template <class A, class H>
   [[nodiscard]] static zelbase::Either<E, A> catchError(const zelbase::Either<E, A>& act, H h) {
-    if (act.isLeft()) return std::invoke(h, act.fromLeft());
+    if (act.isLeft()) return zelbase::invoke(h, act.fromLeft());
     return act;
   }
 };
@@ -94,7 +94,7 @@ struct LiftedError {
     namespace I = T::Internal;
     return I::embedLayered<A, K, M>([act = std::move(act), h = std::move(h)](const I::Regs<K>& r) {
       return Inner::catchError(I::runWith(act, r),
-                               [h, r](const ErrorType& e) { return I::runWith(std::invoke(h, e), r); });
+                               [h, r](const ErrorType& e) { return I::runWith(zelbase::invoke(h, e), r); });
     });
   }
 };
@@ -159,7 +159,7 @@ template <class F, class Act>
   using A = zelbase::ContextValue<Act>;
   using E = typename MonadError<Tag>::ErrorType;
   return zelbase::Monad<Tag>::bind(tryError(std::forward<Act>(act)), [f = std::move(f)](const zelbase::Either<E, A>& r) {
-    if (r.isLeft()) return MonadError<Tag>::template throwError<A>(E(std::invoke(f, r.fromLeft())));
+    if (r.isLeft()) return MonadError<Tag>::template throwError<A>(E(zelbase::invoke(f, r.fromLeft())));
     return zelbase::Applicative<Tag>::pure(r.fromRight());
   });
 }
@@ -168,7 +168,7 @@ template <class F, class Act>
 // either result) applied to tryError act, its result passed to liftEither in N.
 template <class N, class F, class Act>
 [[nodiscard]] auto mapError(F f, Act&& act) {
-  auto mapped = std::invoke(f, tryError(std::forward<Act>(act)));
+  auto mapped = zelbase::invoke(f, tryError(std::forward<Act>(act)));
   using V = zelbase::ContextValue<decltype(mapped)>;
   return zelbase::Monad<N>::bind(std::move(mapped), [](const V& r) { return liftEither<N>(r); });
 }
@@ -179,7 +179,7 @@ template <class F, class E, class N, class A>
 [[nodiscard]] auto modifyError(F f, const T::Internal::Layered<T::Internal::ExceptK<E>, N, A>& act) {
   return zelbase::Monad<N>::bind(T::Internal::runExceptT(act), [f = std::move(f)](const zelbase::Either<E, A>& r) {
     using E2 = typename MonadError<N>::ErrorType;
-    if (r.isLeft()) return MonadError<N>::template throwError<A>(E2(std::invoke(f, r.fromLeft())));
+    if (r.isLeft()) return MonadError<N>::template throwError<A>(E2(zelbase::invoke(f, r.fromLeft())));
     return zelbase::Applicative<N>::pure(r.fromRight());
   });
 }

@@ -13,12 +13,14 @@
 //
 // Free functions: ask<Tag>(), local(f, act), reader<Tag>(f), asks<Tag>(f) (= reader).
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Reader::Class {
 
@@ -29,7 +31,7 @@ namespace T = modrun::Control::Monad::Trans;
 
 template <class R, class A>
 struct FunctionV {
-  std::function<A(const R&)> run;
+  zelbase::Function<A(const R&)> run;
   [[nodiscard]] A operator()(const R& r) const { return run(r); }
 };
 
@@ -57,7 +59,7 @@ struct Functor<modrun::Control::Monad::Reader::Class::FunctionOf<R>>
     using A = ContextValue<FA>;
     using B = detail::CallResult<F, const A&>;
     return modrun::Control::Monad::Reader::Class::FunctionV<R, B>{
-        [f = std::forward<F>(f), g = std::remove_cvref_t<FA>(fa)](const R& r) { return B(std::invoke(f, g(r))); }};
+        [f = std::forward<F>(f), g = std::remove_cvref_t<FA>(fa)](const R& r) { return B(zelbase::invoke(f, g(r))); }};
   }
 };
 template <class R>
@@ -75,7 +77,7 @@ struct Applicative<modrun::Control::Monad::Reader::Class::FunctionOf<R>>
     using C = detail::CallResult<F, const A&, const B&>;
     return modrun::Control::Monad::Reader::Class::FunctionV<R, C>{
         [f = std::forward<F>(f), ga = std::remove_cvref_t<FA>(fa), gb = std::remove_cvref_t<FB>(fb)](const R& r) {
-          return C(std::invoke(f, ga(r), gb(r)));
+          return C(zelbase::invoke(f, ga(r), gb(r)));
         }};
   }
 };
@@ -88,7 +90,7 @@ struct Monad<modrun::Control::Monad::Reader::Class::FunctionOf<R>>
     using Rs = detail::CallResult<K, const A&>;
     using B = ContextValue<Rs>;
     return modrun::Control::Monad::Reader::Class::FunctionV<R, B>{
-        [g = std::remove_cvref_t<MA>(ma), k = std::forward<K>(k)](const R& r) { return B(std::invoke(k, g(r))(r)); }};
+        [g = std::remove_cvref_t<MA>(ma), k = std::forward<K>(k)](const R& r) { return B(zelbase::invoke(k, g(r))(r)); }};
   }
 };
 
@@ -115,7 +117,7 @@ struct MonadReaderDefaults {
   [[nodiscard]] static auto reader(F f) {
     using B = std::remove_cvref_t<std::invoke_result_t<const F&, const R&>>;
     return zelbase::Monad<Tag>::bind(Self::ask(), [f = std::move(f)](const R& r) {
-      return zelbase::Applicative<Tag>::pure(B(std::invoke(f, r)));
+      return zelbase::Applicative<Tag>::pure(B(zelbase::invoke(f, r)));
     });
   }
 };
@@ -129,7 +131,7 @@ struct MonadReader<FunctionOf<R>> {
   // act applied to f of the environment.
   template <class F, class A>
   [[nodiscard]] static FunctionV<R, A> local(F f, FunctionV<R, A> act) {
-    return {[f = std::move(f), act = std::move(act)](const R& r) { return act(R(std::invoke(f, r))); }};
+    return {[f = std::move(f), act = std::move(act)](const R& r) { return act(R(zelbase::invoke(f, r))); }};
   }
   // f itself.
   template <class F>
@@ -198,7 +200,7 @@ struct MonadReader<T::Cont::ContT<Rr, M>> {
   template <class F, class A>
   [[nodiscard]] static auto local(F f, T::Cont::ContTV<Rr, M, A> act) {
     using Out = zelbase::Apply<M, Rr>;
-    return T::Cont::contT<A, Rr, M>([f = std::move(f), act = std::move(act)](std::function<Out(const A&)> c) {
+    return T::Cont::contT<A, Rr, M>([f = std::move(f), act = std::move(act)](zelbase::Function<Out(const A&)> c) {
       return zelbase::Monad<M>::bind(Inner::ask(), [f, act, c](const EnvType& r) {
         auto restored = [c, r](const A& x) { return Inner::local([r](const EnvType&) { return r; }, c(x)); };
         return Inner::local(f, T::Cont::runContT(act, restored));

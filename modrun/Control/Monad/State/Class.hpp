@@ -16,11 +16,12 @@
 // modify<Tag>(f) (the new state stored deferred), modify_<Tag>(f) (the new state computed
 // when the step runs), gets<Tag>(f) (f of the state, computed when first needed).
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::State::Class {
 
@@ -51,7 +52,7 @@ struct MonadStateDefaults {
   [[nodiscard]] static auto state(F f) {
     using P = std::remove_cvref_t<std::invoke_result_t<const F&, const S&>>;
     return zelbase::Monad<Tag>::bind(Self::get(), [f = std::move(f)](const S& s) {
-      zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([f, s] { return std::invoke(f, s); });
+      zelbase::Lazy<P> p = zelbase::Lazy<P>::defer([f, s] { return zelbase::invoke(f, s); });
       auto stored = [&] {
         if constexpr (requires { Self::putLazy(zelbase::Lazy<S>()); }) {
           return Self::putLazy(zelbase::Lazy<S>::apply([](const P& q) { return q.second; }, p));
@@ -173,7 +174,7 @@ template <class Tag, class F>
       return MonadState<Tag>::modifyDeferred(std::move(f));
     } else {
       return MonadState<Tag>::state([f = std::move(f)](const S& s) {
-        return std::pair<zelbase::Unit, S>(zelbase::unit, std::invoke(f, s));
+        return std::pair<zelbase::Unit, S>(zelbase::unit, zelbase::invoke(f, s));
       });
     }
   }
@@ -189,7 +190,7 @@ template <class Tag, class F>
       return MonadState<Tag>::modifyStrict(std::move(f));
     } else {
       return zelbase::Monad<Tag>::bind(MonadState<Tag>::get(), [f = std::move(f)](const S& s) {
-        return MonadState<Tag>::put(S(std::invoke(f, s)));
+        return MonadState<Tag>::put(S(zelbase::invoke(f, s)));
       });
     }
   }
@@ -202,7 +203,7 @@ template <class Tag, class F>
   if constexpr (HasMonadState<Tag>) {
     using S = typename MonadState<Tag>::StateType;
     using B = std::remove_cvref_t<std::invoke_result_t<const F&, const S&>>;
-    return zelbase::Functor<Tag>::fmap([f = std::move(f)](const S& s) { return B(std::invoke(f, s)); },
+    return zelbase::Functor<Tag>::fmap([f = std::move(f)](const S& s) { return B(zelbase::invoke(f, s)); },
                                        MonadState<Tag>::get());
   }
 }

@@ -4,6 +4,8 @@
 
 #include "modrun/Control/Monad/Trans/Class.hpp"
 
+#include "zelbase/Internal/Functional.hpp"
+
 namespace modrun::Control::Monad::Trans::Accum {
 
 template <class W, class M>
@@ -21,7 +23,7 @@ template <class W, class M, class F>
 // f applied to the inner computation of (result, addition); N is f's context.
 template <class N, class F, class W, class M, class A>
 [[nodiscard]] auto mapAccumT(F f, const AccumTV<W, M, A>& m) {
-  return Internal::accumTOf<W, N>([f = std::move(f), m](const W& w) { return std::invoke(f, runAccumT(m, w)); });
+  return Internal::accumTOf<W, N>([f = std::move(f), m](const W& w) { return zelbase::invoke(f, runAccumT(m, w)); });
 }
 
 }  // namespace modrun::Control::Monad::Trans::Accum

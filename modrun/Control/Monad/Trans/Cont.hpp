@@ -8,12 +8,14 @@
 // them) run in constant C++ stack. A computation built from a raw continuation function
 // (contT) calls that function with the rest of the run as a C++ function.
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Class.hpp"
+
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Trans::Cont {
 
@@ -36,23 +38,23 @@ struct Frame;
 
 template <class R, class M>
 struct Node : zelbase::RefCounted {
-  using Rest = std::function<zelbase::Apply<M, R>(const Val&)>;
+  using Rest = zelbase::Function<zelbase::Apply<M, R>(const Val&)>;
   explicit Node(ContKind k) : kind(k) {}
   ContKind kind;
   zelbase::Ref<Node> first, second;
   Val value;  // Pure, Jump
   zelbase::Ref<Frame<R, M>> target;  // Jump
-  std::function<zelbase::Apply<M, Val>()> embed;  // Embed
-  std::function<zelbase::Apply<M, R>(Rest)> shift;  // Shift
-  std::function<zelbase::Ref<Node>(zelbase::Ref<Frame<R, M>>)> callcc;  // CallCC
-  std::function<Val(const Val&)> map;
-  std::function<zelbase::Ref<Node>(const Val&)> bind;
+  zelbase::Function<zelbase::Apply<M, Val>()> embed;  // Embed
+  zelbase::Function<zelbase::Apply<M, R>(Rest)> shift;  // Shift
+  zelbase::Function<zelbase::Ref<Node>(zelbase::Ref<Frame<R, M>>)> callcc;  // CallCC
+  zelbase::Function<Val(const Val&)> map;
+  zelbase::Function<zelbase::Ref<Node>(const Val&)> bind;
 };
 
 template <class R, class M>
 struct Frame : zelbase::RefCounted {
   zelbase::Ref<Node<R, M>> node;  // a Map, Bind or Then node, or null
-  std::function<zelbase::Apply<M, R>(const Val&)> done;  // the final continuation
+  zelbase::Function<zelbase::Apply<M, R>(const Val&)> done;  // the final continuation
   zelbase::Ref<Frame> next;
 };
 
@@ -159,7 +161,7 @@ using ContTV = detail::Computation<R, M, A>;
 template <class R, class M, class A, class K>
 [[nodiscard]] zelbase::Apply<M, R> runContT(const ContTV<R, M, A>& m, K k) {
   auto bottom = zelbase::makeRef<detail::Frame<R, M>>();
-  bottom->done = [k = std::move(k)](const Internal::Val& v) { return std::invoke(k, Internal::valueOf<A>(v)); };
+  bottom->done = [k = std::move(k)](const Internal::Val& v) { return zelbase::invoke(k, Internal::valueOf<A>(v)); };
   return detail::Machine<R, M>::run(detail::ContAccess::node(m), nullptr, std::move(bottom));
 }
 // Runs m with the final continuation pure.
@@ -173,8 +175,8 @@ template <class A, class R, class M, class F>
 [[nodiscard]] ContTV<R, M, A> contT(F f) {
   auto n = zelbase::makeRef<detail::Node<R, M>>(detail::ContKind::Shift);
   n->shift = [f = std::move(f)](typename detail::Node<R, M>::Rest rest) {
-    return std::invoke(f, std::function<zelbase::Apply<M, R>(const A&)>(
-                              [rest = std::move(rest)](const A& a) { return rest(Internal::box(zelbase::Lazy<A>(a))); }));
+    return zelbase::invoke(f, zelbase::Function<zelbase::Apply<M, R>(const A&)>(
+                                  [rest = std::move(rest)](const A& a) { return rest(Internal::box(zelbase::Lazy<A>(a))); }));
   };
   return detail::ContAccess::make<A>(std::move(n));
 }
@@ -199,7 +201,7 @@ template <class A, class R, class M, class F>
 [[nodiscard]] ContTV<R, M, A> callCC(F f) {
   auto n = zelbase::makeRef<detail::Node<R, M>>(detail::ContKind::CallCC);
   n->callcc = [f = std::move(f)](zelbase::Ref<detail::Frame<R, M>> here) {
-    return detail::ContAccess::node(ContTV<R, M, A>(std::invoke(f, Escape<R, M, A>{std::move(here)})));
+    return detail::ContAccess::node(ContTV<R, M, A>(zelbase::invoke(f, Escape<R, M, A>{std::move(here)})));
   };
   return detail::ContAccess::make<A>(std::move(n));
 }
@@ -269,7 +271,7 @@ struct Applicative<modrun::Control::Monad::Trans::Cont::detail::Tag<R, M>>
     using B = ContextValue<FB>;
     return Mo::bind(std::forward<FA>(fa), [f = std::forward<F>(f), fb = std::remove_cvref_t<FB>(fb)](const auto& a) {
       return Functor<modrun::Control::Monad::Trans::Cont::detail::Tag<R, M>>::fmap(
-          [f, a](const B& b) { return std::invoke(f, a, b); }, fb);
+          [f, a](const B& b) { return zelbase::invoke(f, a, b); }, fb);
     });
   }
   template <class FA, class FB>
@@ -292,7 +294,7 @@ struct Monad<modrun::Control::Monad::Trans::Cont::detail::Tag<R, M>>
                   "bind: the continuation must give a computation of the same context");
     auto n = makeRef<C::Node<R, M>>(C::ContKind::Bind);
     n->first = C::ContAccess::node(ma);
-    n->bind = [k = std::forward<Kf>(k)](const I::Val& v) { return C::ContAccess::node(std::invoke(k, I::valueOf<A>(v))); };
+    n->bind = [k = std::forward<Kf>(k)](const I::Val& v) { return C::ContAccess::node(zelbase::invoke(k, I::valueOf<A>(v))); };
     return C::ContAccess::make<ContextValue<Rs>>(std::move(n));
   }
   template <class MA, class MB>

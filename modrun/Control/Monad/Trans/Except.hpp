@@ -3,6 +3,8 @@
 
 #include "modrun/Control/Monad/Trans/Class.hpp"
 
+#include "zelbase/Internal/Functional.hpp"
+
 namespace modrun::Control::Monad::Trans::Except {
 
 template <class E, class M>
@@ -30,7 +32,7 @@ template <class E, class M, class A, class H>
 // f applied to the inner computation of the either value; the result's context is the one f's result is in.
 template <class F, class E, class M, class A>
 [[nodiscard]] auto mapExceptT(F f, const ExceptTV<E, M, A>& m) {
-  return exceptT(std::invoke(f, runExceptT(m)));
+  return exceptT(zelbase::invoke(f, runExceptT(m)));
 }
 
 }  // namespace modrun::Control::Monad::Trans::Except

@@ -6,12 +6,14 @@
 // chooser ranks, so the work (and the C++ stack) of a chain of binds grows with its
 // length: this layer is meant for search, not for long loops.
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Class.hpp"
+
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Trans::Select {
 
@@ -21,8 +23,8 @@ template <class R, class M, class A>
 class Computation {
 public:
   using value_type = A;
-  using Rank = std::function<zelbase::Apply<M, R>(const A&)>;
-  using Fn = std::function<zelbase::Apply<M, A>(const Rank&)>;
+  using Rank = zelbase::Function<zelbase::Apply<M, R>(const A&)>;
+  using Fn = zelbase::Function<zelbase::Apply<M, A>(const Rank&)>;
 
   explicit Computation(Fn f) : f_(std::make_shared<const Fn>(std::move(f))) {}
 
@@ -62,8 +64,8 @@ template <class A, class R, class F>
 [[nodiscard]] SelectTV<R, zelbase::Identity, A> select(F f) {
   using Rank = typename SelectTV<R, zelbase::Identity, A>::Rank;
   return SelectTV<R, zelbase::Identity, A>([f = std::move(f)](const Rank& k) {
-    std::function<R(const A&)> plain = [k](const A& a) { return k(a).value; };
-    return zelbase::IdentityV<A>{A(std::invoke(f, plain))};
+    zelbase::Function<R(const A&)> plain = [k](const A& a) { return k(a).value; };
+    return zelbase::IdentityV<A>{A(zelbase::invoke(f, plain))};
   });
 }
 
@@ -106,7 +108,7 @@ struct Functor<modrun::Control::Monad::Trans::Select::detail::Tag<R, M>>
     using C = modrun::Control::Monad::Trans::Select::SelectTV<R, M, B>;
     using CA = modrun::Control::Monad::Trans::Select::SelectTV<R, M, A>;
     return C([f = std::forward<F>(f), fa = std::remove_cvref_t<FA>(std::forward<FA>(fa))](const typename C::Rank& rank) {
-      typename CA::Rank rankA = [f, rank](const A& a) { return rank(B(std::invoke(f, a))); };
+      typename CA::Rank rankA = [f, rank](const A& a) { return rank(B(zelbase::invoke(f, a))); };
       return Functor<M>::fmap(f, fa.run(rankA));
     });
   }
@@ -126,7 +128,7 @@ struct Applicative<modrun::Control::Monad::Trans::Select::detail::Tag<R, M>>
     using Tg = modrun::Control::Monad::Trans::Select::detail::Tag<R, M>;
     using B = ContextValue<FB>;
     return Monad<Tg>::bind(std::forward<FA>(fa), [f = std::forward<F>(f), fb = std::remove_cvref_t<FB>(fb)](const auto& a) {
-      return Functor<Tg>::fmap([f, a](const B& b) { return std::invoke(f, a, b); }, fb);
+      return Functor<Tg>::fmap([f, a](const B& b) { return zelbase::invoke(f, a, b); }, fb);
     });
   }
   template <class FA, class FB>
@@ -149,7 +151,7 @@ struct Monad<modrun::Control::Monad::Trans::Select::detail::Tag<R, M>>
     using C = modrun::Control::Monad::Trans::Select::SelectTV<R, M, B>;
     using CA = modrun::Control::Monad::Trans::Select::SelectTV<R, M, A>;
     return C([ma = std::remove_cvref_t<MA>(std::forward<MA>(ma)), k = std::forward<Kf>(k)](const typename C::Rank& rank) {
-      auto h = [k, rank](const A& x) { return Rs(std::invoke(k, x)).run(rank); };
+      auto h = [k, rank](const A& x) { return Rs(zelbase::invoke(k, x)).run(rank); };
       typename CA::Rank rankA = [h, rank](const A& x) { return Monad<M>::bind(h(x), rank); };
       return Monad<M>::bind(ma.run(rankA), h);
     });

@@ -18,11 +18,13 @@
 //
 // Appending x to w is always w followed by x: the earlier output is the left operand.
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Capability.hpp"
+
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Writer::Class {
 
@@ -47,7 +49,7 @@ struct Functor<modrun::Control::Monad::Writer::Class::PairOf<W>>
   template <class F, class FA>
   [[nodiscard]] static auto fmap(F&& f, FA&& fa) {
     using B = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.second))>;
-    return std::pair<W, B>(detail::forwardMember<FA>(fa.first), std::invoke(f, detail::forwardMember<FA>(fa.second)));
+    return std::pair<W, B>(detail::forwardMember<FA>(fa.first), zelbase::invoke(f, detail::forwardMember<FA>(fa.second)));
   }
 };
 template <class W>
@@ -62,7 +64,7 @@ struct Applicative<modrun::Control::Monad::Writer::Class::PairOf<W>>
     using C = detail::CallResult<F, decltype(detail::forwardMember<FA>(fa.second)),
                                  decltype(detail::forwardMember<FB>(fb.second))>;
     return std::pair<W, C>(Semigroup<W>::append(fa.first, fb.first),
-                           std::invoke(f, detail::forwardMember<FA>(fa.second), detail::forwardMember<FB>(fb.second)));
+                           zelbase::invoke(f, detail::forwardMember<FA>(fa.second), detail::forwardMember<FB>(fb.second)));
   }
 };
 template <class W>
@@ -70,7 +72,7 @@ struct Monad<modrun::Control::Monad::Writer::Class::PairOf<W>>
     : MonadDefaults<Monad<modrun::Control::Monad::Writer::Class::PairOf<W>>> {
   template <class MA, class K>
   [[nodiscard]] static auto bind(MA&& ma, K&& k) {
-    auto next = std::invoke(k, detail::forwardMember<MA>(ma.second));
+    auto next = zelbase::invoke(k, detail::forwardMember<MA>(ma.second));
     next.first = Semigroup<W>::append(ma.first, next.first);
     return next;
   }
@@ -113,7 +115,7 @@ struct MonadWriter<PairOf<W>> {
   }
   template <class A, class F>
   [[nodiscard]] static std::pair<W, A> pass(const std::pair<W, std::pair<A, F>>& c) {
-    return {std::invoke(c.second.second, c.first), c.second.first};
+    return {zelbase::invoke(c.second.second, c.first), c.second.first};
   }
 };
 
@@ -191,7 +193,7 @@ struct LiftedWriter {
   [[nodiscard]] static auto pass(T::Internal::Layered<K, M, std::pair<A, F>> c) {
     namespace I = T::Internal;
     using P = std::pair<A, F>;
-    using G = std::function<W(const W&)>;
+    using G = zelbase::Function<W(const W&)>;
     if constexpr (deferred) {
       // The function applied to the output takes c's result apart when it is applied.
       return I::embedLayered<A, K, M>([c = std::move(c)](const I::Regs<K>& r) {
@@ -202,7 +204,7 @@ struct LiftedWriter {
                 return zelbase::Lazy<A>::apply([](const P& q) { return q.first; }, I::unbox<P>(x.value));
               });
               deferRegisters(out, o);
-              G g = [o](const W& w) { return W(std::invoke(I::valueOf<P>(o.force().value).second, w)); };
+              G g = [o](const W& w) { return W(zelbase::invoke(I::valueOf<P>(o.force().value).second, w)); };
               return std::pair<I::Outcome<K>, G>(std::move(out), std::move(g));
             },
             I::runWith(c, r)));
@@ -290,7 +292,7 @@ template <class F, class C>
   using W = typename MonadWriter<Tag>::OutputType;
   using B = std::remove_cvref_t<std::invoke_result_t<const F&, const W&>>;
   return zelbase::Functor<Tag>::fmap(
-      [f = std::move(f)](const std::pair<A, W>& q) { return std::pair<A, B>(q.first, std::invoke(f, q.second)); },
+      [f = std::move(f)](const std::pair<A, W>& q) { return std::pair<A, B>(q.first, zelbase::invoke(f, q.second)); },
       listen(std::forward<C>(c)));
 }
 

@@ -10,8 +10,6 @@
 // Recursion: none. The top level is walked with an explicit stack (detail/Nodes.hpp); the
 // rewrite of a deferred part runs when that part is computed, not inside this walk.
 
-#include <functional>
-
 #include "tessaly/Text/XHtml/Internals.hpp"
 #include "tessaly/Text/XHtml/detail/Nodes.hpp"
 
@@ -89,7 +87,7 @@ namespace {
 
 // Rewrites the attribute list of every top-level tag. Deferred parts stay deferred: their
 // rewrite is computed when they are.
-Html mapTopLevelTags(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>& f) {
+Html mapTopLevelTags(const Html& h, const zelbase::Function<HtmlAttrs(const HtmlAttrs&)>& f) {
   if (!h.rep()) return h;
   std::vector<Html> out;
   detail::walkTopLevel<false>(h, [&](const Html& slot) {
@@ -121,7 +119,7 @@ Html withAttrs(const Html& h, const HtmlAttrs& attrs) {
   });
 }
 
-Html changeAttrs(const Html& h, const std::function<HtmlAttrs(const HtmlAttrs&)>& f) {
+Html changeAttrs(const Html& h, const zelbase::Function<HtmlAttrs(const HtmlAttrs&)>& f) {
   return mapTopLevelTags(h, f);
 }
 

@@ -9,7 +9,11 @@
 // Recursion: the ordered builder recurses once per mask level it opens, at most 64 (the
 // key width); input lists are walked by loops.
 
+#include <iterator>
+
 #include "vorel/Data/IntMap/Internal/Folds.hpp"
+#include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::IntMap::Internal {
 
@@ -19,7 +23,7 @@ namespace vorel::Data::IntMap::Internal {
 namespace detail {
 
 template <class R>
-using PairOf = std::remove_cvref_t<std::ranges::range_reference_t<R>>;
+using PairOf = std::remove_cvref_t<zelbase::RangeReference<R>>;
 template <class R>
 using RangeValue = UnlazyT<std::tuple_element_t<1, PairOf<R>>>;
 struct Deduce {};
@@ -29,7 +33,7 @@ using ValueFor = std::conditional_t<std::is_same_v<V, Deduce>, RangeValue<R>, V>
 template <class V, class R>
 std::vector<Entry<V>> entriesOf(R&& xs) {
   std::vector<Entry<V>> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  if constexpr (zelbase::SizedRange<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
   for (auto&& e : xs) {
     const auto& [k, x] = e;
     out.emplace_back(static_cast<Key>(k), toCell<V>(x));
@@ -219,12 +223,12 @@ IntMap<V> fromMonoList(F& f, Distinctness d, const std::vector<Entry<V>>& es) {
 template <bool Strict, class V, class R>
 IntMap<V> fromListImpl(R&& xs) {
   std::vector<Entry<V>> es;
-  if constexpr (std::ranges::sized_range<R>) es.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  if constexpr (zelbase::SizedRange<R>) es.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
   for (auto&& e : xs) {
     const auto& [k, x] = e;
     es.emplace_back(static_cast<Key>(k), store<Strict>(toCell<V>(x)));
   }
-  std::stable_sort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
+  zelbase::detail::stableSort(es.begin(), es.end(), [](const Entry<V>& a, const Entry<V>& b) { return a.first < b.first; });
   KeepLater<V> f;
   return fromMonoList<Strict>(f, Nondistinct, es);
 }
@@ -232,7 +236,7 @@ IntMap<V> fromListImpl(R&& xs) {
 }  // namespace detail
 
 // The map of the pairs of a range, in any order; the last pair of a key wins.
-template <class V = detail::Deduce, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromList(R&& xs) {
   return detail::fromListImpl<false, W>(std::forward<R>(xs));
 }
@@ -244,7 +248,7 @@ template <class V>
 IntMap<V>::IntMap(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> entries) : IntMap(fromList<V>(entries)) {}
 
 // A key met again gets the deferred f(k, new, old).
-template <class V = detail::Deduce, class F, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, class F, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListWithKey(F f, R&& xs) {
   return detail::insertAll<false>(f, detail::entriesOf<W>(xs));
 }
@@ -253,7 +257,7 @@ template <class V, class F>
   return detail::insertAll<false>(f, detail::entriesOf<V>(xs));
 }
 // A key met again gets the deferred f(new, old).
-template <class V = detail::Deduce, class F, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, class F, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListWith(F f, R&& xs) {
   detail::DropKey<F> g{std::move(f)};
   return detail::insertAll<false>(g, detail::entriesOf<W>(xs));
@@ -264,7 +268,7 @@ template <class V, class F>
   return detail::insertAll<false>(g, detail::entriesOf<V>(xs));
 }
 // fromListN ignores the count.
-template <class V = detail::Deduce, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListN(std::int64_t, R&& xs) {
   return fromList<W>(std::forward<R>(xs));
 }
@@ -272,7 +276,7 @@ template <class V = detail::Deduce, std::ranges::input_range R, class W = detail
 // The builders from key-ordered lists (ascending signed order, or any order in which equal
 // keys and the keys sharing each prefix stand together), in one linear pass. A list that
 // breaks the order still gives a sound map: that of inserting its pairs one by one.
-template <class V = detail::Deduce, class F, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, class F, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscListWithKey(F f, R&& xs) {
   return detail::fromMonoList<false>(f, Nondistinct, detail::entriesOf<W>(xs));
 }
@@ -280,7 +284,7 @@ template <class V, class F>
 [[nodiscard]] IntMap<V> fromAscListWithKey(F f, std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
   return detail::fromMonoList<false>(f, Nondistinct, detail::entriesOf<V>(xs));
 }
-template <class V = detail::Deduce, class F, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, class F, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscListWith(F f, R&& xs) {
   detail::DropKey<F> g{std::move(f)};
   return detail::fromMonoList<false>(g, Nondistinct, detail::entriesOf<W>(xs));
@@ -290,7 +294,7 @@ template <class V, class F>
   detail::DropKey<F> g{std::move(f)};
   return detail::fromMonoList<false>(g, Nondistinct, detail::entriesOf<V>(xs));
 }
-template <class V = detail::Deduce, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscList(R&& xs) {
   detail::KeepLater<W> f;
   return detail::fromMonoList<false>(f, Nondistinct, detail::entriesOf<W>(xs));
@@ -301,7 +305,7 @@ template <class V>
   return detail::fromMonoList<false>(f, Nondistinct, detail::entriesOf<V>(xs));
 }
 // Keys strictly ascending; a repeated neighbour keeps the later value.
-template <class V = detail::Deduce, std::ranges::input_range R, class W = detail::ValueFor<V, R>>
+template <class V = detail::Deduce, zelbase::InputRange R, class W = detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromDistinctAscList(R&& xs) {
   detail::KeepLater<W> f;
   return detail::fromMonoList<false>(f, Distinct, detail::entriesOf<W>(xs));

@@ -16,7 +16,6 @@
 // instead of building a broken trie. The ready-made tactics are trusted and not checked.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>

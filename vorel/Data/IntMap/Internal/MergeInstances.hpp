@@ -3,7 +3,6 @@
 // and the composition interface (idWhenMatched, idWhenMissing, dot). The instances
 // themselves are the shared ones of vorel/Data/Internal/MergeTactics.hpp.
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 

@@ -21,11 +21,11 @@
 #include <vector>
 #include <initializer_list>
 #include <optional>
-#include <ranges>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NonEmpty.hpp"
@@ -310,7 +310,7 @@ template <class A>
   return detail::runWalk<false, A>(bld, leaf, same, same, t1, t2);
 }
 // The left-to-right union of the maps of a range: the earliest map holding a key wins.
-template <std::ranges::input_range R, class M = std::remove_cvref_t<std::ranges::range_reference_t<R>>>
+template <zelbase::InputRange R, class M = std::remove_cvref_t<zelbase::RangeReference<R>>>
 [[nodiscard]] M unions(R&& maps) {
   M acc;
   for (const auto& m : maps) acc = union_(acc, m);
@@ -335,7 +335,7 @@ template <class F, class A>
   return detail::unionWithKeyImpl<false, detail::DropKey<F>, A, A>(g, t1, t2);
 }
 // The fold of unionWith f over the maps of a range, from an empty map.
-template <class F, std::ranges::input_range R, class M = std::remove_cvref_t<std::ranges::range_reference_t<R>>>
+template <class F, zelbase::InputRange R, class M = std::remove_cvref_t<zelbase::RangeReference<R>>>
 [[nodiscard]] M unionsWith(F f, R&& maps) {
   M acc;
   for (const auto& m : maps) acc = unionWith(f, acc, m);

@@ -11,20 +11,17 @@
 // most 64 inner levels), never along the number of entries; the
 // iterator's path holds at most 65 nodes.
 
-#include <algorithm>
 #include <array>
 #include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <tuple>

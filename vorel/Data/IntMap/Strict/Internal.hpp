@@ -17,13 +17,14 @@
 // pair replaces; fromAscList never evaluates the earlier values of a run of equal keys.
 
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "vorel/Data/IntMap/Internal.hpp"
 #include "vorel/Data/IntMap/Internal/MergeWalk.hpp"
+
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::IntMap::Strict::Internal {
 
@@ -155,7 +156,7 @@ template <class F, class V>
 // --- construction -----------------------------------------------------------------------
 
 // Every value of the list is evaluated just before its pair is inserted.
-template <class V = II::detail::Deduce, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromList(R&& xs) {
   return II::detail::fromListImpl<true, W>(std::forward<R>(xs));
 }
@@ -163,7 +164,7 @@ template <class V>
 [[nodiscard]] IntMap<V> fromList(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
   return II::detail::fromListImpl<true, V>(xs);
 }
-template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, class F, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListWithKey(F f, R&& xs) {
   return II::detail::insertAll<true>(f, II::detail::entriesOf<W>(xs));
 }
@@ -171,7 +172,7 @@ template <class V, class F>
 [[nodiscard]] IntMap<V> fromListWithKey(F f, std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
   return II::detail::insertAll<true>(f, II::detail::entriesOf<V>(xs));
 }
-template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, class F, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromListWith(F f, R&& xs) {
   II::detail::DropKey<F> g{std::move(f)};
   return II::detail::insertAll<true>(g, II::detail::entriesOf<W>(xs));
@@ -181,7 +182,7 @@ template <class V, class F>
   II::detail::DropKey<F> g{std::move(f)};
   return II::detail::insertAll<true>(g, II::detail::entriesOf<V>(xs));
 }
-template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, class F, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscListWithKey(F f, R&& xs) {
   return II::detail::fromMonoList<true>(f, Nondistinct, II::detail::entriesOf<W>(xs));
 }
@@ -189,7 +190,7 @@ template <class V, class F>
 [[nodiscard]] IntMap<V> fromAscListWithKey(F f, std::initializer_list<std::pair<Key, zelbase::Lazy<V>>> xs) {
   return II::detail::fromMonoList<true>(f, Nondistinct, II::detail::entriesOf<V>(xs));
 }
-template <class V = II::detail::Deduce, class F, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, class F, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscListWith(F f, R&& xs) {
   II::detail::DropKey<F> g{std::move(f)};
   return II::detail::fromMonoList<true>(g, Nondistinct, II::detail::entriesOf<W>(xs));
@@ -199,7 +200,7 @@ template <class V, class F>
   II::detail::DropKey<F> g{std::move(f)};
   return II::detail::fromMonoList<true>(g, Nondistinct, II::detail::entriesOf<V>(xs));
 }
-template <class V = II::detail::Deduce, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromAscList(R&& xs) {
   II::detail::KeepLater<W> f;
   return II::detail::fromMonoList<true>(f, Nondistinct, II::detail::entriesOf<W>(xs));
@@ -209,7 +210,7 @@ template <class V>
   II::detail::KeepLater<V> f;
   return II::detail::fromMonoList<true>(f, Nondistinct, II::detail::entriesOf<V>(xs));
 }
-template <class V = II::detail::Deduce, std::ranges::input_range R, class W = II::detail::ValueFor<V, R>>
+template <class V = II::detail::Deduce, zelbase::InputRange R, class W = II::detail::ValueFor<V, R>>
 [[nodiscard]] IntMap<W> fromDistinctAscList(R&& xs) {
   II::detail::KeepLater<W> f;
   return II::detail::fromMonoList<true>(f, Distinct, II::detail::entriesOf<W>(xs));
@@ -297,7 +298,7 @@ template <class F, class A>
   II::detail::DropKey<F> g{std::move(f)};
   return II::detail::unionWithKeyImpl<true, II::detail::DropKey<F>, A, A>(g, t1, t2);
 }
-template <class F, std::ranges::input_range R, class M = std::remove_cvref_t<std::ranges::range_reference_t<R>>>
+template <class F, zelbase::InputRange R, class M = std::remove_cvref_t<zelbase::RangeReference<R>>>
 [[nodiscard]] M unionsWith(F f, R&& maps) {
   M acc;
   for (const auto& m : maps) acc = Strict::Internal::unionWith(f, acc, m);

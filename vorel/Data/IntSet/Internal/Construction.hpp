@@ -9,7 +9,11 @@
 // Recursion: none; the builders are loops over the input with a stack bounded by 58
 // levels (the key width).
 
+#include <iterator>
+
 #include "vorel/Data/IntSet/Internal/Operations.hpp"
+
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -102,11 +106,11 @@ namespace detail {
 }  // namespace detail
 
 // The set of the keys of a range, in any order, repeats allowed.
-template <std::ranges::input_range R>
-  requires(std::convertible_to<std::ranges::range_reference_t<R>, Key>)
+template <zelbase::InputRange R>
+  requires(std::convertible_to<zelbase::RangeReference<R>, Key>)
 [[nodiscard]] IntSet fromList(R&& keys) {
   std::vector<Key> xs;
-  if constexpr (std::ranges::sized_range<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(keys)));
+  if constexpr (zelbase::SizedRange<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(keys)));
   for (auto&& k : keys) xs.push_back(static_cast<Key>(k));
   return detail::fromKeys(xs);
 }
@@ -114,8 +118,8 @@ template <std::ranges::input_range R>
 
 // The set of the keys of a sorted range (ascending or descending); the order is not
 // checked, and an input that breaks it still gives the set of its keys.
-template <std::ranges::input_range R>
-  requires(std::convertible_to<std::ranges::range_reference_t<R>, Key>)
+template <zelbase::InputRange R>
+  requires(std::convertible_to<zelbase::RangeReference<R>, Key>)
 [[nodiscard]] IntSet fromAscList(R&& keys) {
   detail::MonoBuilder b;
   for (auto&& k : keys) b.push(static_cast<Key>(k));

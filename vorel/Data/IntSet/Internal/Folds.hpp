@@ -10,6 +10,8 @@
 
 #include "vorel/Data/IntSet/Internal/Construction.hpp"
 
+#include "zelbase/Internal/Functional.hpp"
+
 namespace vorel::Data::IntSet::Internal {
 
 // ---------------------------------------------------------------------------------------
@@ -205,15 +207,15 @@ template <class F, class B>
       static B run(const std::shared_ptr<Walk>& w, const B& initial) {
         const Key x = *w->it;
         ++w->it;
-        if (w->it == w->held.end()) return std::invoke(w->fn, x, zelbase::Lazy<B>(initial));
+        if (w->it == w->held.end()) return zelbase::invoke(w->fn, x, zelbase::Lazy<B>(initial));
         auto rest = zelbase::Lazy<B>::defer([w, initial] { return run(w, initial); });
-        return std::invoke(w->fn, x, std::move(rest));
+        return zelbase::invoke(w->fn, x, std::move(rest));
       }
     };
     return Step::run(std::make_shared<Walk>(set, std::forward<F>(f)), z);
   } else {
     B acc = std::move(z);
-    detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
+    detail::forEachDesc(set, [&](Key x) { acc = zelbase::invoke(f, x, std::move(acc)); });
     return acc;
   }
 }
@@ -222,7 +224,7 @@ template <class F, class B>
 template <class F, class A>
 [[nodiscard]] A foldl(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
-  detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
+  detail::forEachAsc(set, [&](Key x) { acc = zelbase::invoke(f, std::move(acc), x); });
   return acc;
 }
 // The evaluated-accumulator folds: foldr_ calls the step for the largest member first,
@@ -230,13 +232,13 @@ template <class F, class A>
 template <class F, class B>
 [[nodiscard]] B foldr_(F&& f, B z, const IntSet& set) {
   B acc = std::move(z);
-  detail::forEachDesc(set, [&](Key x) { acc = std::invoke(f, x, std::move(acc)); });
+  detail::forEachDesc(set, [&](Key x) { acc = zelbase::invoke(f, x, std::move(acc)); });
   return acc;
 }
 template <class F, class A>
 [[nodiscard]] A foldl_(F&& f, A z, const IntSet& set) {
   A acc = std::move(z);
-  detail::forEachAsc(set, [&](Key x) { acc = std::invoke(f, std::move(acc), x); });
+  detail::forEachAsc(set, [&](Key x) { acc = zelbase::invoke(f, std::move(acc), x); });
   return acc;
 }
 template <class F, class B>

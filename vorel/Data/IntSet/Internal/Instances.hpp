@@ -53,7 +53,7 @@ void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& s,
 inline IntSet::IntSet(std::initializer_list<Key> keys) : IntSet(fromList(keys)) {}
 template <std::input_iterator I, std::sentinel_for<I> S>
   requires(std::convertible_to<std::iter_reference_t<I>, Key>)
-IntSet::IntSet(I first, S last) : IntSet(fromList(std::ranges::subrange(std::move(first), std::move(last)))) {}
+IntSet::IntSet(I first, S last) : IntSet(fromList(zelbase::IteratorRange(std::move(first), std::move(last)))) {}
 inline std::int64_t IntSet::size() const noexcept { return Internal::size(*this); }
 inline bool IntSet::contains(Key k) const noexcept { return member(k, *this); }
 
@@ -115,6 +115,8 @@ struct Monoid<vorel::Data::IntSet::Internal::IntSet> {
 
 #if defined(__cpp_lib_format)
 #include <format>
+
+#include "zelbase/Internal/Ranges.hpp"
 // std::format("{}", s) gives the text form; the format spec is that of a string.
 template <>
 struct std::formatter<vorel::Data::IntSet::Internal::IntSet, char> : std::formatter<std::string_view, char> {

@@ -10,6 +10,8 @@
 
 #include "vorel/Data/IntSet/Internal/Folds.hpp"
 
+#include "zelbase/Internal/Functional.hpp"
+
 namespace vorel::Data::IntSet::Internal {
 
 // ---------------------------------------------------------------------------------------
@@ -19,7 +21,7 @@ namespace vorel::Data::IntSet::Internal {
 template <class F>
 [[nodiscard]] IntSet map(F&& f, const IntSet& set) {
   detail::InsertBuilder b;
-  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
+  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(zelbase::invoke(f, x))); });
   return b.finish();
 }
 // As map, for an f that keeps or reverses the order of the members (not checked; any
@@ -27,7 +29,7 @@ template <class F>
 template <class F>
 [[nodiscard]] IntSet mapMonotonic(F&& f, const IntSet& set) {
   detail::MonoBuilder b;
-  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(std::invoke(f, x))); });
+  detail::forEachAsc(set, [&](Key x) { b.push(static_cast<Key>(zelbase::invoke(f, x))); });
   return b.finish();
 }
 
@@ -50,7 +52,7 @@ IntSet filterGo(P& pred, const IntSet& t) {
     std::uint64_t w = n->word();
     while (w != 0) {
       const std::uint64_t b = lowestBit(w);
-      if (std::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) kept |= b;
+      if (zelbase::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) kept |= b;
       w ^= b;
     }
     return tipOrNil(n->prefix(), kept);
@@ -69,7 +71,7 @@ Utils::Containers::Internal::StrictPair::StrictPair<IntSet, IntSet> partitionGo(
     std::uint64_t w = n->word();
     while (w != 0) {
       const std::uint64_t b = lowestBit(w);
-      if (std::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) yes |= b;
+      if (zelbase::invoke(pred, s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(b))))) yes |= b;
       w ^= b;
     }
     const std::uint64_t no = n->word() ^ yes;
@@ -96,12 +98,12 @@ LeafCut leafCut(P& pred, std::uint64_t p, std::uint64_t w) {
   std::uint64_t n = w;
   for (int i = 0; i < 6; ++i) {
     const std::uint64_t d = std::uint64_t{32} >> i;
-    if ((n & upper[i]) != 0 && std::invoke(pred, s(p + b + d))) {
+    if ((n & upper[i]) != 0 && zelbase::invoke(pred, s(p + b + d))) {
       b += d;
       n >>= d;
     }
   }
-  if (b == 0 && !((w & 1) != 0 && std::invoke(pred, s(p)))) return {0, w, true};
+  if (b == 0 && !((w & 1) != 0 && zelbase::invoke(pred, s(p)))) return {0, w, true};
   const std::uint64_t below = Utils::Containers::Internal::BitUtil::shiftLL(2, b) - 1;
   return {w & below, w & ~below, false};
 }
@@ -111,7 +113,7 @@ IntSet takeGo(P& pred, const IntSet& t) {
   const Node* n = t.node();
   if (!n) return IntSet();
   if (n->isTip()) return tipOrNil(n->prefix(), leafCut(pred, n->prefix(), n->word()).low);
-  if (std::invoke(pred, s(n->prefix() + n->word()))) return binW(n->prefix(), n->word(), t.left(), takeGo(pred, t.right()));
+  if (zelbase::invoke(pred, s(n->prefix() + n->word()))) return binW(n->prefix(), n->word(), t.left(), takeGo(pred, t.right()));
   return takeGo(pred, t.left());
 }
 template <class P>
@@ -122,7 +124,7 @@ IntSet dropGo(P& pred, const IntSet& t) {
     const LeafCut c = leafCut(pred, n->prefix(), n->word());
     return c.beforeZero ? t : tipOrNil(n->prefix(), c.high);
   }
-  if (std::invoke(pred, s(n->prefix() + n->word()))) return dropGo(pred, t.right());
+  if (zelbase::invoke(pred, s(n->prefix() + n->word()))) return dropGo(pred, t.right());
   return binW(n->prefix(), n->word(), dropGo(pred, t.left()), t.right());
 }
 template <class P>
@@ -134,7 +136,7 @@ std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
     if (c.low == 0) return {IntSet(), t};
     return {tipOrNil(n->prefix(), c.low), tipOrNil(n->prefix(), c.high)};
   }
-  if (std::invoke(pred, s(n->prefix() + n->word()))) {
+  if (zelbase::invoke(pred, s(n->prefix() + n->word()))) {
     auto [r1, r2] = spanGo(pred, t.right());
     return {binW(n->prefix(), n->word(), t.left(), std::move(r1)), std::move(r2)};
   }
@@ -160,7 +162,7 @@ template <class P>
 template <class P>
 [[nodiscard]] IntSet takeWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
-    if (std::invoke(pred, Key{0})) return bin(t.prefix(), t.mask(), detail::takeGo(pred, t.left()), t.right());
+    if (zelbase::invoke(pred, Key{0})) return bin(t.prefix(), t.mask(), detail::takeGo(pred, t.left()), t.right());
     return detail::takeGo(pred, t.right());
   }
   return detail::takeGo(pred, t);
@@ -168,7 +170,7 @@ template <class P>
 template <class P>
 [[nodiscard]] IntSet dropWhileAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
-    if (std::invoke(pred, Key{0})) return detail::dropGo(pred, t.left());
+    if (zelbase::invoke(pred, Key{0})) return detail::dropGo(pred, t.left());
     return bin(t.prefix(), t.mask(), t.left(), detail::dropGo(pred, t.right()));
   }
   return detail::dropGo(pred, t);
@@ -176,7 +178,7 @@ template <class P>
 template <class P>
 [[nodiscard]] std::pair<IntSet, IntSet> spanAntitone(P&& pred, const IntSet& t) {
   if (t.isBin() && t.mask() < 0) {
-    if (std::invoke(pred, Key{0})) {
+    if (zelbase::invoke(pred, Key{0})) {
       auto [l1, l2] = detail::spanGo(pred, t.left());
       return {bin(t.prefix(), t.mask(), std::move(l1), t.right()), std::move(l2)};
     }

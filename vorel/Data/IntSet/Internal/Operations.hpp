@@ -13,6 +13,9 @@
 #include "vorel/Data/IntSet/Internal/Trie.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
+#include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Functional.hpp"
+
 namespace vorel::Data::IntSet::Internal {
 
 // ---------------------------------------------------------------------------------------
@@ -77,9 +80,9 @@ template <class F>
     return want ? insert(k, s) : delete_(k, s);
   };
   if constexpr (std::is_invocable_v<F&, zelbase::Lazy<bool>>) {
-    return zelbase::fmap(choose, std::invoke(f, present));
+    return zelbase::fmap(choose, zelbase::invoke(f, present));
   } else {
-    return zelbase::fmap(choose, std::invoke(f, present.force()));
+    return zelbase::fmap(choose, zelbase::invoke(f, present.force()));
   }
 }
 
@@ -95,8 +98,8 @@ template <class F>
 [[nodiscard]] bool isProperSubsetOf(const IntSet& t1, const IntSet& t2) noexcept;
 
 // The union of every set of a range, folded from the left starting at the empty set.
-template <std::ranges::input_range R>
-  requires(std::convertible_to<std::ranges::range_reference_t<R>, const IntSet&>)
+template <zelbase::InputRange R>
+  requires(std::convertible_to<zelbase::RangeReference<R>, const IntSet&>)
 [[nodiscard]] IntSet unions(R&& sets) {
   IntSet acc;
   for (const IntSet& x : sets) acc = union_(acc, x);

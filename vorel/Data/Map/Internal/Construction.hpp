@@ -8,11 +8,10 @@
 // every value it stores. Output lists hold the stored cells (std::pair<K, zelbase::Lazy<V>>),
 // so converting a map to a list evaluates nothing.
 
-#include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,6 +25,8 @@
 #include "vorel/Data/Map/Internal/Positions.hpp"
 #include "vorel/Data/Map/Internal/SetOperations.hpp"
 #include "vorel/Data/Set/Internal.hpp"
+
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::Map::Internal {
 
@@ -60,7 +61,7 @@ zelbase::Lazy<V> storeCell(Strictness s, const zelbase::Lazy<V>& c) {
 }
 
 template <class R>
-using PairOf = std::remove_cvref_t<std::ranges::range_reference_t<R>>;
+using PairOf = std::remove_cvref_t<zelbase::RangeReference<R>>;
 template <class R>
 using RangeKey = std::remove_cvref_t<decltype(std::declval<PairOf<R>&>().first)>;
 template <class R>
@@ -70,7 +71,7 @@ using RangeValue = UnlazyT<decltype(std::declval<PairOf<R>&>().second)>;
 template <class K, class V, class R>
 std::vector<Entry<K, V>> entriesOf(R&& xs) {
   std::vector<Entry<K, V>> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
+  if constexpr (zelbase::SizedRange<R>) out.reserve(static_cast<std::size_t>(std::ranges::size(xs)));
   for (auto&& e : xs) out.emplace_back(K(e.first), toCell<V>(e.second));
   return out;
 }
@@ -189,8 +190,8 @@ Map<K, V, O> fromListEntries(Strictness strict, std::vector<Entry<K, V>> xs) {
 // every given cell, in list order, before it compares keys).
 template <class K, class V, class O, class R>
 Map<K, V, O> fromListRange(Strictness strict, R&& xs) {
-  if constexpr (std::ranges::forward_range<R> && std::ranges::common_range<R>) {
-    using It = std::ranges::iterator_t<R>;
+  if constexpr (zelbase::ForwardRange<R> && zelbase::CommonRange<R>) {
+    using It = zelbase::RangeIterator<R>;
     constexpr bool givenCells = zelbase::isLazy<std::remove_cvref_t<decltype((*std::declval<It>()).second)>>;
     if (strict == Strictness::Lazy || !givenCells)
       return FromListBuilder<K, V, O, It>{std::ranges::end(xs), strict}.run(std::ranges::begin(xs));
@@ -296,11 +297,11 @@ Map<K, V, O> fromOrderedWith(Strictness strict, std::vector<Entry<K, V>> xs, J j
 // --- from lists in any order ------------------------------------------------------------
 
 // Any list; for a repeated key the last pair wins (its key and its value).
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromList(R&& xs) {
   return detail::fromListRange<K, V, O>(Strictness::Lazy, std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromList(R&& xs) {
   using K = detail::RangeKey<R>;
   using V = detail::RangeValue<R>;
@@ -319,7 +320,7 @@ template <class K, class V, class O>
   requires(zelbase::OrderingPolicy<O, K>)
 template <std::input_iterator I, std::sentinel_for<I> S>
 Map<K, V, O>::Map(I first, S last)
-    : Map(fromList<K, V, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+    : Map(fromList<K, V, O>(zelbase::IteratorRange(std::move(first), std::move(last)))) {}
 
 template <class K, class V, class O>
   requires(zelbase::OrderingPolicy<O, K>)
@@ -328,19 +329,19 @@ bool Map<K, V, O>::contains(const K& k) const {
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromListN(std::int64_t, R&& xs) {
   return fromList<K, V, O>(std::forward<R>(xs));
 }
 
 // A repeated key stores the deferred f(key, later value, accumulated value), with the
 // later pair's key.
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromListWithKey(F f, R&& xs) {
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, f, detail::entriesOf<K, V>(std::forward<R>(xs)));
 }
 // A repeated key stores the deferred f(later value, accumulated value).
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return detail::fromListWithKeyEntries<K, V, O>(Strictness::Lazy, g, detail::entriesOf<K, V>(std::forward<R>(xs)));
@@ -349,35 +350,35 @@ template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::inp
 // --- from ordered lists -----------------------------------------------------------------
 
 // A non-decreasing list; a run of equal keys keeps its last pair.
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromAscList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                 [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromDescList(R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
                                                  [](const Entry<K, V>& later, const Entry<K, V>&) { return later; });
 }
 // A run of equal keys becomes the deferred f(k, later, accumulated) with the last key.
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromAscListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, true>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromAscListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromAscListWithKey<K, V, O>(g, std::forward<R>(xs));
 }
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromDescListWithKey(F f, R&& xs) {
   return detail::fromOrderedWith<K, V, O, false>(
       Strictness::Lazy, detail::entriesOf<K, V>(std::forward<R>(xs)),
       [&f](const Entry<K, V>& later, const Entry<K, V>& acc) { return detail::combineWithKey<K, V>(Strictness::Lazy, f, later, acc); });
 }
-template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, class F, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromDescListWith(F f, R&& xs) {
   detail::DropKey2<F, K, V> g{std::move(f)};
   return fromDescListWithKey<K, V, O>(g, std::forward<R>(xs));
@@ -385,42 +386,42 @@ template <class K, class V, class O = zelbase::Ord<K>, class F, std::ranges::inp
 
 // A strictly ascending (descending) list; nothing is compared, so a list out of order
 // gives a map that is not valid.
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, true>(Strictness::Lazy, std::forward<R>(xs));
 }
-template <class K, class V, class O = zelbase::Ord<K>, std::ranges::input_range R>
+template <class K, class V, class O = zelbase::Ord<K>, zelbase::InputRange R>
 [[nodiscard]] Map<K, V, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctEntries<K, V, O, false>(Strictness::Lazy, std::forward<R>(xs));
 }
 
 // The same builders with the key and value types taken from the list (default ordering).
-template <class F, std::ranges::input_range R>
+template <class F, zelbase::InputRange R>
 [[nodiscard]] auto fromListWith(F f, R&& xs) {
   using K = detail::RangeKey<R>;
   return fromListWith<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
-template <class F, std::ranges::input_range R>
+template <class F, zelbase::InputRange R>
 [[nodiscard]] auto fromListWithKey(F f, R&& xs) {
   using K = detail::RangeKey<R>;
   return fromListWithKey<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::move(f), std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromAscList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromDescList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromDistinctAscList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDistinctAscList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromDistinctDescList(R&& xs) {
   using K = detail::RangeKey<R>;
   return fromDistinctDescList<K, detail::RangeValue<R>, zelbase::Ord<K>>(std::forward<R>(xs));
@@ -447,7 +448,7 @@ template <class K, class V, class O>
 template <class K, class V, class O>
 [[nodiscard]] std::vector<Entry<K, V>> toDescList(const Map<K, V, O>& m) {
   std::vector<Entry<K, V>> out = toAscList(m);
-  std::reverse(out.begin(), out.end());
+  zelbase::reverseRange(out.begin(), out.end());
   return out;
 }
 template <class K, class V, class O>

@@ -5,7 +5,6 @@
 // contexts. The walk splits the second map at the first map's root keys; its recursion
 // depth is the first map's height.
 
-#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Set/Internal.hpp"
 #include "vorel/Data/Map/Internal/Tree.hpp"
@@ -145,7 +146,7 @@ template <class K, class V, class O>
 // The union of all maps of a range, earlier maps winning.
 template <class R>
 [[nodiscard]] auto unions(const R& maps) {
-  using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using M = std::remove_cvref_t<zelbase::RangeValue<R>>;
   M acc;
   for (const M& m : maps) acc = union_(acc, m);
   return acc;
@@ -205,7 +206,7 @@ template <class K, class V, class O, class F>
 // The maps of a range combined from left to right with unionWith f.
 template <class F, class R>
 [[nodiscard]] auto unionsWith(F f, const R& maps) {
-  using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using M = std::remove_cvref_t<zelbase::RangeValue<R>>;
   M acc;
   for (const M& m : maps) acc = unionWith(f, acc, m);
   return acc;

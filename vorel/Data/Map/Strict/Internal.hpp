@@ -24,7 +24,6 @@
 // Mapping); this header includes them and holds the value-strict merge tactics.
 
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -11,7 +11,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
@@ -45,7 +45,7 @@ struct Group {
   NodeItem<T> first, full, last;
 };
 template <class T>
-using GroupBuilder = std::shared_ptr<const std::function<Group<T>(const Elem<T>&)>>;
+using GroupBuilder = std::shared_ptr<const zelbase::Function<Group<T>(const Elem<T>&)>>;
 
 template <class T>
 NodeItem<T> selectGroup(const zelbase::Lazy<Group<T>>& g, int which) {
@@ -90,7 +90,7 @@ NodeTree<T> repEachMiddle(GroupBuilder<T> gb, std::int64_t g, std::int64_t s, No
     const std::int64_t c2 = r == 2 ? q : q - 1;
     const std::int64_t el1 = wrapAdd(sEl, s), el2s = wrapAdd(sEl, wrapMul(2, s));
     const std::int64_t ef1 = wrapAdd(sEf, s), ef2s = wrapAdd(sEf, wrapMul(2, s));
-    GroupBuilder<T> next = std::make_shared<const std::function<Group<T>(const Elem<T>&)>>(
+    GroupBuilder<T> next = std::make_shared<const zelbase::Function<Group<T>(const Elem<T>&)>>(
         [gb, r, s3, el1, el2s, ef1, ef2s](const Elem<T>& x) {
           Group<T> gr = (*gb)(x);
           NodeItem<T> full = node3Sized<T, NodeItem<T>>(s3, gr.full, gr.full, gr.full);
@@ -156,7 +156,7 @@ template <class T>
   NodeItem<T> ef = r == 0 ? nf : detail::leaf2<T>(f, f);
   NodeItem<T> el = r == 1 ? detail::leaf2<T>(l, l) : nl;
   const std::int64_t c = r == 0 ? q - 2 : q - 1;
-  auto gb = std::make_shared<const std::function<detail::Group<T>(const Elem<T>&)>>([r](const Elem<T>& x) {
+  auto gb = std::make_shared<const zelbase::Function<detail::Group<T>(const Elem<T>&)>>([r](const Elem<T>& x) {
     NodeItem<T> n3 = detail::leaf3<T>(x, x, x);
     if (r == 0) return detail::Group<T>{n3, n3, n3};
     NodeItem<T> n2 = detail::leaf2<T>(x, x);

@@ -11,15 +11,14 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
@@ -164,7 +163,7 @@ std::int64_t rangeLength(N n, zelbase::SourceLocation where) {
 template <class T, class R>
 std::vector<Elem<T>> elemsOf(R&& r) {
   std::vector<Elem<T>> xs;
-  if constexpr (std::ranges::sized_range<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(r)));
+  if constexpr (zelbase::SizedRange<R>) xs.reserve(static_cast<std::size_t>(std::ranges::size(r)));
   for (auto&& x : r) xs.push_back(Elem<T>(std::forward<decltype(x)>(x)));
   return xs;
 }
@@ -176,10 +175,10 @@ std::vector<Elem<T>> elemsOf(R&& r) {
 
 // `fromList`: the elements of a range (of T, or of zelbase::Lazy<T> stored unevaluated), in
 // order, in one pass.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromList(R&& r, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  using T = detail::ElemOfT<std::ranges::range_value_t<R>>;
-  if constexpr (std::ranges::random_access_range<R> && std::ranges::sized_range<R>) {
+  using T = detail::ElemOfT<zelbase::RangeValue<R>>;
+  if constexpr (zelbase::RandomAccessRange<R> && zelbase::SizedRange<R>) {
     const std::int64_t n = detail::rangeLength(std::ranges::size(r), where);
     auto first = std::ranges::begin(r);
     return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); }, n));
@@ -193,10 +192,9 @@ template <class T>
 [[nodiscard]] Seq<T> fromList(std::initializer_list<T> xs) {
   return fromList(std::vector<T>(xs));
 }
-// `fromString`: a sequence of the characters of a text.
-[[nodiscard]] inline Seq<char> fromString(std::string_view s) {
-  return fromList(s);
-}
+// `fromString`: a sequence of the characters of a text (built in the library, so that
+// the header does not instantiate the builders for char).
+[[nodiscard]] Seq<char> fromString(std::string_view s);
 
 // ---------------------------------------------------------------------------------------
 // From index functions and arrays
@@ -480,9 +478,9 @@ template <class S, class F>
 }
 
 // `fromListN`: the first n elements of a range; raises when it holds fewer.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto fromListN(std::int64_t n, R&& r, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  using T = detail::ElemOfT<std::ranges::range_value_t<R>>;
+  using T = detail::ElemOfT<zelbase::RangeValue<R>>;
   if (n < 0) zelbase::raise("replicateA takes a nonnegative integer argument", where);
   if (n == 0) return Seq<T>();
   auto it = std::ranges::begin(r);
@@ -614,9 +612,9 @@ template <class F, class T>
 }
 
 // `mconcat`: the concatenation of a range of sequences, joined from the right.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto mconcat(R&& r) {
-  using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using S = std::remove_cvref_t<zelbase::RangeValue<R>>;
   std::vector<S> xs;
   for (auto&& x : r) xs.push_back(x);
   S acc;
@@ -629,7 +627,7 @@ template <class T>
 }
 // `sconcat`: the first sequence and the others, joined from the right (the last one is
 // not joined with an empty sequence).
-template <class T, std::ranges::input_range R>
+template <class T, zelbase::InputRange R>
 [[nodiscard]] Seq<T> sconcat(const Seq<T>& first, R&& rest) {
   std::vector<Seq<T>> xs{first};
   for (auto&& x : rest) xs.push_back(x);

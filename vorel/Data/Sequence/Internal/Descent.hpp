@@ -18,13 +18,14 @@
 #elif !defined(VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP)
 #define VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP
 
-#include <algorithm>
 #include <atomic>
 #include <compare>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <type_traits>
+
+#include "zelbase/Internal/Algorithm.hpp"
 
 namespace vorel::Data::Sequence::Internal {
 
@@ -432,7 +433,7 @@ private:
     std::copy(o.sibSlot0_, o.sibSlot0_ + kSibLevels, sibSlot0_);
     depth_ = o.depth_;
     ahead_ = o.ahead_;
-    std::copy(o.stack_, o.stack_ + o.depth_, stack_);
+    zelbase::detail::copy(o.stack_, o.stack_ + o.depth_, stack_);
   }
 
   void push(const void* rec, Kind kind, std::int64_t slot, int slots) {

@@ -11,12 +11,12 @@
 // Recursion: along the height of the tree only (one step per middle and per node level).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
@@ -289,7 +289,7 @@ namespace detail {
 template <class C, class A>
 struct MulMap {
   std::int64_t mul;
-  std::function<NodeItem<C>(const Elem<A>&)> f;
+  zelbase::Function<NodeItem<C>(const Elem<A>&)> f;
 };
 template <class C, class A>
 using MulMapRef = std::shared_ptr<const MulMap<C, A>>;

@@ -14,7 +14,6 @@
 // their heap is never shared, so nothing observable differs, and nothing is allocated per
 // merge.
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ord.hpp"
@@ -403,7 +403,7 @@ private:
   void grow(Root& w) {
     const std::uint32_t off = allocate(classOf(w.len + 1));
     if (w.len != 0) {
-      std::copy_n(arena_.begin() + w.off, w.len, arena_.begin() + off);
+      zelbase::detail::copy(arena_.begin() + w.off, arena_.begin() + w.off + w.len, arena_.begin() + off);
       release(w.off, w.len);
     }
     w.off = off;

@@ -8,12 +8,12 @@
 // level sizes come from the digits' item counts (no element is evaluated); below it they
 // are the nodes' cached sizes. Recursion runs along the middles only (the tree's height).
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
 
+#include "zelbase/Internal/Algorithm.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
@@ -192,7 +192,7 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
     const std::int64_t q = p + treeSize<T, NodeItem<T>>(in.left);
     const ChildItems<T, Item> cs(n);
     // Within the node; kept inside it even for a hand-built node with false sizes.
-    const int k = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(i - q, 0), n.arity - 1));
+    const int k = static_cast<int>(zelbase::detail::min<std::int64_t>(zelbase::detail::max<std::int64_t>(i - q, 0), n.arity - 1));
     if constexpr (Left) {
       if (k == 0) r.first = refillRight<T, Item>(q, pr, LT(std::move(in.left)));
       else
@@ -202,7 +202,7 @@ StrictPair<ElemTree<T>, ElemTree<T>> splitDeepE(std::int64_t i, const ElemTree<T
     return r;
   }
   const int q = sf.size();
-  const int j = static_cast<int>(std::min<std::int64_t>(i - spm, q - 1));
+  const int j = static_cast<int>(zelbase::detail::min<std::int64_t>(i - spm, q - 1));
   if constexpr (Left) {
     if (j == 0) r.first = refillRight<T, Item>(s - q, pr, t.middle());
     else
@@ -278,13 +278,13 @@ template <class T>
     SplitN<T> in = takeTreeNR<T>(k - q, m);
     const Node<T>& x = *in.node.force();
     const std::int64_t smr = treeSize<T, NodeItem<T>>(in.right);
-    const int j = static_cast<int>(std::min<std::int64_t>(k - q - smr, x.arity - 1));  // kept of x
+    const int j = static_cast<int>(zelbase::detail::min<std::int64_t>(k - q - smr, x.arity - 1));  // kept of x
     const ChildItems<T, Item> cs(x);
     if (j <= 0) return Seq<T>(refillLeft<T, Item>(q + smr, LT(std::move(in.right)), sf));
     return Seq<T>(deep<T, Item>(q + smr + j, DI::range(cs.data() + (x.arity - j), j), LT(std::move(in.right)), sf));
   }
   const int p = pr.size();
-  const int r = static_cast<int>(std::min<std::int64_t>(k - q - sm, p - 1));  // kept of pr
+  const int r = static_cast<int>(zelbase::detail::min<std::int64_t>(k - q - sm, p - 1));  // kept of pr
   if (r <= 0) return Seq<T>(refillLeft<T, Item>(sz - p, t.middle(), sf));
   return Seq<T>(deep<T, Item>(sz - (p - r), DI::range(pr.data() + (p - r), r), t.middle(), sf));
 }
@@ -516,7 +516,7 @@ int absorb(const Orphan<T>& e, const NodeItem<T>& N, bool front, NodeItem<T>* ou
 // an absorption; the addresses go to out, the count is returned.
 template <class Item>
 int replacePair(const Item* xs, int k, int j, int nb, const Item* ns, int nn, const Item** out) {
-  const int lo = std::min(j, nb);
+  const int lo = zelbase::detail::min(j, nb);
   int c = 0;
   for (int a = 0; a < k; ++a) {
     if (a == lo)
@@ -689,7 +689,7 @@ template <class T>
     if (r.full) return Seq<T>(deep<T, Item>(s1, pr, LazyNodeTree<T>(std::move(r.value)), sf));
     return Seq<T>(detail::delRebuildMiddle<T, Item>(s1, pr, std::get<0>(*r.orphan), sf));
   }
-  const int j = static_cast<int>(std::min<std::int64_t>(i - q, sf.size() - 1));
+  const int j = static_cast<int>(zelbase::detail::min<std::int64_t>(i - q, sf.size() - 1));
   if (sf.size() == 1) return Seq<T>(refillRight<T, Item>(s1, pr, t.middle()));
   return Seq<T>(deep<T, Item>(s1, pr, t.middle(), without(sf, j)));
 }

@@ -8,12 +8,14 @@
 // Recursion: on the subtrees of the first set plus one split path of the other, so at most
 // the sum of their heights.
 
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/NonEmpty.hpp"
 #include "vorel/Data/Set/Internal/Tree.hpp"
 #include "vorel/Data/Set/Internal/Lookup.hpp"
@@ -38,9 +40,9 @@ template <class T, class O>
 }
 
 // The union of every set of the range, from the left; of equal elements the earliest.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto unions(R&& sets) {
-  using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using S = std::remove_cvref_t<zelbase::RangeValue<R>>;
   S acc;
   for (auto&& s : sets) acc = union_(acc, static_cast<const S&>(s));
   return acc;
@@ -123,9 +125,9 @@ template <class T, class O>
 }
 
 // A non-empty range of sets intersected from the left; stops at the first empty result.
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] auto intersectionsRange(R&& sets) {
-  using S = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using S = std::remove_cvref_t<zelbase::RangeValue<R>>;
   auto it = std::ranges::begin(sets);
   auto last = std::ranges::end(sets);
   S acc = *it;

@@ -7,10 +7,10 @@
 //
 // Recursion: one frame per level of the search path, at most the tree height.
 
-#include <functional>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Set/Internal/Tree.hpp"
@@ -121,9 +121,9 @@ template <class F, class T, class O>
   zelbase::Lazy<bool> present = zelbase::Lazy<bool>::apply([](const Choice& c) { return c.present; }, choice);
   auto action = [&]() {
     if constexpr (detail::TakesLazyArg<F>::value) {
-      return std::invoke(f, present);
+      return zelbase::invoke(f, present);
     } else {
-      return std::invoke(f, present.force());
+      return zelbase::invoke(f, present.force());
     }
   }();
   using R = std::remove_cvref_t<decltype(action)>;

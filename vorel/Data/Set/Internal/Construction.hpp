@@ -11,12 +11,13 @@
 
 #include <cstdint>
 #include <iterator>
-#include <ranges>
 #include <utility>
 #include <vector>
 
 #include "vorel/Data/Set/Internal/Tree.hpp"
 #include "vorel/Data/Set/Internal/Update.hpp"
+
+#include "zelbase/Internal/Ranges.hpp"
 
 namespace vorel::Data::Set::Internal {
 
@@ -26,7 +27,7 @@ namespace vorel::Data::Set::Internal {
 namespace detail {
 
 template <class T>
-using RangeElem = std::remove_cvref_t<std::ranges::range_value_t<T>>;
+using RangeElem = std::remove_cvref_t<zelbase::RangeValue<T>>;
 
 // fromList over a forward range [first, last).
 template <class T, class O, class It>
@@ -93,9 +94,9 @@ struct FromList {
 
 template <class T, class O, class R>
 Set<T, O> fromListRange(R&& xs) {
-  if constexpr (std::ranges::forward_range<R>) {
-    using It = std::ranges::iterator_t<R>;
-    if constexpr (std::ranges::common_range<R>) {
+  if constexpr (zelbase::ForwardRange<R>) {
+    using It = zelbase::RangeIterator<R>;
+    if constexpr (zelbase::CommonRange<R>) {
       return FromList<T, O, It>::run(std::ranges::begin(xs), std::ranges::end(xs));
     } else {
       std::vector<T> v(std::ranges::begin(xs), std::ranges::end(xs));
@@ -152,11 +153,11 @@ Set<T, O> fromDistinctRange(R&& xs) {
 
 // Drops adjacent duplicates, keeping the first of each run; every element is compared
 // with the first element of its run (that element on the left).
-template <class O, std::ranges::input_range R>
+template <class O, zelbase::InputRange R>
 [[nodiscard]] std::vector<detail::RangeElem<R>> combineEq(R&& xs) {
   using T = detail::RangeElem<R>;
   std::vector<T> out;
-  if constexpr (std::ranges::sized_range<R>) out.reserve(std::ranges::size(xs));
+  if constexpr (zelbase::SizedRange<R>) out.reserve(std::ranges::size(xs));
   for (auto&& x : xs) {
     if (!out.empty() && detail::eqElem<O>(out.back(), static_cast<const T&>(x))) continue;
     out.push_back(std::forward<decltype(x)>(x));
@@ -165,11 +166,11 @@ template <class O, std::ranges::input_range R>
 }
 
 // Any list; of equal elements the last one in the list is kept.
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromList(R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] Set<detail::RangeElem<R>> fromList(R&& xs) {
   return detail::fromListRange<detail::RangeElem<R>, zelbase::Ord<detail::RangeElem<R>>>(std::forward<R>(xs));
 }
@@ -179,17 +180,17 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 // The list-conversion interface's fromListN: the count is ignored.
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromListN(std::int64_t, R&& xs) {
   return detail::fromListRange<T, O>(std::forward<R>(xs));
 }
 
 // A strictly ascending list; nothing is compared (an unsorted list gives an invalid tree).
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromDistinctAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] Set<detail::RangeElem<R>> fromDistinctAscList(R&& xs) {
   using T = detail::RangeElem<R>;
   return detail::fromDistinctRange<T, zelbase::Ord<T>, true>(std::forward<R>(xs));
@@ -200,11 +201,11 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 // A strictly descending list; nothing is compared.
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromDistinctDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(std::forward<R>(xs));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] Set<detail::RangeElem<R>> fromDistinctDescList(R&& xs) {
   using T = detail::RangeElem<R>;
   return detail::fromDistinctRange<T, zelbase::Ord<T>, false>(std::forward<R>(xs));
@@ -215,11 +216,11 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 // A non-decreasing list; of each run of equal elements the first is kept.
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromAscList(R&& xs) {
   return detail::fromDistinctRange<T, O, true>(combineEq<O>(std::forward<R>(xs)));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] Set<detail::RangeElem<R>> fromAscList(R&& xs) {
   using T = detail::RangeElem<R>;
   return fromAscList<T, zelbase::Ord<T>>(std::forward<R>(xs));
@@ -230,11 +231,11 @@ template <class T, class O = zelbase::Ord<T>>
 }
 
 // A non-increasing list; of each run of equal elements the first is kept.
-template <class T, class O = zelbase::Ord<T>, std::ranges::input_range R>
+template <class T, class O = zelbase::Ord<T>, zelbase::InputRange R>
 [[nodiscard]] Set<T, O> fromDescList(R&& xs) {
   return detail::fromDistinctRange<T, O, false>(combineEq<O>(std::forward<R>(xs)));
 }
-template <std::ranges::input_range R>
+template <zelbase::InputRange R>
 [[nodiscard]] Set<detail::RangeElem<R>> fromDescList(R&& xs) {
   using T = detail::RangeElem<R>;
   return fromDescList<T, zelbase::Ord<T>>(std::forward<R>(xs));
@@ -252,7 +253,7 @@ template <class T, class O>
   requires(zelbase::OrderingPolicy<O, T>)
 template <std::input_iterator I, std::sentinel_for<I> S>
   requires(std::convertible_to<std::iter_reference_t<I>, T>)
-Set<T, O>::Set(I first, S last) : Set(detail::fromListRange<T, O>(std::ranges::subrange(std::move(first), std::move(last)))) {}
+Set<T, O>::Set(I first, S last) : Set(detail::fromListRange<T, O>(zelbase::IteratorRange(std::move(first), std::move(last)))) {}
 
 template <class T, class O>
   requires(zelbase::OrderingPolicy<O, T>)
@@ -281,7 +282,7 @@ template <class T, class O>
 template <class T, class O>
 [[nodiscard]] std::vector<T> toDescList(const Set<T, O>& s) {
   std::vector<T> out = toAscList(s);
-  std::reverse(out.begin(), out.end());
+  zelbase::reverseRange(out.begin(), out.end());
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Ord.hpp"
 #include "vorel/Utils/Containers/Internal/StrictPair.hpp"
 #include "vorel/Data/Set/Internal/Tree.hpp"
@@ -30,7 +31,7 @@ template <class P, class T, class O>
   if (t.isTip()) return t;
   Set<T, O> fr = filter(p, t.right());
   Set<T, O> fl = filter(p, t.left());
-  if (std::invoke(p, t.element())) {
+  if (zelbase::invoke(p, t.element())) {
     if (fl.same(t.left()) && fr.same(t.right())) return t;
     return link<T, O>(t.element(), std::move(fl), std::move(fr));
   }
@@ -42,7 +43,7 @@ template <class P, class T, class O>
   if (t.isTip()) return {t, t};
   auto [l1, l2] = partition(p, t.left());
   auto [r1, r2] = partition(p, t.right());
-  if (std::invoke(p, t.element())) {
+  if (zelbase::invoke(p, t.element())) {
     Set<T, O> yes =
         (l1.same(t.left()) && r1.same(t.right())) ? t : link<T, O>(t.element(), std::move(l1), std::move(r1));
     return {std::move(yes), merge(l2, r2)};
@@ -56,7 +57,7 @@ template <class P, class T, class O>
 template <class P, class T, class O>
 [[nodiscard]] std::pair<Set<T, O>, Set<T, O>> spanAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return {t, t};
-  if (std::invoke(p, t.element())) {
+  if (zelbase::invoke(p, t.element())) {
     auto [u, v] = spanAntitone(p, t.right());
     return {link<T, O>(t.element(), t.left(), std::move(u)), std::move(v)};
   }
@@ -67,14 +68,14 @@ template <class P, class T, class O>
 template <class P, class T, class O>
 [[nodiscard]] Set<T, O> takeWhileAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return t;
-  if (std::invoke(p, t.element())) return link<T, O>(t.element(), t.left(), takeWhileAntitone(p, t.right()));
+  if (zelbase::invoke(p, t.element())) return link<T, O>(t.element(), t.left(), takeWhileAntitone(p, t.right()));
   return takeWhileAntitone(p, t.left());
 }
 
 template <class P, class T, class O>
 [[nodiscard]] Set<T, O> dropWhileAntitone(P&& p, const Set<T, O>& t) {
   if (t.isTip()) return t;
-  if (std::invoke(p, t.element())) return dropWhileAntitone(p, t.right());
+  if (zelbase::invoke(p, t.element())) return dropWhileAntitone(p, t.right());
   return link<T, O>(t.element(), dropWhileAntitone(p, t.left()), t.right());
 }
 
@@ -86,7 +87,7 @@ using OrdOr = std::conditional_t<std::is_void_v<O2>, zelbase::Ord<U>, O2>;
 template <class U, class O2, class F, class T, class O>
 Set<U, O2> mapMonotonicGo(F& f, const Set<T, O>& t) {
   if (t.isTip()) return Set<U, O2>();
-  U y = std::invoke(f, t.element());
+  U y = zelbase::invoke(f, t.element());
   Set<U, O2> ml = mapMonotonicGo<U, O2>(f, t.left());
   Set<U, O2> mr = mapMonotonicGo<U, O2>(f, t.right());
   return Bin<U, O2>(t.size(), y, std::move(ml), std::move(mr));
@@ -102,7 +103,7 @@ template <class O2 = void, class F, class T, class O>
   using OU = detail::OrdOr<O2, U>;
   std::vector<U> ys;
   ys.reserve(static_cast<std::size_t>(s.size()));
-  for (const T& x : s) ys.push_back(std::invoke(f, x));
+  for (const T& x : s) ys.push_back(zelbase::invoke(f, x));
   return fromList<U, OU>(ys);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
@@ -34,7 +35,7 @@ template <class F, class B, class T, class O>
 B foldrGo(F& f, B acc, const Set<T, O>& t) {
   if (t.isTip()) return acc;
   acc = foldrGo(f, std::move(acc), t.right());
-  acc = std::invoke(f, t.element(), std::move(acc));
+  acc = zelbase::invoke(f, t.element(), std::move(acc));
   return foldrGo(f, std::move(acc), t.left());
 }
 
@@ -42,7 +43,7 @@ template <class F, class B, class T, class O>
 B foldlGo(F& f, B acc, const Set<T, O>& t) {
   if (t.isTip()) return acc;
   acc = foldlGo(f, std::move(acc), t.left());
-  acc = std::invoke(f, std::move(acc), t.element());
+  acc = zelbase::invoke(f, std::move(acc), t.element());
   return foldlGo(f, std::move(acc), t.right());
 }
 
@@ -52,7 +53,7 @@ template <class F, class B, class T, class O>
 B foldrStrictGo(F& f, B acc, const Set<T, O>& t) {
   if (t.isTip()) return acc;
   acc = foldrStrictGo(f, std::move(acc), t.right());
-  acc = std::invoke(f, t.element(), std::move(acc));
+  acc = zelbase::invoke(f, t.element(), std::move(acc));
   vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(acc);
   return foldrStrictGo(f, std::move(acc), t.left());
 }
@@ -61,7 +62,7 @@ template <class F, class B, class T, class O>
 B foldlStrictGo(F& f, B acc, const Set<T, O>& t) {
   if (t.isTip()) return acc;
   acc = foldlStrictGo(f, std::move(acc), t.left());
-  acc = std::invoke(f, std::move(acc), t.element());
+  acc = zelbase::invoke(f, std::move(acc), t.element());
   vorel::Utils::Containers::Internal::ClientArgs::evaluateAccumulator(acc);
   return foldlStrictGo(f, std::move(acc), t.right());
 }
@@ -106,7 +107,7 @@ struct LazyRightFold {
     return zelbase::Lazy<B>::defer([self = *this, it]() {
       auto next = it;
       ++next;
-      return std::invoke(*self.f, *it, self.from(next));
+      return zelbase::invoke(*self.f, *it, self.from(next));
     });
   }
 };
@@ -156,9 +157,9 @@ namespace detail {
 template <class M, class F, class T, class O>
 M foldMapGo(F& f, const Set<T, O>& t) {
   if (t.isTip()) return zelbase::Monoid<M>::mempty();
-  if (t.size() == 1) return std::invoke(f, t.element());
+  if (t.size() == 1) return zelbase::invoke(f, t.element());
   M l = foldMapGo<M>(f, t.left());
-  M x = std::invoke(f, t.element());
+  M x = zelbase::invoke(f, t.element());
   M r = foldMapGo<M>(f, t.right());
   return zelbase::Semigroup<M>::append(l, zelbase::Semigroup<M>::append(x, r));
 }
@@ -169,7 +170,7 @@ M foldMapGo(F& f, const Set<T, O>& t) {
 // fold(left) <> (element <> fold(right)).
 template <class T, class O>
 [[nodiscard]] T fold(const Set<T, O>& s) {
-  std::identity id;
+  zelbase::detail::Identity id;
   return detail::foldMapGo<T>(id, s);
 }
 template <class F, class T, class O>
@@ -182,7 +183,7 @@ template <class F, class T, class O>
 [[nodiscard]] auto foldMap_(F&& f, const Set<T, O>& s) {
   using M = std::remove_cvref_t<std::invoke_result_t<F&, const T&>>;
   M acc = zelbase::Monoid<M>::mempty();
-  for (const T& x : s) acc = zelbase::Semigroup<M>::append(acc, std::invoke(f, x));
+  for (const T& x : s) acc = zelbase::Semigroup<M>::append(acc, zelbase::invoke(f, x));
   return acc;
 }
 
@@ -194,7 +195,7 @@ template <class F, class T, class O>
   desc.reserve(static_cast<std::size_t>(s.size()));
   detail::descendingInto(s, desc);
   T acc = *desc.front();
-  for (std::size_t i = 1; i < desc.size(); ++i) acc = std::invoke(f, *desc[i], std::move(acc));
+  for (std::size_t i = 1; i < desc.size(); ++i) acc = zelbase::invoke(f, *desc[i], std::move(acc));
   return acc;
 }
 
@@ -204,7 +205,7 @@ template <class F, class T, class O>
   if (s.isTip()) zelbase::raiseMessage("foldl1: empty structure");
   auto it = s.begin();
   T acc = *it;
-  for (++it; it != s.end(); ++it) acc = std::invoke(f, std::move(acc), *it);
+  for (++it; it != s.end(); ++it) acc = zelbase::invoke(f, std::move(acc), *it);
   return acc;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <version>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Read.hpp"
 #include "zelbase/Semigroup.hpp"
@@ -33,7 +34,7 @@ template <class E, class T, class O>
   if (a.size() != b.size()) return false;
   auto j = b.begin();
   for (auto i = a.begin(); i != a.end(); ++i, ++j)
-    if (!std::invoke(eq, *i, *j)) return false;
+    if (!zelbase::invoke(eq, *i, *j)) return false;
   return true;
 }
 
@@ -48,7 +49,7 @@ template <class C, class T, class O>
     const bool bj = j == b.end();
     if (ai) return bj ? zelbase::EQ : zelbase::LT;
     if (bj) return zelbase::GT;
-    zelbase::Ordering o = std::invoke(cmp, *i, *j);
+    zelbase::Ordering o = zelbase::invoke(cmp, *i, *j);
     if (o != zelbase::EQ) return o;
   }
 }
@@ -106,7 +107,7 @@ template <class SP, class SL, class T, class O>
 void liftShowsPrec(SP&&, SL&& showListElems, int d, const Set<T, O>& s, std::string& out) {
   zelbase::showParen(d > 10, out, [&] {
     out += "fromList ";
-    std::invoke(showListElems, toAscList(s), out);
+    zelbase::invoke(showListElems, toAscList(s), out);
   });
 }
 

@@ -10,18 +10,15 @@
 //
 // Recursion: link, merge and the splits descend one path of a tree, at most its height.
 
-#include <algorithm>
 #include <compare>
 #include <climits>
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <tuple>
 #include <type_traits>

@@ -13,11 +13,12 @@
 // Running a composed step recurses along the nesting of its composition (bind inside
 // bind ...); callers compose along balanced shapes, so that depth stays logarithmic.
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Function.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Lazy.hpp"
 
 namespace vorel::Utils::Containers::Internal::State {
@@ -28,14 +29,14 @@ public:
   using state_type = S;
   using value_type = A;
   using Result = std::pair<S, zelbase::Lazy<A>>;
-  using Function = std::function<Result(S)>;
+  using Function = zelbase::Function<Result(S)>;
 
   // The step whose function is f: S -> (S, A) or (S, Lazy<A>).
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, State> && std::is_invocable_v<F&, S>)
   explicit State(F f)
       : run_(std::make_shared<const Function>([f = std::move(f)](S s) mutable -> Result {
-          auto r = std::invoke(f, std::move(s));
+          auto r = zelbase::invoke(f, std::move(s));
           return Result(std::move(r.first), std::move(r.second));
         })) {}
 
@@ -104,7 +105,7 @@ template <class S, class F, class A>
     auto [s2, x] = mx(std::move(s1));
     return std::pair<S, zelbase::Lazy<B>>(
         std::move(s2),
-        zelbase::Lazy<B>::apply([](const F& g, const A& a) { return std::invoke(g, a); }, std::move(f),
+        zelbase::Lazy<B>::apply([](const F& g, const A& a) { return zelbase::invoke(g, a); }, std::move(f),
                                 std::move(x)));
   });
 }
@@ -147,9 +148,9 @@ struct IsState<State<S, A>> : std::true_type {};
 template <class K, class A>
 auto callWithResult(K& k, const zelbase::Lazy<A>& x) {
   if constexpr (std::is_invocable_v<K&, const zelbase::Lazy<A>&>) {
-    return std::invoke(k, x);
+    return zelbase::invoke(k, x);
   } else {
-    return std::invoke(k, x.force());
+    return zelbase::invoke(k, x.force());
   }
 }
 }  // namespace detail

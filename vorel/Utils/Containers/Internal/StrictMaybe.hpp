@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ord.hpp"
@@ -73,7 +74,7 @@ template <class T>
 template <class D, class F, class A>
 [[nodiscard]] auto maybeS(D&& def, F&& f, const MaybeS<A>& m)
     -> std::common_type_t<std::remove_cvref_t<D>, std::remove_cvref_t<std::invoke_result_t<F&, const A&>>> {
-  if (const A* x = m.justPtr()) return std::invoke(f, *x);
+  if (const A* x = m.justPtr()) return zelbase::invoke(f, *x);
   return std::forward<D>(def);
 }
 
@@ -103,7 +104,7 @@ template <class M>
 template <class F, class A>
 [[nodiscard]] auto foldMap(F&& f, const MaybeS<A>& m) {
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
-  if (const A* x = m.justPtr()) return R(std::invoke(f, *x));
+  if (const A* x = m.justPtr()) return R(zelbase::invoke(f, *x));
   return zelbase::mempty<R>();
 }
 
@@ -113,7 +114,7 @@ template <class F, class A>
   using R = std::remove_cvref_t<std::invoke_result_t<F&, const A&>>;
   R acc = zelbase::mempty<R>();
   if (const A* x = m.justPtr()) {
-    R fx = std::invoke(f, *x);
+    R fx = zelbase::invoke(f, *x);
     return zelbase::append(acc, fx);
   }
   return acc;
@@ -122,7 +123,7 @@ template <class F, class A>
 // f(x, z), or z.
 template <class F, class Z, class A>
 [[nodiscard]] std::remove_cvref_t<Z> foldr(F&& f, Z&& z, const MaybeS<A>& m) {
-  if (const A* x = m.justPtr()) return std::invoke(f, *x, std::forward<Z>(z));
+  if (const A* x = m.justPtr()) return zelbase::invoke(f, *x, std::forward<Z>(z));
   return std::forward<Z>(z);
 }
 template <class F, class Z, class A>
@@ -133,7 +134,7 @@ template <class F, class Z, class A>
 // f(z, x), or z.
 template <class F, class Z, class A>
 [[nodiscard]] std::remove_cvref_t<Z> foldl(F&& f, Z&& z, const MaybeS<A>& m) {
-  if (const A* x = m.justPtr()) return std::invoke(f, std::forward<Z>(z), *x);
+  if (const A* x = m.justPtr()) return zelbase::invoke(f, std::forward<Z>(z), *x);
   return std::forward<Z>(z);
 }
 template <class F, class Z, class A>

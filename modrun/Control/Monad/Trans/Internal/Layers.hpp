@@ -3,12 +3,12 @@
 // module headers (Trans/State/Lazy.hpp, Trans/Reader.hpp, ...) re-export these under the
 // module's namespace.
 
-#include <functional>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Native.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Either.hpp"
 
 namespace modrun::Control::Monad::Trans::Internal {
@@ -69,7 +69,7 @@ template <class S, bool Strict, class M, class F>
   using K = StateK<S, Strict>;
   using P = zelbase::ContextValue<std::invoke_result_t<const F&, const S&>>;
   using A = typename P::first_type;
-  auto run = [f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); };
+  auto run = [f = std::move(f)](const Regs<K>& r) { return zelbase::invoke(f, r.st.force()); };
   if constexpr (Strict) {
     return fromInner<A, K, M>(std::move(run), [](const Regs<K>& r, const P& p) {
       Outcome<K> o = valueOutcome<A, K>(r, p.first);
@@ -88,7 +88,7 @@ template <class S, bool Strict, class M, class F>
 // f applied to the inner computation of (result, final state).
 template <class N, class S, bool Strict, class M, class A, class F>
 [[nodiscard]] auto mapStateT(F f, const Layered<StateK<S, Strict>, M, A>& m) {
-  return stateTOf<S, Strict, N>([f = std::move(f), m](const S& s) { return std::invoke(f, runStateT(m, s)); });
+  return stateTOf<S, Strict, N>([f = std::move(f), m](const S& s) { return zelbase::invoke(f, runStateT(m, s)); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -106,14 +106,14 @@ template <class R, class M, class F>
 [[nodiscard]] auto readerTOf(F f) {
   using K = ReaderK<R>;
   using A = zelbase::ContextValue<std::invoke_result_t<const F&, const R&>>;
-  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env); },
+  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return zelbase::invoke(f, *r.env); },
                                     [](const Regs<K>& r, const Lazy<A>& a) { return outcomeOf<K>(box<A>(a), r); });
 }
 
 // m run with the environment f(r) of the new environment type.
 template <class R2, class F, class R, class M, class A>
 [[nodiscard]] auto withReaderT(F f, const Layered<ReaderK<R>, M, A>& m) {
-  return readerTOf<R2, M>([f = std::move(f), m](const R2& r) { return runReaderT(m, R(std::invoke(f, r))); });
+  return readerTOf<R2, M>([f = std::move(f), m](const R2& r) { return runReaderT(m, R(zelbase::invoke(f, r))); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,7 +188,7 @@ template <class R, class W, class S, Output O, class M, class F>
   using K = RWSK<R, W, S, O>;
   using T = zelbase::ContextValue<std::invoke_result_t<const F&, const R&, const S&>>;
   using A = std::tuple_element_t<0, T>;
-  auto run = [f = std::move(f)](const Regs<K>& r) { return std::invoke(f, *r.env, r.st.force()); };
+  auto run = [f = std::move(f)](const Regs<K>& r) { return zelbase::invoke(f, *r.env, r.st.force()); };
   if constexpr (O == Output::Lazy) {
     return fromInnerDeferred<A, K, M>(std::move(run), [](const Regs<K>& r, const Lazy<T>& t) {
       Outcome<K> o = outcomeOf<K>(boxFrom<A>(t, [](const T& u) { return std::get<0>(u); }), r);
@@ -295,7 +295,7 @@ template <class W, class M, class F>
   using K = AccumK<W>;
   using P = zelbase::ContextValue<std::invoke_result_t<const F&, const W&>>;
   using A = typename P::first_type;
-  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return std::invoke(f, r.st.force()); },
+  return fromInnerDeferred<A, K, M>([f = std::move(f)](const Regs<K>& r) { return zelbase::invoke(f, r.st.force()); },
                                     [](const Regs<K>& r, const Lazy<P>& p) {
                                       Outcome<K> o = outcomeOf<K>(boxFrom<A>(p, [](const P& q) { return q.first; }), r);
                                       Lazy<W> x = Lazy<W>::apply([](const P& q) { return q.second; }, p);

@@ -26,7 +26,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "modrun/Control/Monad/Trans/Internal/NodePool.hpp"
+#include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
@@ -770,7 +770,7 @@ struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
     static_assert(std::is_same_v<ContextTag<R>, I::Layer<K, M>>,
                   "bind: the continuation must give a computation of the same context");
     return I::Access::make<I::Layered<K, M, ContextValue<R>>>(I::makeBind(I::Access::node(ma), [k = std::forward<Kf>(k)](const I::Val& v) {
-      return I::Access::take(R(std::invoke(k, I::valueOf<A>(v))));
+      return I::Access::take(R(zelbase::invoke(k, I::valueOf<A>(v))));
     }));
   }
   // ma's effects, then mb's; ma's result is never computed.

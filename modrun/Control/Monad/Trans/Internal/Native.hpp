@@ -2,12 +2,13 @@
 // The register-based layer kinds and their native operations, written once for every
 // kind that has the register concerned.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Machine.hpp"
+
+#include "zelbase/Internal/Functional.hpp"
 
 namespace modrun::Control::Monad::Trans::Internal {
 
@@ -96,7 +97,7 @@ template <class K, class M, class F>
   using A = typename P::first_type;
   return stepLayered<A, K, M>([f = std::move(f)](Regs<K>& r) {
     if constexpr (K::strictState) {
-      P p = std::invoke(f, r.st.force());
+      P p = zelbase::invoke(f, r.st.force());
       r.st = Lazy<S>(std::move(p.second));
       return box<A>(Lazy<A>(std::move(p.first)));
     } else {
@@ -122,7 +123,7 @@ template <class K, class M, class F>
 [[nodiscard]] auto modifyStrictOp(F f) {
   using S = typename K::St;
   return stepLayered<Unit, K, M>([f = std::move(f)](Regs<K>& r) {
-    r.st = Lazy<S>(S(std::invoke(f, r.st.force())));
+    r.st = Lazy<S>(S(zelbase::invoke(f, r.st.force())));
     return unitVal();
   });
 }
@@ -141,7 +142,7 @@ template <class K, class M, class F>
   using R = typename K::Env;
   using B = std::remove_cvref_t<std::invoke_result_t<const F&, const R&>>;
   return stepLayered<B, K, M>([f = std::move(f)](Regs<K>& r) {
-    return box<B>(Lazy<B>::defer([f, env = r.env] { return std::invoke(f, *env); }));
+    return box<B>(Lazy<B>::defer([f, env = r.env] { return zelbase::invoke(f, *env); }));
   });
 }
 
@@ -150,7 +151,7 @@ template <class K, class M, class F, class A>
 [[nodiscard]] auto localOp(F f, Layered<K, M, A> act) {
   return embedLayered<A, K, M>([f = std::move(f), act = std::move(act)](const Regs<K>& r) {
     Regs<K> inner = r;
-    inner.env = std::make_shared<const typename K::Env>(std::invoke(f, *r.env));
+    inner.env = std::make_shared<const typename K::Env>(zelbase::invoke(f, *r.env));
     return runWith(act, std::move(inner));
   });
 }
@@ -220,7 +221,7 @@ template <class K, class M, class A, class F>
   return withOwnOutput<A, K, M>(std::move(c), [](const Val& v, const Lazy<W>& x) {
     const Lazy<P>& p = unbox<P>(v);
     Lazy<A> a = Lazy<A>::apply([](const P& q) { return q.first; }, p);
-    Lazy<W> w = Lazy<W>::apply([](const P& q, const W& out) { return std::invoke(q.second, out); }, p, x);
+    Lazy<W> w = Lazy<W>::apply([](const P& q, const W& out) { return zelbase::invoke(q.second, out); }, p, x);
     if constexpr (K::output != Output::Lazy) {
       a.force();
       w.force();
@@ -245,7 +246,7 @@ template <class K, class M, class A, class H>
 [[nodiscard]] auto catchOp(Layered<K, M, A> act, H h) {
   return embedLayered<A, K, M>([act = std::move(act), h = std::move(h)](const Regs<K>& r) {
     return zelbase::Monad<M>::bind(runWith(act, r), [h, r](const Outcome<K>& o) {
-      if (o.err) return runWith(std::invoke(h, o.err->force()), r);
+      if (o.err) return runWith(zelbase::invoke(h, o.err->force()), r);
       return zelbase::Applicative<M>::pure(o);
     });
   });

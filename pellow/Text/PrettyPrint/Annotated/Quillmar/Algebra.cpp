@@ -598,7 +598,7 @@ DocRef first(const DocRef& p, const DocRef& q) { return nonEmptySet(p) ? p : q; 
 
 DocRef fmap(const DocRef& d, zelbase::Ref<const AnnotMapper> f) { return fmapNode(d, f).force(); }
 
-void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot) {
+void rnf(const DocRef& d, const zelbase::Function<void(const Annot&)>& annot) {
   std::vector<DocRef> stack{d};
   std::unordered_set<const Node*> seen;
   while (!stack.empty()) {

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Function.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Pool.hpp"
@@ -360,7 +360,7 @@ struct AnnotMapper : zelbase::RefCounted {
   [[nodiscard]] virtual Annot apply(const Annot& a) const = 0;
 };
 [[nodiscard]] DocRef fmap(const DocRef& d, zelbase::Ref<const AnnotMapper> f);
-void rnf(const DocRef& d, const std::function<void(const Annot&)>& annot);
+void rnf(const DocRef& d, const zelbase::Function<void(const Annot&)>& annot);
 
 // Rendering.
 [[nodiscard]] std::int64_t ribbonWidth(std::int64_t lineLength, float ribbonsPerLine) noexcept;

@@ -8,17 +8,18 @@
 // Recursion: none; every function here makes a constant number of core calls (a list
 // combinator one per item, in a loop).
 
+#include <iterator>
 #include <gmpxx.h>
 
 #include <cstdint>
 #include <initializer_list>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "pellow/Text/PrettyPrint/Annotated/Quillmar/Core.hpp"
@@ -187,14 +188,14 @@ struct IsDoc<Doc<A>> : std::true_type {};
 
 // An input range of documents of one annotation type.
 template <class R>
-concept DocRange = std::ranges::input_range<R> && IsDoc<std::remove_cvref_t<std::ranges::range_reference_t<R>>>::value;
+concept DocRange = zelbase::InputRange<R> && IsDoc<std::remove_cvref_t<zelbase::RangeReference<R>>>::value;
 template <DocRange R>
-using RangeAnnot = typename std::remove_cvref_t<std::ranges::range_reference_t<R>>::annotation_type;
+using RangeAnnot = typename std::remove_cvref_t<zelbase::RangeReference<R>>::annotation_type;
 
 template <class R>
 [[nodiscard]] std::vector<core::DocRef> reps(R&& ds) {
   std::vector<core::DocRef> r;
-  if constexpr (std::ranges::sized_range<R>) r.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
+  if constexpr (zelbase::SizedRange<R>) r.reserve(static_cast<std::size_t>(std::ranges::size(ds)));
   for (auto&& d : ds) r.push_back(d.rep());
   return r;
 }

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Map/Internal.hpp"
 #include "vorel/Data/Map/Strict/Internal/Updates.hpp"
@@ -73,7 +74,7 @@ template <class K, class V, class O, class F>
 }
 template <class F, class R>
 [[nodiscard]] auto unionsWith(F f, const R& maps) {
-  using M = std::remove_cvref_t<std::ranges::range_value_t<R>>;
+  using M = std::remove_cvref_t<zelbase::RangeValue<R>>;
   M acc;
   for (const M& m : maps) acc = Strict::Internal::unionWith(f, acc, m);
   return acc;
