@@ -475,17 +475,29 @@ class Lazy {
 public:
   using value_type = T;
 
-  // Every constructor first stores a null cell pointer (the member's default) and only then
-  // builds a ready value over it in place: the pointer word is thus written on every path,
-  // and an optimiser that cannot follow ready_ across the value's own stores (a character
-  // store may alias the flag) sees no read of uninitialised memory in the deferred branch
-  // of a later move or copy.
-  Lazy() requires std::is_default_constructible_v<T> : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(); }
+  // Every constructor first clears the cell pointer's word with an untyped store and only
+  // then builds a ready value over it in place. The word is thus written on every path, so
+  // an optimiser that cannot follow ready_ across the value's own stores (a character store
+  // may alias the flag) sees no read of uninitialised memory in the deferred branch of a
+  // later move or copy; and the store being untyped, no optimiser may move it past the
+  // value's own stores (a typed default for the pointer member could be, and g++ 12 at -O2
+  // then overwrote a string's data pointer with it).
+  Lazy() requires std::is_default_constructible_v<T> : ready_(true) {
+    clearWord();
+    ::new (static_cast<void*>(std::addressof(value_))) T();
+  }
   // A ready value.
-  Lazy(const T& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(v); }
-  Lazy(T&& v) : ready_(true) { ::new (static_cast<void*>(std::addressof(value_))) T(std::move(v)); }
+  Lazy(const T& v) : ready_(true) {
+    clearWord();
+    ::new (static_cast<void*>(std::addressof(value_))) T(v);
+  }
+  Lazy(T&& v) : ready_(true) {
+    clearWord();
+    ::new (static_cast<void*>(std::addressof(value_))) T(std::move(v));
+  }
 
   Lazy(const Lazy& o) : ready_(o.ready_) {
+    clearWord();
     if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
     } else {
@@ -494,6 +506,7 @@ public:
     }
   }
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
+    clearWord();
     if (ready_)
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
     else
@@ -611,12 +624,14 @@ private:
   friend class Lazy;
 
   explicit Lazy(detail::Computation* comp) : ready_(false) {
+    clearWord();
     std::unique_ptr<detail::Computation> guard(comp);
     cell_ = new detail::Cell<T>(comp);
     guard.release();
     cell_->retain();
   }
 
+  void clearWord() noexcept { __builtin_memset(static_cast<void*>(std::addressof(cell_)), 0, sizeof(detail::Cell<T>*)); }
   void destroy() noexcept {
     if (ready_)
       value_.~T();
@@ -645,7 +660,7 @@ private:
 
   union {
     T value_;
-    detail::Cell<T>* cell_ = nullptr;
+    detail::Cell<T>* cell_;
   };
   bool ready_;
 };

@@ -102,6 +102,7 @@ foreach(compiler IN ITEMS GXX CLANGXX)
     build_and_run(release_${compiler} ${INSTALL_TESTS}/release_client -DCMAKE_CXX_COMPILER=${${compiler}}
       -DCMAKE_BUILD_TYPE=Release)
     run(${WORK_DIR}/release_${compiler}/release_client)
+    run(${WORK_DIR}/release_${compiler}/release_client_O2)
   else()
     message(STATUS "no ${compiler}: the release client is not built by it")
   endif()
