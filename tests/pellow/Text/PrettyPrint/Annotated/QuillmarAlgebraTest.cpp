@@ -454,6 +454,18 @@ TEST(QuillmarLaws, CompositionLawsOnGeneratedDocuments) {
   }
 }
 
+// Each detail of a rendering as a line of text (kind, width, and its text or annotation).
+struct DetailText final : Q::core::DetailSink {
+  bool put(const Q::core::Details& x) override {
+    std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
+    if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
+    if (x.kind == Q::core::Details::Kind::AnnotEnd) s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
+    out.push_back(std::move(s));
+    return true;
+  }
+  std::vector<std::string> out;
+};
+
 // The renderer lays documents out on cells of its own; the stepwise layout through the
 // document's deferred parts is the reference it must agree with, detail for detail.
 TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
@@ -462,17 +474,6 @@ TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
   Gen g{std::mt19937_64(seed)};
   const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
   const float ribbons[] = {1.0f, 1.5f, 2.0f, 0.5f};
-  struct Collect final : Q::core::DetailSink {
-    bool put(const Q::core::Details& x) override {
-      std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
-      if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
-      if (x.kind == Q::core::Details::Kind::AnnotEnd)
-        s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
-      out.push_back(std::move(s));
-      return true;
-    }
-    std::vector<std::string> out;
-  };
   for (int iter = 0; iter < 400; ++iter) {
     SCOPED_TRACE("iteration " + std::to_string(iter));
     DI d = g.doc(4);
@@ -482,7 +483,7 @@ TEST(QuillmarLaws, RendererAgreesWithStepwiseLayout) {
     for (int m = 0; m < 4; ++m) {
       const std::int64_t width = 1 + g.pick(40);
       const float rb = ribbons[g.pick(4)];
-      Collect fast, stepwise;
+      DetailText fast, stepwise;
       Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
       Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
       ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
@@ -502,17 +503,6 @@ TEST(QuillmarLaws, JoinsAtTheTopAgreeWithStepwiseLayout) {
   Gen g{std::mt19937_64(seed)};
   const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode};
   const float ribbons[] = {1.0f, 1.5f, 2.0f, 0.5f};
-  struct Collect final : Q::core::DetailSink {
-    bool put(const Q::core::Details& x) override {
-      std::string s = std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":";
-      if (x.kind == Q::core::Details::Kind::NoAnnot) s += x.text.string();
-      if (x.kind == Q::core::Details::Kind::AnnotEnd)
-        s += std::to_string(Q::detail::annotValue<int>(x.annot->force()));
-      out.push_back(std::move(s));
-      return true;
-    }
-    std::vector<std::string> out;
-  };
   auto part = [&]() -> DI {
     switch (g.pick(8)) {
       case 0: return Q::empty();
@@ -539,7 +529,7 @@ TEST(QuillmarLaws, JoinsAtTheTopAgreeWithStepwiseLayout) {
     for (const Q::Mode mode : modes) {
       const std::int64_t width = 1 + g.pick(40);
       const float rb = ribbons[g.pick(4)];
-      Collect fast, stepwise;
+      DetailText fast, stepwise;
       Q::core::renderDetails(mode, width, rb, d.rep(), fast);
       Q::core::renderDetailsStepwise(mode, width, rb, d.rep(), stepwise);
       ASSERT_EQ(fast.out, stepwise.out) << "mode " << static_cast<int>(mode) << " width " << width << " ribbons " << rb;
@@ -589,14 +579,6 @@ TEST(QuillmarLaws, NestedGroupsAgreeWithStepwiseLayout) {
       default: return Q::hang(tree(depth - 1), 2, Q::sep(kids()));
     }
   };
-  struct Collect final : Q::core::DetailSink {
-    bool put(const Q::core::Details& x) override {
-      out.push_back(std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":" +
-                    (x.kind == Q::core::Details::Kind::NoAnnot ? x.text.string() : std::string()));
-      return true;
-    }
-    std::vector<std::string> out;
-  };
   const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode};
   for (int iter = 0; iter < 400; ++iter) {
     SCOPED_TRACE("iteration " + std::to_string(iter));
@@ -604,7 +586,7 @@ TEST(QuillmarLaws, NestedGroupsAgreeWithStepwiseLayout) {
     for (int m = 0; m < 2; ++m) {
       const std::int64_t width = 1 + pick(60);
       const float rb = m == 0 ? 1.5f : 1.0f + static_cast<float>(pick(3));
-      Collect fast, stepwise;
+      DetailText fast, stepwise;
       Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
       Q::core::renderDetailsStepwise(modes[m], width, rb, d.rep(), stepwise);
       ASSERT_EQ(fast.out, stepwise.out) << "mode " << m << " width " << width << " ribbons " << rb;
@@ -658,14 +640,6 @@ TEST(QuillmarLaws, FilledItemsAgreeWithStepwiseLayout) {
       default: return atom();
     }
   };
-  struct Collect final : Q::core::DetailSink {
-    bool put(const Q::core::Details& x) override {
-      out.push_back(std::to_string(static_cast<int>(x.kind)) + ":" + std::to_string(x.width) + ":" +
-                    (x.kind == Q::core::Details::Kind::NoAnnot ? x.text.string() : std::string()));
-      return true;
-    }
-    std::vector<std::string> out;
-  };
   const Q::Mode modes[] = {Q::PageMode, Q::ZigZagMode, Q::LeftMode, Q::OneLineMode};
   for (int iter = 0; iter < 600; ++iter) {
     SCOPED_TRACE("iteration " + std::to_string(iter));
@@ -682,7 +656,7 @@ TEST(QuillmarLaws, FilledItemsAgreeWithStepwiseLayout) {
     for (int m = 0; m < 4; ++m) {
       const std::int64_t width = 1 + pick(50);
       const float rb = 1.0f + static_cast<float>(pick(2));
-      Collect fast, stepwise;
+      DetailText fast, stepwise;
       std::string fastError, stepwiseError;
       try {
         Q::core::renderDetails(modes[m], width, rb, d.rep(), fast);
