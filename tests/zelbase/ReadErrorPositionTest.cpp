@@ -11,6 +11,7 @@
 
 #include "zelbase/Error.hpp"
 #include "zelbase/Read.hpp"
+#include "zelbase/ReadFailure.hpp"
 
 namespace {
 
@@ -22,15 +23,9 @@ struct StopCase {
 template <class T>
 void expectStop(const StopCase& c) {
   SCOPED_TRACE(std::string(c.text));
-  try {
-    (void)zelbase::read<T>(c.text);
-    ADD_FAILURE() << "no error";
-  } catch (const zelbase::ReadError& e) {
-    EXPECT_STREQ(e.what(), "read: no parse");
-    EXPECT_EQ(e.kind(), zelbase::ReadError::Kind::NoParse);
-    EXPECT_EQ(e.position(), std::optional<std::int64_t>(c.stop));
-    EXPECT_FALSE(e.length().has_value());
-    EXPECT_TRUE(e.detail().empty());
+  if (const auto e = readtest::noParseAt<T>(c.text, c.stop)) {
+    EXPECT_FALSE(e->length().has_value());
+    EXPECT_TRUE(e->detail().empty());
   }
 }
 

@@ -18,6 +18,7 @@
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Set.hpp"
 #include "zelbase/Read.hpp"
+#include "zelbase/ReadFailure.hpp"
 #include "zelbase/Show.hpp"
 
 namespace compiledreaders {
@@ -140,14 +141,7 @@ struct BadText {
 template <class T>
 void expectNoParse(const BadText& c) {
   SCOPED_TRACE(std::string(c.text));
-  try {
-    (void)zelbase::read<T>(c.text);
-    ADD_FAILURE() << "no error";
-  } catch (const zelbase::ReadError& e) {
-    EXPECT_STREQ(e.what(), "read: no parse");
-    EXPECT_EQ(e.kind(), zelbase::ReadError::Kind::NoParse);
-    EXPECT_EQ(e.position(), c.stop);
-  }
+  (void)readtest::noParseAt<T>(c.text, c.stop);
   EXPECT_FALSE(zelbase::readMaybe<T>(c.text).has_value());
   const auto either = zelbase::readEither<T>(c.text);
   ASSERT_TRUE(either.isLeft());
