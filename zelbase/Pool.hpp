@@ -15,10 +15,14 @@
 // destructor, or by a static destructor on the main thread) goes straight to the depot.
 //
 // A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
-// free: it leaves its class for a store of free slabs that every class takes from, and
-// beyond `retainedSlabs` of them it goes back to the system. Memory freed in blocks of one
-// size thus serves blocks of another. Slabs are mapped from the system directly, so that
-// one given back returns its pages to it.
+// free: it leaves its class for a store of free slabs that every class takes from, so that
+// memory freed in blocks of one size serves blocks of another. The store keeps a wholly
+// free slab while the pool holds at most `retainedSlabs` slabs in all (free or not), or
+// while it has fewer than `storedSlabs`; otherwise the slab goes back to the system. A
+// program that builds and drops structures of up to that size again and again thus reuses
+// the same pages, and one that drops a larger phase gives back what exceeds it. Slabs are
+// mapped from the system directly, `mapSlabs` at a time, so that one given back returns its
+// pages to it.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -56,8 +60,10 @@ inline constexpr std::size_t classCount = 16;
 inline constexpr std::size_t largestPooled = granule * classCount;
 inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
-inline constexpr std::size_t retainedSlabs = 64;  // wholly free slabs kept for reuse (4 MiB)
-static_assert(granule % alignof(std::max_align_t) == 0);
+inline constexpr std::size_t retainedSlabs = 160;  // slabs held in all, free ones kept up to it (10 MiB)
+inline constexpr std::size_t storedSlabs = 64;  // wholly free slabs kept whatever is live (4 MiB)
+inline constexpr std::size_t mapSlabs = 16;  // slabs mapped from the system at once (1 MiB)
+static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs);
 
 // The class of a request; classCount or more when it is not pooled (0 wraps around).
 [[nodiscard]] constexpr std::size_t classOf(std::size_t bytes) noexcept { return (bytes - 1) / granule; }
@@ -72,26 +78,17 @@ static_assert(sizeof(Block) <= granule);
 // Slab memory comes straight from the system, so that a slab given back returns its pages
 // to it rather than staying with the C allocator.
 
-// `slabBytes` of memory aligned to their size; null when the system has none.
-[[nodiscard]] inline void* mapSlab() noexcept {
-  constexpr int prot = PROT_READ | PROT_WRITE;
-  constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-  // The system tends to place a mapping beside the previous one, so that after one aligned
-  // slab the next request is aligned too; otherwise twice the size, trimmed to alignment.
-  void* p = ::mmap(nullptr, slabBytes, prot, flags, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  if (reinterpret_cast<std::uintptr_t>(p) % slabBytes == 0) return p;
-  ::munmap(p, slabBytes);
-  p = ::mmap(nullptr, 2 * slabBytes, prot, flags, -1, 0);
+// `count` slabs of memory aligned to a slab's size, never touched (so they take no pages
+// until used); null when the system has none. One mapping a slab longer, trimmed to
+// alignment: two or three system calls for the lot.
+[[nodiscard]] inline char* mapSlabRun(std::size_t count) noexcept {
+  const std::size_t bytes = count * slabBytes;
+  void* p = ::mmap(nullptr, bytes + slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* const base = static_cast<char*>(p);
-  const std::size_t lead = slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes;
-  if (reinterpret_cast<std::uintptr_t>(p) % slabBytes == 0) {
-    ::munmap(base + slabBytes, slabBytes);
-    return base;
-  }
-  ::munmap(base, lead);
-  ::munmap(base + lead + slabBytes, slabBytes - lead);
+  const std::size_t lead = (slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes) % slabBytes;
+  if (lead) ::munmap(base, lead);
+  if (slabBytes - lead) ::munmap(base + lead + bytes, slabBytes - lead);
   return base + lead;
 }
 inline void unmapSlab(void* slab) noexcept { ::munmap(slab, slabBytes); }
@@ -139,26 +136,57 @@ struct SlabChain {
 };
 
 // The shared store of slabs: per class, those with a block to hand out and those without;
-// and the wholly free ones. Every member is used under `lock`.
+// the wholly free ones; and the mapped ones never used yet. Every member is used under
+// `lock`.
 struct Depot {
   std::mutex lock;
   SlabChain partial[classCount];
   SlabChain full[classCount];
   SlabChain store;
   std::size_t storeCount = 0;
-  std::size_t slabCount = 0;  // slabs taken from the system and not given back
+  std::size_t slabCount = 0;  // slabs in use or in the store: taken from the system, not given back
   std::size_t releasedSlabs = 0;  // slabs given back to the system, ever
+  char* unused = nullptr;  // [unused, unusedEnd): mapped slabs never used, no page touched
+  char* unusedEnd = nullptr;
+  Slab* releasing = nullptr;  // slabs to give back to the system once the lock is left
 
   constexpr Depot() noexcept = default;
   Depot(const Depot&) = delete;
   Depot& operator=(const Depot&) = delete;
-  // Gives back the wholly free slabs it holds (the process's depot is never destroyed).
+  // Gives back the wholly free slabs and the unused mapping it holds (the process's depot is
+  // never destroyed).
   ~Depot() {
     while (Slab* s = store.head) {
       store.remove(s);
       s->~Slab();
       unmapSlab(s);
     }
+    if (unused != unusedEnd) ::munmap(unused, static_cast<std::size_t>(unusedEnd - unused));
+    unmapReleased(std::exchange(releasing, nullptr));
+  }
+
+  // Gives back to the system the slabs of a chain that retire() set aside; called without
+  // the lock, so that other threads do not wait for the system.
+  static void unmapReleased(Slab* chain) noexcept {
+    while (chain) {
+      Slab* const s = chain;
+      chain = s->next;
+      s->~Slab();
+      unmapSlab(s);
+    }
+  }
+
+  // A slab's memory that no page of has been touched, from the unused mapping.
+  [[nodiscard]] void* mapSlab() noexcept {
+    if (unused == unusedEnd) {
+      char* const run = mapSlabRun(mapSlabs);
+      if (!run) return nullptr;
+      unused = run;
+      unusedEnd = run + mapSlabs * slabBytes;
+    }
+    void* const p = unused;
+    unused += slabBytes;
+    return p;
   }
 
   [[nodiscard]] SlabChain& chainOf(const Slab* s) noexcept {
@@ -250,18 +278,19 @@ struct Depot {
     if ((s->out -= count) == 0) retire(s);
   }
 
-  // A wholly free slab goes to the store, or back to the system when the store is full.
+  // A wholly free slab goes to the store while the pool holds no more than it retains (or
+  // the store has few), else it is set aside to go back to the system (`releasing`).
   void retire(Slab* s) noexcept {
     chainOf(s).remove(s);
-    if (storeCount < retainedSlabs) {
+    if (storeCount < storedSlabs || slabCount <= retainedSlabs) {
       s->list = SlabList::store;
       store.push(s);
       ++storeCount;
     } else {
       --slabCount;
       ++releasedSlabs;
-      s->~Slab();
-      unmapSlab(s);
+      s->next = releasing;
+      releasing = s;
     }
   }
 };
@@ -273,6 +302,7 @@ inline void giveChain(Block* chain) noexcept {
   while (chain) {
     Depot& d = *slabOf(chain)->owner;
     Block* others = nullptr;
+    Slab* released = nullptr;
     {
       std::lock_guard guard(d.lock);
       while (chain) {  // a run of blocks of one slab at a time
@@ -289,7 +319,9 @@ inline void giveChain(Block* chain) noexcept {
           others = first;
         }
       }
+      released = std::exchange(d.releasing, nullptr);
     }
+    Depot::unmapReleased(released);
     chain = others;
   }
 }
