@@ -1,11 +1,14 @@
 // The node pool beside the global allocator: single allocate/free pairs, bursts (a batch
-// of nodes allocated, then freed, as a path copy and its release do), and a producer
-// thread allocating what a consumer thread frees.
+// of nodes allocated, then freed, as a path copy and its release do), a producer thread
+// allocating what a consumer thread frees, and build/drop cycles (a structure of some MiB of
+// nodes built and dropped again and again, as a program rebuilding a document does).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -101,6 +104,35 @@ void BM_ProducerConsumer(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_ProducerConsumer, PoolAlloc)->Arg(64)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ProducerConsumer, GlobalAlloc)->Arg(64)->UseRealTime();
+
+long minorFaults() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Each iteration takes MiB (the argument) of 80-byte blocks, writes the first word of each
+// and gives them back in the order taken. Reports the page faults per cycle.
+template <class A>
+void BM_BuildDropCycle(benchmark::State& state) {
+  constexpr std::size_t kBytes = 80;
+  const auto n = (static_cast<std::size_t>(state.range(0)) << 20) / kBytes;
+  std::vector<void*> blocks(n);
+  const long faultsBefore = minorFaults();
+  for (auto _ : state) {
+    for (auto& p : blocks) {
+      p = A::allocate(kBytes);
+      *static_cast<long*>(p) = 1;
+    }
+    benchmark::ClobberMemory();
+    for (void* p : blocks) A::free(p, kBytes);
+  }
+  state.counters["faults_per_cycle"] =
+      static_cast<double>(minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK_TEMPLATE(BM_BuildDropCycle, PoolAlloc)->ArgName("MiB")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BuildDropCycle, GlobalAlloc)->ArgName("MiB")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,11 +18,12 @@
 // free: it leaves its class for a store of free slabs that every class takes from, so that
 // memory freed in blocks of one size serves blocks of another. The store keeps a wholly
 // free slab while the pool holds at most `retainedSlabs` slabs in all (free or not), or
-// while it has fewer than `storedSlabs`; otherwise the slab goes back to the system. A
-// program that builds and drops structures of up to that size again and again thus reuses
-// the same pages, and one that drops a larger phase gives back what exceeds it. Slabs are
-// mapped from the system directly, `mapSlabs` at a time, so that one given back returns its
-// pages to it.
+// while it has fewer than `storedSlabs`; beyond that, the slabs last stored go back to the
+// system `releaseSlabs` at a time, adjacent ones in one call (each call costs the system a
+// flush of address translations, which dwarfs the work per page). A program that builds
+// and drops structures of up to that size again and again thus reuses the same pages, and
+// one that drops a larger phase gives back what exceeds it. Slabs are mapped from the
+// system directly, `mapSlabs` at a time, so that one given back returns its pages to it.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -60,8 +61,9 @@ inline constexpr std::size_t classCount = 16;
 inline constexpr std::size_t largestPooled = granule * classCount;
 inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
-inline constexpr std::size_t retainedSlabs = 160;  // slabs held in all, free ones kept up to it (10 MiB)
+inline constexpr std::size_t retainedSlabs = 144;  // slabs held in all, free ones kept up to it (9 MiB)
 inline constexpr std::size_t storedSlabs = 64;  // wholly free slabs kept whatever is live (4 MiB)
+inline constexpr std::size_t releaseSlabs = 8;  // surplus slabs given back to the system at once
 inline constexpr std::size_t mapSlabs = 16;  // slabs mapped from the system at once (1 MiB)
 static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs);
 
@@ -165,14 +167,22 @@ struct Depot {
     unmapReleased(std::exchange(releasing, nullptr));
   }
 
-  // Gives back to the system the slabs of a chain that retire() set aside; called without
-  // the lock, so that other threads do not wait for the system.
+  // Gives back to the system the slabs of a chain that retire() set aside, a run of
+  // adjacent ones in one call; called without the lock, so that other threads do not wait
+  // for the system.
   static void unmapReleased(Slab* chain) noexcept {
     while (chain) {
-      Slab* const s = chain;
-      chain = s->next;
-      s->~Slab();
-      unmapSlab(s);
+      char* slabs[64];
+      std::size_t n = 0;
+      for (; chain && n < 64; chain = chain->next) slabs[n++] = reinterpret_cast<char*>(chain);
+      for (std::size_t i = 1; i < n; ++i)  // a few, in about the order they were mapped
+        for (std::size_t j = i; j > 0 && slabs[j] < slabs[j - 1]; --j) std::swap(slabs[j], slabs[j - 1]);
+      for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && slabs[j] == slabs[j - 1] + slabBytes) ++j;
+        ::munmap(slabs[i], (j - i) * slabBytes);
+        i = j;
+      }
     }
   }
 
@@ -206,19 +216,16 @@ struct Depot {
     chainOf(s).push(s);
   }
 
-  // A slab for the class, from the store or the system, in the class's partial list. The
-  // slab last retired keeps its free blocks when it serves the same class again.
+  // A slab for the class, from the store or the system, in the class's partial list. A
+  // slab from the store is carved afresh, whatever class it served: its blocks are then
+  // handed out in address order, written one after the other, rather than by following
+  // the free list its blocks were given back in (a load that misses the cache per block).
   Slab* newSlab(std::size_t cls) {
     void* memory = store.head;
     if (memory) {
       Slab* s = store.head;
       store.remove(s);
       --storeCount;
-      if (s->cls == cls) {
-        s->list = SlabList::partial;
-        partial[cls].push(s);
-        return s;
-      }
       s->~Slab();
     } else {
       memory = mapSlab();
@@ -278,19 +285,24 @@ struct Depot {
     if ((s->out -= count) == 0) retire(s);
   }
 
-  // A wholly free slab goes to the store while the pool holds no more than it retains (or
-  // the store has few), else it is set aside to go back to the system (`releasing`).
+  // A wholly free slab goes to the store. Once the store holds releaseSlabs more than the
+  // pool retains (in all, or as free slabs), the last stored of them are set aside to go
+  // back to the system (`releasing`).
   void retire(Slab* s) noexcept {
     chainOf(s).remove(s);
-    if (storeCount < storedSlabs || slabCount <= retainedSlabs) {
-      s->list = SlabList::store;
-      store.push(s);
-      ++storeCount;
-    } else {
-      --slabCount;
-      ++releasedSlabs;
-      s->next = releasing;
-      releasing = s;
+    s->list = SlabList::store;
+    store.push(s);
+    ++storeCount;
+    if (storeCount >= storedSlabs + releaseSlabs && slabCount >= retainedSlabs + releaseSlabs) {
+      for (std::size_t i = 0; i < releaseSlabs; ++i) {
+        Slab* const r = store.head;
+        store.remove(r);
+        r->next = releasing;
+        releasing = r;
+      }
+      storeCount -= releaseSlabs;
+      slabCount -= releaseSlabs;
+      releasedSlabs += releaseSlabs;
     }
   }
 };
