@@ -265,6 +265,32 @@ TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
   }
 }
 
+// Phases that stay within what the pool retains keep their pages: building and dropping
+// 6 MiB of blocks again and again (as a program rebuilding a document does) maps no new
+// slab after the first round and gives none back to the system.
+TEST(Pool, PhasesWithinTheRetainedSizeKeepTheirSlabs) {
+  constexpr std::size_t phase = std::size_t{6} << 20;
+  static_assert(phase <= pool::retainedSlabs * pool::slabBytes * 2 / 3);
+  const std::size_t cls = pool::classOf(80);
+  std::size_t reserved = 0;
+  std::size_t released = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    giveChecked(takeFilled(cls, phase / pool::classBytes(cls)), cls);
+    std::size_t nowReleased = 0;
+    {
+      std::lock_guard guard(pool::depot().lock);
+      nowReleased = pool::depot().releasedSlabs;
+    }
+    if (round > 0) {
+      EXPECT_EQ(pool::reservedBytes(), reserved);
+      EXPECT_EQ(nowReleased, released);
+    }
+    reserved = pool::reservedBytes();
+    released = nowReleased;
+  }
+}
+
 struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
   static inline long live = 0;
   explicit Node(long v, zelbase::Ref<Node> n = nullptr) : value(v), next(std::move(n)) { ++live; }
