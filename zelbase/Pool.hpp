@@ -23,7 +23,9 @@
 // flush of address translations, which dwarfs the work per page). A program that builds
 // and drops structures of up to that size again and again thus reuses the same pages, and
 // one that drops a larger phase gives back what exceeds it. Slabs are mapped from the
-// system directly, `mapSlabs` at a time, so that one given back returns its pages to it.
+// system directly, in aligned runs of `runBytes` backed by large pages where the system
+// has them, so that one given back returns its pages to it and pages taken again cost one
+// fault per large page.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -61,11 +63,11 @@ inline constexpr std::size_t classCount = 16;
 inline constexpr std::size_t largestPooled = granule * classCount;
 inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
-inline constexpr std::size_t retainedSlabs = 144;  // slabs held in all, free ones kept up to it (9 MiB)
+inline constexpr std::size_t retainedSlabs = 128;  // slabs held in all, free ones kept up to it (8 MiB)
 inline constexpr std::size_t storedSlabs = 64;  // wholly free slabs kept whatever is live (4 MiB)
 inline constexpr std::size_t releaseSlabs = 8;  // surplus slabs given back to the system at once
-inline constexpr std::size_t mapSlabs = 16;  // slabs mapped from the system at once (1 MiB)
-static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs);
+inline constexpr std::size_t runBytes = std::size_t{2} << 20;  // mapped from the system at once: 32 slabs
+static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs && runBytes % slabBytes == 0);
 
 // The class of a request; classCount or more when it is not pooled (0 wraps around).
 [[nodiscard]] constexpr std::size_t classOf(std::size_t bytes) noexcept { return (bytes - 1) / granule; }
@@ -80,17 +82,21 @@ static_assert(sizeof(Block) <= granule);
 // Slab memory comes straight from the system, so that a slab given back returns its pages
 // to it rather than staying with the C allocator.
 
-// `count` slabs of memory aligned to a slab's size, never touched (so they take no pages
-// until used); null when the system has none. One mapping a slab longer, trimmed to
-// alignment: two or three system calls for the lot.
-[[nodiscard]] inline char* mapSlabRun(std::size_t count) noexcept {
-  const std::size_t bytes = count * slabBytes;
-  void* p = ::mmap(nullptr, bytes + slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// `runBytes` of memory aligned to their size, never touched (so they take no pages until
+// used), asked to be backed by large pages where the system has them: one fault then brings
+// in 2 MiB, where small pages take one each (and a fault costs far more than the work per
+// page). Null when the system has no memory. One mapping of twice the size, trimmed to
+// alignment: three system calls for the lot.
+[[nodiscard]] inline char* mapSlabRun() noexcept {
+  void* p = ::mmap(nullptr, 2 * runBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* const base = static_cast<char*>(p);
-  const std::size_t lead = (slabBytes - reinterpret_cast<std::uintptr_t>(p) % slabBytes) % slabBytes;
+  const std::size_t lead = (runBytes - reinterpret_cast<std::uintptr_t>(p) % runBytes) % runBytes;
   if (lead) ::munmap(base, lead);
-  if (slabBytes - lead) ::munmap(base + lead + bytes, slabBytes - lead);
+  ::munmap(base + lead + runBytes, runBytes - lead);
+#ifdef MADV_HUGEPAGE
+  ::madvise(base + lead, runBytes, MADV_HUGEPAGE);  // a hint: without it, small pages
+#endif
   return base + lead;
 }
 inline void unmapSlab(void* slab) noexcept { ::munmap(slab, slabBytes); }
@@ -189,10 +195,10 @@ struct Depot {
   // A slab's memory that no page of has been touched, from the unused mapping.
   [[nodiscard]] void* mapSlab() noexcept {
     if (unused == unusedEnd) {
-      char* const run = mapSlabRun(mapSlabs);
+      char* const run = mapSlabRun();
       if (!run) return nullptr;
       unused = run;
-      unusedEnd = run + mapSlabs * slabBytes;
+      unusedEnd = run + runBytes;
     }
     void* const p = unused;
     unused += slabBytes;

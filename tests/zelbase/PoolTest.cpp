@@ -266,10 +266,10 @@ TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
 }
 
 // Phases that stay within what the pool retains keep their pages: building and dropping
-// 6 MiB of blocks again and again (as a program rebuilding a document does) maps no new
+// 5 MiB of blocks again and again (as a program rebuilding a document does) maps no new
 // slab after the first round and gives none back to the system.
 TEST(Pool, PhasesWithinTheRetainedSizeKeepTheirSlabs) {
-  constexpr std::size_t phase = std::size_t{6} << 20;
+  constexpr std::size_t phase = std::size_t{5} << 20;
   static_assert(phase <= pool::retainedSlabs * pool::slabBytes * 2 / 3);
   const std::size_t cls = pool::classOf(80);
   std::size_t reserved = 0;
