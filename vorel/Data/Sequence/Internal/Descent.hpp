@@ -172,13 +172,16 @@ template <class T, class Item>
     if (ends != 0) [[likely]] {
       // Without branches: the choice depends on the position, which a random access makes
       // unpredictable at every level.
+      // The sizes before the chosen child are selected by masks: a conditional expression
+      // here may become a branch.
       const std::int64_t e0 = static_cast<std::int64_t>(ends & 0xFFFFFF);
       const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
-      const bool past0 = i >= e0;
-      const bool past1 = (i >= e1) & (n.arity == 3);
-      before = past1 ? e1 : past0 ? e0
-                                  : 0;
-      return static_cast<int>(past0) + static_cast<int>(past1);
+      const std::uint64_t past0 = i >= e0;
+      const std::uint64_t past1 = (i >= e1) & (n.arity == 3);
+      const std::uint64_t m0 = 0 - past0, m1 = 0 - past1;
+      const std::uint64_t b0 = static_cast<std::uint64_t>(e0) & m0;
+      before = static_cast<std::int64_t>(b0 ^ ((b0 ^ static_cast<std::uint64_t>(e1)) & m1));
+      return static_cast<int>(past0 + past1);
     }
     return chooseChildBySizes<T>(n, i, before);
   }
