@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "vorel/Data/Sequence/Internal.hpp"
+#include "vorel/Data/Sequence.hpp"
+#include "vorel/Data/Sequence/Internal/Debug.hpp"
 
 namespace {
 
@@ -39,8 +40,7 @@ S::NodeRef<int> inner(const std::vector<std::int64_t>& sizes, bool kept) {
 
 TEST(SequenceDescent, ChildChoiceMatchesRunningSums) {
   const std::vector<std::vector<std::int64_t>> rows = {
-      {1, 1}, {1, 2}, {2, 1}, {3, 3}, {1, 1, 1}, {2, 3, 2}, {3, 3, 3}, {5, 1, 7}, {1, 9, 1}, {7, 7, 1},
-      {(1 << 24) - 2, 1, 1},  // the second end just fits
+      {1, 1}, {1, 2}, {2, 1}, {3, 3}, {1, 1, 1}, {2, 3, 2}, {3, 3, 3}, {5, 1, 7}, {1, 9, 1}, {7, 7, 1}, {(1 << 24) - 2, 1, 1},  // the second end just fits
       {(1 << 24) - 1, 1, 1},  // the second end does not: nothing kept
       {(1 << 23), (1 << 23), 3},  // nor here
   };
@@ -93,6 +93,45 @@ TEST(SequenceDescent, IndexAcrossNodesTooLargeForKeptEnds) {
   for (std::int64_t i : at) {
     ASSERT_EQ(S::index(s, i), static_cast<int>(i * 7 % 1000003)) << i;
     ASSERT_EQ(s.at(i), static_cast<int>(i * 7 % 1000003)) << i;
+  }
+}
+
+// Every position of sequences of every length up to a few hundred, built four ways, read
+// three times: the first descent finds the digit sizes and spine pointers and keeps them, the
+// later ones choose by them (a digit item, the middle, or a skip down the spine).
+TEST(SequenceDescent, EveryPositionBeforeAndAfterSizesAreKept) {
+  auto bySnoc = [](int n) {
+    S::Seq<int> s;
+    for (int i = 0; i < n; ++i) s = S::snoc(s, i);
+    return s;
+  };
+  auto byCons = [](int n) {
+    S::Seq<int> s;
+    for (int i = n - 1; i >= 0; --i) s = S::cons(i, s);
+    return s;
+  };
+  auto byFromList = [](int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i;
+    return S::fromList(v);
+  };
+  auto byAppend = [&](int n) {
+    S::Seq<int> r;
+    for (int i = n / 3; i < n; ++i) r = S::snoc(r, i);
+    return S::append(byCons(n / 3), r);
+  };
+  std::vector<int> lengths;
+  for (int n = 1; n <= 400; ++n) lengths.push_back(n);
+  for (int n : {1093, 3280, 9841, 29524}) lengths.push_back(n);
+  for (int n : lengths) {
+    for (int way = 0; way < 4; ++way) {
+      const S::Seq<int> s = way == 0 ? bySnoc(n) : way == 1 ? byCons(n)
+                                               : way == 2   ? byFromList(n)
+                                                            : byAppend(n);
+      for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < n; ++i) ASSERT_EQ(S::index(s, i), i) << "n " << n << " way " << way << " round " << round;
+      ASSERT_TRUE(S::valid(s)) << n << " " << way;
+    }
   }
 }
 

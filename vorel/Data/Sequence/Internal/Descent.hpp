@@ -195,6 +195,26 @@ template <class T>
   return j;
 }
 
+// The node of a digit's evaluated items xs[0 .. k) holding offset i, as chooseItem, with
+// `left` receiving the offset inside it: every item's size is read and the choice made by
+// selection, since a random position makes a branch per item unpredictable.
+template <class T>
+[[gnu::always_inline]] inline const Node<T>* pickNode(const NodeItem<T>* xs, int k, std::int64_t i, std::int64_t& left) {
+  const Node<T>* chosen = xs[0].force().get();
+  std::int64_t end = chosen->size;  // the sizes of xs[0 .. a)
+  std::int64_t before = 0;
+  bool past = true;  // i lies past every item before xs[a]
+  for (int a = 1; a < k; ++a) {
+    const Node<T>* x = xs[a].force().get();
+    past = past && i >= end;
+    chosen = past ? x : chosen;
+    before = past ? end : before;
+    end = wrapAdd(end, x->size);
+  }
+  left = wrapSub(i, before);
+  return chosen;
+}
+
 // The node holding offset o of a node-level record (0 <= o < its size), and the offset left
 // inside it: one loop down the middles. A record whose kept skip holds the offset is left for
 // the skip at once; the records passed one level at a time fill in the skips they lack (the
@@ -220,14 +240,34 @@ template <class T>
     ring[run % kSpineSkip] = m;
     ringStart[run % kSpineSkip] = start;
     ++run;
-    const RecChoice<T> c = chooseInRec<T>(m, o);
-    if (c.item) {
+    const std::int64_t spr = m->digitSizes.pr.load(std::memory_order_relaxed);
+    const std::int64_t ssf = m->digitSizes.sf.load(std::memory_order_relaxed);
+    if (!m->single && (spr | ssf) >= 0) [[likely]] {
+      // Both digit sizes kept: one unsigned comparison tells the middle from the digits,
+      // and the digit's node is picked without branches.
+      const std::int64_t inMid = wrapSub(o, spr);
+      if (static_cast<std::uint64_t>(inMid) < static_cast<std::uint64_t>(wrapSub(wrapSub(m->size, ssf), spr))) [[likely]] {
+        start = wrapAdd(start, spr);
+        o = inMid;
+        m = middleRec<T, NodeItem<T>>(m);
+      } else {
+        const bool suffix = o >= spr;
+        // The middle is forced on the way to the suffix too (kept once it is).
+        if (!m->spine.mid.load(std::memory_order_relaxed) && suffix && !m->mid.isReady()) m->mid.force();
+        const NodeItem<T>* xs = suffix ? m->sf.data() : m->pr.data();
+        const int k = suffix ? m->nsf : m->npr;
+        return pickNode<T>(xs, k, suffix ? wrapSub(o, wrapSub(m->size, ssf)) : o, o);
+      }
+    } else {
+      const RecChoice<T> c = chooseInRec<T>(m, o);
+      if (c.item) {
+        o = c.offset;
+        return c.item->force().get();
+      }
+      start = wrapAdd(start, wrapSub(o, c.offset));
       o = c.offset;
-      return c.item->force().get();
+      m = c.midRec;
     }
-    start = wrapAdd(start, wrapSub(o, c.offset));
-    o = c.offset;
-    m = c.midRec;
     if (run >= kSpineSkip && !m->single) {
       const int a = (run - kSpineSkip) % kSpineSkip;
       const NodeRec<T>* up = ring[a];
