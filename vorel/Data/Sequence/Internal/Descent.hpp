@@ -171,17 +171,15 @@ template <class T, class Item>
     const std::uint64_t ends = n.packedEnds();
     if (ends != 0) [[likely]] {
       // Without branches: the choice depends on the position, which a random access makes
-      // unpredictable at every level.
-      // The sizes before the chosen child are selected by masks: a conditional expression
-      // here may become a branch.
+      // unpredictable at every level. Each test is declared as likely as not, which makes the
+      // selections conditional moves.
       const std::int64_t e0 = static_cast<std::int64_t>(ends & 0xFFFFFF);
       const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
-      const std::uint64_t past0 = i >= e0;
-      const std::uint64_t past1 = (i >= e1) & (n.arity == 3);
-      const std::uint64_t m0 = 0 - past0, m1 = 0 - past1;
-      const std::uint64_t b0 = static_cast<std::uint64_t>(e0) & m0;
-      before = static_cast<std::int64_t>(b0 ^ ((b0 ^ static_cast<std::uint64_t>(e1)) & m1));
-      return static_cast<int>(past0 + past1);
+      const bool past0 = __builtin_expect_with_probability(i >= e0, 1, 0.5);
+      const bool past1 = __builtin_expect_with_probability((i >= e1) & (n.arity == 3), 1, 0.5);
+      const std::int64_t b = past0 ? e0 : 0;
+      before = past1 ? e1 : b;
+      return static_cast<int>(past0) + static_cast<int>(past1);
     }
     return chooseChildBySizes<T>(n, i, before);
   }
@@ -218,9 +216,11 @@ template <class T>
 // The node holding offset o of a node-level record (0 <= o < its size), and the offset left
 // inside it: one loop down the middles. A record whose kept skip holds the offset is left for
 // the skip at once; the records passed one level at a time fill in the skips they lack (the
-// last kSpineSkip of them are remembered, with the offsets where they start).
+// last kSpineSkip of them are remembered, with the offsets where they start). `depth` is
+// increased by the levels gone down: a node of a record `depth` middles below the top has
+// that height (1: a leaf).
 template <class T>
-[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o) {
+[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o, int& depth) {
   const NodeRec<T>* ring[kSpineSkip];
   std::int64_t ringStart[kSpineSkip];
   int run = 0;  // records passed one level at a time since the last jump
@@ -234,6 +234,7 @@ template <class T>
         start = wrapAdd(start, off);
         m = k;
         run = 0;
+        depth += kSpineSkip;
         continue;
       }
     }
@@ -250,6 +251,7 @@ template <class T>
         start = wrapAdd(start, spr);
         o = inMid;
         m = middleRec<T, NodeItem<T>>(m);
+        ++depth;
       } else {
         const bool suffix = o >= spr;
         // The middle is forced on the way to the suffix too (kept once it is).
@@ -267,6 +269,7 @@ template <class T>
       start = wrapAdd(start, wrapSub(o, c.offset));
       o = c.offset;
       m = c.midRec;
+      ++depth;
     }
     if (run >= kSpineSkip && !m->single) {
       const int a = (run - kSpineSkip) % kSpineSkip;
@@ -316,16 +319,28 @@ SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     return {&r->sf[i - spm], nullptr};
   }
   std::int64_t o = i - np;
-  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o);
-  while (!n->leaf) {
+  int depth = 1;
+  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o, depth);
+  // The node's height is known from the spine, so the loop's end depends on no node read:
+  // on large sequences every node is a cache miss, and a branch waiting for one would stop
+  // the processor from starting on the next descent. A node that is a leaf earlier (only a
+  // hand-built tree) ends the loop all the same, and one that is not ends it in the second.
+  for (; depth > 1; --depth) {
+    if (n->leaf) [[unlikely]]
+      break;
     const int j = chooseChild<T>(n, o);
     n = n->u.n[j].force().get();
     // A node may span two cache lines, and its children's ends and the chosen child sit on
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  const int j = o <= 0 ? 0 : o >= n->arity ? n->arity - 1
-                                           : static_cast<int>(o);
+  while (!n->leaf) [[unlikely]] {
+      const int j = chooseChild<T>(n, o);
+      n = n->u.n[j].force().get();
+    }
+  const std::int64_t last = n->arity - 1;
+  const std::int64_t jj = __builtin_expect_with_probability(o <= 0, 1, 0.5) ? 0 : o;
+  const int j = static_cast<int>(__builtin_expect_with_probability(jj >= last, 1, 0.5) ? last : jj);
   if constexpr (unboxedLeaves<T>) {
     if (n->leaf == kValueLeaf) return {nullptr, n->values() + j};
   }
