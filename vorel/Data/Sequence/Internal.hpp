@@ -213,9 +213,12 @@ struct Node final : zelbase::RefCounted {
   // Both ends in one word: the first in the low 24 bits, the second above; 0 when unknown.
   std::uint64_t packedEnds() const noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t v = 0;
-      std::memcpy(&v, ends_, sizeof ends_);
-      return v;
+      // Two loads combined in registers (a 6-byte copy into a word goes through the stack).
+      std::uint32_t lo;
+      std::uint16_t hi;
+      std::memcpy(&lo, ends_, sizeof lo);
+      std::memcpy(&hi, ends_ + sizeof lo, sizeof hi);
+      return lo | std::uint64_t{hi} << 32;
     } else {
       std::uint64_t v = 0;
       for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);

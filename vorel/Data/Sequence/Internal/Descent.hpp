@@ -171,13 +171,14 @@ template <class T, class Item>
     const std::uint64_t ends = n.packedEnds();
     if (ends != 0) [[likely]] {
       // Without branches: the choice depends on the position, which a random access makes
-      // unpredictable at every level.
+      // unpredictable at every level. Each test is declared as likely as not, which makes the
+      // selections conditional moves.
       const std::int64_t e0 = static_cast<std::int64_t>(ends & 0xFFFFFF);
       const std::int64_t e1 = static_cast<std::int64_t>(ends >> 24);
-      const bool past0 = i >= e0;
-      const bool past1 = (i >= e1) & (n.arity == 3);
-      before = past1 ? e1 : past0 ? e0
-                                  : 0;
+      const bool past0 = __builtin_expect_with_probability(i >= e0, 1, 0.5);
+      const bool past1 = __builtin_expect_with_probability((i >= e1) & (n.arity == 3), 1, 0.5);
+      const std::int64_t b = past0 ? e0 : 0;
+      before = past1 ? e1 : b;
       return static_cast<int>(past0) + static_cast<int>(past1);
     }
     return chooseChildBySizes<T>(n, i, before);
@@ -192,12 +193,34 @@ template <class T>
   return j;
 }
 
+// The node of a digit's evaluated items xs[0 .. k) holding offset i, as chooseItem, with
+// `left` receiving the offset inside it: every item's size is read and the choice made by
+// selection, since a random position makes a branch per item unpredictable.
+template <class T>
+[[gnu::always_inline]] inline const Node<T>* pickNode(const NodeItem<T>* xs, int k, std::int64_t i, std::int64_t& left) {
+  const Node<T>* chosen = xs[0].force().get();
+  std::int64_t end = chosen->size;  // the sizes of xs[0 .. a)
+  std::int64_t before = 0;
+  bool past = true;  // i lies past every item before xs[a]
+  for (int a = 1; a < k; ++a) {
+    const Node<T>* x = xs[a].force().get();
+    past = past && i >= end;
+    chosen = past ? x : chosen;
+    before = past ? end : before;
+    end = wrapAdd(end, x->size);
+  }
+  left = wrapSub(i, before);
+  return chosen;
+}
+
 // The node holding offset o of a node-level record (0 <= o < its size), and the offset left
 // inside it: one loop down the middles. A record whose kept skip holds the offset is left for
 // the skip at once; the records passed one level at a time fill in the skips they lack (the
-// last kSpineSkip of them are remembered, with the offsets where they start).
+// last kSpineSkip of them are remembered, with the offsets where they start). `depth` is
+// increased by the levels gone down: a node of a record `depth` middles below the top has
+// that height (1: a leaf).
 template <class T>
-[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o) {
+[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o, int& depth) {
   const NodeRec<T>* ring[kSpineSkip];
   std::int64_t ringStart[kSpineSkip];
   int run = 0;  // records passed one level at a time since the last jump
@@ -211,20 +234,43 @@ template <class T>
         start = wrapAdd(start, off);
         m = k;
         run = 0;
+        depth += kSpineSkip;
         continue;
       }
     }
     ring[run % kSpineSkip] = m;
     ringStart[run % kSpineSkip] = start;
     ++run;
-    const RecChoice<T> c = chooseInRec<T>(m, o);
-    if (c.item) {
+    const std::int64_t spr = m->digitSizes.pr.load(std::memory_order_relaxed);
+    const std::int64_t ssf = m->digitSizes.sf.load(std::memory_order_relaxed);
+    if (!m->single && (spr | ssf) >= 0) [[likely]] {
+      // Both digit sizes kept: one unsigned comparison tells the middle from the digits,
+      // and the digit's node is picked without branches.
+      const std::int64_t inMid = wrapSub(o, spr);
+      if (static_cast<std::uint64_t>(inMid) < static_cast<std::uint64_t>(wrapSub(wrapSub(m->size, ssf), spr))) [[likely]] {
+        start = wrapAdd(start, spr);
+        o = inMid;
+        m = middleRec<T, NodeItem<T>>(m);
+        ++depth;
+      } else {
+        const bool suffix = o >= spr;
+        // The middle is forced on the way to the suffix too (kept once it is).
+        if (!m->spine.mid.load(std::memory_order_relaxed) && suffix && !m->mid.isReady()) m->mid.force();
+        const NodeItem<T>* xs = suffix ? m->sf.data() : m->pr.data();
+        const int k = suffix ? m->nsf : m->npr;
+        return pickNode<T>(xs, k, suffix ? wrapSub(o, wrapSub(m->size, ssf)) : o, o);
+      }
+    } else {
+      const RecChoice<T> c = chooseInRec<T>(m, o);
+      if (c.item) {
+        o = c.offset;
+        return c.item->force().get();
+      }
+      start = wrapAdd(start, wrapSub(o, c.offset));
       o = c.offset;
-      return c.item->force().get();
+      m = c.midRec;
+      ++depth;
     }
-    start = wrapAdd(start, wrapSub(o, c.offset));
-    o = c.offset;
-    m = c.midRec;
     if (run >= kSpineSkip && !m->single) {
       const int a = (run - kSpineSkip) % kSpineSkip;
       const NodeRec<T>* up = ring[a];
@@ -273,16 +319,28 @@ SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     return {&r->sf[i - spm], nullptr};
   }
   std::int64_t o = i - np;
-  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o);
-  while (!n->leaf) {
+  int depth = 1;
+  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o, depth);
+  // The node's height is known from the spine, so the loop's end depends on no node read:
+  // on large sequences every node is a cache miss, and a branch waiting for one would stop
+  // the processor from starting on the next descent. A node that is a leaf earlier (only a
+  // hand-built tree) ends the loop all the same, and one that is not ends it in the second.
+  for (; depth > 1; --depth) {
+    if (n->leaf) [[unlikely]]
+      break;
     const int j = chooseChild<T>(n, o);
     n = n->u.n[j].force().get();
     // A node may span two cache lines, and its children's ends and the chosen child sit on
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  const int j = o <= 0 ? 0 : o >= n->arity ? n->arity - 1
-                                           : static_cast<int>(o);
+  while (!n->leaf) [[unlikely]] {
+      const int j = chooseChild<T>(n, o);
+      n = n->u.n[j].force().get();
+    }
+  const std::int64_t last = n->arity - 1;
+  const std::int64_t jj = __builtin_expect_with_probability(o <= 0, 1, 0.5) ? 0 : o;
+  const int j = static_cast<int>(__builtin_expect_with_probability(jj >= last, 1, 0.5) ? last : jj);
   if constexpr (unboxedLeaves<T>) {
     if (n->leaf == kValueLeaf) return {nullptr, n->values() + j};
   }
