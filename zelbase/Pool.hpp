@@ -32,9 +32,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
+
+#include "zelbase/Internal/Lock.hpp"
 
 // The choice is read from the build, never assumed: headers used from the source tree
 // without it would take and give back nodes otherwise than the libraries they are linked to.
@@ -141,7 +142,7 @@ struct SlabChain {
 // The shared store of slabs: per class, those with a block to hand out and those without;
 // and the wholly free ones. Every member is used under `lock`.
 struct Depot {
-  std::mutex lock;
+  Lock lock;
   SlabChain partial[classCount];
   SlabChain full[classCount];
   SlabChain store;
@@ -274,7 +275,7 @@ inline void giveChain(Block* chain) noexcept {
     Depot& d = *slabOf(chain)->owner;
     Block* others = nullptr;
     {
-      std::lock_guard guard(d.lock);
+      LockGuard guard(d.lock);
       while (chain) {  // a run of blocks of one slab at a time
         Slab* s = slabOf(chain);
         Block* first = chain;
@@ -354,7 +355,7 @@ inline void enlist(ThreadCache& c) noexcept {
 // A block for a thread whose cache is gone: one at a time from the depot.
 [[nodiscard]] inline void* takeWithoutCache(std::size_t cls) {
   Depot& d = depot();
-  std::lock_guard guard(d.lock);
+  LockGuard guard(d.lock);
   std::uint32_t n = 0;
   return d.takeBatch(cls, 1, n);
 }
@@ -369,7 +370,7 @@ inline void enlist(ThreadCache& c) noexcept {
     l.count = batchBlocks;
   } else {
     Depot& d = depot();
-    std::lock_guard guard(d.lock);
+    LockGuard guard(d.lock);
     std::uint32_t n = 0;
     l.head = d.takeBatch(cls, batchBlocks, n);
     l.count = n;
@@ -428,7 +429,7 @@ inline void give(void* p, std::size_t cls) noexcept {
 // Bytes of slabs held: taken from the system and not given back.
 [[nodiscard]] inline std::size_t reservedBytes() noexcept {
   Depot& d = depot();
-  std::lock_guard guard(d.lock);
+  LockGuard guard(d.lock);
   return d.slabCount * slabBytes;
 }
 
