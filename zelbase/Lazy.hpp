@@ -29,7 +29,6 @@
 #include <exception>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Lock.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
 
@@ -169,7 +169,7 @@ struct ThreadRecord {
 };
 
 struct WaitRegistry {
-  std::mutex lock;
+  Lock lock;
   std::vector<ThreadRecord*> records;  // records[number - 1]
   ThreadRecord* freeList = nullptr;
 };
@@ -188,7 +188,7 @@ struct RecordReturner {
   ~RecordReturner() {
     if (ThreadRecord* r = currentRecord) {
       WaitRegistry& reg = waitRegistry();
-      std::lock_guard g(reg.lock);
+      LockGuard g(reg.lock);
       r->awaiting = nullptr;
       r->failure = nullptr;
       r->nextFree = reg.freeList;
@@ -204,7 +204,7 @@ struct RecordReturner {
   WaitRegistry& reg = waitRegistry();
   ThreadRecord* r;
   {
-    std::lock_guard g(reg.lock);
+    LockGuard g(reg.lock);
     if (reg.freeList) {
       r = reg.freeList;
       reg.freeList = r->nextFree;
@@ -231,7 +231,7 @@ struct RecordReturner {
 inline void awaitCell(CellBase* c, std::uint32_t seen, ThreadRecord& me) {
   WaitRegistry& reg = waitRegistry();
   {
-    std::lock_guard g(reg.lock);
+    LockGuard g(reg.lock);
     if (!(seen & CellBase::Waiters)) {
       if (!c->state_.compare_exchange_strong(seen, seen | CellBase::Waiters, std::memory_order_acquire))
         return;  // the state moved on: look again
@@ -255,7 +255,7 @@ inline void awaitCell(CellBase* c, std::uint32_t seen, ThreadRecord& me) {
   c->state_.wait(seen, std::memory_order_acquire);
   std::exception_ptr failed;
   {
-    std::lock_guard g(reg.lock);
+    LockGuard g(reg.lock);
     me.awaiting = nullptr;
     failed = std::move(me.failure);
     me.failure = nullptr;
@@ -273,7 +273,7 @@ inline void publishFailure(CellBase* c, const std::exception_ptr& e) noexcept {
   WaitRegistry& reg = waitRegistry();
   bool woke;
   {
-    std::lock_guard g(reg.lock);
+    LockGuard g(reg.lock);
     woke = (c->state_.load(std::memory_order_relaxed) & CellBase::Waiters) != 0;
     if (woke)
       for (ThreadRecord* r : reg.records)

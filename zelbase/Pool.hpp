@@ -39,9 +39,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
+
+#include "zelbase/Internal/Lock.hpp"
 
 // The choice is read from the build, never assumed: headers used from the source tree
 // without it would take and give back nodes otherwise than the libraries they are linked to.
@@ -147,7 +148,7 @@ struct SlabChain {
 // the wholly free ones; and the mapped ones never used yet. Every member is used under
 // `lock`.
 struct Depot {
-  std::mutex lock;
+  Lock lock;
   SlabChain partial[classCount];
   SlabChain full[classCount];
   SlabChain store;
@@ -322,7 +323,7 @@ inline void giveChain(Block* chain) noexcept {
     Block* others = nullptr;
     Slab* released = nullptr;
     {
-      std::lock_guard guard(d.lock);
+      LockGuard guard(d.lock);
       while (chain) {  // a run of blocks of one slab at a time
         Slab* s = slabOf(chain);
         Block* first = chain;
@@ -404,7 +405,7 @@ inline void enlist(ThreadCache& c) noexcept {
 // A block for a thread whose cache is gone: one at a time from the depot.
 [[nodiscard]] inline void* takeWithoutCache(std::size_t cls) {
   Depot& d = depot();
-  std::lock_guard guard(d.lock);
+  LockGuard guard(d.lock);
   std::uint32_t n = 0;
   return d.takeBatch(cls, 1, n);
 }
@@ -419,7 +420,7 @@ inline void enlist(ThreadCache& c) noexcept {
     l.count = batchBlocks;
   } else {
     Depot& d = depot();
-    std::lock_guard guard(d.lock);
+    LockGuard guard(d.lock);
     std::uint32_t n = 0;
     l.head = d.takeBatch(cls, batchBlocks, n);
     l.count = n;
@@ -478,7 +479,7 @@ inline void give(void* p, std::size_t cls) noexcept {
 // Bytes of slabs held: taken from the system and not given back.
 [[nodiscard]] inline std::size_t reservedBytes() noexcept {
   Depot& d = depot();
-  std::lock_guard guard(d.lock);
+  LockGuard guard(d.lock);
   return d.slabCount * slabBytes;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gmpxx.h>
+
 #include "kov/Trace/Kov/Reflect.hpp"
 #include "kov/Trace/Kov/Registry.hpp"
 #include "zelbase/Error.hpp"

@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include <gmpxx.h>
+
 #include "kov/Trace/Kov/Tix.hpp"
 #include "tests/kov/TempDir.hpp"
 

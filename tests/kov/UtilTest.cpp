@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gmpxx.h>
+
 #include "kov/Trace/Kov/Util.hpp"
 #include "tests/kov/TempDir.hpp"
 
@@ -168,6 +170,9 @@ TEST(Integer, SmallAndBigValues) {
   EXPECT_LT(Integer(-big), Integer(std::numeric_limits<std::int64_t>::min()));
   EXPECT_LT(Integer(std::numeric_limits<std::int64_t>::max()), Integer(big));
   EXPECT_LT(Integer(big), Integer(big + 1));
+  // Literals in other bases beyond 64 bits, positive and negative.
+  EXPECT_EQ(zelbase::read<Integer>("0x10000000000000000"), Integer(mpz_class("18446744073709551616")));
+  EXPECT_EQ(zelbase::read<Integer>("(-0o2000000000000000000000)"), Integer(mpz_class("-18446744073709551616")));
   EXPECT_EQ(zelbase::show(std::vector<Integer>{1, -2}), "[1,-2]");
   std::string s;
   zelbase::showsPrec(11, Integer(-3), s);

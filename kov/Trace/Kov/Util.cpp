@@ -13,6 +13,8 @@
 #include <ostream>
 #include <random>
 
+#include <gmpxx.h>
+
 namespace kov::Trace::Kov::Util {
 
 // ---------------------------------------------------------------------------------------
@@ -25,22 +27,26 @@ Integer::Integer(const mpz_class& v) {
     setBig(v);
 }
 
-void Integer::setBig(mpz_class v) { big_ = zelbase::makeRef<const Big>(std::move(v)); }
+Integer::Big::Big(const mpz_class& x) { mpz_init_set(v, x.get_mpz_t()); }
 
-mpz_class Integer::mpzOfUnsigned(std::uint64_t v) {
+Integer::Big::~Big() { mpz_clear(v); }
+
+void Integer::setBig(const mpz_class& v) { big_ = zelbase::makeRef<const Big>(v); }
+
+void Integer::setBigUnsigned(std::uint64_t v) {
   mpz_class z;
   mpz_import(z.get_mpz_t(), 1, 1, sizeof v, 0, 0, &v);
-  return z;
+  setBig(z);
 }
 
 mpz_class Integer::toMpz() const {
-  if (big_) return big_->v;
+  if (big_) return mpz_class(big_->v);
   return mpz_class(static_cast<long>(small_));
 }
 
 std::uint64_t Integer::low64() const noexcept {
   if (!big_) return static_cast<std::uint64_t>(small_);
-  const mpz_srcptr z = big_->v.get_mpz_t();
+  const mpz_srcptr z = big_->v;
   // The magnitude's low limb, negated (two's complement) for a negative value.
   const std::uint64_t mag = mpz_size(z) == 0 ? 0 : static_cast<std::uint64_t>(mpz_getlimbn(z, 0));
   return mpz_sgn(z) < 0 ? 0 - mag : mag;
@@ -48,14 +54,14 @@ std::uint64_t Integer::low64() const noexcept {
 
 int Integer::sign() const noexcept {
   if (!big_) return (small_ > 0) - (small_ < 0);
-  return mpz_sgn(big_->v.get_mpz_t());
+  return mpz_sgn(big_->v);
 }
 
 int Integer::compare(const Integer& a, const Integer& b) noexcept {
-  if (a.big_ && b.big_) return mpz_cmp(a.big_->v.get_mpz_t(), b.big_->v.get_mpz_t());
+  if (a.big_ && b.big_) return mpz_cmp(a.big_->v, b.big_->v);
   // A big value lies beyond every small one: its sign decides.
-  if (a.big_) return mpz_sgn(a.big_->v.get_mpz_t());
-  if (b.big_) return -mpz_sgn(b.big_->v.get_mpz_t());
+  if (a.big_) return mpz_sgn(a.big_->v);
+  if (b.big_) return -mpz_sgn(b.big_->v);
   return (a.small_ > b.small_) - (a.small_ < b.small_);
 }
 
@@ -66,7 +72,7 @@ void Integer::appendDecimal(std::string& out) const {
     out.append(buf, r.ptr);
     return;
   }
-  const mpz_srcptr z = big_->v.get_mpz_t();
+  const mpz_srcptr z = big_->v;
   const std::size_t start = out.size();
   out.resize(start + mpz_sizeinbase(z, 10) + 2);
   mpz_get_str(out.data() + start, 10, z);
@@ -536,3 +542,20 @@ void writeFileUtf8(const std::string& path, std::string_view text) {
 }
 
 }  // namespace kov::Trace::Kov::Util
+
+namespace zelbase {
+
+ReadPrec<kov::Trace::Kov::Util::Integer> Read<kov::Trace::Kov::Util::Integer>::readPrec() {
+  return detail::numberReader<kov::Trace::Kov::Util::Integer>(
+      [](const Lexeme& t, bool neg) -> std::optional<kov::Trace::Kov::Util::Integer> {
+        if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
+        if (t.number.base == 10)
+          return kov::Trace::Kov::Util::Integer::fromDecimal(t.number.digits.data(), t.number.digits.size(), neg);
+        mpz_class z;
+        z.set_str(std::string(t.number.digits), t.number.base);
+        if (neg) z = -z;
+        return kov::Trace::Kov::Util::Integer(z);
+      });
+}
+
+}  // namespace zelbase

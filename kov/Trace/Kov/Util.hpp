@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/NFData.hpp"
@@ -320,18 +318,7 @@ struct Show<kov::Trace::Kov::Util::Integer> : ShowBase<Show<kov::Trace::Kov::Uti
 // An integer literal of any size; a negative one at precedence 6 or less.
 template <>
 struct Read<kov::Trace::Kov::Util::Integer> {
-  [[nodiscard]] static ReadPrec<kov::Trace::Kov::Util::Integer> readPrec() {
-    return detail::numberReader<kov::Trace::Kov::Util::Integer>(
-        [](const Lexeme& t, bool neg) -> std::optional<kov::Trace::Kov::Util::Integer> {
-          if (t.kind != Lexeme::Kind::Number || !t.number.isInteger()) return std::nullopt;
-          if (t.number.base == 10)
-            return kov::Trace::Kov::Util::Integer::fromDecimal(t.number.digits.data(), t.number.digits.size(), neg);
-          mpz_class z;
-          z.set_str(std::string(t.number.digits), t.number.base);
-          if (neg) z = -z;
-          return kov::Trace::Kov::Util::Integer(z);
-        });
-  }
+  [[nodiscard]] static ReadPrec<kov::Trace::Kov::Util::Integer> readPrec();
 };
 
 }  // namespace zelbase

@@ -5,10 +5,8 @@
 // Operator names as in the annotated module: `<>` beside, `<+>` besideSpace, `$$` above,
 // `$+$` aboveNoOverlap; char_, int_, float_, double_.
 
-#include <iterator>
-#include <gmpxx.h>
-
 #include <cstdint>
+#include <iterator>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/BigNumFwd.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Show.hpp"

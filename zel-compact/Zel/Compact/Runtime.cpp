@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 
 #include <sys/sysinfo.h>
@@ -94,17 +95,26 @@ const Region* owner(const void* p) noexcept {
 
 // --- Lock ---------------------------------------------------------------------------------
 
+namespace {
+// The calling thread's tag: an address of its own, distinct from that of every other
+// running thread.
+[[nodiscard]] const void* thisThread() noexcept {
+  static constinit thread_local char tag = 0;
+  return &tag;
+}
+}  // namespace
+
 void Lock::take() {
   if (heldByMe()) zelbase::raise("compact: the region's lock is already held by this thread");
   m_.lock();
-  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  owner_.store(thisThread(), std::memory_order_relaxed);
 }
 void Lock::give() noexcept {
-  owner_.store(std::thread::id{}, std::memory_order_relaxed);
+  owner_.store(nullptr, std::memory_order_relaxed);
   m_.unlock();
 }
 bool Lock::heldByMe() const noexcept {
-  return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  return owner_.load(std::memory_order_relaxed) == thisThread();
 }
 
 // --- Region -------------------------------------------------------------------------------
@@ -134,7 +144,7 @@ void Region::resize(Word blockSize) noexcept { blockSize_.store(blockSize, std::
 bool Region::contains(const void* p) const noexcept { return owner(p) == this; }
 
 std::vector<std::pair<const std::byte*, Word>> Region::blocks() const {
-  std::lock_guard g(m_);
+  zelbase::detail::LockGuard g(m_);
   std::vector<std::pair<const std::byte*, Word>> out;
   for (const Block* b = first_; b; b = b->next) out.emplace_back(b->data(), b->used);
   return out;
@@ -143,12 +153,15 @@ std::vector<std::pair<const std::byte*, Word>> Region::blocks() const {
 // A value being added may run code (a deferred value forced on the way) that adds to the
 // same region through a handle with another lock: refused, where waiting would never end.
 Region::Session::Session(Region& r) : r_(r) {
-  if (r.adder_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+  if (r.adder_.load(std::memory_order_relaxed) == thisThread())
     zelbase::raise("compact: the region is already being added to by this thread");
-  guard_ = std::unique_lock(r.m_);
-  r.adder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  r.m_.lock();
+  r.adder_.store(thisThread(), std::memory_order_relaxed);
 }
-Region::Session::~Session() { r_.adder_.store(std::thread::id{}, std::memory_order_relaxed); }
+Region::Session::~Session() {
+  r_.adder_.store(nullptr, std::memory_order_relaxed);
+  r_.m_.unlock();
+}
 
 void* Region::Session::allocate(const TypeInfo& t, Word count) {
   Word payload = 0, padded = 0;
@@ -225,7 +238,7 @@ struct ImportAccess {
   // Moves the blocks into the region one by one; a block left behind by an exception
   // stays in `blocks` for its owner to free.
   static void adopt(Region& r, std::vector<Block*>& blocks) {
-    std::lock_guard g(r.m_);
+    zelbase::detail::LockGuard g(r.m_);
     for (Block*& b : blocks) {
       b->next = nullptr;
       r.append(b);

@@ -22,11 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "zelbase/Internal/Lock.hpp"
 
 namespace zel::Compact::Runtime {
 
@@ -100,8 +100,8 @@ public:
   [[nodiscard]] bool heldByMe() const noexcept;
 
 private:
-  std::mutex m_;
-  std::atomic<std::thread::id> owner_{};
+  zelbase::detail::Lock m_;
+  std::atomic<const void*> owner_{};  // the holding thread's tag (see Runtime.cpp), or null
 };
 
 class Block;
@@ -127,8 +127,7 @@ public:
     [[nodiscard]] void* allocate(const TypeInfo& t, Word count);
 
   private:
-    Region& r_;
-    std::unique_lock<std::mutex> guard_;
+    Region& r_;  // whose m_ it holds
   };
 
   [[nodiscard]] Word size() const noexcept { return total_.load(std::memory_order_relaxed); }
@@ -142,8 +141,8 @@ private:
   friend struct ImportAccess;
   void append(Block* b);
 
-  mutable std::mutex m_;
-  std::atomic<std::thread::id> adder_{};  // the thread in a Session
+  mutable zelbase::detail::Lock m_;
+  std::atomic<const void*> adder_{};  // the tag of the thread in a Session, or null
   std::atomic<Word> blockSize_;
   std::atomic<Word> total_{0};
   Block* first_ = nullptr;

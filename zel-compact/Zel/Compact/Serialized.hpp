@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
-#include <ranges>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>

@@ -10,28 +10,23 @@
 // Pair, Tuple and Struct. Raw pointers, smart pointers, functions and locks are rejected
 // at compile time.
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <compare>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <ostream>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/HashTable.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zel-compact/Zel/Compact/Runtime.hpp"
@@ -49,9 +44,62 @@ using Runtime::Word;
 template <class R>
 struct RepTraits;
 
+namespace detail {
+
+// The name of T as the compiler spells it ("[with T = NAME; ...]" from g++, "[T = NAME]"
+// from clang). Only for wording the refusal of standard types whose headers cost too much
+// to include here (functions, locks): a type without a codec is refused whatever its name.
+template <class T>
+[[nodiscard]] consteval std::string_view spelledName() noexcept {
+  const std::string_view f = __PRETTY_FUNCTION__;
+  const std::size_t b = f.find(" = ", f.find('[')) + 3;
+  const std::size_t e = f.find(';', b);
+  return f.substr(b, (e == std::string_view::npos ? f.size() - 1 : e) - b);
+}
+
+// The name within namespace std (past a library's inline namespace such as __1:: or _V2::)
+// of a standard type, empty for any other.
+[[nodiscard]] consteval std::string_view standardName(std::string_view n) noexcept {
+  if (n.starts_with("const ")) n.remove_prefix(6);
+  if (!n.starts_with("std::")) return {};
+  n.remove_prefix(5);
+  while (n.starts_with("_")) {
+    const std::size_t c = n.find("::");
+    if (c == std::string_view::npos || c > n.find('<')) return {};
+    n.remove_prefix(c + 2);
+  }
+  return n;
+}
+
+template <class T>
+inline constexpr bool standardFunction = standardName(spelledName<T>()).starts_with("function<");
+
+template <class T>
+inline constexpr bool standardLock = [] {
+  const std::string_view n = standardName(spelledName<T>());
+  for (std::string_view k : {"mutex", "recursive_mutex", "timed_mutex", "recursive_timed_mutex", "shared_mutex",
+                             "shared_timed_mutex", "condition_variable", "condition_variable_any", "once_flag"})
+    if (n == k) return true;
+  for (std::string_view k : {"unique_lock<", "lock_guard<", "shared_lock<", "scoped_lock<"})
+    if (n.starts_with(k)) return true;
+  return false;
+}();
+
+}  // namespace detail
+
+// The standard locks and synchronisation types (std::mutex and the other mutexes,
+// std::condition_variable, std::once_flag) and the standard holders of a lock
+// (std::unique_lock, std::lock_guard, ...).
+template <class T>
+concept LockType = std::is_class_v<T> && detail::standardLock<T>;
+
+// A type without a codec of its own; a standard function or lock is named as such.
 template <class T, class Enable = void>
 struct Codec {
-  static_assert(sizeof(T) == 0,
+  static_assert(!std::is_class_v<T> || !detail::standardFunction<T>,
+                "zel::Compact: a function cannot be stored in a compact region");
+  static_assert(!LockType<T>, "zel::Compact: a lock cannot be stored in a compact region");
+  static_assert((std::is_class_v<T> && detail::standardFunction<T>) || LockType<T> || sizeof(T) == 0,
                 "zel::Compact: this type cannot be stored in a compact region; store scalars, strings, "
                 "vectors, optionals, pairs, tuples, vorel containers (Zel/Compact/Vorel.hpp) or an "
                 "aggregate whose fields are listed in zel::Compact::Fields");
@@ -159,18 +207,18 @@ public:
   [[nodiscard]] const N* node(const Source* n, Fill&& fill) {
     if (!n) return nullptr;
     if (share_)
-      if (auto it = seen_.find(n); it != seen_.end()) return static_cast<const N*>(it->second);
+      if (auto* it = seen_.find(n)) return static_cast<const N*>(it->second);
     N copy{};
     fill(copy);
     const N* placed = place(&copy, 1);
-    if (share_) seen_.emplace(n, placed);
+    if (share_) seen_[n] = placed;  // still absent: the nodes below n never lead back to it
     return placed;
   }
 
 private:
   Runtime::Region::Session session_;
   bool share_;
-  std::unordered_map<const void*, const void*> seen_;
+  zelbase::detail::HashTable<const void*, const void*, zelbase::detail::PointerHash> seen_;
 };
 
 // --- Checking imported values ------------------------------------------------------------
@@ -279,7 +327,10 @@ public:
   friend bool operator==(const String& a, const String& b) noexcept { return a.view() == b.view(); }
   friend std::strong_ordering operator<=>(const String& a, std::string_view b) noexcept { return a.view() <=> b; }
   friend std::strong_ordering operator<=>(const String& a, const String& b) noexcept { return a.view() <=> b.view(); }
-  friend std::ostream& operator<<(std::ostream& o, const String& s) { return o << s.view(); }
+  template <class Traits>
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& o, const String& s) {
+    return o << s.view();
+  }
 
 private:
   template <class, class>
@@ -444,7 +495,11 @@ struct Codec<zelbase::Lazy<U>> {
 namespace detail {
 template <class... R>
 struct TupleLayout {
-  static constexpr std::size_t align = std::max({std::size_t{1}, alignof(R)...});
+  static constexpr std::size_t align = [] {
+    std::size_t a = 1;
+    ((a = alignof(R) > a ? alignof(R) : a), ...);
+    return a;
+  }();
   static constexpr std::array<std::size_t, sizeof...(R)> offsets = [] {
     std::array<std::size_t, sizeof...(R)> a{};
     std::size_t off = 0, i = 0;
@@ -454,7 +509,8 @@ struct TupleLayout {
   static constexpr std::size_t size = [] {
     std::size_t off = 0;
     ((off = alignUp(off, alignof(R)) + sizeof(R)), ...);
-    return std::max<std::size_t>(1, alignUp(off, align));
+    const std::size_t n = alignUp(off, align);
+    return n > 1 ? n : 1;
   }();
 };
 }  // namespace detail
@@ -689,31 +745,10 @@ struct Codec<std::shared_ptr<T>> {
   static_assert(detail::rejected<T>,
                 "zel::Compact: a pointer cannot be stored in a compact region: it points outside the region");
 };
-template <class S>
-struct Codec<std::function<S>> {
-  static_assert(detail::rejected<S>, "zel::Compact: a function cannot be stored in a compact region");
-};
 template <class T>
   requires std::is_function_v<T>
 struct Codec<T> {
   static_assert(detail::rejected<T>, "zel::Compact: a function cannot be stored in a compact region");
-};
-template <class T>
-concept LockType = std::is_same_v<T, std::mutex> || std::is_same_v<T, std::recursive_mutex> ||
-    std::is_same_v<T, std::timed_mutex> || std::is_same_v<T, std::recursive_timed_mutex> ||
-    std::is_same_v<T, std::shared_mutex> || std::is_same_v<T, std::shared_timed_mutex> ||
-    std::is_same_v<T, std::condition_variable> || std::is_same_v<T, std::once_flag>;
-template <LockType T>
-struct Codec<T> {
-  static_assert(detail::rejected<T>, "zel::Compact: a lock cannot be stored in a compact region");
-};
-template <class M>
-struct Codec<std::unique_lock<M>> {
-  static_assert(detail::rejected<M>, "zel::Compact: a lock cannot be stored in a compact region");
-};
-template <class M>
-struct Codec<std::lock_guard<M>> {
-  static_assert(detail::rejected<M>, "zel::Compact: a lock cannot be stored in a compact region");
 };
 template <class T>
 struct Codec<std::atomic<T>> {

@@ -19,7 +19,6 @@
 
 #include <iterator>
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -27,7 +26,9 @@
 
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Lazy.hpp"
-#include "vorel/Data/Tree.hpp"
+#include "vorel/Data/Tree/Core.hpp"
+#include "vorel/Data/Tree/Folds.hpp"
+#include "vorel/Data/Tree/Text.hpp"
 
 #include "kov/Trace/Kov/Util.hpp"
 
@@ -226,7 +227,7 @@ private:
     }
   }
 
-  std::deque<Node> nodes_;
+  std::vector<Node> nodes_;  // indices stay valid as it grows; no reference into it is kept
   std::vector<std::size_t> topRev_;
 };
 

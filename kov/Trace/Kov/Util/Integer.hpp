@@ -6,7 +6,8 @@
 // immutable GMP integer, so the common small counts cost no allocation (a tick file of many
 // counts reads without one allocation per count). It converts to and from mpz_class, the
 // house type of unbounded integers, without loss. Copying is cheap (at most one count
-// increment); every operation is thread-safe on shared values.
+// increment); every operation is thread-safe on shared values. This header names mpz_class
+// without defining it: code that makes or uses one includes <gmpxx.h>.
 
 #include <compare>
 #include <concepts>
@@ -16,8 +17,7 @@
 #include <string>
 #include <type_traits>
 
-#include <gmpxx.h>
-
+#include "zelbase/Internal/BigNumFwd.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace kov::Trace::Kov::Util {
@@ -34,7 +34,7 @@ public:
       if (v <= static_cast<I>(std::numeric_limits<std::int64_t>::max()))
         small_ = static_cast<std::int64_t>(v);
       else
-        setBig(mpzOfUnsigned(static_cast<std::uint64_t>(v)));
+        setBigUnsigned(static_cast<std::uint64_t>(v));
     }
   }
   Integer(const mpz_class& v);  // NOLINT: converts implicitly, like the integers
@@ -69,13 +69,17 @@ public:
   }
 
 private:
+  // The GMP value itself, so that only the library's code needs <gmpxx.h>.
   struct Big final : zelbase::RefCounted {
-    explicit Big(mpz_class x) : v(std::move(x)) {}
-    const mpz_class v;
+    explicit Big(const mpz_class& x);
+    ~Big();
+    Big(const Big&) = delete;
+    Big& operator=(const Big&) = delete;
+    mpz_t v;
   };
-  static mpz_class mpzOfUnsigned(std::uint64_t v);
   static int compare(const Integer& a, const Integer& b) noexcept;
-  void setBig(mpz_class v);
+  void setBig(const mpz_class& v);
+  void setBigUnsigned(std::uint64_t v);  // a value beyond 63 bits
 
   std::int64_t small_ = 0;  // the value, when big_ is null
   zelbase::Ref<const Big> big_;  // a value beyond 64 signed bits (never one that fits)

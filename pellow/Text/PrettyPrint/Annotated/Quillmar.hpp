@@ -22,8 +22,6 @@
 // Widths count code points of the UTF-8 text (`text`, `ptext`), or are given (`sizedText`,
 // `zeroWidthText`). Column arithmetic saturates at the ends of the 64-bit range.
 
-#include <gmpxx.h>
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -38,6 +36,7 @@
 #include <format>
 #endif
 
+#include "zelbase/Internal/BigNumFwd.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"

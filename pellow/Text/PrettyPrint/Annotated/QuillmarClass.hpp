@@ -10,8 +10,6 @@
 // integer type, mpz_class, float, double, mpq_class, std::vector, std::optional
 // ("Nothing"/"Just"), zelbase::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
 
-#include <gmpxx.h>
-
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -21,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "zelbase/BigNum.hpp"
+#include <gmpxx.h>
+
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Show.hpp"

@@ -8,10 +8,8 @@
 // Recursion: none; every function here makes a constant number of core calls (a list
 // combinator one per item, in a loop).
 
-#include <iterator>
-#include <gmpxx.h>
-
 #include <cstdint>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/BigNumFwd.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gmpxx.h>
+
 #include <functional>
 #include <random>
 #include <string>

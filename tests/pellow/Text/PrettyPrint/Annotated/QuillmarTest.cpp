@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gmpxx.h>
+
 #include <random>
 #include <string>
 #include <vector>

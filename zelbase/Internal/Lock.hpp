@@ -1,0 +1,75 @@
+#pragma once
+// The lock of the header-only layer's shared records (the pool's depot, the deferred
+// values' wait registry), in place of std::mutex: <mutex> costs every user of a container
+// about 1.8 k preprocessed lines, and these locks are held for a few instructions.
+//
+//   zelbase::detail::Lock        lock() / unlock() / try_lock(), constant-initialisable,
+//                                neither copied nor moved;
+//   zelbase::detail::LockGuard   holds a Lock for its scope.
+//
+// One 32-bit word: 0 free, 1 held, 2 held with a thread asleep on it (or about to sleep).
+// A thread that finds it held spins briefly with growing pauses, then sleeps on the word
+// with atomic wait (a futex on Linux) after marking it 2; an unlock that finds 2 wakes one
+// sleeper, which takes the lock as 2 again since others may still sleep. Acquire on taking,
+// release on giving back: what one holder wrote is seen by the next.
+
+#include <atomic>
+#include <cstdint>
+
+namespace zelbase::detail {
+
+class Lock {
+public:
+  constexpr Lock() noexcept = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+  [[nodiscard]] bool try_lock() noexcept {
+    std::uint32_t free = 0;
+    return word_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+
+  void lock() noexcept {
+    if (try_lock()) [[likely]]
+      return;
+    lockContended();
+  }
+
+  void unlock() noexcept {
+    if (word_.exchange(0, std::memory_order_release) == 2) word_.notify_one();
+  }
+
+private:
+  static void pause(unsigned n) noexcept {
+    for (unsigned i = 0; i < n; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      __asm__ __volatile__("yield");
+#endif
+    }
+  }
+
+  void lockContended() noexcept {
+    for (unsigned spin = 1; spin <= 64; spin *= 2) {
+      pause(spin);
+      if (word_.load(std::memory_order_relaxed) == 0 && try_lock()) return;
+    }
+    while (word_.exchange(2, std::memory_order_acquire) != 0) word_.wait(2, std::memory_order_relaxed);
+  }
+
+  std::atomic<std::uint32_t> word_{0};
+};
+
+class LockGuard {
+public:
+  explicit LockGuard(Lock& l) noexcept : lock_(l) { lock_.lock(); }
+  ~LockGuard() { lock_.unlock(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+  Lock& lock_;
+};
+
+}  // namespace zelbase::detail
