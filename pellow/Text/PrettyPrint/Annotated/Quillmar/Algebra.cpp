@@ -332,7 +332,7 @@ LDoc sepItems(bool g, const Items& ys) {
     DepthGuard guard;
     return sep1Text(g, *s, LDoc(*part), 0, rest);
   }
-  return onDoc(reduceL(LDoc(ys.head())), [g, rest](const DocRef& x) { return sep1Node(g, x, 0, rest); });
+  return onDoc(reduceL(LDoc(ys.head())), [g, rest = std::move(rest)](const DocRef& x) { return sep1Node(g, x, 0, rest); });
 }
 
 // reduceDoc (vcat ys), deferred.
@@ -549,11 +549,17 @@ DocRef nest(std::int64_t k, const DocRef& p) {
 }
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
-  Items ys = makeItems({nest(n, d2)});
+  // the one item is moved in (a list made from braces would copy it and count it twice)
+  std::vector<DocRef> one;
+  one.reserve(1);
+  one.push_back(nest(n, d2));
+  Items ys = makeItems(std::move(one));
   Recipe* r = recipe(Recipe::Kind::Hang);
   r->a = d1;
   r->items = ys.box;
-  return withRecipe(takeHead(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); })), r);
+  return withRecipe(
+      takeHead(onDoc(reduceL(LDoc(d1)), [ys = std::move(ys)](const DocRef& x) { return sep1Node(true, x, 0, ys); })),
+      r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {
