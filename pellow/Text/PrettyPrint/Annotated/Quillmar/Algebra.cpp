@@ -508,9 +508,10 @@ DocRef withRecipe(DocRef head, Recipe* r) {
   return DocRef(n);
 }
 
-// The top node of a deferred part, the part itself let go.
+// The top node of a deferred part, the part itself let go (a computed value is moved out,
+// so it is not counted again).
 DocRef takeHead(LDoc&& l) {
-  DocRef head = l.force();
+  DocRef head = std::move(l).force();
   l = LDoc();
   return head;
 }
