@@ -293,6 +293,17 @@ DocRef chainFrom(bool vertical, bool g, const Items& xs) {
   return vertical ? Above(LDoc(v[i]), false, std::move(r)) : Beside(LDoc(v[i]), g, std::move(r));
 }
 
+// onDoc(reduceL(LDoc(d)), k): a document with no join at its top is its own reduction, so
+// k takes it at once, without the ready cells around it (their counts are atomic).
+template <class K>
+LDoc onReduced(const DocRef& d, K&& k) {
+  if (!isBesideOrAbove(kindOf(d)) && tDepth < kDirectDepth) {
+    DepthGuard guard;
+    return k(d);
+  }
+  return onDoc(reduceL(LDoc(d)), std::forward<K>(k));
+}
+
 LDoc sep1Node(bool g, const DocRef& x, I64 k, const Items& ys);
 LDoc sepNBNode(bool g, const DocRef& x, I64 k, const Items& ys);
 LDoc fill1Node(bool g, const DocRef& x, I64 k, const Items& ys);
@@ -332,7 +343,7 @@ LDoc sepItems(bool g, const Items& ys) {
     DepthGuard guard;
     return sep1Text(g, *s, LDoc(*part), 0, rest);
   }
-  return onDoc(reduceL(LDoc(ys.head())), [g, rest](const DocRef& x) { return sep1Node(g, x, 0, rest); });
+  return onReduced(ys.head(), [g, rest = std::move(rest)](const DocRef& x) { return sep1Node(g, x, 0, rest); });
 }
 
 // reduceDoc (vcat ys), deferred.
@@ -387,7 +398,7 @@ LDoc fillItems(bool g, const Items& ys) {
     DepthGuard guard;
     return fill1Text(g, *s, LDoc(*part), 0, rest);
   }
-  return onDoc(reduceL(LDoc(ys.head())), [g, rest](const DocRef& x) { return fill1Node(g, x, 0, rest); });
+  return onReduced(ys.head(), [g, rest = std::move(rest)](const DocRef& x) { return fill1Node(g, x, 0, rest); });
 }
 
 LDoc fillDeferred(bool g, const Items& ys) {
@@ -497,9 +508,10 @@ DocRef withRecipe(DocRef head, Recipe* r) {
   return DocRef(n);
 }
 
-// The top node of a deferred part, the part itself let go.
+// The top node of a deferred part, the part itself let go (a computed value is moved out,
+// so it is not counted again).
 DocRef takeHead(LDoc&& l) {
-  DocRef head = l.force();
+  DocRef head = std::move(l).force();
   l = LDoc();
   return head;
 }
@@ -549,11 +561,17 @@ DocRef nest(std::int64_t k, const DocRef& p) {
 }
 
 DocRef hang(const DocRef& d1, std::int64_t n, const DocRef& d2) {
-  Items ys = makeItems({nest(n, d2)});
+  // the one item is moved in (a list made from braces would copy it and count it twice)
+  std::vector<DocRef> one;
+  one.reserve(1);
+  one.push_back(nest(n, d2));
+  Items ys = makeItems(std::move(one));
   Recipe* r = recipe(Recipe::Kind::Hang);
   r->a = d1;
   r->items = ys.box;
-  return withRecipe(takeHead(onDoc(reduceL(LDoc(d1)), [ys](const DocRef& x) { return sep1Node(true, x, 0, ys); })), r);
+  return withRecipe(
+      takeHead(onReduced(d1, [ys = std::move(ys)](const DocRef& x) { return sep1Node(true, x, 0, ys); })),
+      r);
 }
 
 DocRef bracket(const DocRef& open, const DocRef& p, const DocRef& close) {

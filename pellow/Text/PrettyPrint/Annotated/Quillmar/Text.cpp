@@ -68,10 +68,20 @@ void appendUtf8(char32_t c, std::string& out) {
 }
 
 std::int64_t codePoints(const std::string& s) noexcept {
-  std::int64_t n = 0;
-  for (unsigned char b : s)
-    if ((b & 0xC0) != 0x80) ++n;
-  return n;
+  // The bytes less those that continue a sequence (10xxxxxx), counted eight at a time: a
+  // byte's top bit is kept when its next bit is clear, and the kept bits are summed.
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::int64_t continuing = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t tops = (w & ~(w << 1) & 0x8080808080808080u) >> 7;
+    continuing += static_cast<std::int64_t>((tops * 0x0101010101010101u) >> 56);
+  }
+  for (; n > 0; ++p, --n)
+    if ((static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++continuing;
+  return static_cast<std::int64_t>(s.size()) - continuing;
 }
 
 void TextDetails::appendOther(std::string& out) const {

@@ -190,5 +190,31 @@ TEST(QuillmarTextItems, EndMarkersKeepTheirAnnotationsThroughCopies) {
   EXPECT_THROW((void)AD::AnnotStart().annotation(), zelbase::Error);
 }
 
+// The width of a text is its number of code points, whatever the length of the text and
+// wherever a sequence starts or ends (the count reads several bytes at a time).
+TEST(QuillmarTextItems, WidthCountsCodePointsOfEveryLengthAndPlacement) {
+  auto model = [](const std::string& s) {
+    std::int64_t n = 0;
+    for (unsigned char b : s) n += (b & 0xC0) != 0x80;
+    return n;
+  };
+  const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\x7F", "\xFF", "\xC0"};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::string s;
+    const int count = round % 23;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      s += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    SCOPED_TRACE(s.size());
+    EXPECT_EQ(Q::codePoints(s), model(s));
+    EXPECT_EQ(Q::render(Q::text(s)), s);
+  }
+  EXPECT_EQ(Q::codePoints(std::string(17, '\x80')), 0);
+  EXPECT_EQ(Q::codePoints(std::string(17, '\xBF') + "x"), 1);
+  EXPECT_EQ(Q::codePoints(std::string(16, '\xC0')), 16);
+}
+
 }  // namespace
 }  // namespace textitems
