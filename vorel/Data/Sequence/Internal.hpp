@@ -269,13 +269,13 @@ struct Node final : zelbase::RefCounted {
   [[nodiscard]] static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
     void* mem = arena.take(bytesFor(a...), alignof(Node));
     Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
-    n->inBlock_ = 1;
+    n->ends_[5] |= kInBlock;
     arena.placed();
     return n;
   }
   // The memory goes back where it came from: the global allocator or the node's block.
-  static void operator delete(Node* p, std::destroying_delete_t) noexcept {
-    const bool inBlock = p->inBlock_;
+  [[gnu::noinline]] static void operator delete(Node* p, std::destroying_delete_t) noexcept {
+    const bool inBlock = (p->ends_[5] & kInBlock) != 0;
     p->~Node();
     if (inBlock) detail::NodeArena::release(p);
     else
@@ -379,7 +379,7 @@ struct Node final : zelbase::RefCounted {
 
   // The element counts before the second and the third child of an inner node (the first
   // child's size, and the first two children's), when known: both are read when the node is
-  // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
+  // built from evaluated children whose two sizes sum below 2^23, and are 0 otherwise (a child
   // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
   bool hasChildEnds() const noexcept { return childEnd0() != 0; }
   // Both ends in one word: the first in the low 24 bits, the second above; 0 when unknown.
@@ -387,11 +387,11 @@ struct Node final : zelbase::RefCounted {
     if constexpr (std::endian::native == std::endian::little) {
       std::uint64_t v = 0;
       std::memcpy(&v, ends_, sizeof ends_);
-      return v;
+      return v & kEndsMask;
     } else {
       std::uint64_t v = 0;
       for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
-      return v;
+      return v & kEndsMask;
     }
   }
   ChildEnds childEnds() const noexcept { return {childEnd0(), childEnd1()}; }
@@ -399,8 +399,7 @@ struct Node final : zelbase::RefCounted {
   std::int64_t childEnd1() const noexcept { return static_cast<std::int64_t>(packedEnds() >> 24); }
 
   std::int64_t size;
-  std::uint8_t arity : 7;  // 2 (Node2) or 3 (Node3)
-  std::uint8_t inBlock_ : 1 = 0;  // carved from a builder's block (see detail::NodeArena)
+  std::uint8_t arity;  // 2 (Node2) or 3 (Node3)
   std::uint8_t leaf;  // kInnerNode, or (a leaf: the children are elements) kCellLeaf or kValueLeaf
 
 private:
@@ -427,7 +426,7 @@ private:
   }
   void setChildEnds(ChildEnds e) noexcept {
     const std::uint64_t a = static_cast<std::uint64_t>(e.e0), ab = static_cast<std::uint64_t>(e.e1);
-    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 24)) return;
+    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 23)) return;
     const std::uint64_t packed = a | ab << 24;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(ends_, &packed, sizeof ends_);
@@ -458,6 +457,10 @@ private:
     return innerBytes(3);
   }
 
+  // The top bit of the last byte of the ends tells a node carved from a builder's block (see
+  // detail::NodeArena); the second end is therefore kept below 2^23.
+  static constexpr std::uint8_t kInBlock = 0x80;
+  static constexpr std::uint64_t kEndsMask = (std::uint64_t{1} << 47) - 1;
   std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
 
 public:

@@ -208,6 +208,35 @@ TEST(SequenceBuilderBlocks, FailingAllocationLeaksNothing) {
   }
 }
 
+// A node carved from a block marks it beside its kept child ends; the mark never shows in
+// the ends, which are kept while their sum stays below 2^23.
+TEST(SequenceBuilderBlocks, BlockMarkLeavesKeptEndsIntact) {
+  using N = S::Node<int>;
+  using NI = S::NodeItem<int>;
+  const NI leaf(S::NodeRef<int>(N::make(3, S::Elem<int>(1), S::Elem<int>(2), S::Elem<int>(3))));
+  struct Row {
+    std::int64_t e0, e1;
+    bool kept;
+  };
+  const Row rows[] = {{1, 2, true}, {3, 6, true}, {(1 << 22), (1 << 23) - 1, true}, {(1 << 22), (1 << 23), false}, {(1 << 23) - 2, (1 << 23) - 1, true}, {5, 5, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.e1);
+    S::detail::NodeArena arena;
+    const S::NodeRef<int> loose(N::make(r.e1 + 3, S::ChildEnds{r.e0, r.e1}, leaf, leaf, leaf));
+    const S::NodeRef<int> carved(N::makeIn(arena, r.e1 + 3, S::ChildEnds{r.e0, r.e1}, leaf, leaf, leaf));
+    for (const N* n : {loose.get(), carved.get()}) {
+      EXPECT_EQ(n->hasChildEnds(), r.kept);
+      EXPECT_EQ(n->childEnd0(), r.kept ? r.e0 : 0);
+      EXPECT_EQ(n->childEnd1(), r.kept ? r.e1 : 0);
+      EXPECT_EQ(n->packedEnds() >> 47, 0u);
+    }
+    // A leaf carved from a block has no kept ends.
+    const S::NodeRef<int> carvedLeaf(N::makeIn(arena, 2, S::Elem<int>(4), S::Elem<int>(5)));
+    EXPECT_FALSE(carvedLeaf->hasChildEnds());
+    EXPECT_EQ(carvedLeaf->packedEnds(), 0u);
+  }
+}
+
 // The other builders of whole trees (drawn from a step) give the same trees as fromList.
 TEST(SequenceBuilderBlocks, DrawnTreesMatchListTrees) {
   for (int n : {0, 1, 7, 16, 100, 2000}) {
@@ -216,7 +245,8 @@ TEST(SequenceBuilderBlocks, DrawnTreesMatchListTrees) {
     const Sq a = S::fromListN(n, v);
     EXPECT_TRUE(S::valid(a));
     EXPECT_EQ(elems(a), v);
-    const Sq b = S::iterateN<int>(n, [](int x) { return x + 1; }, 0);
+    const Sq b = S::iterateN<int>(
+        n, [](int x) { return x + 1; }, 0);
     EXPECT_EQ(elems(b), v);
   }
 }
