@@ -99,6 +99,151 @@ namespace detail {
 // The memory of a node of `bytes` bytes (a node takes only the room its children need). Not
 // inlined: the compiler then does not hold the node's members against the size allocated.
 [[gnu::noinline]] inline void* nodeMemory(std::size_t bytes) { return ::operator new(bytes); }
+
+// The nodes a builder makes together (fromList and the other builders of whole trees) are
+// carved in order from shared blocks instead of one allocation each. A block starts with the
+// number of its nodes still alive; each node in a block is preceded by a word naming its
+// block. Each node keeps its own count for sharing and gives its block one: the block goes
+// back to the system when its last node is destroyed, on whichever thread that happens. A
+// walk over a built tree then reads its leaves in order from a few blocks.
+//
+// While a block is being filled its count holds a large bias for the builder instead of a
+// count per node placed (no atomic step per node); the builder trades the bias for the
+// number placed when it closes the block. Nodes destroyed meanwhile (a builder that throws)
+// take their count off the bias.
+struct NodeBlock {
+  std::atomic<std::size_t> live;
+  std::size_t bytes;
+};
+
+// Freed blocks of the largest size wait in a list per thread (up to kKeep of them) for the
+// next builder on that thread: a tree built and dropped again and again then reuses memory
+// already paged in rather than returning it to the system and faulting it in afresh. The
+// list is trivially destructible; a guard frees it when the thread ends, and later frees on
+// that thread go straight back to the system.
+struct BlockCache {
+  static constexpr std::size_t kKeep = 512;
+  void* head;
+  std::size_t count;
+  bool guarded;
+  bool gone;
+};
+[[nodiscard]] inline BlockCache& blockCache() noexcept {
+  thread_local constinit BlockCache cache{};
+  return cache;
+}
+struct BlockCacheGuard {
+  ~BlockCacheGuard() {
+    BlockCache& c = blockCache();
+    while (c.head) {
+      void* next;
+      std::memcpy(&next, c.head, sizeof next);
+      ::operator delete(c.head);
+      c.head = next;
+    }
+    c.count = 0;
+    c.gone = true;
+  }
+};
+[[gnu::noinline]] inline void guardBlockCache() {
+  thread_local BlockCacheGuard guard;
+  (void)guard;
+  blockCache().guarded = true;
+}
+
+class NodeArena {
+public:
+  // `hint`: about the bytes the builder will place (0 when not known); the first blocks are
+  // sized by it, so a small tree takes one small block.
+  explicit NodeArena(std::size_t hint = 0) noexcept : hint_(hint) {}
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena() { close(); }
+
+  // Room for a node of `bytes` bytes aligned to `align`, the word before it naming its block.
+  // The node counts once `placed()` is called after its construction succeeded.
+  [[nodiscard]] void* take(std::size_t bytes, std::size_t align) {
+    if (void* p = carve(bytes, align)) return p;
+    grow(bytes + align + sizeof(NodeBlock*));
+    return carve(bytes, align);
+  }
+  void placed() noexcept { ++placed_; }
+
+  // Gives back the count a node held on its block (the node destroyed already).
+  static void release(void* node) noexcept {
+    NodeBlock* b;
+    std::memcpy(&b, static_cast<char*>(node) - sizeof b, sizeof b);
+    if (b->live.load(std::memory_order_acquire) == 1 || b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free(b);
+  }
+
+  static constexpr std::size_t kBias = std::size_t{1} << 62;
+  static constexpr std::size_t kMinBlock = 512;
+  static constexpr std::size_t kMaxBlock = 16384;
+
+private:
+  void* carve(std::size_t bytes, std::size_t align) noexcept {
+    if (!block_) return nullptr;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(cur_) + sizeof(NodeBlock*) + align - 1) & ~(align - 1);
+    if (at + bytes > reinterpret_cast<std::uintptr_t>(end_)) return nullptr;
+    char* p = reinterpret_cast<char*>(at);
+    std::memcpy(p - sizeof block_, &block_, sizeof block_);
+    cur_ = p + bytes;
+    return p;
+  }
+  void grow(std::size_t need) {
+    std::size_t want = hint_ > kMaxBlock ? kMaxBlock : hint_ < kMinBlock ? kMinBlock
+                                                                         : hint_;
+    if (want < need + sizeof(NodeBlock)) want = need + sizeof(NodeBlock);
+    BlockCache& c = blockCache();
+    void* mem;
+    if (want == kMaxBlock && c.head) {
+      mem = c.head;
+      std::memcpy(&c.head, mem, sizeof c.head);
+      --c.count;
+    } else {
+      mem = ::operator new(want);
+    }
+    close();
+    hint_ = hint_ > want ? hint_ - want : 0;
+    block_ = ::new (mem) NodeBlock{{kBias}, want};
+    cur_ = static_cast<char*>(mem) + sizeof(NodeBlock);
+    end_ = static_cast<char*>(mem) + want;
+  }
+  // Trades the builder's bias for the nodes placed in the current block.
+  void close() noexcept {
+    if (!block_) return;
+    const std::size_t drop = kBias - placed_;
+    if (block_->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) free(block_);
+    block_ = nullptr;
+    placed_ = 0;
+  }
+  static void free(NodeBlock* b) noexcept {
+    const std::size_t bytes = b->bytes;
+    b->~NodeBlock();
+    BlockCache& c = blockCache();
+    if (bytes == kMaxBlock && c.count < BlockCache::kKeep && !c.gone) {
+      if (!c.guarded) {
+        try {
+          guardBlockCache();
+        } catch (...) {
+          ::operator delete(static_cast<void*>(b));
+          return;
+        }
+      }
+      std::memcpy(static_cast<void*>(b), &c.head, sizeof c.head);
+      c.head = b;
+      ++c.count;
+      return;
+    }
+    ::operator delete(static_cast<void*>(b));
+  }
+
+  NodeBlock* block_ = nullptr;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t placed_ = 0;
+  std::size_t hint_;
+};
 }  // namespace detail
 
 // A node of any level below the top: its cached size and two or three children. A node is
@@ -119,7 +264,23 @@ struct Node final : zelbase::RefCounted {
       throw;
     }
   }
-  static void operator delete(void* p) noexcept { ::operator delete(p); }
+  // A new node as make does, in the builder's blocks.
+  template <class... A>
+  [[nodiscard]] static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
+    void* mem = arena.take(bytesFor(a...), alignof(Node));
+    Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
+    n->ends_[5] |= kInBlock;
+    arena.placed();
+    return n;
+  }
+  // The memory goes back where it came from: the global allocator or the node's block.
+  [[gnu::noinline]] static void operator delete(Node* p, std::destroying_delete_t) noexcept {
+    const bool inBlock = (p->ends_[5] & kInBlock) != 0;
+    p->~Node();
+    if (inBlock) detail::NodeArena::release(p);
+    else
+      ::operator delete(static_cast<void*>(p));
+  }
 
   Node(std::int64_t s, Elem<T> a, Elem<T> b) : size(s), arity(2), leaf(kCellLeaf) {
     if constexpr (unboxedLeaves<T>) {
@@ -130,8 +291,7 @@ struct Node final : zelbase::RefCounted {
         return;
       }
     }
-    new (&u.e[0]) Elem<T>(std::move(a));
-    new (&u.e[1]) Elem<T>(std::move(b));
+    place(u.e, std::move(a), std::move(b));
   }
   Node(std::int64_t s, Elem<T> a, Elem<T> b, Elem<T> c) : size(s), arity(3), leaf(kCellLeaf) {
     if constexpr (unboxedLeaves<T>) {
@@ -143,9 +303,7 @@ struct Node final : zelbase::RefCounted {
         return;
       }
     }
-    new (&u.e[0]) Elem<T>(std::move(a));
-    new (&u.e[1]) Elem<T>(std::move(b));
-    new (&u.e[2]) Elem<T>(std::move(c));
+    place(u.e, std::move(a), std::move(b), std::move(c));
   }
   Node(std::int64_t s, NodeItem<T> a, NodeItem<T> b) : size(s), arity(2), leaf(kInnerNode) {
     new (&u.n[0]) NodeItem<T>(std::move(a));
@@ -172,11 +330,25 @@ struct Node final : zelbase::RefCounted {
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+  // A leaf of values made straight from three ready values.
+  struct Values {};
+  Node(std::int64_t s, Values, const Value& a, const Value& b, const Value& c) noexcept
+      requires(unboxedLeaves<T>)
+      : size(s), arity(3), leaf(kValueLeaf) {
+    new (&u.v[0]) Value(a);
+    new (&u.v[1]) Value(b);
+    new (&u.v[2]) Value(c);
+  }
   ~Node() {
-    for (int i = 0; i < arity; ++i) {
-      if (leaf == kCellLeaf) u.e[i].~Elem<T>();
-      else if (leaf == kInnerNode)
+    if (leaf == kCellLeaf) {
+      for (int i = 0; i < arity; ++i) u.e[i].~Elem<T>();
+    } else if (leaf == kInnerNode) {
+      // A child held here only is destroyed at once, without the release queue: the
+      // recursion goes down the nesting of nodes, which is bounded by the tree's height.
+      for (int i = 0; i < arity; ++i) {
+        if (u.n[i].isReady()) dropChild(std::move(u.n[i]).force());
         u.n[i].~NodeItem<T>();
+      }
     }
   }
 
@@ -207,7 +379,7 @@ struct Node final : zelbase::RefCounted {
 
   // The element counts before the second and the third child of an inner node (the first
   // child's size, and the first two children's), when known: both are read when the node is
-  // built from evaluated children whose sizes fit in 24 bits, and are 0 otherwise (a child
+  // built from evaluated children whose two sizes sum below 2^23, and are 0 otherwise (a child
   // counts at least 1). They live in the bytes after `leaf`, so a node keeps its size.
   bool hasChildEnds() const noexcept { return childEnd0() != 0; }
   // Both ends in one word: the first in the low 24 bits, the second above; 0 when unknown.
@@ -218,11 +390,11 @@ struct Node final : zelbase::RefCounted {
       std::uint16_t hi;
       std::memcpy(&lo, ends_, sizeof lo);
       std::memcpy(&hi, ends_ + sizeof lo, sizeof hi);
-      return lo | std::uint64_t{hi} << 32;
+      return (lo | std::uint64_t{hi} << 32) & kEndsMask;
     } else {
       std::uint64_t v = 0;
       for (int k = 0; k < 6; ++k) v |= std::uint64_t{ends_[k]} << (8 * k);
-      return v;
+      return v & kEndsMask;
     }
   }
   ChildEnds childEnds() const noexcept { return {childEnd0(), childEnd1()}; }
@@ -234,6 +406,21 @@ struct Node final : zelbase::RefCounted {
   std::uint8_t leaf;  // kInnerNode, or (a leaf: the children are elements) kCellLeaf or kValueLeaf
 
 private:
+  // Builds the children in order; when one throws (an element whose move throws), those
+  // already built are destroyed, as the node's destructor will not run.
+  template <class X, class... A>
+  static void place(X* at, A&&... a) {
+    int k = 0;
+    try {
+      ((::new (static_cast<void*>(at + k)) X(std::forward<A>(a)), ++k), ...);
+    } catch (...) {
+      while (k > 0) at[--k].~X();
+      throw;
+    }
+  }
+  static void dropChild(NodeRef<T> r) noexcept {
+    if (r && r->soleReference()) delete const_cast<Node*>(r.release());
+  }
   // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
   void noteChildSizes() noexcept {
     if (!u.n[0].isReady() || !u.n[1].isReady()) return;
@@ -242,7 +429,7 @@ private:
   }
   void setChildEnds(ChildEnds e) noexcept {
     const std::uint64_t a = static_cast<std::uint64_t>(e.e0), ab = static_cast<std::uint64_t>(e.e1);
-    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 24)) return;
+    if (a == 0 || a >= ab || ab >= (std::uint64_t{1} << 23)) return;
     const std::uint64_t packed = a | ab << 24;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(ends_, &packed, sizeof ends_);
@@ -265,6 +452,7 @@ private:
   static std::size_t bytesFor(const Elem<T>& a, const Elem<T>& b, const Elem<T>& c) noexcept {
     return leafBytes(3, unboxedLeaves<T> && a.isReady() && b.isReady() && c.isReady());
   }
+  static std::size_t bytesFor(Values, const Value&, const Value&, const Value&) noexcept { return leafBytes(3, true); }
   static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
   static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(3); }
   static std::size_t bytesFor(ChildEnds, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
@@ -272,6 +460,10 @@ private:
     return innerBytes(3);
   }
 
+  // The top bit of the last byte of the ends tells a node carved from a builder's block (see
+  // detail::NodeArena); the second end is therefore kept below 2^23.
+  static constexpr std::uint8_t kInBlock = 0x80;
+  static constexpr std::uint64_t kEndsMask = (std::uint64_t{1} << 47) - 1;
   std::uint8_t ends_[6] = {0, 0, 0, 0, 0, 0};
 
 public:

@@ -40,14 +40,14 @@ S::NodeRef<int> inner(const std::vector<std::int64_t>& sizes, bool kept) {
 
 TEST(SequenceDescent, ChildChoiceMatchesRunningSums) {
   const std::vector<std::vector<std::int64_t>> rows = {
-      {1, 1}, {1, 2}, {2, 1}, {3, 3}, {1, 1, 1}, {2, 3, 2}, {3, 3, 3}, {5, 1, 7}, {1, 9, 1}, {7, 7, 1}, {(1 << 24) - 2, 1, 1},  // the second end just fits
-      {(1 << 24) - 1, 1, 1},  // the second end does not: nothing kept
-      {(1 << 23), (1 << 23), 3},  // nor here
+      {1, 1}, {1, 2}, {2, 1}, {3, 3}, {1, 1, 1}, {2, 3, 2}, {3, 3, 3}, {5, 1, 7}, {1, 9, 1}, {7, 7, 1}, {(1 << 23) - 2, 1, 1},  // the second end just fits
+      {(1 << 23) - 1, 1, 1},  // the second end does not: nothing kept
+      {(1 << 22), (1 << 22), 3},  // nor here
   };
   for (const auto& sizes : rows) {
     for (bool kept : {true, false}) {
       const S::NodeRef<int> n = inner(sizes, kept);
-      const bool fits = sizes[0] + sizes[1] < (std::int64_t{1} << 24);
+      const bool fits = sizes[0] + sizes[1] < (std::int64_t{1} << 23);
       EXPECT_EQ(n->hasChildEnds(), kept && fits);
       std::int64_t total = 0;
       for (std::int64_t s : sizes) total += s;

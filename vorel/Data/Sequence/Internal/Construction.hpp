@@ -59,6 +59,21 @@ template <class T, class Item>
 NodeItem<T> node2Sized(std::int64_t size, Item a, Item b) {
   return NodeItem<T>(NodeRef<T>(Node<T>::make(size, std::move(a), std::move(b))));
 }
+// The same, carved from a builder's blocks.
+template <class T, class... A>
+NodeItem<T> nodeIn(NodeArena& arena, std::int64_t size, A&&... a) {
+  return NodeItem<T>(NodeRef<T>(Node<T>::makeIn(arena, size, std::forward<A>(a)...), zelbase::freshNode));
+}
+
+// The bytes a builder of n elements places, about: n/3 leaves and n/6 inner nodes, each
+// with the word naming its block (the blocks of a small tree are then sized to fit it).
+template <class T>
+std::size_t builtBytes(std::int64_t n) noexcept {
+  const std::size_t leaf = sizeof(Node<T>) - sizeof(typename Node<T>::U) +
+                           3 * (unboxedLeaves<T> ? sizeof(typename Node<T>::Value) : sizeof(Elem<T>));
+  const std::size_t u = n < 0 ? 0 : static_cast<std::size_t>(n);
+  return u / 3 * (leaf + 2 * sizeof(void*)) + u / 6 * (sizeof(Node<T>) + sizeof(void*));
+}
 
 // The items of one level of `fromList` by position: elements come from the element source
 // get(k) (random access); every node of the result is a complete Node3 tree over consecutive
@@ -67,21 +82,31 @@ NodeItem<T> node2Sized(std::int64_t size, Item a, Item b) {
 template <class T, class Get>
 struct ListItems {
   Get* get;
+  NodeArena* arena;
+  // Elements given as values (not cells) go straight into a leaf of values.
+  static constexpr bool values = unboxedLeaves<T> && std::is_same_v<std::remove_cvref_t<std::invoke_result_t<Get&, std::int64_t>>, T>;
+  Elem<T> elem(std::int64_t p) const { return Elem<T>((*get)(p)); }
   NodeItem<T> node(std::int64_t p, std::int64_t s) const {
     if (s == 3) {
-      Elem<T> a = (*get)(p);
-      Elem<T> b = (*get)(p + 1);
-      return node3Sized<T, Elem<T>>(3, std::move(a), std::move(b), (*get)(p + 2));
+      if constexpr (values) {
+        return nodeIn<T>(*arena, 3, typename Node<T>::Values{}, (*get)(p), (*get)(p + 1), (*get)(p + 2));
+      } else {
+        Elem<T> a = elem(p);
+        Elem<T> b = elem(p + 1);
+        Elem<T> c = elem(p + 2);
+        return nodeIn<T>(*arena, 3, std::move(a), std::move(b), std::move(c));
+      }
     }
     const std::int64_t c = s / 3;
     NodeItem<T> a = node(p, c);
     NodeItem<T> b = node(p + c, c);
-    return node3Sized<T, NodeItem<T>>(s, std::move(a), std::move(b), node(p + 2 * c, c));
+    NodeItem<T> d = node(p + 2 * c, c);
+    return nodeIn<T>(*arena, s, ChildEnds{c, 2 * c}, std::move(a), std::move(b), std::move(d));
   }
   // Item i of a level whose items have size s and whose first item starts at element off.
   template <class Item>
   Item item(std::int64_t off, std::int64_t s, std::int64_t i) const {
-    if constexpr (isElemLevel<T, Item>) return (*get)(off + i);
+    if constexpr (isElemLevel<T, Item>) return elem(off + i);
     else
       return node(off + i * s, s);
   }
@@ -147,7 +172,8 @@ FingerTree<T, Item> listTree(const ListItems<T, Get>& src, std::int64_t off, std
 
 template <class T, class Get>
 ElemTree<T> listElemTree(Get get, std::int64_t n) {
-  ListItems<T, Get> src{&get};
+  NodeArena arena(builtBytes<T>(n));
+  ListItems<T, Get> src{&get, &arena};
   return listTree<T, Elem<T>>(src, 0, n, 1);
 }
 
@@ -181,7 +207,7 @@ template <zelbase::InputRange R>
   if constexpr (zelbase::RandomAccessRange<R> && zelbase::SizedRange<R>) {
     const std::int64_t n = detail::rangeLength(std::ranges::size(r), where);
     auto first = std::ranges::begin(r);
-    return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) { return Elem<T>(first[i]); }, n));
+    return Seq<T>(detail::listElemTree<T>([&first](std::int64_t i) -> decltype(auto) { return first[i]; }, n));
   } else {
     std::vector<Elem<T>> xs = detail::elemsOf<T>(std::forward<R>(r));
     return Seq<T>(detail::listElemTree<T>([&xs](std::int64_t i) { return std::move(xs[static_cast<std::size_t>(i)]); },
@@ -339,40 +365,36 @@ namespace detail {
 
 // A node of size s drawn from an element step: three draws per Node3, left to right.
 template <class T, class Step>
-NodeItem<T> drawNode(Step& step, std::int64_t s) {
+NodeItem<T> drawNode(NodeArena& arena, Step& step, std::int64_t s) {
   if (s == 3) {
     Elem<T> a = step();
     Elem<T> b = step();
     Elem<T> c = step();
-    return node3Sized<T, Elem<T>>(3, std::move(a), std::move(b), std::move(c));
+    return nodeIn<T>(arena, 3, std::move(a), std::move(b), std::move(c));
   }
   const std::int64_t cs = s / 3;
-  NodeItem<T> a = drawNode<T>(step, cs);
-  NodeItem<T> b = drawNode<T>(step, cs);
-  NodeItem<T> c = drawNode<T>(step, cs);
-  return node3Sized<T, NodeItem<T>>(s, std::move(a), std::move(b), std::move(c));
+  NodeItem<T> a = drawNode<T>(arena, step, cs);
+  NodeItem<T> b = drawNode<T>(arena, step, cs);
+  NodeItem<T> c = drawNode<T>(arena, step, cs);
+  return nodeIn<T>(arena, s, ChildEnds{cs, wrapMul(2, cs)}, std::move(a), std::move(b), std::move(c));
 }
 template <class T, class Item, class Step>
-Item drawItem(Step& step, std::int64_t s) {
+Item drawItem(NodeArena& arena, Step& step, std::int64_t s) {
   if constexpr (isElemLevel<T, Item>) return step();
   else
-    return drawNode<T>(step, s);
+    return drawNode<T>(arena, step, s);
 }
 
-}  // namespace detail
-
-// The state-passing form: the items drawn in position order (prefix, middle at once,
-// suffix), `step()` giving the next element slot. Built completely before it returns.
 template <class T, class Item, class Step>
-[[nodiscard]] FingerTree<T, Item> drawTree(std::int64_t n, std::int64_t s, Step& step) {
+FingerTree<T, Item> drawTreeIn(NodeArena& arena, std::int64_t n, std::int64_t s, Step& step) {
   auto digit = [&](int count) {
     Digit<Item> d;
-    for (int i = 0; i < count; ++i) d.push(detail::drawItem<T, Item>(step, s));
+    for (int i = 0; i < count; ++i) d.push(drawItem<T, Item>(arena, step, s));
     return d;
   };
   if (n <= 0) return {};
-  if (n == 1) return single<T, Item>(detail::drawItem<T, Item>(step, s));
-  const std::int64_t size = detail::wrapMul(n, s);
+  if (n == 1) return single<T, Item>(drawItem<T, Item>(arena, step, s));
+  const std::int64_t size = wrapMul(n, s);
   if (n <= 6) {
     int np = static_cast<int>((n + 1) / 2);
     Digit<Item> pr = digit(np);
@@ -383,9 +405,20 @@ template <class T, class Item, class Step>
   const int np = r == 1 ? 2 : 3;
   const int ns = r == 0 ? 3 : 2;
   Digit<Item> pr = digit(np);
-  NodeTree<T> mid = drawTree<T, NodeItem<T>>((n - np - ns) / 3, detail::wrapMul(3, s), step);
+  NodeTree<T> mid = drawTreeIn<T, NodeItem<T>>(arena, (n - np - ns) / 3, wrapMul(3, s), step);
   Digit<Item> sf = digit(ns);
   return deep<T, Item>(size, std::move(pr), LazyNodeTree<T>(std::move(mid)), std::move(sf));
+}
+
+}  // namespace detail
+
+// The state-passing form: the items drawn in position order (prefix, middle at once,
+// suffix), `step()` giving the next element slot. Built completely before it returns; the
+// nodes are carved from the builder's blocks.
+template <class T, class Item, class Step>
+[[nodiscard]] FingerTree<T, Item> drawTree(std::int64_t n, std::int64_t s, Step& step) {
+  detail::NodeArena arena(detail::builtBytes<T>(detail::wrapMul(n, s)));
+  return detail::drawTreeIn<T, Item>(arena, n, s, step);
 }
 
 // The generic form: an action of an applicative context producing the tree of n items of

@@ -324,23 +324,25 @@ namespace detail {
 // f(const Elem<T>&) -> bool (false stops); true when the walk ran to the end.
 template <class T, class F>
 bool nodeEachL(const Node<T>& n, F& f) {
+  const int k = n.arity;  // read once: f may write memory the node could alias
   if (n.leaf) {
-    for (int i = 0; i < n.arity; ++i)
+    for (int i = 0; i < k; ++i)
       if (!f(n.elem(i))) return false;
     return true;
   }
-  for (int i = 0; i < n.arity; ++i)
+  for (int i = 0; i < k; ++i)
     if (!nodeEachL(*n.u.n[i].force(), f)) return false;
   return true;
 }
 template <class T, class F>
 bool nodeEachR(const Node<T>& n, F& f) {
+  const int k = n.arity;
   if (n.leaf) {
-    for (int i = n.arity - 1; i >= 0; --i)
+    for (int i = k - 1; i >= 0; --i)
       if (!f(n.elem(i))) return false;
     return true;
   }
-  for (int i = n.arity - 1; i >= 0; --i)
+  for (int i = k - 1; i >= 0; --i)
     if (!nodeEachR(*n.u.n[i].force(), f)) return false;
   return true;
 }
