@@ -25,31 +25,48 @@ namespace vorel::Data::IntSet::Internal {
 [[nodiscard]] IntSet singleton(Key x);
 [[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
 [[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
-// The descent reads a Bin's tag and both children at once and selects the child without a
-// branch (a conditional move): inside a subtree k's mask bit is set exactly when k is at
-// least the tag (the prefix with the mask bit set, nothing below), so one comparison with
-// the tag gives the side, and one load per level is on the path, as in the ordered set.
+// The descent reads a Bin's tag and the first words of both children at once and selects
+// the child without a branch (a conditional move): inside a subtree k's mask bit is set
+// exactly when k is at least the tag (the prefix with the mask bit set, nothing below), so
+// one comparison with the tag gives the side, and one load per level is on the path, as in
+// the ordered set. The chosen child's first word is a leaf's tag (odd) or the next Bin;
+// the leaf's bitmap is read once, at the end, from the slot chosen beside it.
 // Below the root the prefixes are not tested: a key outside a subtree reaches a leaf of
 // another prefix, which answers false as well. The root's prefix is tested once, so keys
 // beyond the set's range stop there.
 namespace detail {
-[[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
+[[nodiscard]] inline bool memberN(std::uint64_t k, NodeView n) noexcept {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
   if (!n) return false;
-  std::uint64_t tag = n->tag;
-  if ((tag & 1) == 0) {
+  std::uint64_t tag = 0;
+  std::uint64_t bits = 0;
+  if (n.isTip()) {
+    tag = n.leafWords()[0];
+    bits = n.leafWords()[1];
+  } else {
+    const BinNode* b = n.bin();
+    tag = b->tag;
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) [[unlikely]]
       return false;
-    do {
-      const auto* b = static_cast<const BinNode*>(n);
-      n = KS::stepPast(k, tag, b->kids[0].get(), b->kids[1].get());
-      tag = n->tag;
-    } while ((tag & 1) == 0);
+    const NodeRef* slot = nullptr;
+    for (;;) {
+      const auto* l = reinterpret_cast<const unsigned char*>(b->kids[0].first());
+      const auto* r = reinterpret_cast<const unsigned char*>(b->kids[1].first());
+      slot = KS::stepPast(k, tag, &b->kids[0], &b->kids[1]);
+      const std::uint64_t w = reinterpret_cast<std::uint64_t>(KS::stepPast(k, tag, l, r));
+      if ((w & 1) != 0) {
+        tag = w;
+        break;
+      }
+      b = reinterpret_cast<const BinNode*>(w);
+      tag = b->tag;
+    }
+    bits = slot->leafBits();
   }
-  // Both tests without a branch: the leaf's bitmap is there to read either way.
+  // Both tests without a branch.
   return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
-                           static_cast<unsigned>((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1));
+                           static_cast<unsigned>((bits >> (k & 63)) & 1));
 }
 }  // namespace detail
 [[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept { return detail::memberN(detail::u(x), s.node()); }
