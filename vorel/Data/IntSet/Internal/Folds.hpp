@@ -87,13 +87,19 @@ public:
       rootBits_ = root.bitmap();
     } else {
       root_ = root.bin();
+      rootSwaps_ = s(root_->mask()) < 0;
     }
-    if (!atEnd) enter(true);
+    if (!atEnd) enter<true>();
   }
 
   Key operator*() const noexcept { return s(leafPrefix_ + static_cast<std::uint64_t>(bit_)); }
   Iterator& operator++() {
-    settle(true);
+    // The bits above the current one (none above bit 63).
+    if (const std::uint64_t w = leafBits_ & (~std::uint64_t{1} << bit_)) {
+      bit_ = indexOfLowest(w);
+    } else {
+      nextLeaf<true>();
+    }
     return *this;
   }
   Iterator operator++(int) {
@@ -103,9 +109,11 @@ public:
   }
   Iterator& operator--() {
     if (!at_) {
-      enter(false);
+      enter<false>();
+    } else if (const std::uint64_t w = leafBits_ & ((std::uint64_t{1} << bit_) - 1)) {
+      bit_ = indexOfHighest(w);
     } else {
-      settle(false);
+      nextLeaf<false>();
     }
     return *this;
   }
@@ -120,73 +128,81 @@ public:
   }
 
 private:
-  // A trie built by the set's operations has at most 58 inner levels; one put together
-  // through the raw constructors is checked instead of overrunning the path.
-  void push(const BinNode* b, bool second) {
-    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
-    path_[static_cast<std::size_t>(depth_)] = b;
-    second_[static_cast<std::size_t>(depth_)] = second;
-    ++depth_;
-  }
-  // The child of the inner node at level i that comes second (or first) in signed order.
-  NodeView child(int i, bool second) const noexcept {
-    const BinNode* n = path_[static_cast<std::size_t>(i)];
-    const bool right = (i == 0 && s(n->mask()) < 0) ? !second : second;
-    return NodeView(n->kids[right]);
-  }
-  // Down from c to its first (forwards) or last leaf, which becomes the current one.
-  void descend(NodeView c, bool forwards) {
-    while (!c.isTip()) {
-      push(c.bin(), !forwards);
-      c = child(depth_ - 1, !forwards);
+  // Down from the Bin b at level d to its first (forwards) or last leaf, which becomes the
+  // current one. A trie built by the set's operations has at most 58 inner levels; one put
+  // together through the raw constructors is checked instead of overrunning the path.
+  template <bool Forwards>
+  void descend(const BinNode* b, int d) {
+    for (;;) {
+      if (static_cast<std::size_t>(d) == path_.size()) [[unlikely]]
+        zelbase::raise("IntSet: trie deeper than 64 levels");
+      path_[static_cast<std::size_t>(d)] = b;
+      second_[static_cast<std::size_t>(d)] = !Forwards;
+      // Below a root whose mask is the sign bit the right child comes first.
+      const bool right = (d == 0 && rootSwaps_) == Forwards;
+      ++d;
+      if (takeLeaf(b->kids[right], d)) return;
+      b = b->kids[right].bin();
     }
-    leafPrefix_ = c.prefix();
-    leafBits_ = c.bitmap();
-    bit_ = forwards ? -1 : 64;
+  }
+  // The child in slot, at level d, becomes the current leaf if it is one.
+  bool takeLeaf(const NodeRef& slot, int d) noexcept {
+    const std::uint64_t a = slot.first();
+    if ((a & 1) == 0) return false;
+    leafPrefix_ = a - 1;
+    leafBits_ = slot.leafBits();
+    depth_ = d;
+    return true;
+  }
+  // At the first key from the current leaf on (or before it, backwards); on to the
+  // following leaf when it has none (a hand-built leaf may have none at all).
+  template <bool Forwards>
+  void settle() {
+    while (leafBits_ == 0) {
+      if (!climb<Forwards>()) return;
+    }
+    bit_ = Forwards ? indexOfLowest(leafBits_) : indexOfHighest(leafBits_);
+  }
+  // From the current leaf to the next (previous) one; false when there is none.
+  template <bool Forwards>
+  bool climb() {
+    int d = depth_;
+    while (d > 0 && second_[static_cast<std::size_t>(d - 1)] == Forwards) --d;
+    if (d == 0) {
+      depth_ = 0;
+      at_ = false;
+      return false;
+    }
+    const int i = d - 1;
+    second_[static_cast<std::size_t>(i)] = Forwards;
+    const bool right = (i == 0 && rootSwaps_) != Forwards;
+    const NodeRef& slot = path_[static_cast<std::size_t>(i)]->kids[right];
+    if (!takeLeaf(slot, d)) descend<Forwards>(slot.bin(), d);
+    return true;
+  }
+  template <bool Forwards>
+  void nextLeaf() {
+    if (climb<Forwards>()) settle<Forwards>();
   }
   // At the first (forwards) or last key of the whole trie.
-  void enter(bool forwards) {
+  template <bool Forwards>
+  void enter() {
     depth_ = 0;
     if (hasRootLeaf_) {
       leafPrefix_ = rootPrefix_;
       leafBits_ = rootBits_;
-      bit_ = forwards ? -1 : 64;
     } else if (root_ != nullptr) {
-      descend(NodeView(root_), forwards);
+      descend<Forwards>(root_, 0);
     } else {
       return;
     }
     at_ = true;
-    settle(forwards);
-  }
-  // The bits of the current leaf after (forwards) or before the current bit.
-  std::uint64_t rest(bool forwards) const noexcept {
-    const std::uint64_t w = leafBits_;
-    if (forwards) return bit_ < 0 ? w : (bit_ >= 63 ? 0 : w & (~std::uint64_t{0} << (bit_ + 1)));
-    return bit_ >= 64 ? w : w & ((std::uint64_t{1} << bit_) - 1);
-  }
-  // To the next (previous) key at or after the current position in the leaf; on to the
-  // following leaf when this one has none left (a hand-built leaf may have none at all).
-  void settle(bool forwards) {
-    for (;;) {
-      if (const std::uint64_t w = rest(forwards)) {
-        bit_ = forwards ? indexOfLowest(w) : indexOfHighest(w);
-        return;
-      }
-      // Climb past every node left from its last side, then down its other side.
-      while (depth_ > 0 && second_[static_cast<std::size_t>(depth_ - 1)] == forwards) --depth_;
-      if (depth_ == 0) {
-        at_ = false;
-        return;
-      }
-      const int i = depth_ - 1;
-      second_[static_cast<std::size_t>(i)] = forwards;
-      descend(child(i, forwards), forwards);
-    }
+    settle<Forwards>();
   }
 
   const BinNode* root_ = nullptr;
   bool hasRootLeaf_ = false;
+  bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
   bool at_ = false;
   int depth_ = 0;
   int bit_ = 0;
