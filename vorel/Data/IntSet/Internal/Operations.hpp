@@ -30,7 +30,7 @@ namespace vorel::Data::IntSet::Internal {
 // exactly when k is at least the tag (the prefix with the mask bit set, nothing below), so
 // one comparison with the tag gives the side, and one load per level is on the path, as in
 // the ordered set. The chosen child's first word is a leaf's tag (odd) or the next Bin;
-// the leaf's bitmap is read once, at the end, from the slot chosen beside it.
+// the leaf's bitmap is read once, at the end, from the last Bin's chosen slot.
 // Below the root the prefixes are not tested: a key outside a subtree reaches a leaf of
 // another prefix, which answers false as well. The root's prefix is tested once, so keys
 // beyond the set's range stop there.
@@ -49,20 +49,18 @@ namespace detail {
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) [[unlikely]]
       return false;
-    const NodeRef* slot = nullptr;
     for (;;) {
       const auto* l = reinterpret_cast<const unsigned char*>(b->kids[0].first());
       const auto* r = reinterpret_cast<const unsigned char*>(b->kids[1].first());
-      slot = KS::stepPast(k, tag, &b->kids[0], &b->kids[1]);
       const std::uint64_t w = reinterpret_cast<std::uint64_t>(KS::stepPast(k, tag, l, r));
       if ((w & 1) != 0) {
+        bits = b->kids[k >= tag].leafBits();
         tag = w;
         break;
       }
       b = reinterpret_cast<const BinNode*>(w);
       tag = b->tag;
     }
-    bits = slot->leafBits();
   }
   // Both tests without a branch.
   return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
