@@ -73,7 +73,9 @@ inline void freeNode(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n);
 // 48 bytes a key, and a walk reads one node per leaf pair instead of a Bin and a leaf.
 
 // An owned subtree: empty (both words 0), a leaf (prefix | 1, bitmap) or a count held on a
-// Bin (its address, 0). Copies share the Bin; leaves are copied by value.
+// Bin (its address, its tag). Copies share the Bin; leaves are copied by value. A Bin's
+// tag is kept beside its address, so a lookup reads one aligned pair of words per level:
+// the pair gives the next Bin and the tag that picks its child, or the leaf.
 class NodeRef {
 public:
   NodeRef() noexcept = default;
@@ -125,6 +127,8 @@ public:
   [[nodiscard]] std::uint64_t first() const noexcept { return w_[0]; }
   // A leaf's bitmap.
   [[nodiscard]] std::uint64_t leafBits() const noexcept { return w_[1]; }
+  // The second word: 0, a leaf's bitmap or the Bin's tag.
+  [[nodiscard]] std::uint64_t second() const noexcept { return w_[1]; }
   // The bitmap of a leaf held here, to be changed in place.
   [[nodiscard]] std::uint64_t& writableBits() noexcept { return w_[1]; }
   // Nobody else sees what this reference holds: a leaf is held by value, a Bin has no
@@ -139,17 +143,27 @@ private:
   std::uint64_t w_[2] = {0, 0};
 };
 
-struct BinNode final : zelbase::RefCounted {
+namespace detail {
+// The two children first, each an aligned pair of words (pool blocks are 16-byte aligned)
+// that never straddles a cache line, then the tag and the count.
+struct BinFields {
+  BinFields(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
+      : kids{std::move(l), std::move(r)}, tag(p | m) {}
+  NodeRef kids[2];
+  std::uint64_t tag;
+};
+}  // namespace detail
+
+struct BinNode final : detail::BinFields, zelbase::RefCounted {
   BinNode(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
-      : tag(p | m), kids{std::move(l), std::move(r)} {}
+      : detail::BinFields(p, m, std::move(l), std::move(r)) {}
   BinNode(const BinNode&) = delete;
   BinNode& operator=(const BinNode&) = delete;
   static void operator delete(void* p, std::size_t n) noexcept { detail::freeNode(p, n); }
   [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
   [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
-  std::uint64_t tag;
-  NodeRef kids[2];
 };
+static_assert(sizeof(BinNode) == 48);
 
 // A subtree seen without a count: read like a pointer to a node (`n->isTip()`,
 // `n->left()`, a truth test, comparison). Its word is a Bin's address, or the address of
@@ -202,13 +216,14 @@ private:
 };
 
 inline NodeRef::NodeRef(NodeView v) noexcept
-    : w_{v.isTip() ? v.leafWords()[0] : static_cast<std::uint64_t>(v.w_), v.isTip() ? v.leafWords()[1] : 0} {
+    : w_{v.isTip() ? v.leafWords()[0] : static_cast<std::uint64_t>(v.w_),
+         v.isTip() ? v.leafWords()[1] : (v.w_ != 0 ? v.bin()->tag : 0)} {
   retain(w_[0]);
 }
 inline NodeView NodeRef::get() const noexcept { return NodeView(*this); }
 inline NodeView NodeRef::operator->() const noexcept { return NodeView(*this); }
 inline NodeRef NodeRef::fresh(const BinNode* b) noexcept {
-  return NodeRef(reinterpret_cast<std::uint64_t>(zelbase::Ref<const BinNode>(b, zelbase::freshNode).release()), 0);
+  return NodeRef(reinterpret_cast<std::uint64_t>(zelbase::Ref<const BinNode>(b, zelbase::freshNode).release()), b->tag);
 }
 inline bool NodeRef::soleOwner() const noexcept { return (w_[0] & 1) != 0 || (w_[0] != 0 && bin()->soleReference()); }
 inline void NodeRef::retain(std::uint64_t a) noexcept {
