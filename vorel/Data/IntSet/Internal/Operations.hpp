@@ -43,12 +43,14 @@ namespace detail {
     const std::uint64_t m = x & (0 - x);
     if (((k & (0 - m)) | m) != x) [[unlikely]]
       return false;
-    do {
-      const NodeRef* kids = reinterpret_cast<const BinNode*>(w)->kids;
-      const NodeRef* c = KS::stepPast(k, x, kids, kids + 1);
-      w = c->first();
+    const NodeRef* c = reinterpret_cast<const BinNode*>(w)->kids;
+    for (;;) {
+      c = KS::stepPast(k, x, c, c + 1);
       x = c->second();
-    } while ((w & 1) == 0);
+      w = c->first();
+      if ((w & 1) != 0) break;
+      c = reinterpret_cast<const BinNode*>(w)->kids;
+    }
   }
   // Both tests without a branch.
   return static_cast<bool>(static_cast<unsigned>((w ^ 1) == (k & ~std::uint64_t{63})) &
