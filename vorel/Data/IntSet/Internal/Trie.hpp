@@ -207,8 +207,9 @@ public:
   [[nodiscard]] NodeView right() const noexcept { return child(true); }
   // The owned reference of a Bin's child (for in-place updates and sharing).
   [[nodiscard]] const NodeRef& childRef(bool right) const noexcept { return bin()->kids[right]; }
-  // The node's address (its identity): the Bin, or the leaf's words.
-  [[nodiscard]] const void* address() const noexcept { return reinterpret_cast<const void*>(w_ & ~std::uintptr_t{1}); }
+  // The node's identity, not for reading through: the Bin's address, or the address of the
+  // leaf's words with bit 0 set (a leaf held in a Bin's first slot shares the Bin's address).
+  [[nodiscard]] const void* address() const noexcept { return reinterpret_cast<const void*>(w_); }
 
 private:
   friend class NodeRef;
