@@ -89,8 +89,9 @@ struct UseUnordered {
 // Memory per key of a set of 10^6 keys: for the integer set the pool blocks its nodes
 // take (each node's size rounded up to its pool class), for std::set the heap in use.
 std::size_t poolBytes(std::size_t n) { return (n + zelbase::detail::pool::granule - 1) / zelbase::detail::pool::granule * zelbase::detail::pool::granule; }
-std::size_t nodeBytes(const IS::Internal::Node* n) {
-  if (n->isTip()) return poolBytes(sizeof(IS::Internal::TipNode));
+// A leaf is held in its parent (or in the set) and takes no block of its own.
+std::size_t nodeBytes(IS::Internal::NodeView n) {
+  if (n->isTip()) return 0;
   return poolBytes(sizeof(IS::Internal::BinNode)) + nodeBytes(n->left().get()) + nodeBytes(n->right().get());
 }
 void FootprintIntSet(benchmark::State& st) {

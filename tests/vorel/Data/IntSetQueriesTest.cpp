@@ -165,7 +165,7 @@ TEST(IntSetFiltering, AntitoneCalls) {
   EXPECT_TRUE(sp2.sameObject(forty));
   IntSet dr = I::dropWhileAntitone([](Key x) { return x < 40; }, forty);
   EXPECT_EQ(dr, forty);
-  EXPECT_FALSE(dr.sameObject(forty));
+  EXPECT_TRUE(dr.sameObject(forty));  // a leaf is held by value
 
   // A subtree wholly on one side of the cut is shared.
   IntSet wide = I::fromList({1, 100, 5000, 9000});
@@ -362,11 +362,11 @@ TEST(IntSetRandom, InPlaceUpdatesKeepSharedVersions) {
   EXPECT_EQ(keys(b), (std::vector<Key>{1, 2, 3, 4}));
   // Held once: the very nodes are updated.
   IntSet c = I::fromList({7, 70, 700});
-  const I::Node* root = c.node();
+  const I::NodeView root = c.node();
   c = I::insert(8, std::move(c));
   c = I::delete_(70, std::move(c));
   c = I::insert(70, std::move(c));
-  EXPECT_EQ(c.node(), root);
+  EXPECT_TRUE(c.node() == root);
   EXPECT_EQ(keys(c), (std::vector<Key>{7, 8, 70, 700}));
   // Emptying in place.
   c = I::delete_(8, std::move(c));

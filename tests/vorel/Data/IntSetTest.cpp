@@ -107,7 +107,9 @@ TEST(IntSetPoint, InsertDeleteSharingAndEmptying) {
   EXPECT_FALSE(del.sameObject(s));
   // A prefix that diverges at the root: the argument itself.
   EXPECT_TRUE(I::delete_(-5000, s).sameObject(s));
-  EXPECT_TRUE(I::delete_(70, I::singleton(5)).sameObject(I::singleton(5)) == false);
+  // A leaf is held by value, so sets of one equal leaf are the same object.
+  EXPECT_TRUE(I::delete_(70, I::singleton(5)).sameObject(I::singleton(5)));
+  EXPECT_FALSE(I::singleton(5).sameObject(I::singleton(6)));
   IntSet five = I::singleton(5);
   EXPECT_TRUE(I::delete_(70, five).sameObject(five));
   // Emptying a leaf removes the leaf and its parent.
@@ -251,7 +253,7 @@ TEST(IntSetAlgebra, WorkedCases) {
   IntSet leaf = I::singleton(3);
   IntSet u = I::union_(leaf, e);
   EXPECT_EQ(u, leaf);
-  EXPECT_FALSE(u.sameObject(leaf));
+  EXPECT_TRUE(u.sameObject(leaf));  // a leaf is held by value
   EXPECT_TRUE(I::null(I::difference(e, s)));
   EXPECT_TRUE(I::null(I::intersection(e, s)));
   EXPECT_TRUE(I::null(I::intersection(s, e)));
@@ -271,7 +273,7 @@ TEST(IntSetAlgebra, WorkedCases) {
   EXPECT_TRUE(I::difference(five, I::singleton(70)).sameObject(five));
   IntSet d = I::difference(five, I::singleton(6));
   EXPECT_EQ(d, five);
-  EXPECT_FALSE(d.sameObject(five));
+  EXPECT_TRUE(d.sameObject(five));  // a leaf is held by value
   EXPECT_TRUE(I::null(I::difference(five, five)));
 
   EXPECT_EQ(keys(I::intersection(I::fromList({1, 2}), I::fromList({2, 3}))), (std::vector<Key>{2}));

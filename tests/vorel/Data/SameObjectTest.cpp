@@ -37,7 +37,10 @@ TEST(SameObject, OneHandleOfAContainerOrTreeIsTheSameObject) {
   using IM = vorel::Data::IntMap::IntMap<int>;
   expectIdentity(IM{{1, 10}, {2, 20}}, IM{{1, 10}, {2, 20}});
   using IS = vorel::Data::IntSet::IntSet;
-  expectIdentity(IS{1, 2}, IS{1, 2});
+  expectIdentity(IS{1, 200}, IS{1, 200});
+  // A set of one leaf holds it by value: equal leaves are the same object.
+  EXPECT_TRUE(zelbase::sameObject(IS{1, 2}, IS{1, 2}));
+  EXPECT_FALSE(zelbase::sameObject(IS{1, 2}, IS{1, 3}));
 }
 
 // The short-cut it allows: a map of trees given back a handle of the tree it stores (a

@@ -6,12 +6,9 @@
 
 #include <algorithm>
 
-#include "vorel/Utils/Containers/Internal/InPlace.hpp"
-
 namespace vorel::Data::IntSet::Internal {
 
 using namespace detail;
-namespace InPlace = Utils::Containers::Internal::InPlace;
 
 // ---------------------------------------------------------------------------------------
 // Node builders
@@ -31,7 +28,7 @@ IntSet singleton(Key x) { return IntSet(mkTip(prefixOfW(u(x)), bitmapOfW(u(x))))
 
 namespace {
 
-std::int64_t sizeN(const Node* n) noexcept {
+std::int64_t sizeN(NodeView n) noexcept {
   std::int64_t acc = 0;
   while (!n->isTip()) {
     acc += sizeN(n->left().get());
@@ -44,8 +41,8 @@ std::int64_t sizeN(const Node* n) noexcept {
 
 std::int64_t size(const IntSet& s) noexcept { return s.isNil() ? 0 : sizeN(s.node()); }
 
-NodeRef detail::insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t) {
-  const Node* n = t.get();
+NodeRef detail::insertBMN(std::uint64_t kx, std::uint64_t bm, NodeView t) {
+  const NodeView n = t;
   if (!n) return mkTip(kx, bm);
   if (n->isTip()) {
     if (n->prefix() == kx) return mkTip(kx, bm | n->word());
@@ -56,8 +53,8 @@ NodeRef detail::insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t) 
   return mkBin(n->prefix(), n->word(), n->left(), insertBMN(kx, bm, n->right()));
 }
 
-NodeRef detail::deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t) {
-  const Node* n = t.get();
+NodeRef detail::deleteBMN(std::uint64_t kx, std::uint64_t bm, NodeView t) {
+  const NodeView n = t;
   if (!n) return nullptr;
   if (n->isTip()) {
     if (n->prefix() != kx) return t;
@@ -89,15 +86,14 @@ namespace {
 // The subtree in `slot` and a new leaf (kx, bm) beside it under a new inner node. Both
 // nodes are allocated before the subtree is moved.
 void linkBeside(std::uint64_t kx, std::uint64_t bm, NodeRef& slot) {
-  NodeRef tip = mkTip(kx, bm);
   void* mem = allocateNode(sizeof(BinNode));
   const std::uint64_t p2 = slot->prefix();
   const std::uint64_t m = branchMaskW(kx, p2);
   const std::uint64_t p = maskW(kx, m);
   NodeRef other = std::move(slot);
-  const Node* bin = zeroW(kx, m) ? ::new (mem) BinNode(p, m, std::move(tip), std::move(other))
-                                 : ::new (mem) BinNode(p, m, std::move(other), std::move(tip));
-  slot = NodeRef(bin, zelbase::freshNode);
+  const BinNode* bin = zeroW(kx, m) ? ::new (mem) BinNode(p, m, mkTip(kx, bm), std::move(other))
+                                    : ::new (mem) BinNode(p, m, std::move(other), mkTip(kx, bm));
+  slot = NodeRef::fresh(bin);
 }
 
 }  // namespace
@@ -105,18 +101,18 @@ void linkBeside(std::uint64_t kx, std::uint64_t bm, NodeRef& slot) {
 void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) {
   NodeRef* slot = &root;
   for (;;) {
-    const Node* n = slot->get();
+    NodeView n = slot->get();
     if (!n) {
       *slot = mkTip(kx, bm);
       return;
     }
-    if (!InPlace::soleOwner(*slot)) {
-      *slot = insertBMN(kx, bm, *slot);
+    if (!slot->soleOwner()) {
+      *slot = insertBMN(kx, bm, n);
       return;
     }
     if (n->isTip()) {
       if (n->prefix() == kx) {
-        static_cast<TipNode*>(const_cast<Node*>(n))->bits |= bm;
+        slot->writableBits() |= bm;
         return;
       }
       linkBeside(kx, bm, *slot);
@@ -126,7 +122,7 @@ void detail::insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
       linkBeside(kx, bm, *slot);
       return;
     }
-    slot = &static_cast<BinNode*>(const_cast<Node*>(n))->kids[!zeroW(kx, n->mask())];
+    slot = &const_cast<BinNode*>(n.bin())->kids[!zeroW(kx, n->mask())];
   }
 }
 
@@ -135,25 +131,24 @@ void detail::deleteBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root) 
   NodeRef* parentSlot = nullptr;  // the slot of the owned inner node whose child *slot is
   bool side = false;
   for (;;) {
-    const Node* n = slot->get();
+    NodeView n = slot->get();
     if (!n) return;
-    if (!InPlace::soleOwner(*slot)) {
-      *slot = deleteBMN(kx, bm, *slot);
+    if (!slot->soleOwner()) {
+      *slot = deleteBMN(kx, bm, n);
     } else if (n->isTip()) {
       if (n->prefix() != kx) return;
-      auto* tip = static_cast<TipNode*>(const_cast<Node*>(n));
-      tip->bits &= ~bm;
-      if (tip->bits == 0) slot->reset();
+      slot->writableBits() &= ~bm;
+      if (slot->leafBits() == 0) slot->reset();
     } else {
       if (nomatchW(kx, n->prefix(), n->mask())) return;
       parentSlot = slot;
       side = !zeroW(kx, n->mask());
-      slot = &static_cast<BinNode*>(const_cast<Node*>(n))->kids[side];
+      slot = &const_cast<BinNode*>(n.bin())->kids[side];
       continue;
     }
     // An inner node left with one child gives way to it.
     if (!*slot && parentSlot) {
-      NodeRef other = std::move(static_cast<BinNode*>(const_cast<Node*>(parentSlot->get()))->kids[!side]);
+      NodeRef other = std::move(const_cast<BinNode*>(parentSlot->bin())->kids[!side]);
       *parentSlot = std::move(other);
     }
     return;
@@ -183,13 +178,13 @@ IntSet delete_(Key x, IntSet&& s) {
 }
 
 std::optional<Key> unsafeFindMin(const IntSet& s) noexcept {
-  const Node* n = s.node();
+  NodeView n = s.node();
   if (!n) return std::nullopt;
   while (!n->isTip()) n = n->left().get();
   return minOfTip(n);
 }
 std::optional<Key> unsafeFindMax(const IntSet& s) noexcept {
-  const Node* n = s.node();
+  NodeView n = s.node();
   if (!n) return std::nullopt;
   while (!n->isTip()) n = n->right().get();
   return maxOfTip(n);
@@ -201,7 +196,7 @@ std::optional<Key> unsafeFindMax(const IntSet& s) noexcept {
 namespace {
 
 // The leaf of prefix kx in t, or null.
-const Node* leafSearch(std::uint64_t kx, const Node* n) noexcept {
+NodeView leafSearch(std::uint64_t kx, NodeView n) noexcept {
   while (n) {
     if (n->isTip()) return n->prefix() == kx ? n : nullptr;
     if (nomatchW(kx, n->prefix(), n->word())) return nullptr;
@@ -210,9 +205,9 @@ const Node* leafSearch(std::uint64_t kx, const Node* n) noexcept {
   return nullptr;
 }
 
-NodeRef unionN(const NodeRef& t1, const NodeRef& t2) {
-  const Node* a = t1.get();
-  const Node* b = t2.get();
+NodeRef unionN(NodeView t1, NodeView t2) {
+  const NodeView a = t1;
+  const NodeView b = t2;
   if (!a) return t2;
   if (a->isTip()) return insertBMN(a->prefix(), a->word(), t2);
   if (!b) return t1;
@@ -232,12 +227,12 @@ NodeRef unionN(const NodeRef& t1, const NodeRef& t2) {
   return linkN(p1, t1, p2, t2);
 }
 
-NodeRef differenceN(const NodeRef& t1, const NodeRef& t2) {
-  const Node* a = t1.get();
-  const Node* b = t2.get();
+NodeRef differenceN(NodeView t1, NodeView t2) {
+  const NodeView a = t1;
+  const NodeView b = t2;
   if (!a) return nullptr;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix(), b);
+    NodeView leaf = leafSearch(a->prefix(), b);
     if (!leaf) return t1;
     return tipN(a->prefix(), a->word() & ~leaf->word());
   }
@@ -257,16 +252,16 @@ NodeRef differenceN(const NodeRef& t1, const NodeRef& t2) {
   return t1;
 }
 
-NodeRef intersectionN(const NodeRef& t1, const NodeRef& t2) {
-  const Node* a = t1.get();
-  const Node* b = t2.get();
+NodeRef intersectionN(NodeView t1, NodeView t2) {
+  const NodeView a = t1;
+  const NodeView b = t2;
   if (!a || !b) return nullptr;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix(), b);
+    NodeView leaf = leafSearch(a->prefix(), b);
     return leaf ? tipN(a->prefix(), a->word() & leaf->word()) : nullptr;
   }
   if (b->isTip()) {
-    const Node* leaf = leafSearch(b->prefix(), a);
+    NodeView leaf = leafSearch(b->prefix(), a);
     return leaf ? tipN(b->prefix(), leaf->word() & b->word()) : nullptr;
   }
   const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
@@ -282,14 +277,14 @@ NodeRef intersectionN(const NodeRef& t1, const NodeRef& t2) {
   return nullptr;
 }
 
-bool disjointN(const Node* a, const Node* b) noexcept {
+bool disjointN(NodeView a, NodeView b) noexcept {
   if (!a || !b) return true;
   if (a->isTip()) {
-    const Node* leaf = leafSearch(a->prefix(), b);
+    NodeView leaf = leafSearch(a->prefix(), b);
     return !leaf || (a->word() & leaf->word()) == 0;
   }
   if (b->isTip()) {
-    const Node* leaf = leafSearch(b->prefix(), a);
+    NodeView leaf = leafSearch(b->prefix(), a);
     return !leaf || (b->word() & leaf->word()) == 0;
   }
   const std::uint64_t p1 = a->prefix(), m1 = a->word(), p2 = b->prefix(), m2 = b->word();
@@ -305,11 +300,11 @@ bool disjointN(const Node* a, const Node* b) noexcept {
   return disjointN(a->left().get(), b->left().get()) && disjointN(a->right().get(), b->right().get());
 }
 
-bool isSubsetOfN(const Node* a, const Node* b) noexcept {
+bool isSubsetOfN(NodeView a, NodeView b) noexcept {
   if (!a) return true;
   if (a->isTip()) {
     if (!b) return false;
-    const Node* leaf = leafSearch(a->prefix(), b);
+    NodeView leaf = leafSearch(a->prefix(), b);
     return leaf && (a->word() & ~leaf->word()) == 0;
   }
   if (!b || b->isTip()) return false;
@@ -325,7 +320,7 @@ bool isSubsetOfN(const Node* a, const Node* b) noexcept {
 
 zelbase::Ordering contained(zelbase::Ordering o) noexcept { return o == zelbase::GT ? zelbase::GT : zelbase::LT; }
 
-zelbase::Ordering subsetCmpN(const Node* a, const Node* b) noexcept {
+zelbase::Ordering subsetCmpN(NodeView a, NodeView b) noexcept {
   if (!a) return b ? zelbase::LT : zelbase::EQ;
   if (a->isTip()) {
     if (!b) return zelbase::GT;

@@ -20,15 +20,15 @@ namespace vorel::Data::IntSet::Internal::detail {
   if (zeroW(p1, m)) return mkBin(p, m, std::move(t1), std::move(t2));
   return mkBin(p, m, std::move(t2), std::move(t1));
 }
-[[nodiscard]] inline Key minOfTip(const Node* n) noexcept {
+[[nodiscard]] inline Key minOfTip(NodeView n) noexcept {
   return s(n->prefix() + static_cast<std::uint64_t>(indexOfLowest(n->word())));
 }
-[[nodiscard]] inline Key maxOfTip(const Node* n) noexcept {
+[[nodiscard]] inline Key maxOfTip(NodeView n) noexcept {
   return s(n->prefix() + static_cast<std::uint64_t>(indexOfHighest(n->word())));
 }
 
-[[nodiscard]] NodeRef insertBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
-[[nodiscard]] NodeRef deleteBMN(std::uint64_t kx, std::uint64_t bm, const NodeRef& t);
+[[nodiscard]] NodeRef insertBMN(std::uint64_t kx, std::uint64_t bm, NodeView t);
+[[nodiscard]] NodeRef deleteBMN(std::uint64_t kx, std::uint64_t bm, NodeView t);
 // The same on a trie whose root reference the caller owns: nodes referenced once are
 // changed in place, shared ones are copied.
 void insertBMInPlace(std::uint64_t kx, std::uint64_t bm, NodeRef& root);

@@ -9,14 +9,14 @@ using namespace detail;
 
 namespace {
 
-bool negativeRoot(const Node* n) noexcept { return n && !n->isTip() && s(n->word()) < 0; }
+bool negativeRoot(NodeView n) noexcept { return n && !n->isTip() && s(n->word()) < 0; }
 
 struct View {
   Key key;
   NodeRef rest;
 };
 
-View goMin(const Node* n) {
+View goMin(NodeView n) {
   if (!n) zelbase::raise("minView Nil");
   if (n->isTip()) {
     const int i = indexOfLowest(n->word());
@@ -26,7 +26,7 @@ View goMin(const Node* n) {
   return {v.key, binN(n->prefix(), n->word(), std::move(v.rest), n->right())};
 }
 
-View goMax(const Node* n) {
+View goMax(NodeView n) {
   if (!n) zelbase::raise("maxView Nil");
   if (n->isTip()) {
     const int i = indexOfHighest(n->word());
@@ -37,7 +37,7 @@ View goMax(const Node* n) {
 }
 
 std::optional<View> viewMin(const IntSet& set) {
-  const Node* n = set.node();
+  NodeView n = set.node();
   if (!n) return std::nullopt;
   if (negativeRoot(n)) {
     View v = goMin(n->right().get());
@@ -47,7 +47,7 @@ std::optional<View> viewMin(const IntSet& set) {
 }
 
 std::optional<View> viewMax(const IntSet& set) {
-  const Node* n = set.node();
+  NodeView n = set.node();
   if (!n) return std::nullopt;
   if (negativeRoot(n)) {
     View v = goMax(n->left().get());
@@ -59,7 +59,7 @@ std::optional<View> viewMax(const IntSet& set) {
 }  // namespace
 
 Key findMin(const IntSet& set) {
-  const Node* n = set.node();
+  NodeView n = set.node();
   if (!n) zelbase::raise("findMin: empty set has no minimal element");
   if (negativeRoot(n)) n = n->right().get();
   while (n && !n->isTip()) n = n->left().get();
@@ -68,7 +68,7 @@ Key findMin(const IntSet& set) {
 }
 
 Key findMax(const IntSet& set) {
-  const Node* n = set.node();
+  NodeView n = set.node();
   if (!n) zelbase::raise("findMax: empty set has no maximal element");
   if (negativeRoot(n)) n = n->left().get();
   while (n && !n->isTip()) n = n->right().get();
@@ -111,12 +111,12 @@ IntSet deleteMax(const IntSet& set) {
 
 namespace {
 
-std::optional<Key> minOf(const Node* n) noexcept {
+std::optional<Key> minOf(NodeView n) noexcept {
   if (!n) return std::nullopt;
   while (!n->isTip()) n = n->left().get();
   return minOfTip(n);
 }
-std::optional<Key> maxOf(const Node* n) noexcept {
+std::optional<Key> maxOf(NodeView n) noexcept {
   if (!n) return std::nullopt;
   while (!n->isTip()) n = n->right().get();
   return maxOfTip(n);
@@ -126,8 +126,8 @@ std::optional<Key> maxOf(const Node* n) noexcept {
 template <class Cand>
 std::optional<Key> lookupUp(Key x, const IntSet& set, Cand cand) noexcept {
   const std::uint64_t k = u(x);
-  const Node* t = set.node();
-  const Node* fallback = nullptr;
+  NodeView t = set.node();
+  NodeView fallback = nullptr;
   if (negativeRoot(t)) {
     if (x < 0) {
       fallback = t->left().get();
@@ -163,8 +163,8 @@ std::optional<Key> lookupUp(Key x, const IntSet& set, Cand cand) noexcept {
 template <class Cand>
 std::optional<Key> lookupDown(Key x, const IntSet& set, Cand cand) noexcept {
   const std::uint64_t k = u(x);
-  const Node* t = set.node();
-  const Node* fallback = nullptr;
+  NodeView t = set.node();
+  NodeView fallback = nullptr;
   if (negativeRoot(t)) {
     if (x < 0) {
       t = t->right().get();
@@ -225,8 +225,8 @@ struct Split {
   NodeRef gt;
 };
 
-Split splitGo(Key x, const NodeRef& t) {
-  const Node* n = t.get();
+Split splitGo(Key x, NodeView t) {
+  const NodeView n = t;
   if (!n) return {nullptr, false, nullptr};
   const std::uint64_t k = u(x);
   if (n->isTip()) {
@@ -250,7 +250,7 @@ Split splitGo(Key x, const NodeRef& t) {
 }
 
 Split splitAtRoot(Key x, const IntSet& set, bool copyRoot) {
-  const Node* n = set.node();
+  NodeView n = set.node();
   if (negativeRoot(n)) {
     if (x >= 0) {
       Split r = splitGo(x, n->left());
@@ -264,7 +264,7 @@ Split splitAtRoot(Key x, const IntSet& set, bool copyRoot) {
     if (x < s(n->prefix())) return {nullptr, false, std::move(copy)};
     return {std::move(copy), false, nullptr};
   }
-  return splitGo(x, set.ref());
+  return splitGo(x, set.node());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using namespace detail;
 
 namespace {
 
-bool equalN(const Node* a, const Node* b) noexcept {
+bool equalN(NodeView a, NodeView b) noexcept {
   for (;;) {
     if (!a || !b) return a == b;
     if (a->isTip() != b->isTip()) return false;
@@ -126,7 +126,7 @@ void showWide(bool wide, const Bars& bars, std::string& out) {
   out += "|\n";
 }
 
-void leafLine(const Node* n, std::string& out) {
+void leafLine(NodeView n, std::string& out) {
   out += ' ';
   appendInt(s(n->prefix()), out);
   out += " + [";
@@ -148,7 +148,7 @@ Bars with(const Bars& bars, const char* seg) {
 }  // namespace
 
 void showsTreeHang(bool wide, const Bars& bars, const IntSet& t, std::string& out) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   showsBars(bars, out);
   if (!n) {
     out += "|\n";
@@ -166,7 +166,7 @@ void showsTreeHang(bool wide, const Bars& bars, const IntSet& t, std::string& ou
 }
 
 void showsTree(bool wide, const Bars& lbars, const Bars& rbars, const IntSet& t, std::string& out) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) {
     showsBars(lbars, out);
     out += "|\n";

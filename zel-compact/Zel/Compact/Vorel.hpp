@@ -495,7 +495,7 @@ namespace detail {
 template <>
 struct Codec<vorel::Data::IntSet::Internal::IntSet> {
   using Source = vorel::Data::IntSet::Internal::IntSet;
-  using SourceNode = vorel::Data::IntSet::Internal::Node;
+  using SourceNode = vorel::Data::IntSet::Internal::NodeView;
   using Rep = IntSetRep;
 
   static void write(Writer& w, const Source& s, Rep& out) { out.p_ = node(w, s.node()); }
@@ -528,8 +528,10 @@ private:
     checkNode(n->right.node(), c, n->prefix, n->word, true);
   }
 
-  static const IntSetNode* node(Writer& w, const SourceNode* n) {
-    return w.node<IntSetNode>(n, [&](IntSetNode& copy) {
+  // A leaf is held in its parent (or in the set), so it is copied from there: its
+  // address is that of its two words.
+  static const IntSetNode* node(Writer& w, SourceNode n) {
+    return w.node<IntSetNode>(n.address(), [&](IntSetNode& copy) {
       copy.prefix = n->prefix();
       copy.word = n->word();
       copy.left.p_ = n->isTip() ? nullptr : node(w, n->left().get());

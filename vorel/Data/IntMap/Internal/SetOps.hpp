@@ -206,7 +206,7 @@ IntMap<V> buildTree(F& f, std::uint64_t prefix, std::uint64_t bm, std::uint64_t 
     return tip<V>(prefix, zelbase::Lazy<V>::defer([f, k = s(prefix)]() mutable { return f(k); }));
 }
 template <bool Strict, class V, class F>
-IntMap<V> fromSetGo(F& f, const SetI::Node* n) {
+IntMap<V> fromSetGo(F& f, SetI::NodeView n) {
   if (n->isTip()) return buildTree<Strict, V>(f, n->prefix(), n->word(), 64);
   IntMap<V> l = fromSetGo<Strict, V>(f, n->left().get());
   IntMap<V> r = fromSetGo<Strict, V>(f, n->right().get());
@@ -263,7 +263,7 @@ IntMap<V> withoutBMN(std::uint64_t bm, const IntMap<V>& t) {
 }
 
 template <class V>
-IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
+IntMap<V> restrictKeysGo(const IntMap<V>& t1, SetI::NodeView t2) {
   NodePtr<V> n1 = t1.node();
   if (!n1) return t1;
   if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? t1 : IntMap<V>();
@@ -290,7 +290,7 @@ IntMap<V> restrictKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
   return binNN(p1, m1, restrictKeysGo(n1->left(), t2->left().get()), std::move(r));
 }
 template <class V>
-IntMap<V> withoutKeysGo(const IntMap<V>& t1, const SetI::Node* t2) {
+IntMap<V> withoutKeysGo(const IntMap<V>& t1, SetI::NodeView t2) {
   NodePtr<V> n1 = t1.node();
   if (!n1) return t1;
   if (n1->isTip()) return SetI::detail::memberN(n1->key(), t2) ? IntMap<V>() : t1;

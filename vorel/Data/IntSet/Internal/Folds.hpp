@@ -21,7 +21,7 @@ namespace detail {
 
 // The walk below the root, ascending (left before right) or descending.
 template <class F>
-void walkAsc(const Node* t, F& f) {
+void walkAsc(NodeView t, F& f) {
   while (!t->isTip()) {
     walkAsc(t->left().get(), f);
     t = t->right().get();
@@ -29,7 +29,7 @@ void walkAsc(const Node* t, F& f) {
   foldlBits(s(t->prefix()), t->word(), f);
 }
 template <class F>
-void walkDesc(const Node* t, F& f) {
+void walkDesc(NodeView t, F& f) {
   while (!t->isTip()) {
     walkDesc(t->right().get(), f);
     t = t->left().get();
@@ -40,7 +40,7 @@ void walkDesc(const Node* t, F& f) {
 // Every member in ascending signed order.
 template <class F>
 void forEachAsc(const IntSet& set, F&& f) {
-  const Node* t = set.node();
+  NodeView t = set.node();
   if (!t) return;
   if (!t->isTip() && s(t->word()) < 0) {
     walkAsc(t->right().get(), f);
@@ -52,7 +52,7 @@ void forEachAsc(const IntSet& set, F&& f) {
 // Every member in descending signed order.
 template <class F>
 void forEachDesc(const IntSet& set, F&& f) {
-  const Node* t = set.node();
+  NodeView t = set.node();
   if (!t) return;
   if (!t->isTip() && s(t->word()) < 0) {
     walkDesc(t->left().get(), f);
@@ -62,9 +62,11 @@ void forEachDesc(const IntSet& set, F&& f) {
   }
 }
 
-// Iteration in signed order, both ways: the path from the root to the current leaf, with
-// the side taken at each inner node (first or second in signed order: below a root whose
-// mask is the sign bit the right child comes first), and the current bit of the leaf.
+// Iteration in signed order, both ways: the path of inner nodes from the root to the
+// current leaf, with the side taken at each (first or second in signed order: below a root
+// whose mask is the sign bit the right child comes first), a copy of the current leaf's
+// two words and its current bit. The iterator holds no address of a leaf, so it stays
+// valid while a set holding its inner nodes lives (a set of one leaf is copied in it).
 // The finished iterator keeps the root, so stepping back from it reaches the greatest key.
 class Iterator {
 public:
@@ -77,16 +79,27 @@ public:
 
   Iterator() noexcept = default;
   // At the least key of the trie under root (finished when root is null), or finished.
-  explicit Iterator(const Node* root, bool atEnd = false) : root_(root) {
-    if (root && !atEnd) {
-      push(root);
-      enter(true);
+  explicit Iterator(NodeView root, bool atEnd = false) {
+    if (!root) return;
+    if (root.isTip()) {
+      hasRootLeaf_ = true;
+      rootPrefix_ = root.prefix();
+      rootBits_ = root.bitmap();
+    } else {
+      root_ = root.bin();
+      rootSwaps_ = s(root_->mask()) < 0;
     }
+    if (!atEnd) enter<true>();
   }
 
-  Key operator*() const noexcept { return s(path_[static_cast<std::size_t>(depth_ - 1)]->prefix() + static_cast<std::uint64_t>(bit_)); }
+  Key operator*() const noexcept { return s(leafPrefix_ + static_cast<std::uint64_t>(bit_)); }
   Iterator& operator++() {
-    step(true);
+    // The bits above the current one (none above bit 63).
+    if (const std::uint64_t w = leafBits_ & (~std::uint64_t{1} << bit_)) {
+      bit_ = indexOfLowest(w);
+    } else {
+      nextLeaf<true>();
+    }
     return *this;
   }
   Iterator operator++(int) {
@@ -95,13 +108,12 @@ public:
     return old;
   }
   Iterator& operator--() {
-    if (depth_ == 0) {
-      if (root_) {
-        push(root_);
-        enter(false);
-      }
+    if (!at_) {
+      enter<false>();
+    } else if (const std::uint64_t w = leafBits_ & ((std::uint64_t{1} << bit_) - 1)) {
+      bit_ = indexOfHighest(w);
     } else {
-      step(false);
+      nextLeaf<false>();
     }
     return *this;
   }
@@ -111,70 +123,95 @@ public:
     return old;
   }
   friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
-    if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
-    return a.depth_ == b.depth_ && a.bit_ == b.bit_ &&
-           a.path_[static_cast<std::size_t>(a.depth_ - 1)] == b.path_[static_cast<std::size_t>(b.depth_ - 1)];
+    if (!a.at_ || !b.at_) return a.at_ == b.at_;
+    return a.leafPrefix_ == b.leafPrefix_ && a.bit_ == b.bit_;
   }
 
 private:
-  // A trie built by the set's operations is at most 59 levels deep; one put together
-  // through the raw constructors is checked instead of overrunning the path.
-  void push(const Node* t) {
-    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntSet: trie deeper than 64 levels");
-    path_[static_cast<std::size_t>(depth_++)] = t;
-  }
-  // The child of the inner node at level i that comes second (or first) in signed order.
-  const Node* child(int i, bool second) const noexcept {
-    const Node* n = path_[static_cast<std::size_t>(i)];
-    const bool right = (i == 0 && s(n->word()) < 0) ? !second : second;
-    return right ? n->right().get() : n->left().get();
-  }
-  // The bits of the current leaf after (forwards) or before the current bit.
-  std::uint64_t rest(bool forwards) const noexcept {
-    const std::uint64_t w = path_[static_cast<std::size_t>(depth_ - 1)]->word();
-    if (forwards) return bit_ < 0 ? w : (bit_ >= 63 ? 0 : w & (~std::uint64_t{0} << (bit_ + 1)));
-    return bit_ >= 64 ? w : w & ((std::uint64_t{1} << bit_) - 1);
-  }
-  // From the node on top of the path down to its first (forwards) or last leaf, then to
-  // the first (last) key from there on.
-  void enter(bool forwards) {
-    while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
-      const int i = depth_ - 1;
-      second_[static_cast<std::size_t>(i)] = !forwards;
-      push(child(i, !forwards));
-    }
-    bit_ = forwards ? -1 : 64;
-    settle(forwards);
-  }
-  // To the next (previous) key at or after the current position in the leaf; on to the
-  // following leaf when this one has none left (a hand-built leaf may have none at all).
-  void settle(bool forwards) {
+  // Down from the Bin b at level d to its first (forwards) or last leaf, which becomes the
+  // current one. A trie built by the set's operations has at most 58 inner levels; one put
+  // together through the raw constructors is checked instead of overrunning the path.
+  template <bool Forwards>
+  void descend(const BinNode* b, int d) {
     for (;;) {
-      if (const std::uint64_t w = rest(forwards)) {
-        bit_ = forwards ? indexOfLowest(w) : indexOfHighest(w);
-        return;
-      }
-      --depth_;  // leave the leaf, then climb past every node left from its last side
-      while (depth_ > 0 && second_[static_cast<std::size_t>(depth_ - 1)] == forwards) --depth_;
-      if (depth_ == 0) return;
-      const int i = depth_ - 1;
-      second_[static_cast<std::size_t>(i)] = forwards;
-      push(child(i, forwards));
-      while (!path_[static_cast<std::size_t>(depth_ - 1)]->isTip()) {
-        const int j = depth_ - 1;
-        second_[static_cast<std::size_t>(j)] = !forwards;
-        push(child(j, !forwards));
-      }
-      bit_ = forwards ? -1 : 64;
+      if (static_cast<std::size_t>(d) == path_.size()) [[unlikely]]
+        zelbase::raise("IntSet: trie deeper than 64 levels");
+      path_[static_cast<std::size_t>(d)] = b;
+      second_[static_cast<std::size_t>(d)] = !Forwards;
+      // Below a root whose mask is the sign bit the right child comes first.
+      const bool right = (d == 0 && rootSwaps_) == Forwards;
+      ++d;
+      if (takeLeaf(b->kids[right], d)) return;
+      b = b->kids[right].bin();
     }
   }
-  void step(bool forwards) { settle(forwards); }
+  // The child in slot, at level d, becomes the current leaf if it is one.
+  bool takeLeaf(const NodeRef& slot, int d) noexcept {
+    const std::uint64_t a = slot.first();
+    if ((a & 1) == 0) return false;
+    leafPrefix_ = a - 1;
+    leafBits_ = slot.leafBits();
+    depth_ = d;
+    return true;
+  }
+  // At the first key from the current leaf on (or before it, backwards); on to the
+  // following leaf when it has none (a hand-built leaf may have none at all).
+  template <bool Forwards>
+  void settle() {
+    while (leafBits_ == 0) {
+      if (!climb<Forwards>()) return;
+    }
+    bit_ = Forwards ? indexOfLowest(leafBits_) : indexOfHighest(leafBits_);
+  }
+  // From the current leaf to the next (previous) one; false when there is none.
+  template <bool Forwards>
+  bool climb() {
+    int d = depth_;
+    while (d > 0 && second_[static_cast<std::size_t>(d - 1)] == Forwards) --d;
+    if (d == 0) {
+      depth_ = 0;
+      at_ = false;
+      return false;
+    }
+    const int i = d - 1;
+    second_[static_cast<std::size_t>(i)] = Forwards;
+    const bool right = (i == 0 && rootSwaps_) != Forwards;
+    const NodeRef& slot = path_[static_cast<std::size_t>(i)]->kids[right];
+    if (!takeLeaf(slot, d)) descend<Forwards>(slot.bin(), d);
+    return true;
+  }
+  template <bool Forwards>
+  void nextLeaf() {
+    if (climb<Forwards>()) settle<Forwards>();
+  }
+  // At the first (forwards) or last key of the whole trie.
+  template <bool Forwards>
+  void enter() {
+    depth_ = 0;
+    if (hasRootLeaf_) {
+      leafPrefix_ = rootPrefix_;
+      leafBits_ = rootBits_;
+    } else if (root_ != nullptr) {
+      descend<Forwards>(root_, 0);
+    } else {
+      return;
+    }
+    at_ = true;
+    settle<Forwards>();
+  }
 
-  const Node* root_ = nullptr;
-  std::array<const Node*, 66> path_{};
-  std::array<bool, 66> second_{};
+  const BinNode* root_ = nullptr;
+  bool hasRootLeaf_ = false;
+  bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
+  bool at_ = false;
   int depth_ = 0;
   int bit_ = 0;
+  std::uint64_t rootPrefix_ = 0;
+  std::uint64_t rootBits_ = 0;
+  std::uint64_t leafPrefix_ = 0;
+  std::uint64_t leafBits_ = 0;
+  std::array<const BinNode*, 66> path_{};
+  std::array<bool, 66> second_{};
 };
 
 }  // namespace detail

@@ -45,7 +45,7 @@ inline IntSet binW(std::uint64_t p, std::uint64_t m, IntSet l, IntSet r) {
 
 template <class P>
 IntSet filterGo(P& pred, const IntSet& t) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) return IntSet();
   if (n->isTip()) {
     std::uint64_t kept = 0;
@@ -64,7 +64,7 @@ IntSet filterGo(P& pred, const IntSet& t) {
 
 template <class P>
 Utils::Containers::Internal::StrictPair::StrictPair<IntSet, IntSet> partitionGo(P& pred, const IntSet& t) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) return {IntSet(), IntSet()};
   if (n->isTip()) {
     std::uint64_t yes = 0;
@@ -110,7 +110,7 @@ LeafCut leafCut(P& pred, std::uint64_t p, std::uint64_t w) {
 
 template <class P>
 IntSet takeGo(P& pred, const IntSet& t) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) return IntSet();
   if (n->isTip()) return tipOrNil(n->prefix(), leafCut(pred, n->prefix(), n->word()).low);
   if (zelbase::invoke(pred, s(n->prefix() + n->word()))) return binW(n->prefix(), n->word(), t.left(), takeGo(pred, t.right()));
@@ -118,7 +118,7 @@ IntSet takeGo(P& pred, const IntSet& t) {
 }
 template <class P>
 IntSet dropGo(P& pred, const IntSet& t) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) return IntSet();
   if (n->isTip()) {
     const LeafCut c = leafCut(pred, n->prefix(), n->word());
@@ -129,7 +129,7 @@ IntSet dropGo(P& pred, const IntSet& t) {
 }
 template <class P>
 std::pair<IntSet, IntSet> spanGo(P& pred, const IntSet& t) {
-  const Node* n = t.node();
+  NodeView n = t.node();
   if (!n) return {IntSet(), IntSet()};
   if (n->isTip()) {
     const LeafCut c = leafCut(pred, n->prefix(), n->word());

@@ -25,34 +25,46 @@ namespace vorel::Data::IntSet::Internal {
 [[nodiscard]] IntSet singleton(Key x);
 [[nodiscard]] inline bool null(const IntSet& s) noexcept { return s.isNil(); }
 [[nodiscard]] std::int64_t size(const IntSet& s) noexcept;
-// The descent reads a Bin's tag and both children at once and selects the child without a
-// branch (a conditional move): inside a subtree k's mask bit is set exactly when k is at
-// least the tag (the prefix with the mask bit set, nothing below), so one comparison with
-// the tag gives the side, and one load per level is on the path, as in the ordered set.
+// The descent reads one aligned pair of words per level, the chosen child slot of the
+// Bin: a Bin's address with its tag, or a leaf's tag (odd) with its bitmap. Inside a
+// subtree k's mask bit is set exactly when k is at least the tag (the prefix with the mask
+// bit set, nothing below), so one comparison with the tag held beside the Bin's address
+// picks the slot without a branch (a conditional move), and the load of the slot is the
+// only one on the path of a level, in one cache line.
 // Below the root the prefixes are not tested: a key outside a subtree reaches a leaf of
 // another prefix, which answers false as well. The root's prefix is tested once, so keys
 // beyond the set's range stop there.
 namespace detail {
-[[nodiscard]] inline bool memberN(std::uint64_t k, const Node* n) noexcept {
+// w, x: the first and second words of a subtree (see NodeRef).
+[[nodiscard]] inline bool memberW(std::uint64_t k, std::uint64_t w, std::uint64_t x) noexcept {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  if (!n) return false;
-  std::uint64_t tag = n->tag;
-  if ((tag & 1) == 0) {
-    const std::uint64_t m = tag & (0 - tag);
-    if (((k & (0 - m)) | m) != tag) [[unlikely]]
+  if (w == 0) return false;
+  if ((w & 1) == 0) {
+    const std::uint64_t m = x & (0 - x);
+    if (((k & (0 - m)) | m) != x) [[unlikely]]
       return false;
-    do {
-      const auto* b = static_cast<const BinNode*>(n);
-      n = KS::stepPast(k, tag, b->kids[0].get(), b->kids[1].get());
-      tag = n->tag;
-    } while ((tag & 1) == 0);
+    const NodeRef* c = reinterpret_cast<const BinNode*>(w)->kids;
+    for (;;) {
+      c = KS::stepPast(k, x, c, c + 1);
+      x = c->second();
+      w = c->first();
+      if ((w & 1) != 0) break;
+      c = reinterpret_cast<const BinNode*>(w)->kids;
+    }
   }
-  // Both tests without a branch: the leaf's bitmap is there to read either way.
-  return static_cast<bool>(static_cast<unsigned>((tag ^ 1) == (k & ~std::uint64_t{63})) &
-                           static_cast<unsigned>((static_cast<const TipNode*>(n)->bits >> (k & 63)) & 1));
+  // Both tests without a branch.
+  return static_cast<bool>(static_cast<unsigned>((w ^ 1) == (k & ~std::uint64_t{63})) &
+                           static_cast<unsigned>((x >> (k & 63)) & 1));
+}
+[[nodiscard]] inline bool memberN(std::uint64_t k, NodeView n) noexcept {
+  if (!n) return false;
+  if (n.isTip()) return memberW(k, n.leafWords()[0], n.leafWords()[1]);
+  return memberW(k, reinterpret_cast<std::uint64_t>(n.bin()), n.bin()->tag);
 }
 }  // namespace detail
-[[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept { return detail::memberN(detail::u(x), s.node()); }
+[[nodiscard]] inline bool member(Key x, const IntSet& s) noexcept {
+  return detail::memberW(detail::u(x), s.ref().first(), s.ref().second());
+}
 [[nodiscard]] inline bool notMember(Key x, const IntSet& s) noexcept { return !member(x, s); }
 [[nodiscard]] IntSet insert(Key x, const IntSet& s);
 [[nodiscard]] IntSet delete_(Key x, const IntSet& s);

@@ -3,9 +3,9 @@
 // and the trie shape, the variants' constructors, and the key, prefix, mask and bitmap
 // arithmetic every walk uses.
 //
-// Representation: a node is a TipNode (prefix, 64-bit bitmap) or a BinNode (prefix and
-// mask in one tag word, two children), behind one header with a destroying operator
-// delete; the tag tells the variants apart, so a descent reads one word per level.
+// Representation: a subtree is a leaf (prefix, 64-bit bitmap) held by value in its parent
+// (or in the set itself) or a BinNode (prefix and mask in one tag word, two children of
+// two words); the child's first word tells the variants apart.
 // Recursion: none here; walks go down the height of the trie only, at most 58 inner
 // levels (the key width less the six bits a leaf's bitmap covers).
 
@@ -53,84 +53,194 @@ using BitMap = std::uint64_t;
 // ---------------------------------------------------------------------------------------
 // Representation
 
-struct Node;
-using NodeRef = zelbase::Ref<const Node>;
+struct BinNode;
+class NodeView;
+class NodeRef;
 
 namespace detail {
-// Node memory comes from the shared node pool; each node is given back with the size of
-// its own variant.
+// Node memory comes from the shared node pool; each node is given back with its size.
 [[nodiscard]] inline void* allocateNode(std::size_t n) { return zelbase::poolAllocate(n); }
 inline void freeNode(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
 }  // namespace detail
 
-// A node is a TipNode or a BinNode; both start with one word that names the variant and
-// holds the prefix:
-//   a Tip's word is its prefix (a multiple of 64) with bit 0 set;
-//   a Bin's word is its prefix with the mask bit set: the prefix has no bit at or below
-//   the mask bit, so the mask is the lowest set bit of the word and is at least 64.
-// So a leaf takes three words (count, prefix, bitmap) and an inner node four (count,
-// prefix and mask, two children): 32 bytes each in the pool, 64 bytes a key where the
-// keys are sparse. A descent reads one word per level to know the variant, the mask and
-// the prefix.
-struct Node : zelbase::RefCounted {
-  explicit Node(std::uint64_t w) noexcept : tag(w) {}
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
+// A subtree is empty, a leaf or an inner node (a Bin). A leaf is two words, its prefix (a
+// multiple of 64) with bit 0 set and its 64-bit bitmap, and is held by value wherever it
+// is referenced: in a set's root or in the child of a Bin. Only Bins are nodes of their
+// own, with a count, a tag (the prefix with the mask bit set: the prefix has no bit at or
+// below the mask bit, so the mask is the tag's lowest set bit, at least 64) and two
+// children of two words each: 48 bytes in the pool. A child's first word is the leaf's
+// tag (odd) or the address of the Bin (even); a set of n sparse keys takes n - 1 Bins,
+// 48 bytes a key, and a walk reads one node per leaf pair instead of a Bin and a leaf.
 
-  [[nodiscard]] bool isTip() const noexcept { return (tag & 1) != 0; }
-  // The prefix of either variant (the tag without its lowest set bit).
-  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
-  // The mask of a Bin.
-  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
-  // The bitmap of a Tip.
-  [[nodiscard]] inline std::uint64_t bitmap() const noexcept;
-  // The mask of a Bin, the bitmap of a Tip.
-  [[nodiscard]] std::uint64_t word() const noexcept { return isTip() ? bitmap() : mask(); }
-  // The children of a Bin: child(false) is the left one.
-  [[nodiscard]] inline const NodeRef& child(bool right) const noexcept;
-  [[nodiscard]] const NodeRef& left() const noexcept { return child(false); }
-  [[nodiscard]] const NodeRef& right() const noexcept { return child(true); }
+// An owned subtree: empty (both words 0), a leaf (prefix | 1, bitmap) or a count held on a
+// Bin (its address, its tag). Copies share the Bin; leaves are copied by value. A Bin's
+// tag is kept beside its address, so a lookup reads one aligned pair of words per level:
+// the pair gives the next Bin and the tag that picks its child, or the leaf.
+class NodeRef {
+public:
+  NodeRef() noexcept = default;
+  NodeRef(std::nullptr_t) noexcept {}
+  NodeRef(const NodeRef& o) noexcept : w_{o.w_[0], o.w_[1]} { retain(w_[0]); }
+  NodeRef(NodeRef&& o) noexcept : w_{std::exchange(o.w_[0], 0), std::exchange(o.w_[1], 0)} {}
+  // A count of its own on the subtree seen through v (a copy of a leaf).
+  inline NodeRef(NodeView v) noexcept;
+  ~NodeRef() { drop(w_[0]); }
+  NodeRef& operator=(const NodeRef& o) noexcept {
+    retain(o.w_[0]);
+    const std::uint64_t old = w_[0];
+    w_[0] = o.w_[0];
+    w_[1] = o.w_[1];
+    drop(old);
+    return *this;
+  }
+  NodeRef& operator=(NodeRef&& o) noexcept {
+    if (this != &o) {
+      const std::uint64_t old = w_[0];
+      w_[0] = std::exchange(o.w_[0], 0);
+      w_[1] = std::exchange(o.w_[1], 0);
+      drop(old);
+    }
+    return *this;
+  }
+  NodeRef& operator=(std::nullptr_t) noexcept {
+    reset();
+    return *this;
+  }
+  void reset() noexcept {
+    const std::uint64_t old = std::exchange(w_[0], 0);
+    w_[1] = 0;
+    drop(old);
+  }
 
-  // Destroys the node as the variant it is and returns its storage.
-  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
+  // A leaf held by value (p a multiple of 64).
+  [[nodiscard]] static NodeRef leaf(std::uint64_t p, std::uint64_t bm) noexcept { return NodeRef(p | 1, bm); }
+  // Takes over the first count of a Bin fresh from `new`.
+  [[nodiscard]] static NodeRef fresh(const BinNode* b) noexcept;
 
+  explicit operator bool() const noexcept { return w_[0] != 0; }
+  [[nodiscard]] inline NodeView get() const noexcept;
+  inline NodeView operator->() const noexcept;
+  [[nodiscard]] bool isLeaf() const noexcept { return (w_[0] & 1) != 0; }
+  [[nodiscard]] bool isBin() const noexcept { return w_[0] != 0 && (w_[0] & 1) == 0; }
+  [[nodiscard]] const BinNode* bin() const noexcept { return reinterpret_cast<const BinNode*>(w_[0]); }
+  // The first word: 0, a leaf's tag or a Bin's address.
+  [[nodiscard]] std::uint64_t first() const noexcept { return w_[0]; }
+  // A leaf's bitmap.
+  [[nodiscard]] std::uint64_t leafBits() const noexcept { return w_[1]; }
+  // The second word: 0, a leaf's bitmap or the Bin's tag.
+  [[nodiscard]] std::uint64_t second() const noexcept { return w_[1]; }
+  // The bitmap of a leaf held here, to be changed in place.
+  [[nodiscard]] std::uint64_t& writableBits() noexcept { return w_[1]; }
+  // Nobody else sees what this reference holds: a leaf is held by value, a Bin has no
+  // other count (an acquire load, as zelbase::RefCounted::soleReference).
+  [[nodiscard]] inline bool soleOwner() const noexcept;
+
+private:
+  friend class NodeView;
+  NodeRef(std::uint64_t a, std::uint64_t b) noexcept : w_{a, b} {}
+  static inline void retain(std::uint64_t a) noexcept;
+  static inline void drop(std::uint64_t a) noexcept;
+  std::uint64_t w_[2] = {0, 0};
+};
+
+namespace detail {
+// The two children first, each an aligned pair of words (pool blocks are 16-byte aligned)
+// that never straddles a cache line, then the tag and the count.
+struct BinFields {
+  BinFields(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
+      : kids{std::move(l), std::move(r)}, tag(p | m) {}
+  NodeRef kids[2];
   std::uint64_t tag;
 };
+}  // namespace detail
 
-struct TipNode final : Node {
-  TipNode(std::uint64_t p, std::uint64_t bm) noexcept : Node(p | 1), bits(bm) {}
-  std::uint64_t bits;
-};
-
-struct BinNode final : Node {
+struct BinNode final : detail::BinFields, zelbase::RefCounted {
   BinNode(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) noexcept
-      : Node(p | m), kids{std::move(l), std::move(r)} {}
-  NodeRef kids[2];
+      : detail::BinFields(p, m, std::move(l), std::move(r)) {}
+  BinNode(const BinNode&) = delete;
+  BinNode& operator=(const BinNode&) = delete;
+  static void operator delete(void* p, std::size_t n) noexcept { detail::freeNode(p, n); }
+  [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
+  [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
+};
+static_assert(sizeof(BinNode) == 48);
+
+// A subtree seen without a count: read like a pointer to a node (`n->isTip()`,
+// `n->left()`, a truth test, comparison). Its word is a Bin's address, or the address of
+// a leaf's two words (in a Bin's child or a set's root) with bit 0 set, so a view of a
+// leaf is valid while the object holding those words lives.
+class NodeView {
+public:
+  NodeView() noexcept = default;
+  NodeView(std::nullptr_t) noexcept {}
+  explicit NodeView(const BinNode* b) noexcept : w_(reinterpret_cast<std::uintptr_t>(b)) {}
+  // The subtree an owned reference holds.
+  NodeView(const NodeRef& r) noexcept
+      : w_((r.w_[0] & 1) != 0 ? reinterpret_cast<std::uintptr_t>(r.w_) | 1 : static_cast<std::uintptr_t>(r.w_[0])) {}
+
+  const NodeView* operator->() const noexcept { return this; }
+  explicit operator bool() const noexcept { return w_ != 0; }
+  friend bool operator==(NodeView a, NodeView b) noexcept { return a.w_ == b.w_; }
+  friend bool operator==(NodeView a, std::nullptr_t) noexcept { return a.w_ == 0; }
+  // Itself, so code written against references reads the same (`n->left().get()`).
+  [[nodiscard]] NodeView get() const noexcept { return *this; }
+
+  [[nodiscard]] bool isTip() const noexcept { return (w_ & 1) != 0; }
+  [[nodiscard]] const BinNode* bin() const noexcept { return reinterpret_cast<const BinNode*>(w_); }
+  [[nodiscard]] const std::uint64_t* leafWords() const noexcept { return reinterpret_cast<const std::uint64_t*>(w_ - 1); }
+  // The prefix with the mask bit set (a Bin), the prefix with bit 0 set (a leaf).
+  [[nodiscard]] std::uint64_t tag() const noexcept { return isTip() ? leafWords()[0] : bin()->tag; }
+  // The prefix of either variant (the tag without its lowest set bit).
+  [[nodiscard]] std::uint64_t prefix() const noexcept {
+    const std::uint64_t t = tag();
+    return t & (t - 1);
+  }
+  // The mask of a Bin.
+  [[nodiscard]] std::uint64_t mask() const noexcept { return bin()->mask(); }
+  // The bitmap of a leaf.
+  [[nodiscard]] std::uint64_t bitmap() const noexcept { return leafWords()[1]; }
+  // The mask of a Bin, the bitmap of a leaf.
+  [[nodiscard]] std::uint64_t word() const noexcept { return isTip() ? bitmap() : mask(); }
+  // The children of a Bin: child(false) is the left one.
+  [[nodiscard]] NodeView child(bool right) const noexcept { return NodeView(bin()->kids[right]); }
+  [[nodiscard]] NodeView left() const noexcept { return child(false); }
+  [[nodiscard]] NodeView right() const noexcept { return child(true); }
+  // The owned reference of a Bin's child (for in-place updates and sharing).
+  [[nodiscard]] const NodeRef& childRef(bool right) const noexcept { return bin()->kids[right]; }
+  // The node's identity, not for reading through: the Bin's address, or the address of the
+  // leaf's words with bit 0 set (a leaf held in a Bin's first slot shares the Bin's address).
+  [[nodiscard]] const void* address() const noexcept { return reinterpret_cast<const void*>(w_); }
+
+private:
+  friend class NodeRef;
+  std::uintptr_t w_ = 0;
 };
 
-inline std::uint64_t Node::bitmap() const noexcept { return static_cast<const TipNode*>(this)->bits; }
-inline const NodeRef& Node::child(bool right) const noexcept {
-  return static_cast<const BinNode*>(this)->kids[right];
+inline NodeRef::NodeRef(NodeView v) noexcept
+    : w_{v.isTip() ? v.leafWords()[0] : static_cast<std::uint64_t>(v.w_),
+         v.isTip() ? v.leafWords()[1] : (v.w_ != 0 ? v.bin()->tag : 0)} {
+  retain(w_[0]);
 }
-
-inline void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
-  if (p->isTip()) {
-    static_cast<TipNode*>(p)->~TipNode();
-    detail::freeNode(p, sizeof(TipNode));
-  } else {
-    static_cast<BinNode*>(p)->~BinNode();
-    detail::freeNode(p, sizeof(BinNode));
-  }
+inline NodeView NodeRef::get() const noexcept { return NodeView(*this); }
+inline NodeView NodeRef::operator->() const noexcept { return NodeView(*this); }
+inline NodeRef NodeRef::fresh(const BinNode* b) noexcept {
+  return NodeRef(reinterpret_cast<std::uint64_t>(zelbase::Ref<const BinNode>(b, zelbase::freshNode).release()), b->tag);
+}
+inline bool NodeRef::soleOwner() const noexcept { return (w_[0] & 1) != 0 || (w_[0] != 0 && bin()->soleReference()); }
+inline void NodeRef::retain(std::uint64_t a) noexcept {
+  if (a != 0 && (a & 1) == 0) (void)zelbase::Ref<const BinNode>(reinterpret_cast<const BinNode*>(a)).release();
+}
+inline void NodeRef::drop(std::uint64_t a) noexcept {
+  if (a != 0 && (a & 1) == 0) zelbase::Ref<const BinNode> r(reinterpret_cast<const BinNode*>(a), zelbase::adoptCount);
 }
 
 namespace detail {
-// A new leaf (p a multiple of 64) and a new inner node (p clear at and below the one-bit
-// mask m, m at least 64); the caller keeps these conditions.
-[[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) {
-  return NodeRef(::new (allocateNode(sizeof(TipNode))) TipNode(p, bm));
-}
+// A leaf (p a multiple of 64) and a new inner node (p clear at and below the one-bit mask
+// m, m at least 64); the caller keeps these conditions.
+[[nodiscard]] inline NodeRef mkTip(std::uint64_t p, std::uint64_t bm) noexcept { return NodeRef::leaf(p, bm); }
 [[nodiscard]] inline NodeRef mkBin(std::uint64_t p, std::uint64_t m, NodeRef l, NodeRef r) {
-  return NodeRef(::new (allocateNode(sizeof(BinNode))) BinNode(p, m, std::move(l), std::move(r)));
+  void* mem = allocateNode(sizeof(BinNode));
+  return NodeRef::fresh(::new (mem) BinNode(p, m, std::move(l), std::move(r)));
 }
 }  // namespace detail
 
@@ -174,11 +284,15 @@ public:
   [[nodiscard]] IntSet left() const noexcept { return IntSet(n_->left()); }
   [[nodiscard]] IntSet right() const noexcept { return IntSet(n_->right()); }
 
-  [[nodiscard]] const Node* node() const noexcept { return n_.get(); }
+  // The root seen without a count (a root leaf is seen in this object).
+  [[nodiscard]] NodeView node() const noexcept { return n_.get(); }
   [[nodiscard]] const NodeRef& ref() const& noexcept { return n_; }
   NodeRef ref() && noexcept { return std::move(n_); }
   // The very same object (the same root node, or both empty).
-  [[nodiscard]] bool sameObject(const IntSet& o) const noexcept { return n_.get() == o.n_.get(); }
+  // A leaf is held by value, so two sets of the same single leaf are the same object.
+  [[nodiscard]] bool sameObject(const IntSet& o) const noexcept {
+    return n_.first() == o.n_.first() && n_.leafBits() == o.n_.leafBits();
+  }
 
   // Ascending signed order, with bidirectional iterators.
   [[nodiscard]] const_iterator begin() const;
