@@ -234,19 +234,11 @@ void freeLargeBuffer() {
 // The address sanitizer keeps one byte of shadow for every eight bytes the phase touched,
 // and keeps that shadow mapped when the pool gives the pages back: resident memory that is
 // the runtime's, not the pool's.
-constexpr std::size_t sanitizerShadow(std::size_t touched) {
 #if defined(__SANITIZE_ADDRESS__)
-  return touched / 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return touched / 8;
+constexpr bool kAddressSanitizer = true;
 #else
-  return touched * 0;
+constexpr bool kAddressSanitizer = false;
 #endif
-#else
-  return touched * 0;
-#endif
-}
 
 // Memory of blocks given back returns to the system: phases of 48 MiB of blocks, taken
 // while the program keeps small data of its own on the C heap, each dropped but for its
@@ -273,7 +265,7 @@ TEST(Pool, ThePagesOfADroppedPhaseGoBackToTheSystem) {
     const std::size_t full = residentBytes();
     ASSERT_GE(full, start + phase / 2);
     for (std::size_t i = 0; i + 1 < blocks.size(); ++i) pool::give(blocks[i], cls);
-    EXPECT_LE(residentBytes(), start + phase / 4 + sanitizerShadow(phase)) << "start " << start << ", full " << full;
+    EXPECT_LE(residentBytes(), start + phase / 4 + (kAddressSanitizer ? phase / 8 : 0)) << "start " << start << ", full " << full;
     {
       std::lock_guard guard(pool::depot().lock);
       EXPECT_GE(pool::depot().releasedSlabs - releasedBefore, phase / pool::slabBytes / 2);
