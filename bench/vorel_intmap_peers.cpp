@@ -7,8 +7,9 @@
 //     in a fresh random order each pass (a repeated order lets the branch predictor learn
 //     the sides of the descents at 10^3 keys);
 //   Iterate at 10^6: the sum of keys (and values) in ascending order;
-//   Memory at 10^6: bytes per entry, the growth of the resident size while building, in
-//     a forked process (the counter bytes_per_entry); the keys and pairs are made before.
+//   Memory at 10^6: bytes per entry, the growth of the resident size not backed by files
+//     (code pages are not counted) while building, in a forked process (the counter
+//     bytes_per_entry); the keys and pairs are made before.
 //
 // Arguments: {n, built}: built 0 is fromList, 1 is insertion.
 
@@ -233,7 +234,19 @@ void IterateSet(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-using bench::residentBytes;
+// The resident memory that is not backed by a file: the first build of a container whose
+// code lives in a shared library maps in pages of that library (the system maps a fault's
+// neighbours too), which are not the container's.
+double anonymousResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  long shared = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld %ld", &pages, &resident, &shared) != 3) resident = shared = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident - shared) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 // Bytes per entry of a container built from make() in a child process: the growth of the
 // resident size from before the build to after it. The child first gives back the free
@@ -248,10 +261,10 @@ void memory(benchmark::State& st, Make make) {
       mallopt(M_TRIM_THRESHOLD, 128 * 1024);
       malloc_trim(0);
       const auto in = make();
-      const double before = residentBytes();
+      const double before = anonymousResidentBytes();
       const auto c = build<U>(in, st.range(1) != 0);
       malloc_trim(0);
-      const double growth = residentBytes() - before;
+      const double growth = anonymousResidentBytes() - before;
       benchmark::DoNotOptimize(&c);
       return growth / static_cast<double>(in.size());
     });
