@@ -633,9 +633,10 @@ struct NoDigitSizes {};
 // What a descent by position keeps in a Deep record, found the first time a descent passes
 // (null until then), so that later ones follow one pointer per level, or one per few levels:
 // - `mid`: the record of the evaluated, non-empty middle (the middle's cell is not read);
-// - `skip`, `skipOff` (node level only): a record kSpineSkip levels down the chain of
+// - `skip`, `skipOff` (node level only): a record `skipLevels` levels down the chain of
 //   middles, whose elements start at `skipOff` in this record's. A descent whose offset falls
-//   inside it jumps there at once.
+//   inside it jumps there at once. The record below the top keeps the deepest record of its
+//   chain; the others keep the record kSpineSkip levels down.
 // Both are published with release and read with acquire (`skipOff` is written before `skip`);
 // a record owns what they point to through its evaluated middles, which never change, and
 // every thread that fills one stores the same values.
@@ -700,6 +701,8 @@ struct TreeRec final : zelbase::RefCounted, zelbase::PoolAllocated<TreeRec<T, It
   bool single;
   std::uint8_t npr;  // pr.size() and sf.size(), read without touching the digits
   std::uint8_t nsf;
+  // Node level: the number of middles between this record and `spine.skip` (written before it).
+  mutable std::atomic<std::uint8_t> skipLevels{0};
   zelbase::Lazy<FingerTree<T, NodeItem<T>>> mid;
   Digit<Item> pr;
   Digit<Item> sf;

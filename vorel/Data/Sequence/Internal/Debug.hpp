@@ -108,7 +108,7 @@ bool validItem(const Item& x, std::int64_t& size) {
   }
 }
 // The pointers down the spine a Deep record keeps, when it keeps them: `mid` is its
-// middle's record; `skip` is the record kSpineSkip middles down (passing Deep records
+// middle's record; `skip` is the Deep record `skipLevels` middles down (passing Deep records
 // only), and `skipOff` the summed prefix sizes of the records passed on the way.
 template <class T, class Item>
 bool validSpine(const FingerTree<T, Item>& t) {
@@ -118,9 +118,11 @@ bool validSpine(const FingerTree<T, Item>& t) {
   if constexpr (!isElemLevel<T, Item>) {
     const NodeRec<T>* k = r->spine.skip.load();
     if (!k) return true;
+    const int levels = r->skipLevels.load();
+    if (levels < 1) return false;
     const NodeRec<T>* at = r;
     std::int64_t off = 0;
-    for (int level = 0; level < kSpineSkip; ++level) {
+    for (int level = 0; level < levels; ++level) {
       if (at->single) return false;
       off += digitSize<T, NodeItem<T>>(at->pr);
       at = at->mid.force().rec();

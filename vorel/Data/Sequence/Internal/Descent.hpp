@@ -6,8 +6,8 @@
 // Representation notes: a node keeps the ends of its first two children, a node-level
 // record the sizes of its digits, and every record its middle's record and (node level) a
 // record a few spine levels down with the offset where it starts, all filled in by the
-// descents themselves; an index then follows one pointer per spine level, or one per
-// kSpineSkip levels, and one per node level.
+// descents themselves; an index then follows one pointer per spine level, one per
+// kSpineSkip levels, or one to the last Deep record at once, and one per node level.
 //
 // Recursion: none. Descents loop down the spine and then down the nodes; the walk keeps its
 // path in a fixed array of frames (at most 2 per spine level of a tree of 2^63 elements).
@@ -213,18 +213,43 @@ template <class T>
   return chosen;
 }
 
+// Whether a node-level record is the last Deep record of its chain of middles (its middle is
+// empty or a Single, whose size a skip cannot test); a middle still deferred counts as not
+// known, and is not forced here.
+template <class T>
+[[gnu::always_inline]] inline bool lastDeepOfSpine(const NodeRec<T>* m) noexcept {
+  if (m->single) return false;
+  if (const NodeRec<T>* r = m->spine.mid.load(std::memory_order_relaxed)) return r->single;
+  if (!m->mid.isEvaluated()) return false;
+  const NodeRec<T>* r = m->mid.force().rec();
+  return !r || r->single;
+}
+
+// Keeps `to`, `levels` middles below `from` and starting at offset `off` in it, as from's skip.
+template <class T>
+inline void keepSkip(const NodeRec<T>* from, const NodeRec<T>* to, std::int64_t off, int levels) noexcept {
+  from->spine.skipOff.store(off, std::memory_order_relaxed);
+  from->skipLevels.store(static_cast<std::uint8_t>(levels), std::memory_order_relaxed);
+  from->spine.skip.store(to, std::memory_order_release);
+}
+
 // The node holding offset o of a node-level record (0 <= o < its size), and the offset left
 // inside it: one loop down the middles. A record whose kept skip holds the offset is left for
-// the skip at once; the records passed one level at a time fill in the skips they lack (the
-// last kSpineSkip of them are remembered, with the offsets where they start). `depth` is
-// increased by the levels gone down: a node of a record `depth` middles below the top has
-// that height (1: a leaf).
+// the skip at once. The first record (the one below the top) keeps the last Deep record of its
+// chain, found when a descent ends there: most elements of a large sequence lie in that
+// record's digits, so most descents make one jump. The records below it passed one level at
+// a time fill in the skips they lack, kSpineSkip levels down (the last kSpineSkip of them are
+// remembered, with the offsets where they start). `depth` is increased by the levels gone
+// down: a node of a record `depth` middles below the top has that height (1: a leaf).
 template <class T>
 [[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o, int& depth) {
+  const NodeRec<T>* const first = m;
+  const int firstDepth = depth;
   const NodeRec<T>* ring[kSpineSkip];
   std::int64_t ringStart[kSpineSkip];
   int run = 0;  // records passed one level at a time since the last jump
   std::int64_t start = 0;  // where m's elements start in the first record's
+  const Node<T>* found;  // in m's digits
   for (;;) {
     if (const NodeRec<T>* k = m->spine.skip.load(std::memory_order_acquire)) {
       const std::int64_t off = m->spine.skipOff.load(std::memory_order_relaxed);
@@ -232,9 +257,9 @@ template <class T>
       if (static_cast<std::uint64_t>(inK) < static_cast<std::uint64_t>(k->size)) {
         o = inK;
         start = wrapAdd(start, off);
+        depth += m->skipLevels.load(std::memory_order_relaxed);
         m = k;
         run = 0;
-        depth += kSpineSkip;
         continue;
       }
     }
@@ -258,13 +283,15 @@ template <class T>
         if (!m->spine.mid.load(std::memory_order_relaxed) && suffix && !m->mid.isReady()) m->mid.force();
         const NodeItem<T>* xs = suffix ? m->sf.data() : m->pr.data();
         const int k = suffix ? m->nsf : m->npr;
-        return pickNode<T>(xs, k, suffix ? wrapSub(o, wrapSub(m->size, ssf)) : o, o);
+        found = pickNode<T>(xs, k, suffix ? wrapSub(o, wrapSub(m->size, ssf)) : o, o);
+        break;
       }
     } else {
       const RecChoice<T> c = chooseInRec<T>(m, o);
       if (c.item) {
         o = c.offset;
-        return c.item->force().get();
+        found = c.item->force().get();
+        break;
       }
       start = wrapAdd(start, wrapSub(o, c.offset));
       o = c.offset;
@@ -274,12 +301,16 @@ template <class T>
     if (run >= kSpineSkip && !m->single) {
       const int a = (run - kSpineSkip) % kSpineSkip;
       const NodeRec<T>* up = ring[a];
-      if (!up->spine.skip.load(std::memory_order_relaxed)) {
-        up->spine.skipOff.store(wrapSub(start, ringStart[a]), std::memory_order_relaxed);
-        up->spine.skip.store(m, std::memory_order_release);
-      }
+      // The first record keeps the end of the chain instead.
+      if (up != first && !up->spine.skip.load(std::memory_order_relaxed))
+        keepSkip<T>(up, m, wrapSub(start, ringStart[a]), kSpineSkip);
     }
   }
+  // The first record keeps m when it ends the chain.
+  if (m != first && !first->spine.skip.load(std::memory_order_relaxed) && depth - firstDepth <= 255 && lastDeepOfSpine<T>(m))
+      [[unlikely]]
+    keepSkip<T>(first, m, start, depth - firstDepth);
+  return found;
 }
 
 // Where an element sits: a cell (of a digit or a leaf of cells), or a value of a leaf of
