@@ -340,8 +340,12 @@ struct NearBlocksGuard {
     }
     guarded = true;
   }
-  void* mem = ::operator new(kNearBlock, std::nothrow);
-  if (!mem) return nullptr;
+  void* mem;
+  try {
+    mem = ::operator new(kNearBlock);
+  } catch (...) {
+    return nullptr;  // the node is then allocated alone (and that allocation raises)
+  }
   close();
   block = ::new (mem) NodeBlock{{NodeArena::kBias}, kNearBlock};
   cur = static_cast<char*>(mem) + sizeof(NodeBlock);
