@@ -121,10 +121,18 @@ struct NodeBlock {
 // already paged in rather than returning it to the system and faulting it in afresh. The
 // list is trivially destructible; a guard frees it when the thread ends, and later frees on
 // that thread go straight back to the system.
+//
+// The list keeps at least kKeep blocks (8 MiB) and, after a builder that took more, as many
+// as that builder took (at most kKeepMost, 64 MiB): a thread that builds and drops large
+// trees again and again keeps the memory of one such tree instead of faulting most of it in
+// afresh each time. The next builder that takes fewer lowers the bound again and frees what
+// the list holds beyond it.
 struct BlockCache {
   static constexpr std::size_t kKeep = 512;
+  static constexpr std::size_t kKeepMost = 4096;
   void* head;
   std::size_t count;
+  std::size_t keep;  // the current bound (0: kKeep)
   bool guarded;
   bool gone;
 };
@@ -158,7 +166,10 @@ public:
   explicit NodeArena(std::size_t hint = 0) noexcept : hint_(hint) {}
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
-  ~NodeArena() { close(); }
+  ~NodeArena() {
+    close();
+    noteBlocksTaken();
+  }
 
   // Room for a node of `bytes` bytes aligned to `align`, the word before it naming its block.
   // The node counts once `placed()` is called after its construction succeeded.
@@ -169,11 +180,15 @@ public:
   }
   void placed() noexcept { ++placed_; }
 
-  // Gives back the count a node held on its block (the node destroyed already).
-  static void release(void* node) noexcept {
+  // The block a node carved here lies in.
+  static NodeBlock* blockOf(const void* node) noexcept {
     NodeBlock* b;
-    std::memcpy(&b, static_cast<char*>(node) - sizeof b, sizeof b);
-    if (b->live.load(std::memory_order_acquire) == 1 || b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free(b);
+    std::memcpy(&b, static_cast<const char*>(node) - sizeof b, sizeof b);
+    return b;
+  }
+  // Gives back n counts held on block b.
+  static void drop(NodeBlock* b, std::size_t n) noexcept {
+    if (b->live.load(std::memory_order_acquire) == n || b->live.fetch_sub(n, std::memory_order_acq_rel) == n) free(b);
   }
 
   static constexpr std::size_t kBias = std::size_t{1} << 62;
@@ -196,6 +211,7 @@ private:
     if (want < need + sizeof(NodeBlock)) want = need + sizeof(NodeBlock);
     BlockCache& c = blockCache();
     void* mem;
+    if (want == kMaxBlock) ++taken_;
     if (want == kMaxBlock && c.head) {
       mem = c.head;
       std::memcpy(&c.head, mem, sizeof c.head);
@@ -217,11 +233,26 @@ private:
     block_ = nullptr;
     placed_ = 0;
   }
+  // Sets the bound of the thread's list of free blocks from the blocks this builder took.
+  void noteBlocksTaken() noexcept {
+    BlockCache& c = blockCache();
+    const std::size_t keep = taken_ < BlockCache::kKeep       ? BlockCache::kKeep
+                             : taken_ > BlockCache::kKeepMost ? BlockCache::kKeepMost
+                                                              : taken_;
+    c.keep = keep;
+    while (c.count > keep) {
+      void* next;
+      std::memcpy(&next, c.head, sizeof next);
+      ::operator delete(c.head);
+      c.head = next;
+      --c.count;
+    }
+  }
   static void free(NodeBlock* b) noexcept {
     const std::size_t bytes = b->bytes;
     b->~NodeBlock();
     BlockCache& c = blockCache();
-    if (bytes == kMaxBlock && c.count < BlockCache::kKeep && !c.gone) {
+    if (bytes == kMaxBlock && c.count < (c.keep ? c.keep : BlockCache::kKeep) && !c.gone) {
       if (!c.guarded) {
         try {
           guardBlockCache();
@@ -242,7 +273,115 @@ private:
   char* cur_ = nullptr;
   char* end_ = nullptr;
   std::size_t placed_ = 0;
+  std::size_t taken_ = 0;  // the blocks of the largest size taken
   std::size_t hint_;
+};
+
+// Nodes made one at a time (the leaves and nodes of pushes, of cuts and of the rebuilt paths)
+// are carved from the thread's current small block, so that a run of pushes lays its leaves
+// side by side in the order made, as a builder does, instead of between whatever else was
+// allocated meanwhile. The blocks are counted as a builder's are (the thread holds the bias
+// of its current block) and small, so a node that outlives its neighbours keeps at most
+// kNearBlock bytes alive. The state is trivially destructible; a guard closes the current
+// block when the thread ends, and nodes made on that thread later come from the global
+// allocator.
+struct NearBlocks {
+  static constexpr std::size_t kNearBlock = 2048;
+  // Larger nodes are allocated alone.
+  static constexpr std::size_t kLargest = 256;
+  NodeBlock* block;
+  char* cur;
+  char* end;
+  std::size_t placed;
+  bool guarded;
+  bool gone;
+
+  // Room for a node of `bytes` bytes (at most kLargest, a multiple of a word, the node
+  // aligned to a word), the word before it naming its block; null when the thread has ended
+  // or no block can be had.
+  [[nodiscard]] void* take(std::size_t bytes) noexcept {
+    if (cur && static_cast<std::size_t>(end - cur) >= bytes + sizeof(NodeBlock*)) [[likely]] {
+      char* p = cur + sizeof(NodeBlock*);
+      std::memcpy(cur, &block, sizeof block);
+      cur = p + bytes;
+      return p;
+    }
+    return takeNew(bytes);
+  }
+  void* takeNew(std::size_t bytes) noexcept;
+  void close() noexcept {
+    if (!block) return;
+    const std::size_t drop = NodeArena::kBias - placed;
+    if (block->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) ::operator delete(static_cast<void*>(block));
+    block = nullptr;
+    cur = end = nullptr;
+    placed = 0;
+  }
+};
+[[nodiscard]] inline NearBlocks& nearBlocks() noexcept {
+  thread_local constinit NearBlocks near{};
+  return near;
+}
+struct NearBlocksGuard {
+  ~NearBlocksGuard() {
+    NearBlocks& b = nearBlocks();
+    b.close();
+    b.gone = true;
+  }
+};
+[[gnu::noinline]] inline void* NearBlocks::takeNew(std::size_t bytes) noexcept {
+  if (gone) return nullptr;
+  if (!guarded) {
+    try {
+      thread_local NearBlocksGuard guard;
+      (void)guard;
+    } catch (...) {
+      return nullptr;
+    }
+    guarded = true;
+  }
+  void* mem;
+  try {
+    mem = ::operator new(kNearBlock);
+  } catch (...) {
+    return nullptr;  // the node is then allocated alone (and that allocation raises)
+  }
+  close();
+  block = ::new (mem) NodeBlock{{NodeArena::kBias}, kNearBlock};
+  cur = static_cast<char*>(mem) + sizeof(NodeBlock);
+  end = static_cast<char*>(mem) + kNearBlock;
+  (void)bytes;
+  return take(bytes);
+}
+
+// The counts that nodes destroyed together give back to their blocks, gathered per block: a
+// tree freed at once gives its blocks one atomic step each rather than one per node.
+class BlockTally {
+public:
+  BlockTally() noexcept = default;
+  BlockTally(const BlockTally&) = delete;
+  BlockTally& operator=(const BlockTally&) = delete;
+  ~BlockTally() { flush(); }
+
+  void add(const void* node) noexcept {
+    NodeBlock* b = NodeArena::blockOf(node);
+    if (b == block_) {
+      ++n_;
+      return;
+    }
+    flush();
+    block_ = b;
+    n_ = 1;
+  }
+  void flush() noexcept {
+    if (block_) NodeArena::drop(block_, n_);
+    block_ = nullptr;
+    n_ = 0;
+  }
+
+private:
+  NodeBlock* block_ = nullptr;
+  std::size_t n_ = 0;
 };
 }  // namespace detail
 
@@ -254,9 +393,20 @@ struct Node final : zelbase::RefCounted {
 
   // A new node with the given size and children (as for the constructors below), allocated
   // with the room they take.
+  // Small nodes are carved from the thread's current block (see detail::NearBlocks).
   template <class... A>
   [[nodiscard]] static Node* make(std::int64_t s, A&&... a) {
-    void* mem = detail::nodeMemory(bytesFor(a...));
+    const std::size_t bytes = bytesFor(a...);
+    if (alignof(Node) <= alignof(void*) && bytes <= detail::NearBlocks::kLargest) {
+      detail::NearBlocks& near = detail::nearBlocks();
+      if (void* mem = near.take((bytes + alignof(Node) - 1) & ~(alignof(Node) - 1))) {
+        Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
+        n->ends_[5] |= kInBlock;
+        ++near.placed;
+        return n;
+      }
+    }
+    void* mem = detail::nodeMemory(bytes);
     try {
       return ::new (mem) Node(s, std::forward<A>(a)...);
     } catch (...) {
@@ -275,11 +425,8 @@ struct Node final : zelbase::RefCounted {
   }
   // The memory goes back where it came from: the global allocator or the node's block.
   [[gnu::noinline]] static void operator delete(Node* p, std::destroying_delete_t) noexcept {
-    const bool inBlock = (p->ends_[5] & kInBlock) != 0;
-    p->~Node();
-    if (inBlock) detail::NodeArena::release(p);
-    else
-      ::operator delete(static_cast<void*>(p));
+    detail::BlockTally tally;
+    destroy(p, tally);
   }
 
   Node(std::int64_t s, Elem<T> a, Elem<T> b) : size(s), arity(2), leaf(kCellLeaf) {
@@ -328,6 +475,15 @@ struct Node final : zelbase::RefCounted {
     new (&u.n[2]) NodeItem<T>(std::move(c));
     setChildEnds(e);
   }
+  // An inner node of three evaluated children handed over by their references (a builder's:
+  // no item is made and destroyed on the way).
+  Node(std::int64_t s, ChildEnds e, NodeRef<T>&& a, NodeRef<T>&& b, NodeRef<T>&& c) noexcept
+      : size(s), arity(3), leaf(kInnerNode) {
+    new (&u.n[0]) NodeItem<T>(std::move(a));
+    new (&u.n[1]) NodeItem<T>(std::move(b));
+    new (&u.n[2]) NodeItem<T>(std::move(c));
+    setChildEnds(e);
+  }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   // A leaf of values made straight from three ready values.
@@ -340,15 +496,9 @@ struct Node final : zelbase::RefCounted {
     new (&u.v[2]) Value(c);
   }
   ~Node() {
-    if (leaf == kCellLeaf) {
-      for (int i = 0; i < arity; ++i) u.e[i].~Elem<T>();
-    } else if (leaf == kInnerNode) {
-      // A child held here only is destroyed at once, without the release queue: the
-      // recursion goes down the nesting of nodes, which is bounded by the tree's height.
-      for (int i = 0; i < arity; ++i) {
-        if (u.n[i].isReady()) dropChild(std::move(u.n[i]).force());
-        u.n[i].~NodeItem<T>();
-      }
+    if (arity != 0) {
+      detail::BlockTally tally;
+      destroyChildren(tally);
     }
   }
 
@@ -418,8 +568,40 @@ private:
       throw;
     }
   }
-  static void dropChild(NodeRef<T> r) noexcept {
-    if (r && r->soleReference()) delete const_cast<Node*>(r.release());
+  // Destroys the children (the node then has none) and, with them, every node below held
+  // by them alone: at once, without the release queue, recursing down the nesting of nodes,
+  // which is bounded by the tree's height. The counts of nodes in blocks are gathered in
+  // `tally`.
+  void destroyChildren(detail::BlockTally& tally) noexcept {
+    if (leaf == kCellLeaf) {
+      for (int i = 0; i < arity; ++i) u.e[i].~Elem<T>();
+    } else if (leaf == kInnerNode) {
+      for (int i = 0; i < arity; ++i) {
+        if (u.n[i].isReady()) {
+          auto& r = const_cast<NodeRef<T>&>(u.n[i].force());
+          if (r && r->soleReference()) {
+            Node* c = const_cast<Node*>(r.release());
+            // A leaf of values in a block holds nothing to destroy: its count goes straight
+            // to the tally.
+            if (c->leaf == kValueLeaf && (c->ends_[5] & kInBlock) != 0) tally.add(c);
+            else
+              destroy(c, tally);
+            continue;  // the item is left holding no node: nothing more to destroy
+          }
+        }
+        u.n[i].~NodeItem<T>();
+      }
+    }
+    arity = 0;
+  }
+  // Destroys node p, held by the caller alone, and gives its memory back.
+  static void destroy(Node* p, detail::BlockTally& tally) noexcept {
+    const bool inBlock = (p->ends_[5] & kInBlock) != 0;
+    p->destroyChildren(tally);
+    p->~Node();
+    if (inBlock) tally.add(p);
+    else
+      ::operator delete(static_cast<void*>(p));
   }
   // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
   void noteChildSizes() noexcept {
@@ -455,6 +637,9 @@ private:
   static std::size_t bytesFor(Values, const Value&, const Value&, const Value&) noexcept { return leafBytes(3, true); }
   static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
   static std::size_t bytesFor(const NodeItem<T>&, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(3); }
+  static std::size_t bytesFor(ChildEnds, const NodeRef<T>&, const NodeRef<T>&, const NodeRef<T>&) noexcept {
+    return innerBytes(3);
+  }
   static std::size_t bytesFor(ChildEnds, const NodeItem<T>&, const NodeItem<T>&) noexcept { return innerBytes(2); }
   static std::size_t bytesFor(ChildEnds, const NodeItem<T>&, const NodeItem<T>&, const NodeItem<T>&) noexcept {
     return innerBytes(3);
@@ -540,18 +725,28 @@ struct DigitItems {
 template <class Item>
 class Digit {
 public:
+  // A copy that throws part way (an element whose copy fails) destroys the items already
+  // copied: the digit's destructor does not run for a constructor that did not finish.
   Digit() noexcept = default;
   Digit(const DigitItems<Item>& xs) {
-    for (int i = 0; i < xs.n; ++i) push(*xs.p[i]);
+    guarded([&] {
+      for (int i = 0; i < xs.n; ++i) push(*xs.p[i]);
+    });
   }
   Digit(std::initializer_list<Item> xs) {
-    for (const Item& x : xs) push(x);
+    guarded([&] {
+      for (const Item& x : xs) push(x);
+    });
   }
   Digit(const Item* first, int n) {
-    for (int i = 0; i < n; ++i) push(first[i]);
+    guarded([&] {
+      for (int i = 0; i < n; ++i) push(first[i]);
+    });
   }
   Digit(const Digit& o) {
-    for (int i = 0; i < o.n_; ++i) push(o[i]);
+    guarded([&] {
+      for (int i = 0; i < o.n_; ++i) push(o[i]);
+    });
   }
   Digit(Digit&& o) noexcept {
     for (int i = 0; i < o.n_; ++i) push(std::move(o.at(i)));
@@ -575,6 +770,15 @@ public:
   }
 
 private:
+  template <class F>
+  void guarded(F fill) {
+    try {
+      fill();
+    } catch (...) {
+      clear();
+      throw;
+    }
+  }
   Item& at(int i) noexcept { return *std::launder(reinterpret_cast<Item*>(buf_) + i); }
   void clear() noexcept {
     for (int i = 0; i < n_; ++i) at(i).~Item();

@@ -86,23 +86,36 @@ struct ListItems {
   // Elements given as values (not cells) go straight into a leaf of values.
   static constexpr bool values = unboxedLeaves<T> && std::is_same_v<std::remove_cvref_t<std::invoke_result_t<Get&, std::int64_t>>, T>;
   Elem<T> elem(std::int64_t p) const { return Elem<T>((*get)(p)); }
-  NodeItem<T> node(std::int64_t p, std::int64_t s) const {
-    if (s == 3) {
-      if constexpr (values) {
-        return nodeIn<T>(*arena, 3, typename Node<T>::Values{}, (*get)(p), (*get)(p + 1), (*get)(p + 2));
-      } else {
-        Elem<T> a = elem(p);
-        Elem<T> b = elem(p + 1);
-        Elem<T> c = elem(p + 2);
-        return nodeIn<T>(*arena, 3, std::move(a), std::move(b), std::move(c));
-      }
+  // The nodes are handed up as references, each put in its parent's item in place; the
+  // leaves of a parent of leaves are made in its own call.
+  [[gnu::always_inline]] inline NodeRef<T> leafRef(std::int64_t p) const {
+    if constexpr (values) {
+      return NodeRef<T>(Node<T>::makeIn(*arena, 3, typename Node<T>::Values{}, (*get)(p), (*get)(p + 1), (*get)(p + 2)),
+                        zelbase::freshNode);
+    } else {
+      Elem<T> a = elem(p);
+      Elem<T> b = elem(p + 1);
+      Elem<T> c = elem(p + 2);
+      return NodeRef<T>(Node<T>::makeIn(*arena, 3, std::move(a), std::move(b), std::move(c)), zelbase::freshNode);
     }
-    const std::int64_t c = s / 3;
-    NodeItem<T> a = node(p, c);
-    NodeItem<T> b = node(p + c, c);
-    NodeItem<T> d = node(p + 2 * c, c);
-    return nodeIn<T>(*arena, s, ChildEnds{c, 2 * c}, std::move(a), std::move(b), std::move(d));
   }
+  NodeRef<T> nodeRef(std::int64_t p, std::int64_t s) const {
+    if (s == 3) return leafRef(p);
+    const std::int64_t c = s / 3;
+    NodeRef<T> a, b, d;
+    if (c == 3) {
+      a = leafRef(p);
+      b = leafRef(p + 3);
+      d = leafRef(p + 6);
+    } else {
+      a = nodeRef(p, c);
+      b = nodeRef(p + c, c);
+      d = nodeRef(p + 2 * c, c);
+    }
+    return NodeRef<T>(Node<T>::makeIn(*arena, s, ChildEnds{c, 2 * c}, std::move(a), std::move(b), std::move(d)),
+                      zelbase::freshNode);
+  }
+  NodeItem<T> node(std::int64_t p, std::int64_t s) const { return NodeItem<T>(nodeRef(p, s)); }
   // Item i of a level whose items have size s and whose first item starts at element off.
   template <class Item>
   Item item(std::int64_t off, std::int64_t s, std::int64_t i) const {
