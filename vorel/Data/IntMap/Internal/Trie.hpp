@@ -13,6 +13,7 @@
 // most 64 Bins.
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -132,6 +133,7 @@ class IntMap {
   using Cell = zelbase::Lazy<V>;
   static constexpr bool nothrowCopy = std::is_nothrow_copy_constructible_v<V>;
   static constexpr bool nothrowMove = std::is_nothrow_move_constructible_v<V>;
+  static constexpr bool relocatable = std::is_trivially_copyable_v<V>;
   static_assert(detail::readyOffset<V> >= sizeof(std::uintptr_t), "a cell holds a Bin's address before its flag");
 
 public:
@@ -251,6 +253,8 @@ public:
 
 private:
   IntMap(std::uint64_t k, Cell x) noexcept(nothrowMove) : k_(k) { ::new (static_cast<void*>(cell_)) Cell(std::move(x)); }
+  struct RefTo {};
+  IntMap(RefTo, std::uint64_t tag, std::uintptr_t a) noexcept { setRef(tag, a); }
   // The words of a reference to a Bin (address 0: the empty map).
   void setRef(std::uint64_t tag, std::uintptr_t a) noexcept {
     k_ = tag;
@@ -261,13 +265,23 @@ private:
   void copyRefWords(const IntMap& o) noexcept { __builtin_memcpy(cell_, o.cell_, sizeof cell_); }
   // Moves o's root into this object (k_ already copied) and leaves o empty.
   void takeFrom(IntMap& o) noexcept(nothrowMove) {
-    if (o.isLeafForm()) {
+    if constexpr (relocatable) {
+      // A cell of a trivially copyable value moves as its words (a deferred cell's count
+      // goes with its address), so the words are taken whatever the variant.
+      copyRefWords(o);
+    } else if (o.isLeafForm()) {
       ::new (static_cast<void*>(cell_)) Cell(std::move(o.writableCell()));
       o.writableCell().~Cell();
     } else {
       copyRefWords(o);
     }
-    o.setRef(0, 0);
+    o.setEmpty();
+  }
+  // The empty map's words, written over a root already given up (k_ is not read).
+  void setEmpty() noexcept {
+    const std::uintptr_t zero = 0;
+    __builtin_memcpy(cell_, &zero, sizeof zero);
+    cell_[detail::readyOffset<V>] = detail::binMark;
   }
   void destroy() noexcept {
     if (isLeafForm()) {
@@ -290,8 +304,11 @@ private:
 namespace detail {
 template <class V>
 struct BinFields {
-  BinFields(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept(std::is_nothrow_move_constructible_v<V>)
+  BinFields(std::uint64_t p, std::uint64_t m, IntMap<V>&& l, IntMap<V>&& r) noexcept(std::is_nothrow_move_constructible_v<V>)
       : kids{std::move(l), std::move(r)}, tag(p | m) {}
+  // A Bin of the given tag over children copied or moved from l and r.
+  template <class L, class R>
+  BinFields(std::uint64_t t, L&& l, R&& r) : kids{std::forward<L>(l), std::forward<R>(r)}, tag(t) {}
   IntMap<V> kids[2];
   std::uint64_t tag;
 };
@@ -299,8 +316,10 @@ struct BinFields {
 
 template <class V>
 struct BinNode final : detail::BinFields<V>, zelbase::RefCounted {
-  BinNode(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) noexcept(std::is_nothrow_move_constructible_v<V>)
+  BinNode(std::uint64_t p, std::uint64_t m, IntMap<V>&& l, IntMap<V>&& r) noexcept(std::is_nothrow_move_constructible_v<V>)
       : detail::BinFields<V>(p, m, std::move(l), std::move(r)) {}
+  template <class L, class R>
+  BinNode(std::uint64_t t, L&& l, R&& r) : detail::BinFields<V>(t, std::forward<L>(l), std::forward<R>(r)) {}
   BinNode(const BinNode&) = delete;
   BinNode& operator=(const BinNode&) = delete;
   static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
@@ -374,18 +393,13 @@ void IntMap<V>::drop(std::uintptr_t a) noexcept {
 template <class V>
 IntMap<V> IntMap<V>::shared(NodePtr<V> n) noexcept(nothrowCopy) {
   if (n.isTip()) return *n.leaf();
-  IntMap t;
-  if (n) {
-    retain(n.word());
-    t.setRef(n.bin()->tag, n.word());
-  }
-  return t;
+  if (!n) return IntMap();
+  retain(n.word());
+  return IntMap(RefTo{}, n.bin()->tag, n.word());
 }
 template <class V>
 IntMap<V> IntMap<V>::fresh(BinNode<V>* n) noexcept {
-  IntMap t;
-  t.setRef(n->tag, reinterpret_cast<std::uintptr_t>(zelbase::Ref<const BinNode<V>>(n, zelbase::freshNode).release()));
-  return t;
+  return IntMap(RefTo{}, n->tag, reinterpret_cast<std::uintptr_t>(zelbase::Ref<const BinNode<V>>(n, zelbase::freshNode).release()));
 }
 template <class V>
 NodePtr<V> IntMap<V>::node() const noexcept {
@@ -434,6 +448,20 @@ IntMap<V> binN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
       zelbase::poolFree(mem, sizeof(BinNode<V>));
       throw;
     }
+  }
+}
+// A copy of the Bin p with the child on one side (right or left) replaced by t: the other
+// child is copied into the new Bin in place.
+template <class V>
+IntMap<V> rebinN(const BinNode<V>* p, IntMap<V>&& t, bool right) {
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  try {
+    BinNode<V>* b = right ? ::new (mem) BinNode<V>(p->tag, p->kids[0], std::move(t))
+                          : ::new (mem) BinNode<V>(p->tag, std::move(t), p->kids[1]);
+    return IntMap<V>::fresh(b);
+  } catch (...) {
+    zelbase::poolFree(mem, sizeof(BinNode<V>));
+    throw;
   }
 }
 // The Bin of mask m over t1 (holding p1) and t2, t1 on the side p1's bit selects.
@@ -617,11 +645,11 @@ inline constexpr Distinctness Nondistinct = Distinctness::Nondistinct;
 
 namespace detail {
 
-// The Bins from the root to the current leaf and the leaf, seen in its parent Bin; a
-// finished iterator has an empty path but keeps the root, so it can step back. A map whose
-// root is a leaf is copied into the iterator, so the iterator (and what it yields) stays
-// valid after the map object goes; otherwise it reads Bins, valid while a map holding them
-// lives.
+// The Bins from the root to the current leaf, the side taken at each (one bit a level) and
+// the leaf's slot in its parent Bin; a finished iterator has no leaf but keeps the root, so
+// it can step back. A map whose root is a leaf is copied into the iterator, so the iterator
+// (and what it yields) stays valid after the map object goes; otherwise it reads Bins,
+// valid while a map holding them lives.
 template <class V>
 class Iterator {
 public:
@@ -646,12 +674,12 @@ public:
   Iterator(const IntMap<V>& root, bool atEnd) {
     if (root.isTip()) {
       own_ = root;
-      root_ = own_.node();
-    } else {
-      root_ = root.node();
-      rootSwaps_ = negRoot(root_);
+      if (!atEnd) leaf_ = &own_;
+    } else if (root.isBin()) {
+      rootBin_ = root.node().bin();
+      rootSwaps_ = negRoot(root.node());
+      if (!atEnd) descend(rootBin_, true);
     }
-    if (root_ && !atEnd) descend(root_, true);
   }
   Iterator(const Iterator& o) : own_(o.own_) { copyPlace(o); }
   Iterator(Iterator&& o) noexcept(std::is_nothrow_move_constructible_v<V>) : own_(std::move(o.own_)) { copyPlace(o); }
@@ -671,42 +699,22 @@ public:
   }
   ~Iterator() = default;
 
-  reference operator*() const { return {intFromNat(leaf_->key()), leaf_->value().force()}; }
+  reference operator*() const { return {intFromNat(leaf_->keyOrTag()), leaf_->cell().force()}; }
   // The entry under the iterator (its value forced), for it->first and it->second.
   pointer operator->() const { return pointer(**this); }
   // The current leaf's key and stored cell.
-  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf_->key()); }
-  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf_->value(); }
+  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf_->keyOrTag()); }
+  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf_->cell(); }
 
-  Iterator& operator++() {
-    while (depth_ > 0) {
-      const NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
-      if (leaf_ == first(parent)) {
-        descend(second(parent), true);
-        return *this;
-      }
-      leaf_ = parent;
-      --depth_;
-    }
-    leaf_ = nullptr;
-    return *this;
-  }
+  Iterator& operator++() { return step(true); }
   Iterator& operator--() {
     if (!leaf_) {
-      if (root_) descend(root_, false);
+      if (rootBin_) descend(rootBin_, false);
+      else if (own_.isTip())
+        leaf_ = &own_;
       return *this;
     }
-    while (depth_ > 0) {
-      const NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
-      if (leaf_ == second(parent)) {
-        descend(first(parent), false);
-        return *this;
-      }
-      leaf_ = parent;
-      --depth_;
-    }
-    leaf_ = nullptr;
-    return *this;
+    return step(false);
   }
   Iterator operator++(int) {
     Iterator old = *this;
@@ -721,47 +729,66 @@ public:
   // Iterators over one map compare by the entry they stand at (keys are unique).
   friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
     if (!a.leaf_ || !b.leaf_) return !a.leaf_ && !b.leaf_;
-    return a.leaf_->key() == b.leaf_->key();
+    return a.leaf_->keyOrTag() == b.leaf_->keyOrTag();
   }
 
 private:
   // The place in the trie, taken from o; a root leaf is seen in this iterator's own copy.
   void copyPlace(const Iterator& o) noexcept {
+    rootBin_ = o.rootBin_;
     rootSwaps_ = o.rootSwaps_;
-    path_ = o.path_;
     depth_ = o.depth_;
-    if (own_.isTip()) {
-      root_ = own_.node();
-      leaf_ = o.leaf_ ? root_ : nullptr;
-    } else {
-      root_ = o.root_;
-      leaf_ = o.leaf_;
+    second_ = o.second_;
+    path_ = o.path_;
+    leaf_ = (o.leaf_ && own_.isTip()) ? &own_ : o.leaf_;
+  }
+  [[nodiscard]] static std::uint64_t below(int d) noexcept {
+    return d >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << d) - 1;
+  }
+  // To the next leaf in the direction: back to the deepest Bin on the path where the child
+  // taken is not the last one that way, then down its other child.
+  Iterator& step(bool forward) {
+    const std::uint64_t open = (forward ? ~second_ : second_) & below(depth_);
+    if (open == 0) {
+      depth_ = 0;
+      leaf_ = nullptr;
+      return *this;
     }
+    const int d = 63 - std::countl_zero(open);
+    second_ ^= std::uint64_t{1} << d;
+    depth_ = d + 1;
+    const bool right = forward != (d == 0 && rootSwaps_);
+    down(&path_[static_cast<std::size_t>(d)]->kids[right], forward);
+    return *this;
   }
-  // The child visited first / second in signed order: only the root can swap them.
-  NodePtr<V> first(NodePtr<V> n) const noexcept {
-    return (rootSwaps_ && n == root_) ? n->right().node() : n->left().node();
+  // From the root to its first (toFirst) or last leaf.
+  void descend(const BinNode<V>* root, bool toFirst) {
+    path_[0] = root;
+    depth_ = 1;
+    second_ = toFirst ? 0 : 1;
+    down(&root->kids[toFirst == rootSwaps_], toFirst);
   }
-  NodePtr<V> second(NodePtr<V> n) const noexcept {
-    return (rootSwaps_ && n == root_) ? n->left().node() : n->right().node();
-  }
-  void descend(NodePtr<V> n, bool toFirst) {
-    while (!n->isTip()) {
+  // Below the root the first child in signed order is the left one.
+  void down(const IntMap<V>* t, bool toFirst) {
+    second_ = toFirst ? (second_ & below(depth_)) : (second_ | ~below(depth_));
+    while (!t->isLeafForm()) {
       // A trie built by the map's operations is at most 64 Bins deep; one put together
       // through the raw constructors is checked instead of overrunning the path.
       if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
-      path_[static_cast<std::size_t>(depth_++)] = n;
-      n = toFirst ? first(n) : second(n);
+      const BinNode<V>* b = reinterpret_cast<const BinNode<V>*>(t->address());
+      path_[static_cast<std::size_t>(depth_++)] = b;
+      t = &b->kids[!toFirst];
     }
-    leaf_ = n;
+    leaf_ = t;
   }
 
   IntMap<V> own_;  // a root leaf's copy
-  NodePtr<V> root_ = nullptr;
-  NodePtr<V> leaf_ = nullptr;  // null when finished
+  const BinNode<V>* rootBin_ = nullptr;  // the root, when a Bin
+  const IntMap<V>* leaf_ = nullptr;  // the current leaf's slot; null when finished
   bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
   int depth_ = 0;
-  std::array<NodePtr<V>, 65> path_{};
+  std::uint64_t second_ = 0;  // bit d: the child of path_[d] taken is its second in signed order
+  std::array<const BinNode<V>*, 64> path_{};
 };
 
 }  // namespace detail

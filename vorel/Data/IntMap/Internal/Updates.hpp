@@ -63,9 +63,7 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   }
   while (d > 0) {
     const BinNode<V>* p = path[--d].bin();
-    const bool right = !zeroW(k, p->mask());
-    acc = right ? binN(p->prefix(), p->mask(), p->kids[0], std::move(acc))
-                : binN(p->prefix(), p->mask(), std::move(acc), p->kids[1]);
+    acc = rebinN(p, std::move(acc), !zeroW(k, p->mask()));
   }
   return acc;
 }
@@ -76,8 +74,10 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   if (!n) return t;
   if (n->isTip()) return n->key() == k ? IntMap<V>() : t;
   if (nomatchW(k, n->key(), n->mask())) return t;
-  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), deleteGo(k, n->left()), n->right());
-  return binCheckRightN(n->key(), n->mask(), n->left(), deleteGo(k, n->right()));
+  const bool right = !zeroW(k, n->mask());
+  IntMap<V> c = deleteGo(k, right ? n->right() : n->left());
+  if (c.isNil()) return right ? n->left() : n->right();
+  return rebinN(n.bin(), std::move(c), right);
 }
 
 // The descent of adjust and update; change(node) gives the optional new cell. With
@@ -96,16 +96,12 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
   if constexpr (PrefixTest) {
     if (nomatchW(k, n->key(), n->mask())) return t;
   }
-  if (zeroW(k, n->mask())) {
-    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->left(), change);
-    if constexpr (Collapse) return binCheckLeftN(n->key(), n->mask(), std::move(l), n->right());
-    else
-      return binN(n->key(), n->mask(), std::move(l), n->right());
+  const bool right = !zeroW(k, n->mask());
+  IntMap<V> c = updateGo<PrefixTest, Collapse>(k, right ? n->right() : n->left(), change);
+  if constexpr (Collapse) {
+    if (c.isNil()) return right ? n->left() : n->right();
   }
-  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->right(), change);
-  if constexpr (Collapse) return binCheckRightN(n->key(), n->mask(), n->left(), std::move(r));
-  else
-    return binN(n->key(), n->mask(), n->left(), std::move(r));
+  return rebinN(n.bin(), std::move(c), right);
 }
 
 // alter: decide(optional current cell) gives the optional new cell.
@@ -126,8 +122,10 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
     return tip<V>(k, std::move(*y));
   }
   if (nomatchW(k, n->key(), n->mask())) return outside();
-  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), alterGo(k, n->left(), decide), n->right());
-  return binCheckRightN(n->key(), n->mask(), n->left(), alterGo(k, n->right(), decide));
+  const bool right = !zeroW(k, n->mask());
+  IntMap<V> c = alterGo(k, right ? n->right() : n->left(), decide);
+  if (c.isNil()) return right ? n->left() : n->right();
+  return rebinN(n.bin(), std::move(c), right);
 }
 
 // f(k, x, y) at a present key: deferred, or applied at once and evaluated.
