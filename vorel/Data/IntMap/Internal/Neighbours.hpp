@@ -323,10 +323,11 @@ template <class V>
 // As for the ordered map: each lookup that hands out a stored cell has a twin named with
 // the suffix `Forced` that evaluates the value (an error raised by its evaluation passes
 // through) and hands out a reference to it, holding a count on the Bin that holds the
-// leaf (or on a copy of a root leaf) so that the reference stays valid as long as the result. lookupForced gives a FoundForced (reads like
-// a std::optional<V>); the neighbour and end queries give a FoundEntry (reads like a
-// std::optional<std::pair<Key, const V&>>, the element iteration yields). Both convert to a
-// std::optional of the owned value or pair.
+// leaf (or on a Bin holding a copy of a root leaf) so that the reference stays valid as
+// long as the result. lookupForced gives a FoundForced (reads like a std::optional<V>); the
+// neighbour and end queries give a FoundEntry (reads like a std::optional<std::pair<Key,
+// const V&>>, the element iteration yields). Both convert to a std::optional of the owned
+// value or pair.
 
 template <class V>
 using FoundForced = zelbase::Held<V, const BinNode<V>>;
