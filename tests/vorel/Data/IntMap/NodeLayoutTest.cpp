@@ -1,5 +1,5 @@
-// The integer map's nodes: their size, the variant told by a reference's own words, the
-// counts that copies and moves of maps take and give back on Bins, and that every node and value is
+// The integer map's nodes: their size, the variant carried by the reference to a node, the
+// counts that copies and moves of maps take and give back, and that every node and value is
 // released once when the last map holding it goes.
 
 #include <gtest/gtest.h>
@@ -21,37 +21,13 @@ namespace I = vorel::Data::IntMap::Internal;
 namespace S = vorel::Data::IntMap::Strict;
 using M = I::IntMap<std::int64_t>;
 
-TEST(IntMapNodes, OnlyBinsAreNodesAndTakeOneCacheLine) {
-  // A map (and a Bin's child) is a leaf's key and cell, or a Bin's tag and address.
-  EXPECT_EQ(sizeof(M), 8 + sizeof(zelbase::Lazy<std::int64_t>));
-  EXPECT_EQ(sizeof(M), 24u);
-  EXPECT_EQ(sizeof(I::BinNode<std::int64_t>), 64u);
-  EXPECT_EQ(sizeof(I::BinNode<int>), 64u);
-  EXPECT_EQ(sizeof(I::IntMap<std::string>), 8 + sizeof(zelbase::Lazy<std::string>));
-  EXPECT_EQ(sizeof(I::BinNode<std::string>), 2 * sizeof(I::IntMap<std::string>) + 16);
-}
-
-// The mark of a reference to a Bin sits where a cell keeps its ready flag: a cell holds 0 or
-// 1 there, ready or deferred, whatever the value.
-template <class V>
-void expectFlagByte(zelbase::Lazy<V> ready, zelbase::Lazy<V> deferred) {
-  unsigned char r[sizeof ready];
-  unsigned char d[sizeof deferred];
-  __builtin_memcpy(r, static_cast<const void*>(&ready), sizeof r);
-  __builtin_memcpy(d, static_cast<const void*>(&deferred), sizeof d);
-  EXPECT_EQ(r[I::detail::readyOffset<V>], 1);
-  EXPECT_EQ(d[I::detail::readyOffset<V>], 0);
-}
-TEST(IntMapNodes, TheBinMarkIsNoCellFlag) {
-  expectFlagByte<std::int64_t>(zelbase::Lazy<std::int64_t>(-1), zelbase::Lazy<std::int64_t>::defer([] { return std::int64_t{-1}; }));
-  expectFlagByte<int>(zelbase::Lazy<int>(-1), zelbase::Lazy<int>::defer([] { return -1; }));
-  expectFlagByte<std::string>(zelbase::Lazy<std::string>(std::string(100, '\xff')),
-                              zelbase::Lazy<std::string>::defer([] { return std::string(); }));
-  // A ready value whose bytes are all ones, and a leaf holding one, still reads as a leaf.
-  const M leaf = I::singleton<std::int64_t>(-1, zelbase::Lazy<std::int64_t>(-1));
-  EXPECT_TRUE(leaf.isTip());
-  EXPECT_EQ(leaf.key(), -1);
-  EXPECT_EQ(leaf.value().force(), -1);
+TEST(IntMapNodes, BothVariantsFitOneThirtyTwoByteBlock) {
+  EXPECT_EQ(sizeof(I::TipNode<std::int64_t>), 32u);
+  EXPECT_EQ(sizeof(I::BinNode<std::int64_t>), 32u);
+  EXPECT_EQ(sizeof(I::TipNode<int>), 32u);
+  EXPECT_EQ(sizeof(I::BinNode<std::string>), 32u);
+  // A map is one word: the children of a Bin are two of them.
+  EXPECT_EQ(sizeof(M), sizeof(void*));
 }
 
 TEST(IntMapNodes, TheReferenceTellsTheVariant) {
@@ -86,58 +62,38 @@ TEST(IntMapNodes, TheReferenceTellsTheVariant) {
 }
 
 TEST(IntMapNodes, CopiesAndMovesTakeAndGiveBackCounts) {
-  const M bin = S::fromList<std::int64_t>(std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 2}, {8, 8}});
-  const M* base = &bin;
-  auto count = [&] { return base->ref().bin()->useCount(); };
-  EXPECT_EQ(count(), 1u);
-  {
-    M a = *base;
-    EXPECT_EQ(count(), 2u);
-    M b = std::move(a);
-    EXPECT_TRUE(a.isNil());  // NOLINT(bugprone-use-after-move): moved-from maps are empty
-    EXPECT_EQ(count(), 2u);
-    M c;
-    c = b;
-    EXPECT_EQ(count(), 3u);
-    c = c;  // self-assignment keeps the count
-    EXPECT_EQ(count(), 3u);
-    c = std::move(c);  // NOLINT: self-move keeps the map
-    EXPECT_TRUE(c.same(*base));
-    EXPECT_EQ(count(), 3u);
-    c = M();
-    EXPECT_EQ(count(), 2u);
-    EXPECT_FALSE(b.ref().soleReference());
-    // A map takes the place of its own child (the child is taken before the root goes).
-    c = b;
-    c = c.right();
-    EXPECT_TRUE(c.same(bin.right()));
-    M own = I::insert(100, zelbase::Lazy<std::int64_t>(100), bin);
-    ASSERT_TRUE(own.ref().soleReference());
-    own = std::move(own.node().writableRight());
-    EXPECT_TRUE(own.isTip());
-    EXPECT_EQ(own.key(), 100);
-  }
-  EXPECT_EQ(count(), 1u);
-  EXPECT_TRUE(base->ref().soleReference());
-  // A child Bin is held by its parent and by every map that shares it.
-  {
-    M child = bin.left();
-    ASSERT_TRUE(child.isBin());
-    EXPECT_EQ(child.ref().bin()->useCount(), 2u);
-  }
-  EXPECT_EQ(bin.left().ref().bin()->useCount(), 1u);
-  // A leaf is held by value: copies and moves copy and move it, each is the same map.
   const M tip = I::singleton<std::int64_t>(5, zelbase::Lazy<std::int64_t>(50));
-  M a = tip;
-  EXPECT_TRUE(a.same(tip));
-  EXPECT_TRUE(a.ref().soleReference());
-  M b = std::move(a);
-  EXPECT_TRUE(a.isNil());  // NOLINT(bugprone-use-after-move)
-  EXPECT_TRUE(b.same(tip));
-  b = b;
-  b = std::move(b);  // NOLINT
-  EXPECT_EQ(b.key(), 5);
-  EXPECT_EQ(b.value().force(), 50);
+  const M bin = S::fromList<std::int64_t>(std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 2}, {8, 8}});
+  for (const M* base : {&tip, &bin}) {
+    SCOPED_TRACE(base->isTip() ? "tip" : "bin");
+    EXPECT_EQ(base->ref().useCount(), 1u);
+    {
+      M a = *base;
+      EXPECT_EQ(base->ref().useCount(), 2u);
+      M b = std::move(a);
+      EXPECT_TRUE(a.isNil());  // NOLINT(bugprone-use-after-move): moved-from maps are empty
+      EXPECT_EQ(base->ref().useCount(), 2u);
+      M c;
+      c = b;
+      EXPECT_EQ(base->ref().useCount(), 3u);
+      c = c;  // self-assignment keeps the count
+      EXPECT_EQ(base->ref().useCount(), 3u);
+      c = std::move(c);  // NOLINT: self-move keeps the map
+      EXPECT_TRUE(c.same(*base));
+      EXPECT_EQ(base->ref().useCount(), 3u);
+      c = M();
+      EXPECT_EQ(base->ref().useCount(), 2u);
+      EXPECT_TRUE(b.ref().soleReference() == false);
+    }
+    EXPECT_EQ(base->ref().useCount(), 1u);
+    EXPECT_TRUE(base->ref().soleReference());
+  }
+  // A child is held by its parent and by every map that shares it.
+  {
+    M child = bin.right();
+    EXPECT_EQ(child.ref().useCount(), 2u);
+  }
+  EXPECT_EQ(bin.right().ref().useCount(), 1u);
 }
 
 // A value that counts its live instances, to see that dropping maps releases every leaf once.

@@ -3,8 +3,8 @@
 // queries (lookup, !, find, member, findWithDefault) and the descents they share with the
 // updates.
 //
-// Representation: a descent reads the chosen child of a Bin (the next Bin's tag and
-// address, or the leaf) from the Bin's line, picked without a branch.
+// Representation: a descent reads a Bin's tag and both children from one 32-byte block and
+// picks the child on the key's side without a branch.
 // Recursion: none; every descent is a loop of at most 64 steps (the key width).
 
 #include "vorel/Data/IntMap/Internal/Trie.hpp"
@@ -18,13 +18,14 @@ namespace vorel::Data::IntMap::Internal {
 
 namespace detail {
 
-// The child of a Bin on k's side, seen without a count. Both children are read from the
-// Bin's line and one is selected without a branch: the side is as good as random.
+// The child of a Bin on k's side. Both children are read with the tag (one block) and one
+// is selected without a branch: the side is as good as random, and choosing the address
+// of the read from the tag would put a second load on the path of every level.
 template <class V>
 NodePtr<V> selectChild(std::uint64_t k, std::uint64_t m, NodePtr<V> n) noexcept {
   const BinNode<V>* b = n.bin();
-  const std::uintptr_t l = NodePtr<V>(b->kids[0]).word();
-  const std::uintptr_t r = NodePtr<V>(b->kids[1]).word();
+  const std::uintptr_t l = b->kids[0].node().word();
+  const std::uintptr_t r = b->kids[1].node().word();
   const std::uintptr_t right = std::uintptr_t{0} - static_cast<std::uintptr_t>((k & m) != 0);
   return NodePtr<V>((l & ~right) | (r & right));
 }
@@ -41,45 +42,32 @@ NodePtr<V> lookupNode(std::uint64_t k, NodePtr<V> n) noexcept {
 }
 // The descent of the point queries. Inside a subtree k's mask bit is set exactly when k is
 // at least the tag (the prefix with the mask bit set, nothing below), so the side comes
-// from one comparison with the tag, and the child is chosen (a conditional move between
-// the two children's addresses in the Bin): a reference to a Bin holds its tag, so each
-// level reads one child in the line of the Bin before it, and only the next Bin's line
-// waits on it. Below the root the prefixes are not tested: a key outside a subtree leads
-// to a leaf whose key differs, so the answer is the same and a present key pays for no
-// test. The root's prefix is tested once, so a key beyond the map's range stops there.
+// from one comparison with the tag, and the child is selected (a conditional move) from
+// the two read with the tag: one load on the path of every level, as in the ordered map.
+// Below the root the prefixes are not tested: a key outside a subtree leads to a leaf
+// whose key differs, so the answer is the same and a present key pays for no test. The
+// root's prefix is tested once, so a key beyond the map's range stops there.
 template <class V>
-[[gnu::always_inline]] inline NodePtr<V> findIn(std::uint64_t k, const IntMap<V>& root) noexcept {
+[[gnu::always_inline]] inline NodePtr<V> findNode(std::uint64_t k, NodePtr<V> n) noexcept {
   namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  const IntMap<V>* t = &root;
-  if (!t->isLeafForm()) {
-    std::uint64_t tag = t->keyOrTag();
-    std::uintptr_t a = t->address();
-    if (a == 0) return nullptr;
+  std::uintptr_t w = n.word();
+  if (w == 0) return nullptr;
+  if ((w & 1) == 0) {
+    std::uint64_t tag = NodePtr<V>(w).bin()->tag;
     const std::uint64_t m = tag & (0 - tag);
     if (((k & (0 - m)) | m) != tag) [[unlikely]]
       return nullptr;
     for (;;) {
-      const BinNode<V>* b = reinterpret_cast<const BinNode<V>*>(a);
-      t = KS::stepPast(k, tag, &b->kids[0], &b->kids[1]);
-      if (t->isLeafForm()) break;
-      tag = t->keyOrTag();
-      a = t->address();
+      const BinNode<V>* b = NodePtr<V>(w).bin();
+      const char* l = reinterpret_cast<const char*>(b->kids[0].node().word());
+      const char* r = reinterpret_cast<const char*>(b->kids[1].node().word());
+      w = reinterpret_cast<std::uintptr_t>(KS::stepPast(k, tag, l, r));
+      if ((w & 1) != 0) break;
+      tag = NodePtr<V>(w).bin()->tag;
     }
   }
-  return t->keyOrTag() == k ? NodePtr<V>(*t) : nullptr;
-}
-// The same from a subtree seen without a count.
-template <class V>
-[[gnu::always_inline]] inline NodePtr<V> findNode(std::uint64_t k, NodePtr<V> n) noexcept {
-  if (!n) return nullptr;
-  if (n->isTip()) return findIn(k, *n.leaf());
-  // A view of a Bin: read its tag as a reference to it would hold it.
-  const BinNode<V>* b = n.bin();
-  const std::uint64_t tag = b->tag;
-  const std::uint64_t m = tag & (0 - tag);
-  if (((k & (0 - m)) | m) != tag) return nullptr;
-  namespace KS = ::vorel::Utils::Containers::Internal::KeySearch;
-  return findIn(k, *KS::stepPast(k, tag, &b->kids[0], &b->kids[1]));
+  const NodePtr<V> leaf(w);
+  return leaf.tip()->key == k ? leaf : nullptr;
 }
 
 }  // namespace detail
@@ -87,7 +75,7 @@ template <class V>
 // The stored cell at k, or none.
 template <class V>
 [[nodiscard]] std::optional<zelbase::Lazy<V>> lookup(Key k, const IntMap<V>& m) {
-  NodePtr<V> n = detail::findIn(natFromInt(k), m);
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
   return n->value();
 }
@@ -111,13 +99,13 @@ namespace detail {
 template <class V>
 [[nodiscard]] V index(const IntMap<V>& m, Key k,
                       zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  NodePtr<V> n = detail::findIn(natFromInt(k), m);
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) detail::missingKey(k, where);
   return n->value().force();
 }
 template <class V>
 const V& IntMap<V>::at(Key k, zelbase::SourceLocation where) const {
-  NodePtr<V> n = detail::findIn(natFromInt(k), *this);
+  NodePtr<V> n = detail::findNode(natFromInt(k), node());
   if (!n) detail::missingKey(k, where);
   return n->value().force();
 }
@@ -128,7 +116,7 @@ template <class V>
 }
 template <class V>
 [[nodiscard]] bool member(Key k, const IntMap<V>& m) noexcept {
-  return detail::findIn(natFromInt(k), m) != nullptr;
+  return detail::findNode(natFromInt(k), m.node()) != nullptr;
 }
 template <class V>
 [[nodiscard]] bool notMember(Key k, const IntMap<V>& m) noexcept {
@@ -136,12 +124,12 @@ template <class V>
 }
 template <class V>
 bool IntMap<V>::contains(Key k) const noexcept {
-  return detail::findIn(natFromInt(k), *this) != nullptr;
+  return detail::findNode(natFromInt(k), node()) != nullptr;
 }
 // The value at k, or the default (forced only when k is absent).
 template <class V>
 [[nodiscard]] V findWithDefault(const std::type_identity_t<zelbase::Lazy<V>>& d, Key k, const IntMap<V>& m) {
-  NodePtr<V> n = detail::findIn(natFromInt(k), m);
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   return n ? n->value().force() : d.force();
 }
 

@@ -322,93 +322,58 @@ template <class V>
 //
 // As for the ordered map: each lookup that hands out a stored cell has a twin named with
 // the suffix `Forced` that evaluates the value (an error raised by its evaluation passes
-// through) and hands out a reference to it, holding a count on the Bin that holds the
-// leaf (or on a Bin holding a copy of a root leaf) so that the reference stays valid as
-// long as the result. lookupForced gives a FoundForced (reads like a std::optional<V>); the
-// neighbour and end queries give a FoundEntry (reads like a std::optional<std::pair<Key,
-// const V&>>, the element iteration yields). Both convert to a std::optional of the owned
-// value or pair.
+// through) and hands out a reference to it, holding a count on the leaf so that the
+// reference stays valid as long as the result. lookupForced gives a FoundForced (reads like
+// a std::optional<V>); the neighbour and end queries give a FoundEntry (reads like a
+// std::optional<std::pair<Key, const V&>>, the element iteration yields). Both convert to a
+// std::optional of the owned value or pair.
 
 template <class V>
-using FoundForced = zelbase::Held<V, const BinNode<V>>;
+using FoundForced = zelbase::Held<V, const TipNode<V>>;
 
 template <class V>
-using FoundEntry = zelbase::HeldEntry<std::pair<Key, const V&>, const BinNode<V>>;
+using FoundEntry = zelbase::HeldEntry<std::pair<Key, const V&>, const TipNode<V>>;
 
 namespace detail {
-// The node that keeps the leaf n of m alive: the Bin holding it (found again by the key's
-// descent), or for a root leaf a Bin of its own holding a copy of it (its other child
-// empty, never walked). The leaf seen in the holder is returned in `seen`.
 template <class V>
-zelbase::Ref<const BinNode<V>> holderOf(const IntMap<V>& m, NodePtr<V> n, NodePtr<V>& seen) {
-  if (m.isTip()) {
-    void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
-    BinNode<V>* box;
-    try {
-      box = ::new (mem) BinNode<V>(0, 0, IntMap<V>(m), IntMap<V>());
-    } catch (...) {
-      zelbase::poolFree(mem, sizeof(BinNode<V>));
-      throw;
-    }
-    zelbase::Ref<const BinNode<V>> r(box, zelbase::freshNode);
-    seen = box->kids[0].node();
-    return r;
-  }
-  const std::uint64_t k = n->key();
-  NodePtr<V> b = m.node();
-  for (;;) {
-    const NodePtr<V> c = childOn(k, b);
-    if (c == n) break;
-    b = c;
-  }
-  seen = n;
-  return zelbase::Ref<const BinNode<V>>(b.bin());
-}
-template <class V>
-FoundEntry<V> forcedEntryOf(const IntMap<V>& m, NodePtr<V> n) {
+FoundEntry<V> forcedEntryOf(NodePtr<V> n) {
   if (!n) return std::nullopt;
-  (void)n->value().force();
-  NodePtr<V> seen;
-  zelbase::Ref<const BinNode<V>> holder = holderOf(m, n, seen);
-  const V& v = seen->value().force();
-  return FoundEntry<V>(std::move(holder), std::pair<Key, const V&>(intFromNat(seen->key()), v));
+  const V& v = n->value().force();
+  return FoundEntry<V>(zelbase::Ref<const TipNode<V>>(n.tip()), std::pair<Key, const V&>(intFromNat(n->key()), v));
 }
 }  // namespace detail
 
 // The value at k, forced, or nothing (as lookup; find raises instead).
 template <class V>
 [[nodiscard]] FoundForced<V> lookupForced(Key k, const IntMap<V>& m) {
-  NodePtr<V> n = detail::findIn(natFromInt(k), m);
+  NodePtr<V> n = detail::findNode(natFromInt(k), m.node());
   if (!n) return std::nullopt;
-  (void)n->value().force();
-  NodePtr<V> seen;
-  zelbase::Ref<const BinNode<V>> holder = detail::holderOf(m, n, seen);
-  const V& v = seen->value().force();
-  return FoundForced<V>(std::move(holder), v);
+  const V& v = n->value().force();
+  return FoundForced<V>(zelbase::Ref<const TipNode<V>>(n.tip()), v);
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupLTForced(Key k, const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::nodeDownRoot<true>(k, m));
+  return detail::forcedEntryOf(detail::nodeDownRoot<true>(k, m));
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupLEForced(Key k, const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::nodeDownRoot<false>(k, m));
+  return detail::forcedEntryOf(detail::nodeDownRoot<false>(k, m));
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupGTForced(Key k, const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::nodeUpRoot<true>(k, m));
+  return detail::forcedEntryOf(detail::nodeUpRoot<true>(k, m));
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupGEForced(Key k, const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::nodeUpRoot<false>(k, m));
+  return detail::forcedEntryOf(detail::nodeUpRoot<false>(k, m));
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupMinForced(const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::signedExtremeNode<false>(m.node()));
+  return detail::forcedEntryOf(detail::signedExtremeNode<false>(m.node()));
 }
 template <class V>
 [[nodiscard]] FoundEntry<V> lookupMaxForced(const IntMap<V>& m) {
-  return detail::forcedEntryOf(m, detail::signedExtremeNode<true>(m.node()));
+  return detail::forcedEntryOf(detail::signedExtremeNode<true>(m.node()));
 }
 
 }  // namespace vorel::Data::IntMap::Internal

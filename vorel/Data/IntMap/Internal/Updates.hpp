@@ -63,7 +63,9 @@ IntMap<V> insertGo(std::uint64_t k, const zelbase::Lazy<V>& x, const IntMap<V>& 
   }
   while (d > 0) {
     const BinNode<V>* p = path[--d].bin();
-    acc = rebinN(p, std::move(acc), !zeroW(k, p->mask()));
+    const bool right = !zeroW(k, p->mask());
+    acc = right ? binN(p->prefix(), p->mask(), p->kids[0], std::move(acc))
+                : binN(p->prefix(), p->mask(), std::move(acc), p->kids[1]);
   }
   return acc;
 }
@@ -74,10 +76,8 @@ IntMap<V> deleteGo(std::uint64_t k, const IntMap<V>& t) {
   if (!n) return t;
   if (n->isTip()) return n->key() == k ? IntMap<V>() : t;
   if (nomatchW(k, n->key(), n->mask())) return t;
-  const bool right = !zeroW(k, n->mask());
-  IntMap<V> c = deleteGo(k, right ? n->right() : n->left());
-  if (c.isNil()) return right ? n->left() : n->right();
-  return rebinN(n.bin(), std::move(c), right);
+  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), deleteGo(k, n->left()), n->right());
+  return binCheckRightN(n->key(), n->mask(), n->left(), deleteGo(k, n->right()));
 }
 
 // The descent of adjust and update; change(node) gives the optional new cell. With
@@ -96,12 +96,16 @@ IntMap<V> updateGo(std::uint64_t k, const IntMap<V>& t, C& change) {
   if constexpr (PrefixTest) {
     if (nomatchW(k, n->key(), n->mask())) return t;
   }
-  const bool right = !zeroW(k, n->mask());
-  IntMap<V> c = updateGo<PrefixTest, Collapse>(k, right ? n->right() : n->left(), change);
-  if constexpr (Collapse) {
-    if (c.isNil()) return right ? n->left() : n->right();
+  if (zeroW(k, n->mask())) {
+    IntMap<V> l = updateGo<PrefixTest, Collapse>(k, n->left(), change);
+    if constexpr (Collapse) return binCheckLeftN(n->key(), n->mask(), std::move(l), n->right());
+    else
+      return binN(n->key(), n->mask(), std::move(l), n->right());
   }
-  return rebinN(n.bin(), std::move(c), right);
+  IntMap<V> r = updateGo<PrefixTest, Collapse>(k, n->right(), change);
+  if constexpr (Collapse) return binCheckRightN(n->key(), n->mask(), n->left(), std::move(r));
+  else
+    return binN(n->key(), n->mask(), n->left(), std::move(r));
 }
 
 // alter: decide(optional current cell) gives the optional new cell.
@@ -122,10 +126,8 @@ IntMap<V> alterGo(std::uint64_t k, const IntMap<V>& t, D& decide) {
     return tip<V>(k, std::move(*y));
   }
   if (nomatchW(k, n->key(), n->mask())) return outside();
-  const bool right = !zeroW(k, n->mask());
-  IntMap<V> c = alterGo(k, right ? n->right() : n->left(), decide);
-  if (c.isNil()) return right ? n->left() : n->right();
-  return rebinN(n.bin(), std::move(c), right);
+  if (zeroW(k, n->mask())) return binCheckLeftN(n->key(), n->mask(), alterGo(k, n->left(), decide), n->right());
+  return binCheckRightN(n->key(), n->mask(), n->left(), alterGo(k, n->right(), decide));
 }
 
 // f(k, x, y) at a present key: deferred, or applied at once and evaluated.
