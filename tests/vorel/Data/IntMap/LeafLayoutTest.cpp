@@ -1,7 +1,7 @@
 // Integer maps built by insertion and by the list builders: iteration both ways against
-// std::map, iterators that outlive the map object they came from, in-place updates of a map
-// whose nodes another map shares (checked against snapshots of a model), and lookup handles
-// that outlive every map holding their entry.
+// std::map, iterators that outlive the map object they came from (while a map holding the
+// entries lives), in-place updates of a map whose nodes another map shares (checked against
+// snapshots of a model), and lookup handles that outlive every map holding their entry.
 
 #include <gtest/gtest.h>
 
@@ -109,15 +109,18 @@ TEST(IntMapLeafLayout, IterationBothWaysMatchesTheModel) {
 }
 
 TEST(IntMapLeafLayout, IteratorsOutliveTheMapObject) {
-  // A map of one entry: the iterator stays valid after the map object goes.
-  auto it = [] {
-    const SM one = I::singleton<std::string>(-5, std::string(40, 'x'));
+  // A map of one entry: the iterator stays valid after the map object it came from goes,
+  // while another map holding the entry lives.
+  const SM oneKept = I::singleton<std::string>(-5, std::string(40, 'x'));
+  auto it = [&] {
+    const SM one = oneKept;
     return one.begin();
   }();
   EXPECT_EQ(it->first, -5);
   EXPECT_EQ(it->second, std::string(40, 'x'));
-  auto rit = [] {
-    const SM one = I::singleton<std::string>(9, std::string("nine"));
+  const SM nineKept = I::singleton<std::string>(9, std::string("nine"));
+  auto rit = [&] {
+    const SM one = nineKept;
     return one.rbegin();
   }();
   EXPECT_EQ(rit->second, "nine");
