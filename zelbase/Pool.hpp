@@ -391,7 +391,8 @@ struct Depot {
     store.push(s);
     ++storeCount;
     char* const run = runOf(s);
-    if (++runInfo(run).stored == runSlabs && slabCount > retainedSlabs && storeCount >= storedSlabs + runSlabs) {
+    if (++runInfo(run).stored == runSlabs && slabCount >= retainedSlabs + releaseSlabs &&
+        storeCount >= storedSlabs + runSlabs) {
       dropRun(run);
       return;
     }
