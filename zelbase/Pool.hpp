@@ -27,9 +27,9 @@
 // that builds and drops structures larger than the retention thus makes one call per run
 // freed and one fault per run taken again, and the pages of a large phase are given back as
 // soon as it is dropped. Slabs that no whole run frees (blocks still live here and there
-// across runs) are given back one by one once the store holds more than a run's worth
-// beyond what it keeps, `releaseSlabs` at a time, adjacent ones in one call (each call
-// costs the system a flush of address translations, which dwarfs the work per page).
+// across runs) are given back one by one, `releaseSlabs` at a time, adjacent ones in one
+// call (each call costs the system a flush of address translations, which dwarfs the work
+// per page).
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -73,9 +73,6 @@ inline constexpr std::size_t storedSlabs = 64;  // wholly free slabs kept whatev
 inline constexpr std::size_t releaseSlabs = 8;  // slabs given back to the system one by one at once
 inline constexpr std::size_t runBytes = std::size_t{2} << 20;  // mapped from the system at once
 inline constexpr std::size_t runSlabs = runBytes / slabBytes;  // 32
-// Free slabs beyond the `storedSlabs` kept whatever is live that may wait for their runs
-// to be wholly free.
-inline constexpr std::size_t spareSlabs = runSlabs + releaseSlabs;
 inline constexpr std::size_t droppedRunsHeld = 256;  // runs whose pages were dropped, kept mapped (512 MiB)
 static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs && runBytes % slabBytes == 0);
 
@@ -133,16 +130,19 @@ struct Slab {
 // bytes (a map node's) start on a line and a node read on a descent touches one line only.
 inline constexpr std::size_t slabHeader = 64;
 
-// What the depot knows of a run, kept in the header of the run's first slab after the
-// slab's own (that slab is never given back to the system alone, so the record lives as
-// long as the run's mapping). Used under the owner's lock.
+// What the depot knows of a run, kept in the headers of its slabs after each slab's own: in
+// every slab, a mark set once a slab of the run has gone back to the system alone (the run
+// can then never be wholly free, and any of its slabs may go alone, the first too); in the
+// first slab, while no slab of it has gone, how many of its slabs are in the store. A new
+// run's pages are zero: no mark, and the count is made when the run is carved. Used under
+// the owner's lock.
 struct RunInfo {
-  std::uint32_t stored;  // slabs of the run in the store
-  std::uint32_t gone;  // slabs of the run given back to the system alone
+  std::uint32_t stored;
 };
 inline constexpr std::size_t runInfoOffset = 48;
-static_assert(sizeof(Slab) <= runInfoOffset && runInfoOffset + sizeof(RunInfo) <= slabHeader &&
-              slabHeader % granule == 0 && runInfoOffset % alignof(RunInfo) == 0);
+inline constexpr std::size_t brokenOffset = 56;
+static_assert(sizeof(Slab) <= runInfoOffset && runInfoOffset + sizeof(RunInfo) <= brokenOffset &&
+              brokenOffset < slabHeader && slabHeader % granule == 0 && runInfoOffset % alignof(RunInfo) == 0);
 
 [[nodiscard]] inline Slab* slabOf(const void* block) noexcept {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{slabBytes - 1});
@@ -152,6 +152,9 @@ static_assert(sizeof(Slab) <= runInfoOffset && runInfoOffset + sizeof(RunInfo) <
 }
 [[nodiscard]] inline RunInfo& runInfo(char* run) noexcept {
   return *std::launder(reinterpret_cast<RunInfo*>(run + runInfoOffset));
+}
+[[nodiscard]] inline unsigned char& brokenMark(void* slab) noexcept {
+  return static_cast<unsigned char*>(slab)[brokenOffset];
 }
 
 // A doubly linked list of slabs, the last pushed first.
@@ -263,7 +266,7 @@ struct Depot {
         if (!run) return nullptr;
         ++mappedRuns;
       }
-      ::new (run + runInfoOffset) RunInfo{0, 0};
+      ::new (run + runInfoOffset) RunInfo{0};
       unused = run;
       unusedEnd = run + runBytes;
     }
@@ -299,7 +302,7 @@ struct Depot {
       Slab* s = store.head;
       store.remove(s);
       --storeCount;
-      --runInfo(runOf(s)).stored;
+      if (!brokenMark(s)) --runInfo(runOf(s)).stored;
       s->~Slab();
     } else {
       memory = mapSlab();
@@ -381,43 +384,39 @@ struct Depot {
   }
 
   // A wholly free slab goes to the store. Beyond what the store keeps, a run that is then
-  // wholly free is set aside to have its pages dropped, and once the surplus is more than
-  // a run's worth, the slabs stored first (those whose runs have waited longest to be
-  // wholly free) are given back: a run wholly in the store whole, other slabs alone; a
-  // run's first slab, which keeps the run's record, only once it is all that is left.
+  // wholly free is set aside to have its pages dropped; and once the store holds
+  // `releaseSlabs` more than it keeps, the slabs stored first go: a run wholly in the store
+  // whole (in a phase dropped in order, the runs freed first), other slabs alone (those
+  // whose runs have waited longest to be wholly free), marking their runs.
   void retire(Slab* s) noexcept {
     chainOf(s).remove(s);
     s->list = SlabList::store;
     store.push(s);
     ++storeCount;
     char* const run = runOf(s);
-    if (++runInfo(run).stored == runSlabs && slabCount >= retainedSlabs + releaseSlabs &&
+    if (!brokenMark(s) && ++runInfo(run).stored == runSlabs && slabCount >= retainedSlabs + releaseSlabs &&
         storeCount >= storedSlabs + runSlabs) {
       dropRun(run);
       return;
     }
-    if (storeCount < storedSlabs + spareSlabs || slabCount < retainedSlabs + releaseSlabs) return;
+    if (storeCount < storedSlabs + releaseSlabs || slabCount < retainedSlabs + releaseSlabs) return;
     std::size_t freed = 0;
     Slab* r = store.tail;
     for (std::size_t seen = 0; r && freed < releaseSlabs && seen < 4 * runSlabs; ++seen) {
       char* const base = runOf(r);
-      RunInfo& info = runInfo(base);
-      if (info.stored == runSlabs) {
-        dropRun(base);
-        freed += runSlabs;
-        r = store.tail;
-        continue;
+      if (!brokenMark(r)) {
+        if (runInfo(base).stored == runSlabs) {
+          dropRun(base);
+          freed += runSlabs;
+          r = store.tail;
+          continue;
+        }
+        // Every slab of an unmarked run is mapped: mark them all.
+        for (std::size_t i = 0; i < runSlabs; ++i) brokenMark(base + i * slabBytes) = 1;
       }
       Slab* const prev = r->prev;
-      if (reinterpret_cast<char*>(r) != base) {
-        --info.stored;
-        ++info.gone;
-        releaseSlab(r);
-        ++freed;
-      } else if (info.gone == runSlabs - 1) {
-        releaseSlab(r);  // the record goes with the run's last slab
-        ++freed;
-      }
+      releaseSlab(r);
+      ++freed;
       r = prev;
     }
   }

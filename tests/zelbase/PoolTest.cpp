@@ -333,8 +333,8 @@ TEST(Pool, PhasesBeyondTheRetainedSizeReuseTheirRuns) {
     const auto blocks = takeFilled(cls, phase / pool::classBytes(cls));
     const std::size_t full = residentBytes();
     const DepotFigures taken = depotFigures();
-    if (round > 0) {  // a run or two more at most, where earlier work left slabs scattered
-      EXPECT_LE(taken.mappedRuns - last.mappedRuns, 2u);
+    if (round > 0) {  // a few more at most, where earlier work left slabs scattered
+      EXPECT_LE(taken.mappedRuns - last.mappedRuns, 4u);
     }
     giveChecked(blocks, cls);
     last = depotFigures();
@@ -344,8 +344,7 @@ TEST(Pool, PhasesBeyondTheRetainedSizeReuseTheirRuns) {
 }
 
 // Blocks still live here and there keep every run from being wholly free: the free slabs
-// around them still go back to the system, all but what the store keeps and a run's worth
-// more, and a later phase of another size is served around the survivors, which stay
+// around them still go back to the system, all but what the store keeps, and a later phase of another size is served around the survivors, which stay
 // intact throughout.
 TEST(Pool, FreeSlabsOfRunsStillInUseGoBackToTheSystem) {
   constexpr std::size_t phase = std::size_t{24} << 20;
@@ -368,7 +367,7 @@ TEST(Pool, FreeSlabsOfRunsStillInUseGoBackToTheSystem) {
     ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
     pool::give(blocks[i], cls);
   }
-  const std::size_t held = survivors.size() + pool::storedSlabs + pool::spareSlabs + 4;  // 4: this thread's lists
+  const std::size_t held = survivors.size() + pool::storedSlabs + pool::releaseSlabs + 4;  // 4: this thread's lists
   EXPECT_LE(pool::reservedBytes(), before + held * pool::slabBytes);
   const std::size_t other = pool::classOf(112);
   giveChecked(takeFilled(other, phase / pool::classBytes(other)), other);
@@ -378,6 +377,10 @@ TEST(Pool, FreeSlabsOfRunsStillInUseGoBackToTheSystem) {
     pool::give(blocks[i], cls);
   }
   giveChecked(takeFilled(other, phase / pool::classBytes(other)), other);
+  // The survivors given back last sit in this thread's lists, one per slab: hand them to
+  // the depot, so that they pin no slab for the tests that follow.
+  pool::returnThreadCache();
+  pool::threadCache().state = pool::CacheState::live;
 }
 
 struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
