@@ -23,15 +23,24 @@ namespace MI = vorel::Data::Map::Internal;
 using M = MI::Map<std::int64_t, std::int64_t>;
 
 std::size_t heapInUse() { return mallinfo2().uordblks; }
+// Node-pool slabs in use (64 KiB each; not the wholly free ones the pool keeps): map nodes
+// and deferred cells come from there.
+std::size_t poolHeld() {
+  auto& d = zelbase::detail::pool::depot();
+  zelbase::detail::LockGuard guard(d.lock);
+  return (d.slabCount - d.storeCount) * zelbase::detail::pool::slabBytes;
+}
 
 // Bytes of heap per entry of a Map<int64_t, int64_t> of 10^5 entries: with ready values,
-// with deferred values before they are forced, and after every value is forced.
+// with deferred values before they are forced, and after every value is forced; on the C
+// heap, and in node-pool slabs (to a slab).
 void BM_MapBytesPerEntry(benchmark::State& state) {
   const bool deferred = state.range(0) != 0;
   constexpr std::int64_t n = 100000;
-  double before = 0, after = 0;
+  double before = 0, after = 0, pool = 0;
   for (auto _ : state) {
     const std::size_t base = heapInUse();
+    const std::size_t poolBase = poolHeld();
     M m;
     for (std::int64_t i = 0; i < n; ++i) {
       zelbase::Lazy<std::int64_t> v =
@@ -41,9 +50,11 @@ void BM_MapBytesPerEntry(benchmark::State& state) {
     before = static_cast<double>(heapInUse() - base) / n;
     for (const auto& [k, v] : m) benchmark::DoNotOptimize(v);
     after = static_cast<double>(heapInUse() - base) / n;
+    pool = static_cast<double>(poolHeld() - poolBase) / n;
   }
   state.counters["bytes_per_entry"] = before;
   state.counters["bytes_per_entry_forced"] = after;
+  state.counters["pool_bytes_per_entry"] = pool;
 }
 BENCHMARK(BM_MapBytesPerEntry)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -16,16 +16,20 @@
 //
 // A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
 // free: it leaves its class for a store of free slabs that every class takes from, so that
-// memory freed in blocks of one size serves blocks of another. The store keeps a wholly
-// free slab while the pool holds at most `retainedSlabs` slabs in all (free or not), or
-// while it has fewer than `storedSlabs`; beyond that, the slabs last stored go back to the
-// system `releaseSlabs` at a time, adjacent ones in one call (each call costs the system a
-// flush of address translations, which dwarfs the work per page). A program that builds
-// and drops structures of up to that size again and again thus reuses the same pages, and
-// one that drops a larger phase gives back what exceeds it. Slabs are mapped from the
-// system directly, in aligned runs of `runBytes` backed by large pages where the system
-// has them, so that one given back returns its pages to it and pages taken again cost one
-// fault per large page.
+// memory freed in blocks of one size serves blocks of another. Slabs are mapped from the
+// system directly, in aligned runs of `runBytes` backed by large pages where the system has
+// them, so that pages taken again cost one fault per large page. The store keeps wholly
+// free slabs while the pool holds at most `retainedSlabs` slabs in all (free or not), or
+// while it has fewer than `storedSlabs`. Beyond that, memory goes back to the system by
+// whole runs: the run whose last slab is freed is taken out of the store and its pages are
+// dropped in one call (the mapping stays, so taking it again costs no call but the large
+// page's fault), and a later run is carved from it before any new one is mapped. A program
+// that builds and drops structures larger than the retention thus makes one call per run
+// freed and one fault per run taken again, and the pages of a large phase are given back as
+// soon as it is dropped. Slabs that no whole run frees (blocks still live here and there
+// across runs) are given back one by one, `releaseSlabs` at a time, adjacent ones in one
+// call (each call costs the system a flush of address translations, which dwarfs the work
+// per page).
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -66,8 +70,10 @@ inline constexpr std::uint32_t batchBlocks = 64;
 inline constexpr std::size_t slabBytes = 64 * 1024;
 inline constexpr std::size_t retainedSlabs = 128;  // slabs held in all, free ones kept up to it (8 MiB)
 inline constexpr std::size_t storedSlabs = 64;  // wholly free slabs kept whatever is live (4 MiB)
-inline constexpr std::size_t releaseSlabs = 8;  // surplus slabs given back to the system at once
-inline constexpr std::size_t runBytes = std::size_t{2} << 20;  // mapped from the system at once: 32 slabs
+inline constexpr std::size_t releaseSlabs = 8;  // slabs given back to the system one by one at once
+inline constexpr std::size_t runBytes = std::size_t{2} << 20;  // mapped from the system at once
+inline constexpr std::size_t runSlabs = runBytes / slabBytes;  // 32
+inline constexpr std::size_t droppedRunsHeld = 256;  // runs whose pages were dropped, kept mapped (512 MiB)
 static_assert(granule % alignof(std::max_align_t) == 0 && storedSlabs <= retainedSlabs && runBytes % slabBytes == 0);
 
 // The class of a request; classCount or more when it is not pooled (0 wraps around).
@@ -123,30 +129,53 @@ struct Slab {
 // The header takes one whole cache line, so that blocks of a class that is a multiple of 64
 // bytes (a map node's) start on a line and a node read on a descent touches one line only.
 inline constexpr std::size_t slabHeader = 64;
-static_assert(sizeof(Slab) <= slabHeader && slabHeader % granule == 0);
+
+// What the depot knows of a run, kept in the headers of its slabs after each slab's own: in
+// every slab, a mark set once a slab of the run has gone back to the system alone (the run
+// can then never be wholly free, and any of its slabs may go alone, the first too); in the
+// first slab, while no slab of it has gone, how many of its slabs are in the store. A new
+// run's pages are zero: no mark, and the count is made when the run is carved. Used under
+// the owner's lock.
+struct RunInfo {
+  std::uint32_t stored;
+};
+inline constexpr std::size_t runInfoOffset = 48;
+inline constexpr std::size_t brokenOffset = 56;
+static_assert(sizeof(Slab) <= runInfoOffset && runInfoOffset + sizeof(RunInfo) <= brokenOffset &&
+              brokenOffset < slabHeader && slabHeader % granule == 0 && runInfoOffset % alignof(RunInfo) == 0);
 
 [[nodiscard]] inline Slab* slabOf(const void* block) noexcept {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{slabBytes - 1});
 }
+[[nodiscard]] inline char* runOf(const void* slab) noexcept {
+  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(slab) & ~std::uintptr_t{runBytes - 1});
+}
+[[nodiscard]] inline RunInfo& runInfo(char* run) noexcept {
+  return *std::launder(reinterpret_cast<RunInfo*>(run + runInfoOffset));
+}
+[[nodiscard]] inline unsigned char& brokenMark(void* slab) noexcept {
+  return static_cast<unsigned char*>(slab)[brokenOffset];
+}
 
-// A doubly linked list of slabs.
+// A doubly linked list of slabs, the last pushed first.
 struct SlabChain {
   Slab* head = nullptr;
+  Slab* tail = nullptr;  // the first pushed of those still there
   void push(Slab* s) noexcept {
     s->prev = nullptr;
     s->next = head;
-    if (head) head->prev = s;
+    (head ? head->prev : tail) = s;
     head = s;
   }
   void remove(Slab* s) noexcept {
     (s->prev ? s->prev->next : head) = s->next;
-    if (s->next) s->next->prev = s->prev;
+    (s->next ? s->next->prev : tail) = s->prev;
   }
 };
 
 // The shared store of slabs: per class, those with a block to hand out and those without;
-// the wholly free ones; and the mapped ones never used yet. Every member is used under
-// `lock`.
+// the wholly free ones; the mapped ones never used yet; and the runs whose pages were
+// dropped. Every member is used under `lock`.
 struct Depot {
   Lock lock;
   SlabChain partial[classCount];
@@ -154,16 +183,20 @@ struct Depot {
   SlabChain store;
   std::size_t storeCount = 0;
   std::size_t slabCount = 0;  // slabs in use or in the store: taken from the system, not given back
-  std::size_t releasedSlabs = 0;  // slabs given back to the system, ever
+  std::size_t releasedSlabs = 0;  // slabs given back to the system, ever (alone or in runs)
+  std::size_t mappedRuns = 0;  // runs taken from the system, ever
   char* unused = nullptr;  // [unused, unusedEnd): mapped slabs never used, no page touched
   char* unusedEnd = nullptr;
   Slab* releasing = nullptr;  // slabs to give back to the system once the lock is left
+  Slab* dropping = nullptr;  // wholly free runs (by their first slab) to drop the pages of, likewise
+  std::size_t droppedCount = 0;
+  char* dropped[droppedRunsHeld] = {};  // runs mapped without pages, carved before a new one is mapped
 
   constexpr Depot() noexcept = default;
   Depot(const Depot&) = delete;
   Depot& operator=(const Depot&) = delete;
-  // Gives back the wholly free slabs and the unused mapping it holds (the process's depot is
-  // never destroyed).
+  // Gives back the wholly free slabs and the unused mappings it holds (the process's depot
+  // is never destroyed).
   ~Depot() {
     while (Slab* s = store.head) {
       store.remove(s);
@@ -171,6 +204,8 @@ struct Depot {
       unmapSlab(s);
     }
     if (unused != unusedEnd) ::munmap(unused, static_cast<std::size_t>(unusedEnd - unused));
+    while (droppedCount) ::munmap(dropped[--droppedCount], runBytes);
+    for (Slab* s = std::exchange(dropping, nullptr); s;) ::munmap(std::exchange(s, s->next), runBytes);
     unmapReleased(std::exchange(releasing, nullptr));
   }
 
@@ -193,11 +228,45 @@ struct Depot {
     }
   }
 
-  // A slab's memory that no page of has been touched, from the unused mapping.
+  // Drops the pages of the runs of a chain that retire() set aside (adjacent ones in one
+  // call), keeping their mappings, and then keeps them to be carved again; those beyond
+  // `droppedRunsHeld` are unmapped. Called without the lock.
+  void dropRuns(Slab* chain) noexcept {
+    while (chain) {
+      char* runs[64];
+      std::size_t n = 0;
+      for (; chain && n < 64; chain = chain->next) runs[n++] = reinterpret_cast<char*>(chain);
+      // The headers are gone with the pages from here on: only `runs` knows them.
+      for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t j = i; j > 0 && runs[j] < runs[j - 1]; --j) std::swap(runs[j], runs[j - 1]);
+      for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && runs[j] == runs[j - 1] + runBytes) ++j;
+        ::madvise(runs[i], (j - i) * runBytes, MADV_DONTNEED);
+        i = j;
+      }
+      std::size_t kept = 0;
+      {
+        LockGuard guard(lock);
+        for (; kept < n && droppedCount < droppedRunsHeld; ++kept) dropped[droppedCount++] = runs[kept];
+      }
+      for (std::size_t i = kept; i < n; ++i) ::munmap(runs[i], runBytes);
+    }
+  }
+
+  // A slab's memory that no page of has been touched, from the unused mapping, a dropped
+  // run or a new one.
   [[nodiscard]] void* mapSlab() noexcept {
     if (unused == unusedEnd) {
-      char* const run = mapSlabRun();
-      if (!run) return nullptr;
+      char* run = nullptr;
+      if (droppedCount) {
+        run = dropped[--droppedCount];
+      } else {
+        run = mapSlabRun();
+        if (!run) return nullptr;
+        ++mappedRuns;
+      }
+      ::new (run + runInfoOffset) RunInfo{0};
       unused = run;
       unusedEnd = run + runBytes;
     }
@@ -233,6 +302,7 @@ struct Depot {
       Slab* s = store.head;
       store.remove(s);
       --storeCount;
+      if (!brokenMark(s)) --runInfo(runOf(s)).stored;
       s->~Slab();
     } else {
       memory = mapSlab();
@@ -292,24 +362,62 @@ struct Depot {
     if ((s->out -= count) == 0) retire(s);
   }
 
-  // A wholly free slab goes to the store. Once the store holds releaseSlabs more than the
-  // pool retains (in all, or as free slabs), the last stored of them are set aside to go
-  // back to the system (`releasing`).
+  // Sets a run whose slabs are all in the store aside to have its pages dropped.
+  void dropRun(char* run) noexcept {
+    runInfo(run).stored = 0;
+    for (std::size_t i = 0; i < runSlabs; ++i) store.remove(reinterpret_cast<Slab*>(run + i * slabBytes));
+    Slab* const first = reinterpret_cast<Slab*>(run);
+    first->next = dropping;
+    dropping = first;
+    storeCount -= runSlabs;
+    slabCount -= runSlabs;
+    releasedSlabs += runSlabs;
+  }
+  // Sets a slab of the store aside to go back to the system alone.
+  void releaseSlab(Slab* s) noexcept {
+    store.remove(s);
+    s->next = releasing;
+    releasing = s;
+    --storeCount;
+    --slabCount;
+    ++releasedSlabs;
+  }
+
+  // A wholly free slab goes to the store. Beyond what the store keeps, a run that is then
+  // wholly free is set aside to have its pages dropped; and once the store holds
+  // `releaseSlabs` more than it keeps, the slabs stored first go: a run wholly in the store
+  // whole (in a phase dropped in order, the runs freed first), other slabs alone (those
+  // whose runs have waited longest to be wholly free), marking their runs.
   void retire(Slab* s) noexcept {
     chainOf(s).remove(s);
     s->list = SlabList::store;
     store.push(s);
     ++storeCount;
-    if (storeCount >= storedSlabs + releaseSlabs && slabCount >= retainedSlabs + releaseSlabs) {
-      for (std::size_t i = 0; i < releaseSlabs; ++i) {
-        Slab* const r = store.head;
-        store.remove(r);
-        r->next = releasing;
-        releasing = r;
+    char* const run = runOf(s);
+    if (!brokenMark(s) && ++runInfo(run).stored == runSlabs && slabCount >= retainedSlabs + releaseSlabs &&
+        storeCount >= storedSlabs + runSlabs) {
+      dropRun(run);
+      return;
+    }
+    if (storeCount < storedSlabs + releaseSlabs || slabCount < retainedSlabs + releaseSlabs) return;
+    std::size_t freed = 0;
+    Slab* r = store.tail;
+    for (std::size_t seen = 0; r && freed < releaseSlabs && seen < 4 * runSlabs; ++seen) {
+      char* const base = runOf(r);
+      if (!brokenMark(r)) {
+        if (runInfo(base).stored == runSlabs) {
+          dropRun(base);
+          freed += runSlabs;
+          r = store.tail;
+          continue;
+        }
+        // Every slab of an unmarked run is mapped: mark them all.
+        for (std::size_t i = 0; i < runSlabs; ++i) brokenMark(base + i * slabBytes) = 1;
       }
-      storeCount -= releaseSlabs;
-      slabCount -= releaseSlabs;
-      releasedSlabs += releaseSlabs;
+      Slab* const prev = r->prev;
+      releaseSlab(r);
+      ++freed;
+      r = prev;
     }
   }
 };
@@ -322,6 +430,7 @@ inline void giveChain(Block* chain) noexcept {
     Depot& d = *slabOf(chain)->owner;
     Block* others = nullptr;
     Slab* released = nullptr;
+    Slab* runs = nullptr;
     {
       LockGuard guard(d.lock);
       while (chain) {  // a run of blocks of one slab at a time
@@ -339,8 +448,10 @@ inline void giveChain(Block* chain) noexcept {
         }
       }
       released = std::exchange(d.releasing, nullptr);
+      runs = std::exchange(d.dropping, nullptr);
     }
     Depot::unmapReleased(released);
+    if (runs) d.dropRuns(runs);
     chain = others;
   }
 }

@@ -295,4 +295,36 @@ TEST(PoolConcurrency, SlabsGoBackToTheSystemWhileOthersTakeAndGive) {
   EXPECT_LE(pool::reservedBytes(), before + (std::size_t{12} << 20));  // 40 MiB went through
 }
 
+// Threads build and drop phases larger than what the pool retains, each on its own and
+// at its own pace: whole runs have their pages dropped on one thread while another carves
+// blocks from a run taken again, and no block is handed out twice or changed while live.
+TEST(PoolConcurrency, RunsAreDroppedAndCarvedAgainAcrossThreads) {
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 4;
+  constexpr std::size_t phase = std::size_t{8} << 20;
+  std::atomic<long> bad{0};
+  const std::size_t before = pool::reservedBytes();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::size_t cls = pool::classOf(t == 1 ? 96 : 48);
+      const auto tag = static_cast<std::uintptr_t>(t + 1);
+      std::vector<void*> mine(phase / pool::classBytes(cls));
+      for (int round = 0; round < kRounds; ++round) {
+        for (auto& p : mine) {
+          p = pool::take(cls);
+          stamp(p, tag + static_cast<std::uintptr_t>(round) * 16);
+        }
+        for (void* p : mine) {
+          if (!stamped(p, tag + static_cast<std::uintptr_t>(round) * 16)) bad.fetch_add(1);
+          pool::give(p, cls);
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_LE(pool::reservedBytes(), before + (std::size_t{12} << 20));  // 96 MiB went through
+}
+
 }  // namespace

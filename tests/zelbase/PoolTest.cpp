@@ -157,11 +157,15 @@ void giveChecked(const std::vector<void*>& blocks, std::size_t cls) {
 // block of the later classes overlaps another.
 TEST(Pool, FreedSlabsServeOtherClasses) {
   constexpr std::size_t budget = std::size_t{4} << 20;
-  const std::size_t before = pool::reservedBytes();
   const std::size_t first = pool::classOf(48);
   giveChecked(takeFilled(first, budget / 48), first);
   const std::size_t afterFirst = pool::reservedBytes();
-  ASSERT_GE(afterFirst - before, budget);  // the slabs are still held, for any class
+  ASSERT_GE(afterFirst, budget);  // the slabs are still held, for any class
+  {
+    // Wholly free, with what earlier work left, but for what this thread's lists keep.
+    std::lock_guard guard(pool::depot().lock);
+    ASSERT_GE((pool::depot().storeCount + 2) * pool::slabBytes, budget);
+  }
   for (std::size_t cls : {pool::classOf(96), pool::classOf(256)}) {
     SCOPED_TRACE(cls);
     const auto blocks = takeFilled(cls, budget / pool::classBytes(cls));
@@ -178,8 +182,13 @@ TEST(Pool, FreedSlabsServeOtherClasses) {
 TEST(Pool, WhollyFreeSlabsBeyondTheStoreGoBackToTheSystem) {
   const std::size_t cls = pool::classOf(160);
   const std::size_t before = pool::reservedBytes();
+  std::size_t stored = 0;  // free slabs earlier work left, which the phase takes first
+  {
+    std::lock_guard guard(pool::depot().lock);
+    stored = pool::depot().storeCount * pool::slabBytes;
+  }
   const auto blocks = takeFilled(cls, 4 * pool::retainedSlabs * pool::slabBytes / 160);
-  EXPECT_GE(pool::reservedBytes(), before + 3 * pool::retainedSlabs * pool::slabBytes);
+  EXPECT_GE(pool::reservedBytes() + stored, before + 3 * pool::retainedSlabs * pool::slabBytes);
   giveChecked(blocks, cls);
   // The thread's own lists still hold up to two batches, which may keep a few slabs.
   EXPECT_LE(pool::reservedBytes(), before + pool::retainedSlabs * pool::slabBytes + (std::size_t{1} << 20));
@@ -298,6 +307,80 @@ TEST(Pool, PhasesWithinTheRetainedSizeKeepTheirSlabs) {
     reserved = pool::reservedBytes();
     released = nowReleased;
   }
+}
+
+// The depot's counters, read under its lock.
+struct DepotFigures {
+  std::size_t released;
+  std::size_t mappedRuns;
+};
+DepotFigures depotFigures() {
+  pool::Depot& d = pool::depot();
+  std::lock_guard guard(d.lock);
+  return {d.releasedSlabs, d.mappedRuns};
+}
+
+// Phases larger than what the pool retains give their pages back as they are dropped, and
+// the next phase is carved from the same runs: after the first round (nearly) no run is
+// mapped from the system, while every drop gives back most of the phase and lowers the resident
+// set by as much.
+TEST(Pool, PhasesBeyondTheRetainedSizeReuseTheirRuns) {
+  constexpr std::size_t phase = std::size_t{24} << 20;
+  const std::size_t cls = pool::classOf(48);
+  DepotFigures last{};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const auto blocks = takeFilled(cls, phase / pool::classBytes(cls));
+    const std::size_t full = residentBytes();
+    const DepotFigures taken = depotFigures();
+    if (round > 0) {  // a few more at most, where earlier work left slabs scattered
+      EXPECT_LE(taken.mappedRuns - last.mappedRuns, 4u);
+    }
+    giveChecked(blocks, cls);
+    last = depotFigures();
+    EXPECT_GE(last.released - taken.released, phase / pool::slabBytes / 2);
+    EXPECT_LE(residentBytes() + phase / 2, full);
+  }
+}
+
+// Blocks still live here and there keep every run from being wholly free: the free slabs
+// around them still go back to the system, all but what the store keeps, and a later phase of another size is served around the survivors, which stay
+// intact throughout.
+TEST(Pool, FreeSlabsOfRunsStillInUseGoBackToTheSystem) {
+  constexpr std::size_t phase = std::size_t{24} << 20;
+  const std::size_t cls = pool::classOf(64);
+  const std::size_t before = pool::reservedBytes();
+  const auto blocks = takeFilled(cls, phase / pool::classBytes(cls));
+  std::vector<std::size_t> survivors;  // the first block of every third slab
+  std::size_t slabs = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0 && pool::slabOf(blocks[i]) == pool::slabOf(blocks[i - 1])) continue;
+    if (slabs++ % 3 == 0) survivors.push_back(i);
+  }
+  ASSERT_GE(survivors.size() * 3 * pool::slabBytes, phase / 2);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (next < survivors.size() && survivors[next] == i) {
+      ++next;
+      continue;
+    }
+    ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
+    pool::give(blocks[i], cls);
+  }
+  const std::size_t held = survivors.size() + pool::storedSlabs + pool::releaseSlabs + 4;  // 4: this thread's lists
+  EXPECT_LE(pool::reservedBytes(), before + held * pool::slabBytes);
+  const std::size_t other = pool::classOf(112);
+  giveChecked(takeFilled(other, phase / pool::classBytes(other)), other);
+  EXPECT_LE(pool::reservedBytes(), before + held * pool::slabBytes);
+  for (std::size_t i : survivors) {
+    ASSERT_TRUE(intact(blocks[i], pool::classBytes(cls), static_cast<std::uint32_t>(i))) << i;
+    pool::give(blocks[i], cls);
+  }
+  giveChecked(takeFilled(other, phase / pool::classBytes(other)), other);
+  // The survivors given back last sit in this thread's lists, one per slab: hand them to
+  // the depot, so that they pin no slab for the tests that follow.
+  pool::returnThreadCache();
+  pool::threadCache().state = pool::CacheState::live;
 }
 
 struct Node final : zelbase::RefCounted, zelbase::PoolAllocated<Node> {
