@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iosfwd>
-#include <memory>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -37,6 +36,7 @@
 
 #include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Internal/Lock.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
 
@@ -625,9 +625,9 @@ private:
 
   explicit Lazy(detail::Computation* comp) : ready_(false) {
     clearWord();
-    std::unique_ptr<detail::Computation> guard(comp);
+    detail::Box<detail::Computation> guard(comp);
     cell_ = new detail::Cell<T>(comp);
-    guard.release();
+    (void)guard.release();
     cell_->retain();
   }
 
