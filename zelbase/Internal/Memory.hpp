@@ -35,8 +35,9 @@ public:
   Box(Box&& o) noexcept : p_(o.release()) {}
   template <class U>
     requires(std::is_convertible_v<U*, T*> && (std::is_same_v<std::remove_cv_t<U>, std::remove_cv_t<T>> ||
-                                                std::has_virtual_destructor_v<T>))
-  Box(Box<U>&& o) noexcept : p_(o.release()) {}
+                                               std::has_virtual_destructor_v<T>))
+  Box(Box<U>&& o)
+  noexcept : p_(o.release()) {}
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
   Box& operator=(Box&& o) noexcept {
@@ -84,12 +85,24 @@ public:
 
   Shared() noexcept = default;
   Shared(std::nullptr_t) noexcept {}
+  Shared(const Shared&) noexcept = default;
+  Shared(Shared&& o) noexcept : node_(std::move(o.node_)), p_(std::exchange(o.p_, nullptr)) {}
+  Shared& operator=(const Shared&) noexcept = default;
+  Shared& operator=(Shared&& o) noexcept {
+    if (this != &o) {
+      node_ = std::move(o.node_);
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Shared(const Shared<U>& o) noexcept : node_(o.node_), p_(o.p_) {}
+    Shared(const Shared<U>& o)
+  noexcept : node_(o.node_), p_(o.p_) {}
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Shared(Shared<U>&& o) noexcept : node_(std::move(o.node_)), p_(std::exchange(o.p_, nullptr)) {}
+    Shared(Shared<U>&& o)
+  noexcept : node_(std::move(o.node_)), p_(std::exchange(o.p_, nullptr)) {}
 
   [[nodiscard]] T* get() const noexcept { return p_; }
   template <class U = T>
