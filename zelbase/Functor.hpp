@@ -56,7 +56,6 @@
 #include <iterator>
 #include <concepts>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>

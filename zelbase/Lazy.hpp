@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iosfwd>
-#include <memory>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -38,6 +37,7 @@
 
 #include "zelbase/Internal/Functional.hpp"
 #include "zelbase/Internal/Lock.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <concepts>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 #include "zelbase/Show.hpp"
 #include "zelbase/Unit.hpp"
 #include "zelbase/Internal/HashTable.hpp"
+#include "zelbase/Internal/Memory.hpp"
 
 namespace zelbase {
 
@@ -122,7 +122,7 @@ struct ReadSession {
   };
   struct Entry {
     ParserRef parser;  // keeps the parser's address from being reused
-    std::shared_ptr<const void> results;
+    detail::Shared<const void> results;
   };
   bool capped = false;
   detail::HashTable<Key, Entry, KeyHash> memo;
@@ -343,15 +343,15 @@ void closeParen(const ReadResults<T>& inner, ReadResults<T>& out) {
 struct ParenOps {
   // The readings of p at precedence 0 at `at`, then (when `below` is not null) every
   // reading of `below` followed by ")".
-  std::shared_ptr<const void> (*readAt)(const ParserNode& p, std::string_view at, const void* below);
+  Shared<const void> (*readAt)(const ParserNode& p, std::string_view at, const void* below);
   // Appends every reading of `inner` followed by ")" to `out`.
   void (*close)(const void* inner, void* out);
 };
 
 template <class T>
 inline constexpr ParenOps parenOpsOf{
-    [](const ParserNode& p, std::string_view at, const void* below) -> std::shared_ptr<const void> {
-      auto rs = std::make_shared<ReadResults<T>>(static_cast<const TypedParser<T>&>(p).run(0, at));
+    [](const ParserNode& p, std::string_view at, const void* below) -> Shared<const void> {
+      auto rs = makeShared<ReadResults<T>>(static_cast<const TypedParser<T>&>(p).run(0, at));
       if (below) closeParen(*static_cast<const ReadResults<T>*>(below), *rs);
       return rs;
     },

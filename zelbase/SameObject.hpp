@@ -14,9 +14,9 @@
 
 #include <concepts>
 #include <cstring>
-#include <memory>
 #include <type_traits>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
 

@@ -15,13 +15,13 @@
 // or a loop written as a recursion through bind all run in constant C++ stack. The values
 // passed between nodes are boxed on the heap while the computation runs.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zelbase/Function.hpp"
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Ref.hpp"
 #include "zelbase/Unit.hpp"
@@ -39,11 +39,11 @@ struct StateBoxOf final : StateBox {
   explicit StateBoxOf(A a) : value(std::move(a)) {}
   A value;
 };
-using StateValue = std::unique_ptr<StateBox>;
+using StateValue = Box<StateBox>;
 
 template <class A>
 [[nodiscard]] StateValue boxState(A a) {
-  return std::make_unique<StateBoxOf<A>>(std::move(a));
+  return makeBox<StateBoxOf<A>>(std::move(a));
 }
 template <class A>
 [[nodiscard]] A&& unboxState(const StateValue& v) noexcept {

@@ -7,6 +7,11 @@
 
 namespace kov::Trace::Kov::Mix {
 
+MixEntryDom<std::string> detail::domOfStringEntries(
+    const std::vector<std::pair<zelbase::Lazy<Util::KovPos>, std::string>>& all) {
+  return domOfEntries(all);
+}
+
 // ---------------------------------------------------------------------------------------
 // Values
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <initializer_list>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -201,7 +201,10 @@ struct zelbase::Monoid<pellow::Text::PrettyPrint::Quillmar::Doc>
 
 namespace pellow::Text::PrettyPrint::Quillmar {
 // A document writes its rendering in the default style.
-inline std::ostream& operator<<(std::ostream& os, const Doc& d) { return os << d.unDoc(); }
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Doc& d) {
+  return os << d.unDoc();
+}
 }  // namespace pellow::Text::PrettyPrint::Quillmar
 
 #if defined(__cpp_lib_format)

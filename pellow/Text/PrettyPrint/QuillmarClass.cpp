@@ -1,5 +1,7 @@
 #include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
 
+#include <gmpxx.h>
+
 #include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
 
 namespace pellow::Text::PrettyPrint::QuillmarClass::detail {
@@ -17,5 +19,6 @@ const Doc& constantText(int which) {
 
 const Rational& precedence0() { return Annotated::QuillmarClass::detail::precedence0(); }
 const Rational& precedence11() { return Annotated::QuillmarClass::detail::precedence11(); }
+bool aboveApplication(const Rational& p) noexcept { return p > 10; }
 
 }  // namespace pellow::Text::PrettyPrint::QuillmarClass::detail

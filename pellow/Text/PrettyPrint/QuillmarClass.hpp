@@ -8,6 +8,10 @@
 // Instances: zelbase::Unit, bool, zelbase::Ordering, char and char32_t, std::string, every other
 // integer type, mpz_class, float, double, mpq_class, std::vector, std::optional
 // ("Nothing"/"Just"), zelbase::Either ("Left"/"Right"), std::pair and std::tuple of 2 to 8.
+//
+// A precedence is a `Rational` (mpq_class), passed by reference; the header names the type
+// without its definition, so an instance that compares or makes precedences (`p > 10`, a
+// literal passed for one) includes <gmpxx.h> itself.
 
 #include <compare>
 #include <cstdint>
@@ -18,8 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-
+#include "zelbase/Internal/BigNumFwd.hpp"
 #include "zelbase/Either.hpp"
 #include "zelbase/Ord.hpp"
 #include "zelbase/Show.hpp"
@@ -91,13 +94,15 @@ namespace detail {
 // Shared constant documents.
 [[nodiscard]] const Doc& constantText(int which);  // 0 "()", 1 "True", 2 "False", 3 "Nothing", 4 "Just", 5 "Left", 6 "Right", 7 "LT", 8 "EQ", 9 "GT"
 [[nodiscard]] const Rational& precedence11();
+// True when a precedence is above 10 (an application's), where an application needs parentheses.
+[[nodiscard]] bool aboveApplication(const Rational& p) noexcept;
 
 // Name, a blank and the argument at precedence 11; in parentheses above precedence 10.
 template <class T>
 [[nodiscard]] Doc constructorWithArgument(int name, PrettyLevel l, const Rational& p, const T& y) {
   Doc arg = Pretty<T>::pPrintPrec(l, precedence11(), y);
   Doc r = Quillmar::besideSpace(constantText(name), arg);
-  return p > 10 ? Quillmar::parens(r) : r;
+  return aboveApplication(p) ? Quillmar::parens(r) : r;
 }
 
 template <class Tuple, std::size_t... I>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <type_traits>
 #include <utility>

@@ -4,7 +4,7 @@
 // tree of strings. Writing and drawing are loops with explicit stacks.
 
 #include <optional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>

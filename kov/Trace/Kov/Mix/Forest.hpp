@@ -20,6 +20,7 @@
 #include <iterator>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -231,6 +232,17 @@ private:
   std::vector<std::size_t> topRev_;
 };
 
+// The forest of entries in order, built by inserting them last to first.
+template <class L>
+[[nodiscard]] MixEntryDom<L> domOfEntries(const std::vector<std::pair<zelbase::Lazy<Util::KovPos>, L>>& all) {
+  DomBuilder<L> b;
+  for (auto it = all.rbegin(); it != all.rend(); ++it) b.addToList(it->first, it->second);
+  return b.finish();
+}
+// The same for string labels (a Mix's entries shown), compiled once in the library.
+[[nodiscard]] MixEntryDom<std::string> domOfStringEntries(
+    const std::vector<std::pair<zelbase::Lazy<Util::KovPos>, std::string>>& all);
+
 }  // namespace detail
 
 // `createMixEntryDom`: the nesting forest of the entries, a range of (span, label) pairs
@@ -242,9 +254,10 @@ template <zelbase::InputRange R>
   std::vector<std::pair<zelbase::Lazy<Util::KovPos>, L>> all;
   if constexpr (zelbase::SizedRange<R>) all.reserve(std::ranges::size(entries));
   for (auto&& e : entries) all.emplace_back(detail::spanCell(e.first), e.second);
-  detail::DomBuilder<L> b;
-  for (auto it = all.rbegin(); it != all.rend(); ++it) b.addToList(it->first, it->second);
-  return b.finish();
+  if constexpr (std::is_same_v<L, std::string>)
+    return detail::domOfStringEntries(all);
+  else
+    return detail::domOfEntries(all);
 }
 template <class S, class L>
 [[nodiscard]] auto createMixEntryDom(std::initializer_list<std::pair<S, L>> entries) {

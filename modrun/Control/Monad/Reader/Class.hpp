@@ -13,7 +13,6 @@
 //
 // Free functions: ask<Tag>(), local(f, act), reader<Tag>(f), asks<Tag>(f) (= reader).
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 

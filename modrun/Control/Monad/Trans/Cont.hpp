@@ -8,7 +8,6 @@
 // them) run in constant C++ stack. A computation built from a raw continuation function
 // (contT) calls that function with the rest of the run as a C++ function.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 

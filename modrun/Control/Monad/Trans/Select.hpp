@@ -6,7 +6,6 @@
 // chooser ranks, so the work (and the C++ stack) of a chain of binds grows with its
 // length: this layer is meant for search, not for long loops.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -14,6 +13,7 @@
 
 #include "zelbase/Function.hpp"
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 
 namespace modrun::Control::Monad::Trans::Select {
 
@@ -26,12 +26,12 @@ public:
   using Rank = zelbase::Function<zelbase::Apply<M, R>(const A&)>;
   using Fn = zelbase::Function<zelbase::Apply<M, A>(const Rank&)>;
 
-  explicit Computation(Fn f) : f_(std::make_shared<const Fn>(std::move(f))) {}
+  explicit Computation(Fn f) : f_(zelbase::detail::makeShared<const Fn>(std::move(f))) {}
 
   [[nodiscard]] zelbase::Apply<M, A> run(const Rank& k) const { return (*f_)(k); }
 
 private:
-  std::shared_ptr<const Fn> f_;
+  zelbase::detail::Shared<const Fn> f_;
 };
 
 template <class R, class M>

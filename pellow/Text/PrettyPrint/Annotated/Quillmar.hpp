@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>

@@ -1,5 +1,7 @@
 #include "pellow/Text/PrettyPrint/Annotated/QuillmarClass.hpp"
 
+#include <gmpxx.h>
+
 namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass::detail {
 
 const Doc<>& constantText(int which) {
@@ -23,5 +25,7 @@ const Rational& precedence11() {
   static const Rational p(11);
   return p;
 }
+
+bool aboveApplication(const Rational& p) noexcept { return p > 10; }
 
 }  // namespace pellow::Text::PrettyPrint::Annotated::QuillmarClass::detail

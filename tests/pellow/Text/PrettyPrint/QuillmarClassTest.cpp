@@ -3,6 +3,7 @@
 #include "pellow/Text/PrettyPrint/QuillmarClass.hpp"
 
 #include <gtest/gtest.h>
+#include <gmpxx.h>
 
 #include <functional>
 #include <string>

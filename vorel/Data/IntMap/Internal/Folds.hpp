@@ -11,6 +11,8 @@
 
 #include "vorel/Data/IntMap/Internal/Owned.hpp"
 
+#include "zelbase/Internal/Memory.hpp"
+
 namespace vorel::Data::IntMap::Internal {
 
 // ---------------------------------------------------------------------------------------
@@ -74,7 +76,7 @@ B foldrLazy(Call call, B z, const IntMap<V>& m) {
     Call fn;
   };
   struct Step {
-    static B run(const std::shared_ptr<Walk>& w, const B& initial) {
+    static B run(const zelbase::detail::Shared<Walk>& w, const B& initial) {
       const Key k = w->it.key();
       const zelbase::Lazy<V>& x = w->it.cell();
       ++w->it;
@@ -83,7 +85,7 @@ B foldrLazy(Call call, B z, const IntMap<V>& m) {
       return w->fn(k, x, std::move(rest));
     }
   };
-  auto w = std::make_shared<Walk>(m, std::move(call));
+  auto w = zelbase::detail::makeShared<Walk>(m, std::move(call));
   return Step::run(w, z);
 }
 

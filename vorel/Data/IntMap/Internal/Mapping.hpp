@@ -10,6 +10,8 @@
 
 #include "vorel/Data/IntMap/Internal/Construction.hpp"
 
+#include "zelbase/Internal/Memory.hpp"
+
 namespace vorel::Data::IntMap::Internal {
 
 // ---------------------------------------------------------------------------------------
@@ -234,7 +236,7 @@ IntMap<W> mapAccumGo(MapI::detail::AccCall<F, WithKey>& call, A& acc, NodePtr<V>
 // its new value and the accumulator after it are cells, so f runs only when a new value or
 // an accumulator that needs it is demanded, once per entry.
 template <bool Asc, class W, class R, class F, bool WithKey, class T, class V>
-IntMap<W> mapAccumDeferGo(const std::shared_ptr<MapI::detail::AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc,
+IntMap<W> mapAccumDeferGo(const zelbase::detail::Shared<MapI::detail::AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc,
                           NodePtr<V> n) {
   if (n->isTip()) {
     zelbase::Lazy<R> step = MapI::detail::deferAccStep<R>(call, acc, s(n->key()), n->value());
@@ -264,7 +266,7 @@ auto mapAccumImpl(F f, A a, const IntMap<V>& m) {
     using T = typename A::value_type;
     using R = MapI::detail::AccStepResult<F, WithKey, T, Key, V>;
     if (m.isNil()) return std::pair<A, IntMap<W>>(std::move(a), IntMap<W>());
-    auto call = std::make_shared<Call>(Call{std::move(f)});
+    auto call = zelbase::detail::makeShared<Call>(Call{std::move(f)});
     IntMap<W> r = mapAccumDeferGo<Asc, W, R>(call, a, m.node());
     return std::pair<A, IntMap<W>>(std::move(a), std::move(r));
   } else {

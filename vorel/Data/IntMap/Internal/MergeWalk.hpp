@@ -17,7 +17,6 @@
 // result's root.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 #include <initializer_list>
 #include <optional>
@@ -25,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
@@ -187,7 +187,7 @@ struct ClientBuilder {
   F& f;
   template <class L, class R>
   IntMap<C> operator()(std::uint64_t p, std::uint64_t m, L&& l, R&& r) {
-    auto open = std::make_shared<bool>(true);
+    auto open = zelbase::detail::makeShared<bool>(true);
     auto guard = [open](auto& thunk) {
       return zelbase::Lazy<IntMap<C>>::defer([open, &thunk]() -> IntMap<C> {
         if (!*open) zelbase::raise("mergeWithKey_: a child of a node was forced after its builder returned");
@@ -197,7 +197,7 @@ struct ClientBuilder {
     auto lc = guard(l);
     auto rc = guard(r);
     struct Close {
-      std::shared_ptr<bool>& o;
+      zelbase::detail::Shared<bool>& o;
       ~Close() { *o = false; }
     } close{open};
     IntMap<C> out = f(s(p), s(m), lc, rc);

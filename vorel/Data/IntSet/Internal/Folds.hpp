@@ -11,6 +11,7 @@
 #include "vorel/Data/IntSet/Internal/Construction.hpp"
 
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 
 namespace vorel::Data::IntSet::Internal {
 
@@ -241,7 +242,7 @@ template <class F, class B>
       std::decay_t<F> fn;
     };
     struct Step {
-      static B run(const std::shared_ptr<Walk>& w, const B& initial) {
+      static B run(const zelbase::detail::Shared<Walk>& w, const B& initial) {
         const Key x = *w->it;
         ++w->it;
         if (w->it == w->held.end()) return zelbase::invoke(w->fn, x, zelbase::Lazy<B>(initial));
@@ -249,7 +250,7 @@ template <class F, class B>
         return zelbase::invoke(w->fn, x, std::move(rest));
       }
     };
-    return Step::run(std::make_shared<Walk>(set, std::forward<F>(f)), z);
+    return Step::run(zelbase::detail::makeShared<Walk>(set, std::forward<F>(f)), z);
   } else {
     B acc = std::move(z);
     detail::forEachDesc(set, [&](Key x) { acc = zelbase::invoke(f, x, std::move(acc)); });

@@ -18,7 +18,6 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>

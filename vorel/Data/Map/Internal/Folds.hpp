@@ -9,7 +9,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/Read.hpp"
@@ -45,8 +45,8 @@ using vorel::Utils::Containers::Internal::ClientArgs::ParamsOf;
 // The right fold with the rest handed over deferred; built only as the step demands it.
 template <class B, class K, class V, class O, class Step>
 struct LazyRightFold {
-  std::shared_ptr<Step> step;
-  std::shared_ptr<const B> z;
+  zelbase::detail::Shared<Step> step;
+  zelbase::detail::Shared<const B> z;
   Map<K, V, O> map;  // keeps the nodes the iterators point into alive
 
   zelbase::Lazy<B> from(typename Map<K, V, O>::const_iterator it) const {
@@ -115,7 +115,7 @@ template <class F, class B, class K, class V, class O>
       return f(n.key, detail::argAt<F, 1>(n.value), std::move(rest));
     };
     using S = decltype(step);
-    detail::LazyRightFold<B, K, V, O, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), m};
+    detail::LazyRightFold<B, K, V, O, S> fold{zelbase::detail::makeShared<S>(std::move(step)), zelbase::detail::makeShared<const B>(std::move(z)), m};
     return fold.from(m.begin()).force();
   } else {
     return detail::foldrWithKeyGo(f, std::move(z), m);
@@ -129,7 +129,7 @@ template <class F, class B, class K, class V, class O>
       return f(detail::argAt<F, 0>(n.value), std::move(rest));
     };
     using S = decltype(step);
-    detail::LazyRightFold<B, K, V, O, S> fold{std::make_shared<S>(std::move(step)), std::make_shared<const B>(std::move(z)), m};
+    detail::LazyRightFold<B, K, V, O, S> fold{zelbase::detail::makeShared<S>(std::move(step)), zelbase::detail::makeShared<const B>(std::move(z)), m};
     return fold.from(m.begin()).force();
   } else {
     return detail::foldrGo(f, std::move(z), m);

@@ -3,11 +3,11 @@
 // mapping, filtering and traversal (accumulating maps, re-keying, the Maybe and Either
 // families, partitions, the antitone cuts) and the mapping and traversal interfaces.
 
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Either.hpp"
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/Map/Internal.hpp"
@@ -92,7 +92,7 @@ using AccStepResult =
 // as values are declared as dependencies, so a long chain of accumulators is forced without
 // recursion.
 template <class R, class F, bool WithKey, class T, class K, class V>
-zelbase::Lazy<R> deferAccStep(const std::shared_ptr<AccCall<F, WithKey>>& call, const zelbase::Lazy<T>& acc, const K& k,
+zelbase::Lazy<R> deferAccStep(const zelbase::detail::Shared<AccCall<F, WithKey>>& call, const zelbase::Lazy<T>& acc, const K& k,
                               const zelbase::Lazy<V>& x) {
   constexpr bool accCell = paramIsLazy<F, 0>();
   constexpr bool valueCell = accValueIsCell<F, WithKey>;
@@ -111,7 +111,7 @@ zelbase::Lazy<R> deferAccStep(const std::shared_ptr<AccCall<F, WithKey>>& call, 
 // step, its new value and the accumulator after it are cells, so f runs only when a new
 // value or an accumulator that needs it is demanded, once per entry.
 template <bool Desc, class W, class R, class F, bool WithKey, class T, class K, class V, class O>
-Map<K, W, O> mapAccumDeferGo(const std::shared_ptr<AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc, const Map<K, V, O>& t) {
+Map<K, W, O> mapAccumDeferGo(const zelbase::detail::Shared<AccCall<F, WithKey>>& call, zelbase::Lazy<T>& acc, const Map<K, V, O>& t) {
   if (t.isTip()) return Map<K, W, O>();
   Map<K, W, O> first = mapAccumDeferGo<Desc, W, R>(call, acc, Desc ? t.right() : t.left());
   zelbase::Lazy<R> step = deferAccStep<R>(call, acc, t.key(), t.value());
@@ -169,7 +169,7 @@ auto mapAccumImpl(Strictness strict, F f, A a, const Map<K, V, O>& m) {
     if (strict == Strictness::Lazy) {
       using T = typename A::value_type;
       using R = AccStepResult<F, WithKey, T, K, V>;
-      auto call = std::make_shared<Call>(Call{std::move(f)});
+      auto call = zelbase::detail::makeShared<Call>(Call{std::move(f)});
       Map<K, W, O> r = mapAccumDeferGo<Desc, W, R>(call, a, m);
       return std::pair<A, Map<K, W, O>>(std::move(a), std::move(r));
     }

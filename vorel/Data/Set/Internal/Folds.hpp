@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Semigroup.hpp"
 #include "vorel/Utils/Containers/Internal/ClientArgs.hpp"
@@ -98,8 +99,8 @@ struct TakesLazyRest<F, std::void_t<decltype(&std::decay_t<F>::operator())>>
 // call) is followed by the cell machinery without recursion.
 template <class F, class B, class T, class O>
 struct LazyRightFold {
-  std::shared_ptr<F> f;
-  std::shared_ptr<const B> z;
+  zelbase::detail::Shared<F> f;
+  zelbase::detail::Shared<const B> z;
   Set<T, O> set;  // keeps the nodes the iterators point into alive
 
   zelbase::Lazy<B> from(typename Set<T, O>::const_iterator it) const {
@@ -122,8 +123,8 @@ template <class F, class B, class T, class O>
 [[nodiscard]] B foldr(F&& f, B z, const Set<T, O>& s) {
   if constexpr (detail::TakesLazyRest<F>::value) {
     using G = std::decay_t<F>;
-    detail::LazyRightFold<G, B, T, O> fold{std::make_shared<G>(std::forward<F>(f)),
-                                           std::make_shared<const B>(std::move(z)), s};
+    detail::LazyRightFold<G, B, T, O> fold{zelbase::detail::makeShared<G>(std::forward<F>(f)),
+                                           zelbase::detail::makeShared<const B>(std::move(z)), s};
     return fold.from(s.begin()).force();
   } else {
     return detail::foldrGo(f, std::move(z), s);

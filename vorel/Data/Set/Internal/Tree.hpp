@@ -17,7 +17,6 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>

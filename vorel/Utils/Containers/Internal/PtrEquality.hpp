@@ -13,9 +13,9 @@
 //     values, which are separate copies;
 //   - any other value: the very same object in memory (the same address).
 
-#include <memory>
 #include <type_traits>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
 

@@ -13,12 +13,12 @@
 // Running a composed step recurses along the nesting of its composition (bind inside
 // bind ...); callers compose along balanced shapes, so that depth stays logarithmic.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "zelbase/Function.hpp"
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Lazy.hpp"
 
 namespace vorel::Utils::Containers::Internal::State {
@@ -35,7 +35,7 @@ public:
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, State> && std::is_invocable_v<F&, S>)
   explicit State(F f)
-      : run_(std::make_shared<const Function>([f = std::move(f)](S s) mutable -> Result {
+      : run_(zelbase::detail::makeShared<const Function>([f = std::move(f)](S s) mutable -> Result {
           auto r = zelbase::invoke(f, std::move(s));
           return Result(std::move(r.first), std::move(r.second));
         })) {}
@@ -47,7 +47,7 @@ public:
   const Function& runState() const noexcept { return *run_; }
 
 private:
-  std::shared_ptr<const Function> run_;
+  zelbase::detail::Shared<const Function> run_;
 };
 
 // The step's function.

@@ -26,7 +26,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -34,6 +33,7 @@
 
 #include "modrun/Control/Monad/Trans/Internal/NodePool.hpp"
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
@@ -59,14 +59,14 @@ struct BoxOf final : BoxBase {
   explicit BoxOf(Lazy<A> a) : value(std::move(a)) {}
   Lazy<A> value;
 };
-using Val = std::shared_ptr<const BoxBase>;
+using Val = zelbase::detail::Shared<const BoxBase>;
 
 template <class A>
 [[nodiscard]] Val box(Lazy<A> a) {
   if constexpr (std::is_same_v<A, Unit>) {
     if (a.isReady()) return Val();  // the unit value (see unbox)
   }
-  return std::allocate_shared<const BoxOf<A>>(NodePool::Allocator<BoxOf<A>>(), std::move(a));
+  return zelbase::detail::makeSharedIn<const BoxOf<A>, NodePool::Pooled>(std::move(a));
 }
 // The unit value needs no box: an empty Val stands for it (and copying it costs nothing).
 template <class A>
@@ -116,7 +116,7 @@ struct KindBase {
 
 template <class K>
 struct Regs {
-  std::shared_ptr<const typename K::Env> env;  // empty for a kind without an environment
+  zelbase::detail::Shared<const typename K::Env> env;  // empty for a kind without an environment
   Lazy<typename K::St> st;
   Lazy<typename K::Wr> wr;
   std::optional<Lazy<typename K::Err>> err;  // set when the layer has failed
@@ -142,9 +142,9 @@ template <class K>
 [[nodiscard]] Regs<K> startRegs(typename K::Env env, Lazy<typename K::St> st, Lazy<typename K::Wr> wr) {
   // A kind without an environment never reads it: nothing to allocate, nothing to count
   // when the registers are copied.
-  std::shared_ptr<const typename K::Env> e;
+  zelbase::detail::Shared<const typename K::Env> e;
   if constexpr (K::hasEnv) {
-    e = std::allocate_shared<const typename K::Env>(NodePool::Allocator<typename K::Env>(), std::move(env));
+    e = zelbase::detail::makeSharedIn<const typename K::Env, NodePool::Pooled>(std::move(env));
   }
   return Regs<K>{std::move(e), std::move(st), std::move(wr), std::nullopt};
 }
@@ -213,24 +213,24 @@ using Stack = std::vector<Frame, NodePool::Allocator<Frame>>;
 // `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
 // resumed any number of times, and handing it on again copies nothing.
 struct Segment {
-  Segment(Stack f, std::shared_ptr<const Segment> b, std::size_t n)
+  Segment(Stack f, zelbase::detail::Shared<const Segment> b, std::size_t n)
       : frames(std::move(f)), below(std::move(b)), belowSize(n) {}
   Segment(const Segment&) = delete;
   Segment& operator=(const Segment&) = delete;
   // Frees a chain of segments that only this one holds in a loop, not by recursion.
   ~Segment() {
-    std::shared_ptr<const Segment> next = std::move(below);
-    while (next && next.use_count() == 1) {
-      std::shared_ptr<const Segment> after = std::move(const_cast<Segment&>(*next).below);
+    zelbase::detail::Shared<const Segment> next = std::move(below);
+    while (next && next.useCount() == 1) {
+      zelbase::detail::Shared<const Segment> after = std::move(const_cast<Segment&>(*next).below);
       next = std::move(after);
     }
   }
 
   Stack frames;
-  std::shared_ptr<const Segment> below;
+  zelbase::detail::Shared<const Segment> below;
   std::size_t belowSize;
 };
-using Rest = std::shared_ptr<const Segment>;
+using Rest = zelbase::detail::Shared<const Segment>;
 
 // A native step whose callable is small and trivially copyable, kept as its bytes and one
 // function that calls it: copying it copies the bytes (no count on a shared node).
@@ -337,7 +337,7 @@ template <class K, class M>
 struct ResumeRest {
   NodeRef operator()(const Val& v) const;
   Rest rest;
-  std::shared_ptr<const typename K::Env> env;
+  zelbase::detail::Shared<const typename K::Env> env;
   Lazy<typename K::St> st;
   Lazy<typename K::Wr> wr;
 };
@@ -507,9 +507,8 @@ template <bool Fails>
   // the segment.
   auto handOff = [&]() -> Rest {
     skipSpent();
-    NodePool::Allocator<Segment> alloc;
-    if (stack.empty()) return std::allocate_shared<Segment>(alloc, Stack(), seg, segTop);
-    return std::allocate_shared<Segment>(alloc, std::move(stack), seg, segTop);
+    if (stack.empty()) return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(Stack(), seg, segTop);
+    return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(std::move(stack), seg, segTop);
   };
   // The next pending frame of the segment, or false when none is left. The frame's node
   // is kept alive by the segment, which this loop holds until its next pop or hand-off:

@@ -2,13 +2,13 @@
 // The register-based layer kinds and their native operations, written once for every
 // kind that has the register concerned.
 
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "modrun/Control/Monad/Trans/Internal/Machine.hpp"
 
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
 
 namespace modrun::Control::Monad::Trans::Internal {
 
@@ -151,7 +151,7 @@ template <class K, class M, class F, class A>
 [[nodiscard]] auto localOp(F f, Layered<K, M, A> act) {
   return embedLayered<A, K, M>([f = std::move(f), act = std::move(act)](const Regs<K>& r) {
     Regs<K> inner = r;
-    inner.env = std::make_shared<const typename K::Env>(zelbase::invoke(f, *r.env));
+    inner.env = zelbase::detail::makeShared<const typename K::Env>(zelbase::invoke(f, *r.env));
     return runWith(act, std::move(inner));
   });
 }

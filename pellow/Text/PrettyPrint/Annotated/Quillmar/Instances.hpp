@@ -6,7 +6,7 @@
 // Representation: a document shows, streams and formats as its rendering in the default
 // style. Recursion: none.
 
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <version>
@@ -122,30 +122,41 @@ struct zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
 // Streams write the text forms; a document writes its rendering in the default style.
-template <class A>
-std::ostream& operator<<(std::ostream& os, const Doc<A>& d) {
+namespace detail {
+template <class Traits>
+std::basic_ostream<char, Traits>& writeText(std::basic_ostream<char, Traits>& os, const std::string& s) {
+  return os.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+}  // namespace detail
+template <class Traits, class A>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Doc<A>& d) {
   std::string out;
   core::renderAppend(d.rep(), out);
-  return os << out;
+  return detail::writeText(os, out);
 }
-inline std::ostream& operator<<(std::ostream& os, Mode m) { return os << showMode(m); }
-inline std::ostream& operator<<(std::ostream& os, const Style& s) {
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, Mode m) {
+  return detail::writeText(os, showMode(m));
+}
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Style& s) {
   std::string out;
   showsPrecStyle(0, s, out);
-  return os << out;
+  return detail::writeText(os, out);
 }
-inline std::ostream& operator<<(std::ostream& os, const TextDetails& t) {
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const TextDetails& t) {
   std::string out;
   showsPrecTextDetails(0, t, out);
-  return os << out;
+  return detail::writeText(os, out);
 }
-template <class A>
-std::ostream& operator<<(std::ostream& os, const AnnotDetails<A>& d) {
-  return os << zelbase::show(d);
+template <class Traits, class A>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const AnnotDetails<A>& d) {
+  return detail::writeText(os, zelbase::show(d));
 }
-template <class A>
-std::ostream& operator<<(std::ostream& os, const Span<A>& s) {
-  return os << zelbase::show(s);
+template <class Traits, class A>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Span<A>& s) {
+  return detail::writeText(os, zelbase::show(s));
 }
 
 }  // namespace pellow::Text::PrettyPrint::Annotated::Quillmar
