@@ -140,7 +140,7 @@ public:
 
   [[nodiscard]] const T& value() const noexcept { return value_; }
 
-  // Stores the value; the caller then publishes Done and destroys the computation.
+  // Stores the value; the caller then finishes the cell (storeDone) and publishes Done.
   template <class... A>
   void emplace(A&&... a) {
     ::new (static_cast<void*>(std::addressof(value_))) T(std::forward<A>(a)...);
