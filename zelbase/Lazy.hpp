@@ -16,12 +16,11 @@
 // cell then follows the same way (a deferred tail call). A Lazy<Lazy<U>> is an ordinary
 // value: a computation returning a Lazy<U> stores that cell unforced.
 //
-// Layout. A cell is one block from the node pool: a count, a state word, a word that points
-// to the computation while the value is not stored, the room for the value, and the
-// computation itself (the callable, the declared dependencies, a followed cell) after it.
-// When the value is stored the computation is destroyed in place, releasing what it
-// captured, and the word keeps the block's size for its freeing. Reading a ready or computed
-// value is one branch, or one acquire load and a branch.
+// Layout. A cell is a count, a state word and either its computation (a separate heap
+// block: the callable, the declared dependencies, a followed cell) or its value. When the
+// value is stored the computation is freed, so a computed cell costs two words plus the
+// value. Reading a ready or computed value is one branch, or one acquire load and a
+// branch.
 
 #include <atomic>
 #include <cstddef>
@@ -39,7 +38,6 @@
 #include "zelbase/Internal/Lock.hpp"
 #include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
-#include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace zelbase {
@@ -67,17 +65,14 @@ namespace detail {
 
 class CellBase;
 
-// What a cell computes: lives in the cell's block, after the value, until the value is
-// stored. Only the thread that holds the cell (state Running) calls these, but for
-// `destroy`, which also runs when the cell dies unevaluated.
+// What a cell computes: held by the cell until its value is stored. Only the thread that
+// holds the cell (state Running) calls these.
 class Computation {
 public:
   Computation() = default;
   Computation(const Computation&) = delete;
   Computation& operator=(const Computation&) = delete;
-
-  // Destroys the computation in place and tells the size of the cell's block.
-  [[nodiscard]] virtual std::size_t destroy() noexcept = 0;
+  virtual ~Computation() = default;
 
   // A declared dependency or followed cell that is not computed yet; null when none.
   virtual CellBase* pendingDependency() noexcept = 0;
@@ -88,9 +83,6 @@ public:
   // The force that held the cell failed: forget a cell being followed (the computation
   // is kept and runs again next time), which also breaks any cycle of followed cells.
   virtual void abandon() noexcept = 0;
-
-protected:
-  ~Computation() = default;
 };
 
 class CellBase {
@@ -119,35 +111,28 @@ public:
 
   mutable std::atomic<std::uint32_t> refs_{0};
   std::atomic<std::uint32_t> state_{Pending};
-  // Until the value is stored (the state Done) the computation; afterwards the size of the
-  // cell's block. Read and written only by the thread that holds the cell, and by the
-  // cell's destruction.
-  union {
-    Computation* comp_;
-    std::size_t blockBytes_;
-  };
+  Computation* comp_;  // null once the value is stored
 };
 
-// A cell and its computation share one pooled block: the cell first, the computation at
-// the offset `computationOffset` gives.
 template <class T>
 class Cell final : public CellBase {
 public:
   explicit Cell(Computation* c) noexcept : CellBase(c) {}
-  Cell(const Cell&) = delete;
-  Cell& operator=(const Cell&) = delete;
-  ~Cell() = delete;  // destroyed by destroyCell only
+  ~Cell() {
+    if (comp_ == nullptr)
+      value_.~T();
+    else
+      delete comp_;
+  }
 
   [[nodiscard]] const T& value() const noexcept { return value_; }
 
-  // Stores the value; the caller then finishes the cell (storeDone) and publishes Done.
+  // Stores the value; the caller frees the computation and publishes Done.
   template <class... A>
   void emplace(A&&... a) {
     ::new (static_cast<void*>(std::addressof(value_))) T(std::forward<A>(a)...);
+    comp_ = nullptr;
   }
-
-  template <class U>
-  friend void destroyCell(void* p) noexcept;
 
 private:
   union {
@@ -155,44 +140,11 @@ private:
   };
 };
 
-// Where a computation of type C starts in the block of a Cell<T>, and the block's size.
-template <class T, class C>
-inline constexpr std::size_t computationOffset = (sizeof(Cell<T>) + alignof(C) - 1) / alignof(C) * alignof(C);
-template <class T, class C>
-inline constexpr std::size_t cellBlockBytes = computationOffset<T, C> + sizeof(C);
-
-// A cell whose block holds a computation C built from `a`. Nothing is left behind when
-// building the computation throws.
-template <class T, class C, class... A>
-[[nodiscard]] Cell<T>* makeCell(A&&... a) {
-  static_assert(alignof(Cell<T>) <= alignof(std::max_align_t) && alignof(C) <= alignof(std::max_align_t),
-                "a deferred cell lives in a pool block: at most fundamental alignment");
-  constexpr std::size_t bytes = cellBlockBytes<T, C>;
-  void* block = poolAllocate(bytes);
-  C* comp;
-  try {
-    comp = ::new (static_cast<void*>(static_cast<char*>(block) + computationOffset<T, C>)) C(std::forward<A>(a)...);
-  } catch (...) {
-    poolFree(block, bytes);
-    throw;
-  }
-  return ::new (block) Cell<T>(comp);
-}
-
 // The deletion of a cell, run through the release queue so that freeing a chain of cells
-// is a loop. The last count is gone, so no thread holds the cell and the state is final:
-// Done with the value stored, or Pending with the computation alive.
+// is a loop.
 template <class T>
 void destroyCell(void* p) noexcept {
-  auto* c = static_cast<Cell<T>*>(p);
-  std::size_t bytes;
-  if (c->state_.load(std::memory_order_relaxed) == CellBase::Done) {
-    bytes = c->blockBytes_;
-    c->value_.~T();
-  } else {
-    bytes = c->comp_->destroy();
-  }
-  poolFree(p, bytes);
+  delete static_cast<Cell<T>*>(p);
 }
 
 template <class T>
@@ -400,11 +352,7 @@ inline void forceCell(CellBase* root) {
       if (comp->run(c)) {
         stack.pop_back();
         publishDone(c);
-        // The computation shares the cell's block, which this thread still keeps (the
-        // caller keeps the root, the held cell below any other): it is destroyed in
-        // place and the word keeps the block's size. No other thread reads the word of a
-        // Done cell but the cell's destruction, which the counts order after this.
-        c->blockBytes_ = comp->destroy();
+        delete comp;
       }
     }
   } catch (...) {
@@ -468,11 +416,6 @@ class ApplyComputation final : public Computation {
 
 public:
   ApplyComputation(F f, Lazy<Ds>... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
-
-  [[nodiscard]] std::size_t destroy() noexcept override {
-    this->~ApplyComputation();
-    return cellBlockBytes<T, ApplyComputation>;
-  }
 
   [[nodiscard]] CellBase* pendingDependency() noexcept override {
     if constexpr (follows) {
@@ -602,13 +545,13 @@ public:
   // A deferred value: f() is called on the first force. f may return T or Lazy<T>.
   template <class F>
   [[nodiscard]] static Lazy defer(F f) {
-    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F>>(std::move(f)));
+    return Lazy(new detail::ApplyComputation<T, F>(std::move(f)));
   }
   // A deferred f(a.force(), b.force(), ...), whose dependencies are forced first without
   // recursion. f may return T or Lazy<T>.
   template <class F, class... Ds>
   [[nodiscard]] static Lazy apply(F f, Lazy<Ds>... ds) {
-    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F, Ds...>>(std::move(f), std::move(ds)...));
+    return Lazy(new detail::ApplyComputation<T, F, Ds...>(std::move(f), std::move(ds)...));
   }
 
   // The value. On an rvalue the value is returned by value, so that it cannot dangle
@@ -680,10 +623,11 @@ private:
   template <class>
   friend class Lazy;
 
-  // Takes the first count on a fresh cell.
-  explicit Lazy(detail::Cell<T>* c) noexcept : ready_(false) {
+  explicit Lazy(detail::Computation* comp) : ready_(false) {
     clearWord();
-    cell_ = c;
+    detail::Box<detail::Computation> guard(comp);
+    cell_ = new detail::Cell<T>(comp);
+    (void)guard.release();
     cell_->retain();
   }
 
