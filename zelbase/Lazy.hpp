@@ -501,8 +501,8 @@ public:
     if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
     } else {
-      cell_ = o.cell_;
-      if (cell_) cell_->retain();
+      setCellWord(o.cellWord());
+      if (cellWord()) cellWord()->retain();
     }
   }
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
@@ -510,7 +510,7 @@ public:
     if (ready_)
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
     else
-      cell_ = std::exchange(o.cell_, nullptr);
+      setCellWord(o.takeCellWord());
   }
   Lazy& operator=(const Lazy& o) {
     if (this != &o) {
@@ -529,7 +529,8 @@ public:
       if (ready_ && o.ready_) {
         value_ = std::move(o.value_);
       } else if (!ready_ && !o.ready_) {
-        detail::Cell<T>* old = std::exchange(cell_, std::exchange(o.cell_, nullptr));
+        detail::Cell<T>* old = cellWord();
+        setCellWord(o.takeCellWord());
         detail::dropCell(old);
       } else {
         // Keep the old contents alive until the new ones are in place: they may own `o`.
@@ -560,8 +561,9 @@ public:
   const T& force() const& {
     if (ready_) [[likely]]
       return value_;
-    if (cell_->state_.load(std::memory_order_acquire) == detail::CellBase::Done) [[likely]]
-      return cell_->value();
+    detail::Cell<T>* c = cellWord();
+    if (c->state_.load(std::memory_order_acquire) == detail::CellBase::Done) [[likely]]
+      return c->value();
     return forceSlow();
   }
   T force() && {
@@ -574,15 +576,15 @@ public:
   [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
   const T* operator->() const& { return &force(); }
 
-  [[nodiscard]] bool isEvaluated() const noexcept { return ready_ || cell_->done(); }
+  [[nodiscard]] bool isEvaluated() const noexcept { return ready_ || cellWord()->done(); }
   [[nodiscard]] bool isReady() const noexcept { return ready_; }
 
   // The shared cell of a deferred value, without taking a count; null for a ready one.
-  [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept { return ready_ ? nullptr : cell_; }
+  [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept { return ready_ ? nullptr : cellWord(); }
   // The shared cell of a deferred value; null for a ready one.
   [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
   // Both are the very same deferred cell.
-  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cell_ == o.cell_; }
+  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cellWord() == o.cellWord(); }
 
   // Printing and comparing read the value, as force() does (an error raised by a deferred
   // computation passes through); the comparisons exist where T has them, against a T or
@@ -626,24 +628,38 @@ private:
   explicit Lazy(detail::Computation* comp) : ready_(false) {
     clearWord();
     detail::Box<detail::Computation> guard(comp);
-    cell_ = new detail::Cell<T>(comp);
+    setCellWord(new detail::Cell<T>(comp));
     (void)guard.release();
-    cell_->retain();
+    cellWord()->retain();
   }
 
-  void clearWord() noexcept { __builtin_memset(static_cast<void*>(std::addressof(cell_)), 0, sizeof(detail::Cell<T>*)); }
+  void clearWord() noexcept { __builtin_memset(word_, 0, sizeof word_); }
+  // The cell pointer is read and written only as bytes: a typed pointer access at the
+  // value's address could be reordered against the value's own stores or merged with the
+  // value's loads (g++ 12 at -O2 and -O3 then gave a copied string a null data pointer).
+  [[nodiscard]] detail::Cell<T>* cellWord() const noexcept {
+    detail::Cell<T>* c;
+    __builtin_memcpy(static_cast<void*>(&c), word_, sizeof c);
+    return c;
+  }
+  void setCellWord(detail::Cell<T>* c) noexcept { __builtin_memcpy(word_, static_cast<const void*>(&c), sizeof c); }
+  [[nodiscard]] detail::Cell<T>* takeCellWord() noexcept {
+    detail::Cell<T>* c = cellWord();
+    clearWord();
+    return c;
+  }
   void destroy() noexcept {
     if (ready_)
       value_.~T();
     else
-      detail::dropCell(cell_);
+      detail::dropCell(cellWord());
   }
   void constructFrom(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
     ready_ = o.ready_;
     if (ready_)
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
     else
-      cell_ = std::exchange(o.cell_, nullptr);
+      setCellWord(o.takeCellWord());
   }
 
   // Forces the cell while holding a count on it, so that a computation that overwrites
@@ -652,7 +668,7 @@ private:
   // vector element does when its vector grows). When the count held here is the last one,
   // the computation replaced this Lazy: the value is then what it holds now.
   [[gnu::noinline]] const T& forceSlow() const {
-    detail::CellRef<T> hold(cell_);
+    detail::CellRef<T> hold(cellWord());
     detail::forceCell(hold.get());
     if (hold->useCount() > 1) return hold->value();
     return force();
@@ -660,7 +676,7 @@ private:
 
   union {
     T value_;
-    detail::Cell<T>* cell_;
+    alignas(detail::Cell<T>*) unsigned char word_[sizeof(detail::Cell<T>*)];
   };
   bool ready_;
 };
