@@ -475,13 +475,14 @@ class Lazy {
 public:
   using value_type = T;
 
-  // Every constructor first clears the cell pointer's word with an untyped store and only
-  // then builds a ready value over it in place. The word is thus written on every path, so
-  // an optimiser that cannot follow ready_ across the value's own stores (a character store
-  // may alias the flag) sees no read of uninitialised memory in the deferred branch of a
-  // later move or copy; and the store being untyped, no optimiser may move it past the
-  // value's own stores (a typed default for the pointer member could be, and g++ 12 at -O2
-  // then overwrote a string's data pointer with it).
+  // Every constructor first clears the cell pointer's bytes and only then builds a ready
+  // value over them in place. The word is thus written on every path, so an optimiser that
+  // cannot follow ready_ across the value's own stores (a character store may alias the
+  // flag) sees no read of uninitialised memory in the deferred branch of a later move or
+  // copy. The pointer is only ever read and written as bytes (cellWord, setCellWord): a
+  // typed pointer access at the value's address may be moved past, or merged with, the
+  // value's own accesses (g++ 12 at -O2 and -O3 then gave a string copied out of a map a
+  // null data pointer).
   Lazy() requires std::is_default_constructible_v<T> : ready_(true) {
     clearWord();
     ::new (static_cast<void*>(std::addressof(value_))) T();
