@@ -18,6 +18,7 @@
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
+#include "CountedElement.hpp"
 
 namespace {
 
@@ -30,20 +31,7 @@ std::vector<T> elems(const S::Seq<T>& s) {
   return std::vector<T>(s.begin(), s.end());
 }
 
-// An element whose copies are counted and whose copy throws when the countdown runs out.
-struct Counted {
-  static inline std::atomic<long> live{0};
-  static inline long throwAfter = -1;
-  int v = 0;
-  explicit Counted(int x) : v(x) { ++live; }
-  Counted(const Counted& o) : v(o.v) {
-    if (throwAfter >= 0 && throwAfter-- == 0) throw std::runtime_error("copy failed");
-    ++live;
-  }
-  Counted& operator=(const Counted&) = default;
-  ~Counted() { --live; }
-  friend bool operator==(const Counted& a, const Counted& b) { return a.v == b.v; }
-};
+using seq_counted::Counted;
 
 // Runs f on a thread of its own (a fresh current block and a fresh list of free blocks).
 template <class F>
