@@ -121,13 +121,13 @@ struct zelbase::Monoid<pellow::Text::PrettyPrint::Annotated::Quillmar::Doc<A>>
 
 namespace pellow::Text::PrettyPrint::Annotated::Quillmar {
 
-// Streams write the text forms; a document writes its rendering in the default style.
 namespace detail {
 template <class Traits>
 std::basic_ostream<char, Traits>& writeText(std::basic_ostream<char, Traits>& os, const std::string& s) {
   return os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 }  // namespace detail
+// Streams write the text forms; a document writes its rendering in the default style.
 template <class Traits, class A>
 std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Doc<A>& d) {
   std::string out;
