@@ -135,6 +135,17 @@ struct BlockCache {
   std::size_t keep;  // the current bound (0: kKeep)
   bool guarded;
   bool gone;
+
+  // Frees the blocks the list holds beyond `bound`.
+  void trim(std::size_t bound) noexcept {
+    while (count > bound) {
+      void* next;
+      std::memcpy(&next, head, sizeof next);
+      ::operator delete(head);
+      head = next;
+      --count;
+    }
+  }
 };
 [[nodiscard]] inline BlockCache& blockCache() noexcept {
   thread_local constinit BlockCache cache{};
@@ -143,13 +154,7 @@ struct BlockCache {
 struct BlockCacheGuard {
   ~BlockCacheGuard() {
     BlockCache& c = blockCache();
-    while (c.head) {
-      void* next;
-      std::memcpy(&next, c.head, sizeof next);
-      ::operator delete(c.head);
-      c.head = next;
-    }
-    c.count = 0;
+    c.trim(0);
     c.gone = true;
   }
 };
@@ -228,8 +233,7 @@ private:
   // Trades the builder's bias for the nodes placed in the current block.
   void close() noexcept {
     if (!block_) return;
-    const std::size_t drop = kBias - placed_;
-    if (block_->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) free(block_);
+    drop(block_, kBias - placed_);
     block_ = nullptr;
     placed_ = 0;
   }
@@ -240,13 +244,7 @@ private:
                              : taken_ > BlockCache::kKeepMost ? BlockCache::kKeepMost
                                                               : taken_;
     c.keep = keep;
-    while (c.count > keep) {
-      void* next;
-      std::memcpy(&next, c.head, sizeof next);
-      ::operator delete(c.head);
-      c.head = next;
-      --c.count;
-    }
+    c.trim(keep);
   }
   static void free(NodeBlock* b) noexcept {
     const std::size_t bytes = b->bytes;
@@ -311,8 +309,7 @@ struct NearBlocks {
   void* takeNew(std::size_t bytes) noexcept;
   void close() noexcept {
     if (!block) return;
-    const std::size_t drop = NodeArena::kBias - placed;
-    if (block->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) ::operator delete(static_cast<void*>(block));
+    NodeArena::drop(block, NodeArena::kBias - placed);
     block = nullptr;
     cur = end = nullptr;
     placed = 0;
