@@ -16,11 +16,12 @@
 // cell then follows the same way (a deferred tail call). A Lazy<Lazy<U>> is an ordinary
 // value: a computation returning a Lazy<U> stores that cell unforced.
 //
-// Layout. A cell is a count, a state word and either its computation (a separate heap
-// block: the callable, the declared dependencies, a followed cell) or its value. When the
-// value is stored the computation is freed, so a computed cell costs two words plus the
-// value. Reading a ready or computed value is one branch, or one acquire load and a
-// branch.
+// Layout. A cell is one block from the node pool: a count, a state word, a word that points
+// to the computation while the value is not stored, the room for the value, and the
+// computation itself (the callable, the declared dependencies, a followed cell) after it.
+// When the value is stored the computation is destroyed in place, releasing what it
+// captured, and the word keeps the block's size for its freeing. Reading a ready or computed
+// value is one branch, or one acquire load and a branch.
 
 #include <atomic>
 #include <cstddef>
@@ -39,6 +40,17 @@
 #include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Ref.hpp"
+
+// Cells take their blocks from the node pool, whose use the build decides. Without the
+// build's generated headers, zelbase/Pool.hpp reports what to add where it is included; this
+// header then stays silent, so that the report comes once and near the client (a client
+// that defers values and includes nothing else stops at its first cell instead).
+#if __has_include("zelbase/PoolConfig.hpp")
+#include "zelbase/Pool.hpp"
+#define ZELBASE_LAZY_POOL_KNOWN 1
+#else
+#define ZELBASE_LAZY_POOL_KNOWN 0
+#endif
 
 namespace zelbase {
 
@@ -65,14 +77,17 @@ namespace detail {
 
 class CellBase;
 
-// What a cell computes: held by the cell until its value is stored. Only the thread that
-// holds the cell (state Running) calls these.
+// What a cell computes: lives in the cell's block, after the value, until the value is
+// stored. Only the thread that holds the cell (state Running) calls these, but for
+// `destroy`, which also runs when the cell dies unevaluated.
 class Computation {
 public:
   Computation() = default;
   Computation(const Computation&) = delete;
   Computation& operator=(const Computation&) = delete;
-  virtual ~Computation() = default;
+
+  // Destroys the computation in place and tells the size of the cell's block.
+  [[nodiscard]] virtual std::size_t destroy() noexcept = 0;
 
   // A declared dependency or followed cell that is not computed yet; null when none.
   virtual CellBase* pendingDependency() noexcept = 0;
@@ -83,6 +98,9 @@ public:
   // The force that held the cell failed: forget a cell being followed (the computation
   // is kept and runs again next time), which also breaks any cycle of followed cells.
   virtual void abandon() noexcept = 0;
+
+protected:
+  ~Computation() = default;
 };
 
 class CellBase {
@@ -111,28 +129,35 @@ public:
 
   mutable std::atomic<std::uint32_t> refs_{0};
   std::atomic<std::uint32_t> state_{Pending};
-  Computation* comp_;  // null once the value is stored
+  // Until the value is stored (the state Done) the computation; afterwards the size of the
+  // cell's block. Read and written only by the thread that holds the cell, and by the
+  // cell's destruction.
+  union {
+    Computation* comp_;
+    std::size_t blockBytes_;
+  };
 };
 
+// A cell and its computation share one pooled block: the cell first, the computation at
+// the offset `computationOffset` gives.
 template <class T>
 class Cell final : public CellBase {
 public:
   explicit Cell(Computation* c) noexcept : CellBase(c) {}
-  ~Cell() {
-    if (comp_ == nullptr)
-      value_.~T();
-    else
-      delete comp_;
-  }
+  Cell(const Cell&) = delete;
+  Cell& operator=(const Cell&) = delete;
+  ~Cell() = delete;  // destroyed by destroyCell only
 
   [[nodiscard]] const T& value() const noexcept { return value_; }
 
-  // Stores the value; the caller frees the computation and publishes Done.
+  // Stores the value; the caller then publishes Done and destroys the computation.
   template <class... A>
   void emplace(A&&... a) {
     ::new (static_cast<void*>(std::addressof(value_))) T(std::forward<A>(a)...);
-    comp_ = nullptr;
   }
+
+  template <class U>
+  friend void destroyCell(void* p) noexcept;
 
 private:
   union {
@@ -140,11 +165,57 @@ private:
   };
 };
 
+// The memory of cells.
+#if ZELBASE_LAZY_POOL_KNOWN
+[[nodiscard]] inline void* cellAllocate(std::size_t bytes) { return poolAllocate(bytes); }
+inline void cellFree(void* p, std::size_t bytes) noexcept { poolFree(p, bytes); }
+#else
+#define ZELBASE_LAZY_NO_POOL_CONFIG \
+  "zelbase/PoolConfig.hpp not found: add <build>/generated (the generated/ directory of the libraries' build) to the include path, or use the CMake targets, pkg-config or an installed prefix"
+__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void* cellAllocate(std::size_t bytes);
+__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void cellFree(void* p, std::size_t bytes) noexcept;
+#undef ZELBASE_LAZY_NO_POOL_CONFIG
+#endif
+#undef ZELBASE_LAZY_POOL_KNOWN
+
+// Where a computation of type C starts in the block of a Cell<T>, and the block's size.
+template <class T, class C>
+inline constexpr std::size_t computationOffset = (sizeof(Cell<T>) + alignof(C) - 1) / alignof(C) * alignof(C);
+template <class T, class C>
+inline constexpr std::size_t cellBlockBytes = computationOffset<T, C> + sizeof(C);
+
+// A cell whose block holds a computation C built from `a`. Nothing is left behind when
+// building the computation throws.
+template <class T, class C, class... A>
+[[nodiscard]] Cell<T>* makeCell(A&&... a) {
+  static_assert(alignof(Cell<T>) <= alignof(std::max_align_t) && alignof(C) <= alignof(std::max_align_t),
+                "a deferred cell lives in a pool block: at most fundamental alignment");
+  constexpr std::size_t bytes = cellBlockBytes<T, C>;
+  void* block = cellAllocate(bytes);
+  C* comp;
+  try {
+    comp = ::new (static_cast<void*>(static_cast<char*>(block) + computationOffset<T, C>)) C(std::forward<A>(a)...);
+  } catch (...) {
+    cellFree(block, bytes);
+    throw;
+  }
+  return ::new (block) Cell<T>(comp);
+}
+
 // The deletion of a cell, run through the release queue so that freeing a chain of cells
-// is a loop.
+// is a loop. The last count is gone, so no thread holds the cell and the state is final:
+// Done with the value stored, or Pending with the computation alive.
 template <class T>
 void destroyCell(void* p) noexcept {
-  delete static_cast<Cell<T>*>(p);
+  auto* c = static_cast<Cell<T>*>(p);
+  std::size_t bytes;
+  if (c->state_.load(std::memory_order_relaxed) == CellBase::Done) {
+    bytes = c->blockBytes_;
+    c->value_.~T();
+  } else {
+    bytes = c->comp_->destroy();
+  }
+  cellFree(p, bytes);
 }
 
 template <class T>
@@ -352,7 +423,11 @@ inline void forceCell(CellBase* root) {
       if (comp->run(c)) {
         stack.pop_back();
         publishDone(c);
-        delete comp;
+        // The computation shares the cell's block, which this thread still keeps (the
+        // caller keeps the root, the held cell below any other): it is destroyed in
+        // place and the word keeps the block's size. No other thread reads the word of a
+        // Done cell but the cell's destruction, which the counts order after this.
+        c->blockBytes_ = comp->destroy();
       }
     }
   } catch (...) {
@@ -416,6 +491,11 @@ class ApplyComputation final : public Computation {
 
 public:
   ApplyComputation(F f, Lazy<Ds>... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
+
+  [[nodiscard]] std::size_t destroy() noexcept override {
+    this->~ApplyComputation();
+    return cellBlockBytes<T, ApplyComputation>;
+  }
 
   [[nodiscard]] CellBase* pendingDependency() noexcept override {
     if constexpr (follows) {
@@ -547,13 +627,13 @@ public:
   // A deferred value: f() is called on the first force. f may return T or Lazy<T>.
   template <class F>
   [[nodiscard]] static Lazy defer(F f) {
-    return Lazy(new detail::ApplyComputation<T, F>(std::move(f)));
+    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F>>(std::move(f)));
   }
   // A deferred f(a.force(), b.force(), ...), whose dependencies are forced first without
   // recursion. f may return T or Lazy<T>.
   template <class F, class... Ds>
   [[nodiscard]] static Lazy apply(F f, Lazy<Ds>... ds) {
-    return Lazy(new detail::ApplyComputation<T, F, Ds...>(std::move(f), std::move(ds)...));
+    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F, Ds...>>(std::move(f), std::move(ds)...));
   }
 
   // The value. On an rvalue the value is returned by value, so that it cannot dangle
@@ -626,12 +706,11 @@ private:
   template <class>
   friend class Lazy;
 
-  explicit Lazy(detail::Computation* comp) : ready_(false) {
+  // Takes the first count on a fresh cell.
+  explicit Lazy(detail::Cell<T>* c) noexcept : ready_(false) {
     clearWord();
-    detail::Box<detail::Computation> guard(comp);
-    setCellWord(new detail::Cell<T>(comp));
-    (void)guard.release();
-    cellWord()->retain();
+    setCellWord(c);
+    c->retain();
   }
 
   void clearWord() noexcept { __builtin_memset(word_, 0, sizeof word_); }
