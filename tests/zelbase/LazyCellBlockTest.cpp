@@ -143,6 +143,46 @@ TEST(LazyCellBlock, FollowedCellsAreReleasedWithTheComputation) {
   EXPECT_EQ(inner.cell()->useCount(), 2u);
 }
 
+// The value's room and the computation share the block: values of every size and alignment
+// (beyond the pool's classes too) are stored whole beside computations of every size, the
+// computation's captures intact until it runs.
+template <class V, std::size_t N>
+void checkValueBesideComputation(const V& expected) {
+  SCOPED_TRACE(sizeof(V) * 1000 + N);
+  std::array<unsigned char, N> pad{};
+  for (std::size_t i = 0; i < N; ++i) pad[i] = static_cast<unsigned char>(i * 7 + 1);
+  auto a = zelbase::Lazy<V>::defer([pad, expected] {
+    for (std::size_t i = 0; i < N; ++i)
+      if (pad[i] != static_cast<unsigned char>(i * 7 + 1)) throw std::logic_error("capture damaged");
+    return expected;
+  });
+  auto dep = zelbase::Lazy<int>::defer([] { return 3; });
+  auto b = zelbase::Lazy<V>::apply(
+      [pad](int, const V& v) {
+        if (pad[N - 1] != static_cast<unsigned char>((N - 1) * 7 + 1)) throw std::logic_error("capture damaged");
+        return v;
+      },
+      dep, a);
+  EXPECT_TRUE(b.force() == expected);
+  EXPECT_TRUE(a.force() == expected);
+  const auto copy = b;
+  EXPECT_TRUE(copy.force() == expected);
+}
+
+TEST(LazyCellBlock, ValuesOfEverySizeBesideComputationsOfEverySize) {
+  std::array<char, 300> big{};
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  const std::string longText(100, 'x');
+  checkValueBesideComputation<char, 1>('c');
+  checkValueBesideComputation<char, 250>('c');
+  checkValueBesideComputation<long double, 1>(1.5L);
+  checkValueBesideComputation<long double, 33>(-2.25L);
+  checkValueBesideComputation<std::string, 7>("short");
+  checkValueBesideComputation<std::string, 120>(longText);
+  checkValueBesideComputation<std::array<char, 300>, 1>(big);
+  checkValueBesideComputation<std::array<char, 300>, 64>(big);
+}
+
 // Cells made on one thread, forced on another and freed on a third.
 TEST(LazyCellBlock, CellsCrossThreads) {
   auto captured = std::make_shared<int>(2);
