@@ -30,6 +30,34 @@ template <class T, class Item>
 template <class T, class Item>
 [[nodiscard]] FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a);
 
+namespace detail {
+
+// The record of a node-level tree whose only reference is the caller's, which is about to drop
+// it (the tree captured by a deferred push, forced once): its items may be moved into the new
+// record instead of copied, which saves a count step on every item and the middle and
+// another when the old record goes. Null when the record is shared (or the tree is not Deep).
+// Nobody else can take a count meanwhile, and no kept pointer reaches it: a record's kept
+// spine pointers reach only records it owns through its middles.
+template <class T>
+[[nodiscard]] NodeRec<T>* ownedDeep(const NodeTree<T>& t) noexcept {
+  if (!t.isDeep() || !t.rec()->soleReference()) return nullptr;
+  return const_cast<NodeRec<T>*>(t.rec());  // made as a non-const object by deep()
+}
+template <class Item>
+[[nodiscard]] Item& taken(const Item& x) noexcept {
+  return const_cast<Item&>(x);
+}
+
+// consTree and snocTree on a node-level tree the caller owns and gives up. A failure (an
+// allocation) leaves t and a as they were, so the deferred push can run again: items are
+// moved only inside the new record's constructor, after its allocation.
+template <class T>
+[[nodiscard]] NodeTree<T> consTreeOwned(NodeItem<T>& a, NodeTree<T>&& t);
+template <class T>
+[[nodiscard]] NodeTree<T> snocTreeOwned(NodeTree<T>&& t, NodeItem<T>& a);
+
+}  // namespace detail
+
 // `consTree`: the item added at the left end. Elements are never forced; a node is forced
 // where its size is read. A full prefix sends three items one level down as a deferred
 // push onto the (forced) old middle.
@@ -64,7 +92,8 @@ template <class T, class Item>
   else
     s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
   NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return consTree<T, NodeItem<T>>(pushed, m); });
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return detail::consTreeOwned<T>(pushed, std::move(mid)); });
   return deep<T, Item>(s, DigitItems<Item>().add(a).add(pr[0]), std::move(nm), t.suffix());
 }
 
@@ -100,9 +129,58 @@ template <class T, class Item>
   else
     s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
   NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return detail::snocTreeOwned<T>(std::move(mid), pushed); });
   return deep<T, Item>(s, t.prefix(), std::move(nm), DigitItems<Item>().add(sf[3]).add(a));
 }
+
+namespace detail {
+
+template <class T>
+[[nodiscard]] NodeTree<T> consTreeOwned(NodeItem<T>& a, NodeTree<T>&& t) {
+  using Item = NodeItem<T>;
+  NodeRec<T>* r = ownedDeep<T>(t);
+  if (!r) return consTree<T, Item>(a, t);
+  const Digit<Item>& pr = r->pr;
+  DigitMoves<Item> sf;
+  for (int i = 0; i < r->sf.size(); ++i) sf.add(taken(r->sf[i]));
+  const std::int64_t s = wrapAdd(itemSize<T, Item>(a), r->size);
+  if (pr.size() < 4) {
+    DigitMoves<Item> np;
+    np.add(a);
+    for (int i = 0; i < pr.size(); ++i) np.add(taken(pr[i]));
+    return deep<T, Item>(s, np, std::move(r->mid), sf);
+  }
+  const NodeTree<T>& m = r->mid.force();
+  NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return consTreeOwned<T>(pushed, std::move(mid)); });
+  return deep<T, Item>(s, DigitMoves<Item>().add(a).add(taken(pr[0])), std::move(nm), sf);
+}
+
+template <class T>
+[[nodiscard]] NodeTree<T> snocTreeOwned(NodeTree<T>&& t, NodeItem<T>& a) {
+  using Item = NodeItem<T>;
+  NodeRec<T>* r = ownedDeep<T>(t);
+  if (!r) return snocTree<T, Item>(t, a);
+  const Digit<Item>& sf = r->sf;
+  DigitMoves<Item> pr;
+  for (int i = 0; i < r->pr.size(); ++i) pr.add(taken(r->pr[i]));
+  const std::int64_t s = wrapAdd(r->size, itemSize<T, Item>(a));
+  if (sf.size() < 4) {
+    DigitMoves<Item> ns;
+    for (int i = 0; i < sf.size(); ++i) ns.add(taken(sf[i]));
+    ns.add(a);
+    return deep<T, Item>(s, pr, std::move(r->mid), ns);
+  }
+  const NodeTree<T>& m = r->mid.force();
+  NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return snocTreeOwned<T>(std::move(mid), pushed); });
+  return deep<T, Item>(s, pr, std::move(nm), DigitMoves<Item>().add(taken(sf[3])).add(a));
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------
 // Looking at the ends
