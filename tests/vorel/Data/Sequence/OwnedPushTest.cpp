@@ -170,6 +170,39 @@ TEST(SequenceOwnedPush, FailingAllocationWhileForcingLeavesTheSequenceIntact) {
   EXPECT_EQ(Counted::live, before);
 }
 
+// Indexes between the pushes fill the kept digit sizes and spine pointers of records that a
+// later deferred push, finding them held by nothing else, changes in place: every index after
+// that still reads the right element, and every kept size stays true.
+TEST(SequenceOwnedPush, IndexesBetweenPushesStayRight) {
+  struct Run {
+    const char* name;
+    int backPercent;
+  };
+  const Run runs[] = {{"back", 100}, {"front", 0}, {"mixed", 50}, {"mostly front", 25}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::mt19937 rng(static_cast<unsigned>(run.backPercent + 11));
+    Sq s;
+    std::deque<int> m;
+    for (int i = 0; i < 6000; ++i) {
+      const bool back = static_cast<int>(rng() % 100) < run.backPercent;
+      s = push(s, back, i);
+      if (back) m.push_back(i);
+      else
+        m.push_front(i);
+      for (int q = 0; q < 3; ++q) {
+        const std::size_t at = rng() % m.size();
+        ASSERT_EQ(S::index(s, static_cast<std::int64_t>(at)), m[at]) << "after push " << i << " at " << at;
+      }
+      if (i % 500 == 0) {
+        ASSERT_TRUE(S::valid(s)) << "after push " << i;
+      }
+    }
+    EXPECT_EQ(elems(s), model(m));
+    EXPECT_TRUE(S::valid(s));
+  }
+}
+
 // Pushes with elements that own memory: the moved node items keep the elements' values.
 TEST(SequenceOwnedPush, StringElementsSurviveSolePushes) {
   S::Seq<std::string> s;
