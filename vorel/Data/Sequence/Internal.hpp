@@ -717,6 +717,17 @@ struct DigitItems {
   }
 };
 
+// The same, for items to be moved into the digit.
+template <class Item>
+struct DigitMoves {
+  Item* p[4];
+  int n = 0;
+  DigitMoves& add(Item& x) noexcept {
+    p[n++] = &x;
+    return *this;
+  }
+};
+
 // One to four items stored in place (a Digit caches no size). An empty digit only occurs
 // as the unused suffix of a Single record.
 template <class Item>
@@ -739,6 +750,14 @@ public:
     guarded([&] {
       for (int i = 0; i < n; ++i) push(first[i]);
     });
+  }
+  // The items are moved from their places (an owner giving them up); nothing can throw.
+  Digit(const DigitMoves<Item>& xs) noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<Item>);
+    for (int i = 0; i < xs.n; ++i) {
+      new (reinterpret_cast<Item*>(buf_) + n_) Item(std::move(*xs.p[i]));
+      ++n_;
+    }
   }
   Digit(const Digit& o) {
     guarded([&] {
@@ -983,17 +1002,19 @@ template <class T, class Item>
   return t.cachedSize();
 }
 
-// `Single`: the item stored as passed in.
+// `Single`: the item stored as passed in. Records are made as non-const objects and shared as
+// const: the sole owner of a record that is about to drop it may move its items out
+// (`detail::OwnedRec` in Ends.hpp).
 template <class T, class Item>
 [[nodiscard]] FingerTree<T, Item> single(Item x) {
-  return FingerTree<T, Item>(zelbase::makeRef<const TreeRec<T, Item>>(std::move(x)));
+  return FingerTree<T, Item>(zelbase::Ref<const TreeRec<T, Item>>(zelbase::makeRef<TreeRec<T, Item>>(std::move(x))));
 }
 // `Deep`: the fields as given; the size is not checked. The digits may be given as Digits or
 // as DigitItems (built in place).
 template <class T, class Item, class P, class M, class F>
 [[nodiscard]] FingerTree<T, Item> deep(std::int64_t s, P&& pr, M&& m, F&& sf) {
-  return FingerTree<T, Item>(
-      zelbase::makeRef<const TreeRec<T, Item>>(s, std::forward<P>(pr), std::forward<M>(m), std::forward<F>(sf)));
+  return FingerTree<T, Item>(zelbase::Ref<const TreeRec<T, Item>>(
+      zelbase::makeRef<TreeRec<T, Item>>(s, std::forward<P>(pr), std::forward<M>(m), std::forward<F>(sf))));
 }
 
 namespace detail {

@@ -30,6 +30,43 @@ template <class T, class Item>
 template <class T, class Item>
 [[nodiscard]] FingerTree<T, Item> snocTree(const FingerTree<T, Item>& t, Item a);
 
+namespace detail {
+
+// The record of a node-level tree whose only reference is the caller's, which is about to drop
+// it (the tree captured by a deferred push, forced once): the push may change it in place, or
+// move its items into the new record instead of copying them, which saves a count step on
+// every item and the middle and another when the old record goes. Null when the record is
+// shared (or the tree is not Deep).
+// Nobody else can take a count meanwhile, and no kept pointer reaches it: a record's kept
+// spine pointers reach only records it owns through its middles.
+template <class T>
+[[nodiscard]] NodeRec<T>* ownedDeep(const NodeTree<T>& t) noexcept {
+  if (!t.isDeep() || !t.rec()->soleReference()) return nullptr;
+  return const_cast<NodeRec<T>*>(t.rec());  // made as a non-const object by deep()
+}
+template <class Item>
+[[nodiscard]] Item& taken(const Item& x) noexcept {
+  return const_cast<Item&>(x);
+}
+// A kept digit size after an evaluated item of size `sa` joins the digit (-1 stays unknown).
+inline void grownKeptSize(std::atomic<std::int64_t>& kept, std::int64_t sa) noexcept {
+  const std::int64_t k = kept.load(std::memory_order_relaxed);
+  const std::int64_t n = wrapAdd(k, sa);
+  kept.store(k >= 0 && n >= 0 ? n : -1, std::memory_order_relaxed);
+}
+
+// consTree and snocTree on a node-level tree the caller owns and gives up. A push onto a digit
+// with room changes the record in place (nothing is allocated); a push onto a full digit
+// builds a new record, moving the items into it only inside its constructor, after every
+// allocation. A failure (an allocation) thus leaves t and a as they were, so the deferred
+// push can run again.
+template <class T>
+[[nodiscard]] NodeTree<T> consTreeOwned(NodeItem<T>& a, NodeTree<T>&& t);
+template <class T>
+[[nodiscard]] NodeTree<T> snocTreeOwned(NodeTree<T>&& t, NodeItem<T>& a);
+
+}  // namespace detail
+
 // `consTree`: the item added at the left end. Elements are never forced; a node is forced
 // where its size is read. A full prefix sends three items one level down as a deferred
 // push onto the (forced) old middle.
@@ -64,7 +101,8 @@ template <class T, class Item>
   else
     s = detail::wrapAdd(itemSize<T, Item>(a), t.cachedSize());
   NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return consTree<T, NodeItem<T>>(pushed, m); });
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return detail::consTreeOwned<T>(pushed, std::move(mid)); });
   return deep<T, Item>(s, DigitItems<Item>().add(a).add(pr[0]), std::move(nm), t.suffix());
 }
 
@@ -100,9 +138,72 @@ template <class T, class Item>
   else
     s = detail::wrapAdd(t.cachedSize(), itemSize<T, Item>(a));
   NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
-  LazyNodeTree<T> nm = LazyNodeTree<T>::defer([pushed = std::move(pushed), m]() { return snocTree<T, NodeItem<T>>(m, pushed); });
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return detail::snocTreeOwned<T>(std::move(mid), pushed); });
   return deep<T, Item>(s, t.prefix(), std::move(nm), DigitItems<Item>().add(sf[3]).add(a));
 }
+
+namespace detail {
+
+template <class T>
+[[nodiscard]] NodeTree<T> consTreeOwned(NodeItem<T>& a, NodeTree<T>&& t) {
+  using Item = NodeItem<T>;
+  NodeRec<T>* r = ownedDeep<T>(t);
+  if (!r) return consTree<T, Item>(a, t);
+  const Digit<Item>& pr = r->pr;
+  DigitMoves<Item> sf;
+  for (int i = 0; i < r->sf.size(); ++i) sf.add(taken(r->sf[i]));
+  const std::int64_t sa = itemSize<T, Item>(a);
+  const std::int64_t s = wrapAdd(sa, r->size);
+  if (pr.size() < 4) {
+    // In place: the record becomes the result. Its prefix grows, so its kept prefix size
+    // grows with it and its skip (whose offset counts from its first element) is dropped.
+    DigitMoves<Item> np;
+    np.add(a);
+    for (int i = 0; i < pr.size(); ++i) np.add(taken(pr[i]));
+    r->pr = Digit<Item>(np);
+    r->npr = static_cast<std::uint8_t>(r->pr.size());
+    r->size = s;
+    grownKeptSize(r->digitSizes.pr, sa);
+    r->spine.skip.store(nullptr, std::memory_order_relaxed);
+    r->spine.skipOff.store(0, std::memory_order_relaxed);
+    r->skipLevels.store(0, std::memory_order_relaxed);
+    return std::move(t);
+  }
+  const NodeTree<T>& m = r->mid.force();
+  NodeItem<T> pushed = mkNode3<T, Item>(pr[1], pr[2], pr[3]);
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return consTreeOwned<T>(pushed, std::move(mid)); });
+  return deep<T, Item>(s, DigitMoves<Item>().add(a).add(taken(pr[0])), std::move(nm), sf);
+}
+
+template <class T>
+[[nodiscard]] NodeTree<T> snocTreeOwned(NodeTree<T>&& t, NodeItem<T>& a) {
+  using Item = NodeItem<T>;
+  NodeRec<T>* r = ownedDeep<T>(t);
+  if (!r) return snocTree<T, Item>(t, a);
+  const Digit<Item>& sf = r->sf;
+  DigitMoves<Item> pr;
+  for (int i = 0; i < r->pr.size(); ++i) pr.add(taken(r->pr[i]));
+  const std::int64_t sa = itemSize<T, Item>(a);
+  const std::int64_t s = wrapAdd(r->size, sa);
+  if (sf.size() < 4) {
+    // In place: the record becomes the result. Only its suffix and size change (its prefix,
+    // middle and the skip into the middle's chain stay as they are).
+    taken(sf).push(std::move(a));
+    r->nsf = static_cast<std::uint8_t>(sf.size());
+    r->size = s;
+    grownKeptSize(r->digitSizes.sf, sa);
+    return std::move(t);
+  }
+  const NodeTree<T>& m = r->mid.force();
+  NodeItem<T> pushed = mkNode3<T, Item>(sf[0], sf[1], sf[2]);
+  LazyNodeTree<T> nm =
+      LazyNodeTree<T>::defer([pushed = std::move(pushed), mid = m]() mutable { return snocTreeOwned<T>(std::move(mid), pushed); });
+  return deep<T, Item>(s, pr, std::move(nm), DigitMoves<Item>().add(taken(sf[3])).add(a));
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------
 // Looking at the ends
