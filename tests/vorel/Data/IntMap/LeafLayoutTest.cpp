@@ -108,6 +108,48 @@ TEST(IntMapLeafLayout, IterationBothWaysMatchesTheModel) {
   }
 }
 
+// Two steps forward and one back over the whole map, then the same backwards from the end:
+// every descent is taken both ways at every depth, on tries built three ways.
+TEST(IntMapLeafLayout, ZigZagWalksMatchTheModel) {
+  std::mt19937_64 rng(0x216);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int n : {1, 2, 5, 300}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + " n " + std::to_string(n));
+      std::map<Key, std::int64_t> model;
+      M byInsert;
+      Pairs list;
+      for (int i = 0; i < n; ++i) {
+        const Key k = draw(kind, rng);
+        const auto v = static_cast<std::int64_t>(rng() % 1000);
+        model[k] = v;
+        list.emplace_back(k, v);
+        byInsert = I::insert(k, zelbase::Lazy<std::int64_t>(v), byInsert);
+      }
+      const Pairs want = entries(model);
+      for (const M& m : {byInsert, I::fromList(list), I::fromAscList(want)}) {
+        auto it = m.begin();
+        std::size_t at = 0;
+        while (at + 2 < want.size()) {
+          ++it;
+          ++it;
+          --it;
+          ++at;
+          ASSERT_EQ(std::pair(it->first, it->second), want[at]) << "forward, at " << at;
+        }
+        it = m.end();
+        at = want.size();
+        while (at >= 3) {
+          --it;
+          --it;
+          ++it;
+          --at;
+          ASSERT_EQ(std::pair(it->first, it->second), want[at]) << "backward, at " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(IntMapLeafLayout, IteratorsOutliveTheMapObject) {
   // A map of one entry: the iterator stays valid after the map object it came from goes,
   // while another map holding the entry lives.

@@ -76,6 +76,47 @@ TEST(IntSetLeafLayout, IterationBothWaysMatchesTheModel) {
   }
 }
 
+// Two steps forward and one back over the whole set, then the same backwards from the end:
+// every descent is taken both ways at every depth, on sets built by insertion and fromList.
+TEST(IntSetLeafLayout, ZigZagWalksMatchTheModel) {
+  std::mt19937_64 rng(0x216);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int n : {1, 2, 5, 300}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + " n " + std::to_string(n));
+      std::set<Key> model;
+      IntSet byInsert;
+      std::vector<Key> list;
+      for (int i = 0; i < n; ++i) {
+        const Key k = draw(kind, rng);
+        model.insert(k);
+        list.push_back(k);
+        byInsert = I::insert(k, byInsert);
+      }
+      const std::vector<Key> want = asc(model);
+      for (const IntSet& s : {byInsert, I::fromList(list)}) {
+        auto it = s.begin();
+        std::size_t at = 0;
+        while (at + 2 < want.size()) {
+          ++it;
+          ++it;
+          --it;
+          ++at;
+          ASSERT_EQ(*it, want[at]) << "forward, at " << at;
+        }
+        it = s.end();
+        at = want.size();
+        while (at >= 3) {
+          --it;
+          --it;
+          ++it;
+          --at;
+          ASSERT_EQ(*it, want[at]) << "backward, at " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(IntSetLeafLayout, IteratorsOutliveTheSetObject) {
   // A set of one leaf: the iterator holds a copy of the leaf.
   auto it = [] {

@@ -630,11 +630,17 @@ private:
     if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
     path_[static_cast<std::size_t>(depth_++)] = n;
   }
+  // Down to the first (last) leaf under n. The child passed by at each Bin is asked for on
+  // the way down: it is walked once the side taken is done, and on a map built by insertion
+  // its node lies anywhere, so its fetch overlaps that walk.
   void descend(NodePtr<V> n, bool toFirst) {
     for (;;) {
       push(n);
       if (n->isTip()) return;
-      n = toFirst ? first(n) : second(n);
+      const NodePtr<V> a = first(n);
+      const NodePtr<V> b = second(n);
+      __builtin_prefetch(toFirst ? b.get() : a.get());
+      n = toFirst ? a : b;
     }
   }
 

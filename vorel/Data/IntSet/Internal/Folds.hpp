@@ -142,6 +142,10 @@ private:
       // Below a root whose mask is the sign bit the right child comes first.
       const bool right = (d == 0 && rootSwaps_) == Forwards;
       ++d;
+      // The Bin passed by is asked for now: it is walked once the side taken is done, and on
+      // a set built by insertion it lies anywhere, so its fetch overlaps that walk.
+      if (const std::uint64_t other = b->kids[!right].first(); (other & 1) == 0)
+        __builtin_prefetch(reinterpret_cast<const void*>(other));
       if (takeLeaf(b->kids[right], d)) return;
       b = b->kids[right].bin();
     }
