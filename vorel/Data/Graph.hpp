@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Error.hpp"
@@ -286,7 +286,7 @@ struct KeyedTable {
 template <class N, class K, class O = zelbase::Ord<K>>
 class NodeFromVertex {
 public:
-  explicit NodeFromVertex(std::shared_ptr<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
+  explicit NodeFromVertex(zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
   const Record<N, K>& operator()(Vertex v) const {
     const auto n = static_cast<std::int64_t>(t_->records.size());
     if (v < 0 || v >= n) zelbase::detail::raiseArrayIndex(v, 0, n - 1);
@@ -294,17 +294,17 @@ public:
   }
 
 private:
-  std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t_;
 };
 // The key-to-vertex function of graphFromEdges: the vertex of a key, or nothing.
 template <class N, class K, class O = zelbase::Ord<K>>
 class VertexFromKey {
 public:
-  explicit VertexFromKey(std::shared_ptr<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
+  explicit VertexFromKey(zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
   std::optional<Vertex> operator()(const K& k) const { return t_->find(k); }
 
 private:
-  std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t_;
 };
 
 template <class N, class K, class O = zelbase::Ord<K>>
@@ -328,7 +328,7 @@ template <class O = void, zelbase::InputRange R>
   using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
   using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
   using Ord = std::conditional_t<std::is_void_v<O>, zelbase::Ord<K>, O>;
-  auto t = std::make_shared<detail::KeyedTable<N, K, Ord>>();
+  auto t = zelbase::detail::makeShared<detail::KeyedTable<N, K, Ord>>();
   for (auto&& r : records) {
     std::vector<K> ks;
     for (auto&& k : std::get<2>(r)) ks.push_back(k);
@@ -350,7 +350,7 @@ template <class O = void, zelbase::InputRange R>
     offsets.push_back(targets.size());
   }
   Graph g(Bounds{0, static_cast<Vertex>(n) - 1}, std::move(offsets), std::move(targets));
-  std::shared_ptr<const detail::KeyedTable<N, K, Ord>> ct = std::move(t);
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, Ord>> ct = std::move(t);
   return GraphFromEdges<N, K, Ord>{std::move(g), NodeFromVertex<N, K, Ord>(ct), VertexFromKey<N, K, Ord>(ct)};
 }
 template <class O = void, class N, class K>
