@@ -364,14 +364,11 @@ template <class O = void, class R>
   return std::pair{std::move(r.graph), std::move(r.nodeFromVertex)};
 }
 
-// `stronglyConnCompR`: the strongly connected components of the records' graph, in
-// reverse topological order; a component on a cycle (or a record naming its own key) is
-// NECyclicSCC with its records in search pre-order, any other AcyclicSCC.
-template <class O = void, zelbase::InputRange R>
-[[nodiscard]] auto stronglyConnCompR(R&& records) {
-  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
-  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
-  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+namespace detail {
+// The bodies of stronglyConnCompR and stronglyConnComp, with their result types spelt out
+// so that the instances for records of strings can be compiled once, in libvorel.
+template <class O, class N, class K, class R>
+std::vector<SCC<Record<N, K>>> stronglyConnCompRecords(R&& records) {
   std::vector<SCC<Record<N, K>>> out;
   auto [g, nodeOf, keyOf] = graphFromEdges<O>(std::forward<R>(records));
   (void)keyOf;
@@ -394,6 +391,48 @@ template <class O = void, zelbase::InputRange R>
   }
   return out;
 }
+template <class O, class N, class K, class R>
+std::vector<SCC<N>> stronglyConnCompNodes(R&& records) {
+  std::vector<SCC<Record<N, K>>> comps = stronglyConnCompRecords<O, N, K>(std::forward<R>(records));
+  std::vector<SCC<N>> out;
+  out.reserve(comps.size());
+  for (const auto& c : comps) out.push_back(fmap([](const Record<N, K>& r) { return std::get<0>(r); }, c));
+  return out;
+}
+
+// The key order a graphFromEdges-like call uses: O, or the key type's Ord when O is void.
+template <class O, class K>
+using KeyOrder = std::conditional_t<std::is_void_v<O>, zelbase::Ord<K>, O>;
+// A vector of records is passed on as a constant one, so that every such call (of any value
+// category) meets the one instance.
+template <class R>
+decltype(auto) asRecords(R&& records) {
+  using V = std::remove_cvref_t<R>;
+  if constexpr (std::is_same_v<V, std::vector<zelbase::RangeValue<V>>>)
+    return static_cast<const V&>(records);
+  else
+    return std::forward<R>(records);
+}
+
+using StringRecords = std::vector<Record<std::string, std::string>>;
+extern template std::vector<SCC<Record<std::string, std::string>>>
+stronglyConnCompRecords<zelbase::Ord<std::string>, std::string, std::string, const StringRecords&>(
+    const StringRecords& records);
+extern template std::vector<SCC<std::string>>
+stronglyConnCompNodes<zelbase::Ord<std::string>, std::string, std::string, const StringRecords&>(
+    const StringRecords& records);
+}  // namespace detail
+
+// `stronglyConnCompR`: the strongly connected components of the records' graph, in
+// reverse topological order; a component on a cycle (or a record naming its own key) is
+// NECyclicSCC with its records in search pre-order, any other AcyclicSCC.
+template <class O = void, zelbase::InputRange R>
+[[nodiscard]] auto stronglyConnCompR(R&& records) {
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
+  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
+  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+  return detail::stronglyConnCompRecords<detail::KeyOrder<O, K>, N, K>(detail::asRecords(std::forward<R>(records)));
+}
 template <class O = void, class N, class K>
 [[nodiscard]] auto stronglyConnCompR(std::initializer_list<Record<N, K>> records) {
   return stronglyConnCompR<O>(std::vector<Record<N, K>>(records));
@@ -401,12 +440,10 @@ template <class O = void, class N, class K>
 // `stronglyConnComp`: the same components holding the nodes alone.
 template <class O = void, class R>
 [[nodiscard]] auto stronglyConnComp(R&& records) {
-  auto comps = stronglyConnCompR<O>(std::forward<R>(records));
-  using N = std::remove_cvref_t<std::tuple_element_t<0, typename decltype(comps)::value_type::value_type>>;
-  std::vector<SCC<N>> out;
-  out.reserve(comps.size());
-  for (const auto& c : comps) out.push_back(fmap([](const auto& r) { return std::get<0>(r); }, c));
-  return out;
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
+  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
+  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+  return detail::stronglyConnCompNodes<detail::KeyOrder<O, K>, N, K>(detail::asRecords(std::forward<R>(records)));
 }
 template <class O = void, class N, class K>
 [[nodiscard]] auto stronglyConnComp(std::initializer_list<Record<N, K>> records) {
