@@ -37,8 +37,11 @@ TEST(WeakCellsThreads, LocksRaceTheLastShareSafely) {
         });
       for (int i = 0; i < 2; ++i)
         ts.emplace_back([w = s.watch(), round] {
-          for (int k = 0; k < 200; ++k)
-            if (CellShare<Counted> c = w.lock()) EXPECT_EQ(c->v, round);
+          for (int k = 0; k < 200; ++k) {
+            if (CellShare<Counted> c = w.lock()) {
+              EXPECT_EQ(c->v, round);
+            }
+          }
         });
     }
     for (auto& t : ts) t.join();
