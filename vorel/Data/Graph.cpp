@@ -391,4 +391,12 @@ Forest<std::vector<Vertex>> bcc(const Graph& g) {
   return out;
 }
 
+// The components of records of strings, declared extern in Graph.hpp.
+template std::vector<SCC<Record<std::string, std::string>>>
+detail::stronglyConnCompRecords<zelbase::Ord<std::string>, std::string, std::string, const detail::StringRecords&>(
+    const detail::StringRecords& records);
+template std::vector<SCC<std::string>>
+detail::stronglyConnCompNodes<zelbase::Ord<std::string>, std::string, std::string, const detail::StringRecords&>(
+    const detail::StringRecords& records);
+
 }  // namespace vorel::Data::Graph

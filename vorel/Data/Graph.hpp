@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "zelbase/Internal/Algorithm.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Array.hpp"
 #include "zelbase/Error.hpp"
@@ -286,7 +286,7 @@ struct KeyedTable {
 template <class N, class K, class O = zelbase::Ord<K>>
 class NodeFromVertex {
 public:
-  explicit NodeFromVertex(std::shared_ptr<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
+  explicit NodeFromVertex(zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
   const Record<N, K>& operator()(Vertex v) const {
     const auto n = static_cast<std::int64_t>(t_->records.size());
     if (v < 0 || v >= n) zelbase::detail::raiseArrayIndex(v, 0, n - 1);
@@ -294,17 +294,17 @@ public:
   }
 
 private:
-  std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t_;
 };
 // The key-to-vertex function of graphFromEdges: the vertex of a key, or nothing.
 template <class N, class K, class O = zelbase::Ord<K>>
 class VertexFromKey {
 public:
-  explicit VertexFromKey(std::shared_ptr<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
+  explicit VertexFromKey(zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
   std::optional<Vertex> operator()(const K& k) const { return t_->find(k); }
 
 private:
-  std::shared_ptr<const detail::KeyedTable<N, K, O>> t_;
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t_;
 };
 
 template <class N, class K, class O = zelbase::Ord<K>>
@@ -328,7 +328,7 @@ template <class O = void, zelbase::InputRange R>
   using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
   using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
   using Ord = std::conditional_t<std::is_void_v<O>, zelbase::Ord<K>, O>;
-  auto t = std::make_shared<detail::KeyedTable<N, K, Ord>>();
+  auto t = zelbase::detail::makeShared<detail::KeyedTable<N, K, Ord>>();
   for (auto&& r : records) {
     std::vector<K> ks;
     for (auto&& k : std::get<2>(r)) ks.push_back(k);
@@ -350,7 +350,7 @@ template <class O = void, zelbase::InputRange R>
     offsets.push_back(targets.size());
   }
   Graph g(Bounds{0, static_cast<Vertex>(n) - 1}, std::move(offsets), std::move(targets));
-  std::shared_ptr<const detail::KeyedTable<N, K, Ord>> ct = std::move(t);
+  zelbase::detail::Shared<const detail::KeyedTable<N, K, Ord>> ct = std::move(t);
   return GraphFromEdges<N, K, Ord>{std::move(g), NodeFromVertex<N, K, Ord>(ct), VertexFromKey<N, K, Ord>(ct)};
 }
 template <class O = void, class N, class K>
@@ -364,14 +364,11 @@ template <class O = void, class R>
   return std::pair{std::move(r.graph), std::move(r.nodeFromVertex)};
 }
 
-// `stronglyConnCompR`: the strongly connected components of the records' graph, in
-// reverse topological order; a component on a cycle (or a record naming its own key) is
-// NECyclicSCC with its records in search pre-order, any other AcyclicSCC.
-template <class O = void, zelbase::InputRange R>
-[[nodiscard]] auto stronglyConnCompR(R&& records) {
-  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
-  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
-  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+namespace detail {
+// The bodies of stronglyConnCompR and stronglyConnComp, with their result types spelt out
+// so that the instances for records of strings can be compiled once, in libvorel.
+template <class O, class N, class K, class R>
+std::vector<SCC<Record<N, K>>> stronglyConnCompRecords(R&& records) {
   std::vector<SCC<Record<N, K>>> out;
   auto [g, nodeOf, keyOf] = graphFromEdges<O>(std::forward<R>(records));
   (void)keyOf;
@@ -394,6 +391,48 @@ template <class O = void, zelbase::InputRange R>
   }
   return out;
 }
+template <class O, class N, class K, class R>
+std::vector<SCC<N>> stronglyConnCompNodes(R&& records) {
+  std::vector<SCC<Record<N, K>>> comps = stronglyConnCompRecords<O, N, K>(std::forward<R>(records));
+  std::vector<SCC<N>> out;
+  out.reserve(comps.size());
+  for (const auto& c : comps) out.push_back(fmap([](const Record<N, K>& r) { return std::get<0>(r); }, c));
+  return out;
+}
+
+// The key order a graphFromEdges-like call uses: O, or the key type's Ord when O is void.
+template <class O, class K>
+using KeyOrder = std::conditional_t<std::is_void_v<O>, zelbase::Ord<K>, O>;
+// A vector of records is passed on as a constant one, so that every such call (of any value
+// category) meets the one instance.
+template <class R>
+decltype(auto) asRecords(R&& records) {
+  using V = std::remove_cvref_t<R>;
+  if constexpr (std::is_same_v<V, std::vector<zelbase::RangeValue<V>>>)
+    return static_cast<const V&>(records);
+  else
+    return std::forward<R>(records);
+}
+
+using StringRecords = std::vector<Record<std::string, std::string>>;
+extern template std::vector<SCC<Record<std::string, std::string>>>
+stronglyConnCompRecords<zelbase::Ord<std::string>, std::string, std::string, const StringRecords&>(
+    const StringRecords& records);
+extern template std::vector<SCC<std::string>>
+stronglyConnCompNodes<zelbase::Ord<std::string>, std::string, std::string, const StringRecords&>(
+    const StringRecords& records);
+}  // namespace detail
+
+// `stronglyConnCompR`: the strongly connected components of the records' graph, in
+// reverse topological order; a component on a cycle (or a record naming its own key) is
+// NECyclicSCC with its records in search pre-order, any other AcyclicSCC.
+template <class O = void, zelbase::InputRange R>
+[[nodiscard]] auto stronglyConnCompR(R&& records) {
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
+  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
+  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+  return detail::stronglyConnCompRecords<detail::KeyOrder<O, K>, N, K>(detail::asRecords(std::forward<R>(records)));
+}
 template <class O = void, class N, class K>
 [[nodiscard]] auto stronglyConnCompR(std::initializer_list<Record<N, K>> records) {
   return stronglyConnCompR<O>(std::vector<Record<N, K>>(records));
@@ -401,12 +440,10 @@ template <class O = void, class N, class K>
 // `stronglyConnComp`: the same components holding the nodes alone.
 template <class O = void, class R>
 [[nodiscard]] auto stronglyConnComp(R&& records) {
-  auto comps = stronglyConnCompR<O>(std::forward<R>(records));
-  using N = std::remove_cvref_t<std::tuple_element_t<0, typename decltype(comps)::value_type::value_type>>;
-  std::vector<SCC<N>> out;
-  out.reserve(comps.size());
-  for (const auto& c : comps) out.push_back(fmap([](const auto& r) { return std::get<0>(r); }, c));
-  return out;
+  using Rec = std::remove_cvref_t<zelbase::RangeValue<R>>;
+  using N = std::remove_cvref_t<std::tuple_element_t<0, Rec>>;
+  using K = std::remove_cvref_t<std::tuple_element_t<1, Rec>>;
+  return detail::stronglyConnCompNodes<detail::KeyOrder<O, K>, N, K>(detail::asRecords(std::forward<R>(records)));
 }
 template <class O = void, class N, class K>
 [[nodiscard]] auto stronglyConnComp(std::initializer_list<Record<N, K>> records) {

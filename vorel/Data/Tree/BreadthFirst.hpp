@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zelbase/Internal/Ranges.hpp"
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "vorel/Data/Tree/Core.hpp"
@@ -27,7 +27,7 @@ namespace detail {
 // the tree.
 template <class F, class B>
 zelbase::Apply<typename UnfoldM<F, B>::Tag, Forest<typename UnfoldM<F, B>::T>> unfoldForestQ(
-    const std::shared_ptr<F>& f, const std::vector<B>& q) {
+    const zelbase::detail::Shared<F>& f, const std::vector<B>& q) {
   using U = UnfoldM<F, B>;
   using Tag = typename U::Tag;
   using P = typename U::P;
@@ -65,7 +65,7 @@ template <class F, class B>
 [[nodiscard]] auto unfoldTreeM_BF(F f, B b) {
   using U = detail::UnfoldM<F, B>;
   using T = typename U::T;
-  auto fs = std::make_shared<F>(std::move(f));
+  auto fs = zelbase::detail::makeShared<F>(std::move(f));
   std::vector<B> root;
   root.push_back(std::move(b));
   return zelbase::Functor<typename U::Tag>::fmap(
@@ -81,7 +81,7 @@ template <class F, zelbase::InputRange R, class B = std::remove_cvref_t<zelbase:
   std::vector<B> q;
   if constexpr (zelbase::SizedRange<R>) q.reserve(static_cast<std::size_t>(std::ranges::size(bs)));
   for (auto&& b : bs) q.push_back(B(b));
-  auto fs = std::make_shared<F>(std::move(f));
+  auto fs = zelbase::detail::makeShared<F>(std::move(f));
   return detail::unfoldForestQ(fs, q);
 }
 template <class F, class B>

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -19,6 +18,8 @@
 #include "zelbase/Function.hpp"
 #include "zelbase/Internal/Ranges.hpp"
 #include "zelbase/Internal/Functional.hpp"
+#include "zelbase/Internal/Memory.hpp"
+#include "zelbase/Internal/WeakCell.hpp"
 #include "zelbase/Error.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/Lazy.hpp"
@@ -247,7 +248,7 @@ template <class F, class T>
 using LabelArg = std::conditional_t<firstParamIsLazy<F>(), const zelbase::Lazy<T>&, const T&>;
 
 template <class F, class T>
-Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapShared(const std::shared_ptr<const F>& f,
+Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapShared(const zelbase::detail::Shared<const F>& f,
                                                                                      const Tree<T>& t) {
   using R = std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>;
   zelbase::Lazy<R> label = [&] {
@@ -263,7 +264,7 @@ Tree<std::remove_cvref_t<std::invoke_result_t<const F&, LabelArg<F, T>>>> fmapSh
 }
 
 template <class B, class T>
-Tree<B> replaceShared(const std::shared_ptr<const B>& b, const Tree<T>& t) {
+Tree<B> replaceShared(const zelbase::detail::Shared<const B>& b, const Tree<T>& t) {
   return Tree<B>(zelbase::Lazy<B>(*b), zelbase::Lazy<Forest<B>>::apply(
                                            [b](const Forest<T>& cs) {
                                              return mapForest<B>(cs, [&b](const Tree<T>& c) { return replaceShared(b, c); });
@@ -287,7 +288,7 @@ Forest<T> concatForests(const Forest<T>& a, Forest<T> b) {
 // stored label cell unforced.
 template <class F, class T>
 [[nodiscard]] auto fmapTree(F f, const Tree<T>& t) {
-  return detail::fmapShared(std::make_shared<const F>(std::move(f)), t);
+  return detail::fmapShared(zelbase::detail::makeShared<const F>(std::move(f)), t);
 }
 template <class F, class T>
 [[nodiscard]] auto fmap(F f, const Tree<T>& t) {
@@ -296,7 +297,7 @@ template <class F, class T>
 // `<$`: every label replaced by the very same value b.
 template <class B, class T>
 [[nodiscard]] Tree<B> replace(B b, const Tree<T>& t) {
-  return detail::replaceShared(std::make_shared<const B>(std::move(b)), t);
+  return detail::replaceShared(zelbase::detail::makeShared<const B>(std::move(b)), t);
 }
 // `pure`: a leaf.
 template <class T>
@@ -309,13 +310,13 @@ template <class G, class A, class B>
 [[nodiscard]] auto liftA2(G g, const Tree<A>& tx, const Tree<B>& ty) {
   using R = std::remove_cvref_t<std::invoke_result_t<const G&, const A&, const B&>>;
   struct Go {
-    static Tree<R> run(const std::shared_ptr<const G>& g, const Tree<A>& tx, const Tree<B>& ty) {
+    static Tree<R> run(const zelbase::detail::Shared<const G>& g, const Tree<A>& tx, const Tree<B>& ty) {
       auto label = zelbase::Lazy<R>::apply([g](const A& x, const B& y) { return (*g)(x, y); }, tx.labelCell(),
                                            ty.labelCell());
       auto children = zelbase::Lazy<Forest<R>>::apply(
           [g, ty](const A& x, const Forest<A>& txs, const Forest<B>& tys) {
             // g x, shared by every child of the first group.
-            auto gx = std::make_shared<const zelbase::Function<R(const B&)>>([g, x](const B& y) { return (*g)(x, y); });
+            auto gx = zelbase::detail::makeShared<const zelbase::Function<R(const B&)>>([g, x](const B& y) { return (*g)(x, y); });
             return detail::mapAfter(detail::mapForest<R>(tys, [&gx](const Tree<B>& c) { return detail::fmapShared(gx, c); }),
                                     txs, [&g, &ty](const Tree<A>& c) { return run(g, c, ty); });
           },
@@ -323,7 +324,7 @@ template <class G, class A, class B>
       return Tree<R>(std::move(label), std::move(children));
     }
   };
-  return Go::run(std::make_shared<const G>(std::move(g)), tx, ty);
+  return Go::run(zelbase::detail::makeShared<const G>(std::move(g)), tx, ty);
 }
 // `<*>`: a tree of functions applied to a tree of arguments.
 template <class F, class A>
@@ -375,7 +376,7 @@ template <class F, class A>
   using B = typename TB::value_type;
   static_assert(std::is_same_v<TB, Tree<B>>, "bind: the function must return a Tree");
   struct Go {
-    static Tree<B> run(const std::shared_ptr<const F>& f, const Tree<A>& t) {
+    static Tree<B> run(const zelbase::detail::Shared<const F>& f, const Tree<A>& t) {
       const Tree<B> fx = (*f)(t.rootLabel());
       return Tree<B>(fx.labelCell(), zelbase::Lazy<Forest<B>>::apply(
                                          [f](const Forest<B>& own, const Forest<A>& ts) {
@@ -384,7 +385,7 @@ template <class F, class A>
                                          fx.forestCell(), t.forestCell()));
     }
   };
-  return Go::run(std::make_shared<const F>(std::move(f)), t);
+  return Go::run(zelbase::detail::makeShared<const F>(std::move(f)), t);
 }
 
 // `mzipWith`: Node (g a b) with the children paired by position, the longer list cut.
@@ -392,7 +393,7 @@ template <class G, class A, class B>
 [[nodiscard]] auto mzipWith(G g, const Tree<A>& ta, const Tree<B>& tb) {
   using R = std::remove_cvref_t<std::invoke_result_t<const G&, const A&, const B&>>;
   struct Go {
-    static Tree<R> run(const std::shared_ptr<const G>& g, const Tree<A>& ta, const Tree<B>& tb) {
+    static Tree<R> run(const zelbase::detail::Shared<const G>& g, const Tree<A>& ta, const Tree<B>& tb) {
       return Tree<R>(zelbase::Lazy<R>::apply([g](const A& a, const B& b) { return (*g)(a, b); }, ta.labelCell(),
                                              tb.labelCell()),
                      zelbase::Lazy<Forest<R>>::apply(
@@ -406,7 +407,7 @@ template <class G, class A, class B>
                          ta.forestCell(), tb.forestCell()));
     }
   };
-  return Go::run(std::make_shared<const G>(std::move(g)), ta, tb);
+  return Go::run(zelbase::detail::makeShared<const G>(std::move(g)), ta, tb);
 }
 // `mzip`: mzipWith with the pair constructor.
 template <class A, class B>
@@ -452,12 +453,12 @@ template <class A, class F>
 [[nodiscard]] Tree<A> mfixTree(F f) {
   using Fn = zelbase::Function<Tree<A>(zelbase::Lazy<A>)>;
   struct Go {
-    static Tree<A> run(std::shared_ptr<const Fn> f) {
+    static Tree<A> run(zelbase::detail::Shared<const Fn> f) {
       // r = f(label), computed on first use of either field. The label handed to f refers
       // to r weakly; the result's two fields hold r, so no cycle of counts is made.
       using Knot = zelbase::Lazy<Tree<A>>;
-      auto knot = std::make_shared<std::optional<Knot>>();
-      std::weak_ptr<std::optional<Knot>> weak = knot;
+      auto knot = zelbase::detail::makeCell<std::optional<Knot>>();
+      zelbase::detail::CellWatch<std::optional<Knot>> weak = knot.watch();
       zelbase::Lazy<A> label = zelbase::Lazy<A>::defer([weak]() -> zelbase::Lazy<A> {
         auto k = weak.lock();
         if (!k || !*k) zelbase::raise("mfixTree: the fixed point is no longer held");
@@ -470,7 +471,7 @@ template <class A, class F>
         Forest<A> out;
         out.reserve(cs.size());
         for (std::size_t i = 0; i < cs.size(); ++i) {
-          auto fi = std::make_shared<const Fn>([f, i](zelbase::Lazy<A> z) -> Tree<A> {
+          auto fi = zelbase::detail::makeShared<const Fn>([f, i](zelbase::Lazy<A> z) -> Tree<A> {
             const Tree<A> fz = (*f)(std::move(z));
             const Forest<A>& ds = fz.subForest();
             if (i >= ds.size()) zelbase::raise("Prelude.!!: index too large");
@@ -483,7 +484,7 @@ template <class A, class F>
       return Tree<A>(std::move(own), std::move(children));
     }
   };
-  return Go::run(std::make_shared<const Fn>(std::move(f)));
+  return Go::run(zelbase::detail::makeShared<const Fn>(std::move(f)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -544,7 +545,7 @@ template <class F, class B>
   using P = std::remove_cvref_t<std::invoke_result_t<const F&, const B&>>;
   using T = std::remove_cvref_t<typename P::first_type>;
   struct Go {
-    static Tree<T> run(const std::shared_ptr<const F>& f, B b) {
+    static Tree<T> run(const zelbase::detail::Shared<const F>& f, B b) {
       auto step = zelbase::Lazy<P>::defer([f, b = std::move(b)]() { return (*f)(b); });
       return Tree<T>(zelbase::Lazy<T>::apply([](const P& p) { return p.first; }, step),
                      zelbase::Lazy<Forest<T>>::apply(
@@ -556,7 +557,7 @@ template <class F, class B>
                          step));
     }
   };
-  return Go::run(std::make_shared<const F>(std::move(f)), std::move(b));
+  return Go::run(zelbase::detail::makeShared<const F>(std::move(f)), std::move(b));
 }
 // `unfoldForest`: one tree per seed, in order.
 template <class F, zelbase::InputRange R>

@@ -5,12 +5,12 @@
 
 #include <compare>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zelbase/Internal/Memory.hpp"
 #include "zelbase/Functor.hpp"
 #include "zelbase/NFData.hpp"
 #include "zelbase/NonEmpty.hpp"
@@ -51,8 +51,8 @@ namespace detail {
 // The right fold with the rest handed over deferred, built only as the step demands it.
 template <class T, class B, class Step>
 struct LazyRightFold {
-  std::shared_ptr<Step> step;
-  std::shared_ptr<const B> z;
+  zelbase::detail::Shared<Step> step;
+  zelbase::detail::Shared<const B> z;
   Tree<T> tree;  // keeps the nodes the iterators point into alive
 
   zelbase::Lazy<B> from(PreorderIterator<T> it) const {
@@ -80,7 +80,7 @@ template <class F, class B, class T>
 [[nodiscard]] B foldr(F f, B z, const Tree<T>& t) {
   if constexpr (detail::lastParamIsLazy<F>()) {
     using S = F;
-    detail::LazyRightFold<T, B, S> fold{std::make_shared<S>(std::move(f)), std::make_shared<const B>(std::move(z)), t};
+    detail::LazyRightFold<T, B, S> fold{zelbase::detail::makeShared<S>(std::move(f)), zelbase::detail::makeShared<const B>(std::move(z)), t};
     PreorderIterator<T> it = t.begin();
     return fold.from(std::move(it)).force();
   } else {

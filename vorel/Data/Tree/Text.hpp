@@ -266,6 +266,10 @@ void drawInto(const Tree<T>& t, std::string& out) {
   }
 }
 
+// The drawing of trees of std::string, what nearly every drawing program draws, is compiled
+// once, in libvorel (Text.cpp).
+extern template void drawInto<std::string>(const Tree<std::string>& t, std::string& out);
+
 }  // namespace detail
 
 // `drawTree`: the drawing of a tree of strings, every line followed by a newline.

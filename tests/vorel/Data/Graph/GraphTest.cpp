@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <random>
 #include <set>
 #include <string>
@@ -113,6 +114,45 @@ TEST(GraphKeyed, GraphFromEdgesAndSCC) {
                                                      G::AcyclicSCC<std::string>("x")}));
   auto self = G::stronglyConnComp(std::vector<R>{{"s", 1, {1}}, {"t", 2, {9}}});
   EXPECT_EQ(self, (std::vector<G::SCC<std::string>>{G::AcyclicSCC<std::string>("t"), G::NECyclicSCC<std::string>("s", {})}));
+}
+
+// Records of strings are what most callers pass; their components come from one compiled
+// instance whatever the call's range and value category, and must agree with the generic
+// code that any other range (here a list) takes.
+TEST(GraphBuild, StringRecordsTakeTheSameComponentsByEveryPath) {
+  using R = G::Record<std::string, std::string>;
+  using Comps = std::vector<G::SCC<std::string>>;
+  using CompsR = std::vector<G::SCC<R>>;
+  const std::vector<R> modules = {{"app", "app", {"db", "ui"}},
+                                  {"db", "db", {"log"}},
+                                  {"ui", "ui", {"log", "theme"}},
+                                  {"theme", "theme", {"ui"}},
+                                  {"log", "log", {}}};
+  const Comps expected{G::AcyclicSCC<std::string>("log"), G::NECyclicSCC<std::string>("ui", {"theme"}),
+                       G::AcyclicSCC<std::string>("db"), G::AcyclicSCC<std::string>("app")};
+  std::vector<R> mutableCopy = modules;
+  EXPECT_EQ(G::stronglyConnComp(modules), expected);
+  EXPECT_EQ(G::stronglyConnComp(mutableCopy), expected);
+  EXPECT_EQ(G::stronglyConnComp(std::vector<R>(modules)), expected);
+  EXPECT_EQ(G::stronglyConnComp<zelbase::Ord<std::string>>(modules), expected);
+  EXPECT_EQ(G::stronglyConnComp(std::list<R>(modules.begin(), modules.end())), expected);
+  EXPECT_EQ(mutableCopy, modules);  // the records are read, not moved from
+
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    const int n = static_cast<int>(rng() % 12);
+    std::vector<R> rs;
+    for (int i = 0; i < n; ++i) {
+      std::vector<std::string> ks;
+      for (int e = static_cast<int>(rng() % 4); e > 0; --e) ks.push_back("k" + std::to_string(rng() % (n + 2)));
+      rs.emplace_back("n" + std::to_string(i), "k" + std::to_string(rng() % (n + 1)), std::move(ks));
+    }
+    const std::list<R> asList(rs.begin(), rs.end());
+    EXPECT_EQ(G::stronglyConnCompR(rs), G::stronglyConnCompR(asList)) << "round " << round;
+    EXPECT_EQ(G::stronglyConnComp(std::vector<R>(rs)), G::stronglyConnComp(asList)) << "round " << round;
+    const CompsR viaLibrary = G::stronglyConnCompR<zelbase::Ord<std::string>>(rs);
+    EXPECT_EQ(viaLibrary, G::stronglyConnCompR(asList)) << "round " << round;
+  }
 }
 
 TEST(GraphSCC, InterfaceImplementations) {

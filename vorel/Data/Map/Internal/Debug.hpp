@@ -113,14 +113,37 @@ void showsTree(F&& showelem, bool wide, const Bars& lbars, const Bars& rbars, co
   showsTree(showelem, wide, withEmpty(lbars), withBar(lbars), m.left(), out);
 }
 
+namespace detail {
+
+// The caller's node line seen through one type per map type (a reference to the function
+// and a plain function that calls it), so that the two walks are compiled once per map type
+// rather than once per node-line function. It takes the stored cells; the call hands the
+// caller's function a cell or a value as its parameters ask.
+template <class K, class V>
+struct NodeLineRef {
+  void* f;
+  std::string (*call)(void* f, const K& k, const zelbase::Lazy<V>& x);
+  std::string operator()(const K& k, const zelbase::Lazy<V>& x) const { return call(f, k, x); }
+};
+
+template <class K, class V, class O>
+std::string showTreeRef(NodeLineRef<K, V> line, bool hang, bool wide, const Map<K, V, O>& m) {
+  std::string out;
+  if (hang) showsTreeHang(line, wide, Bars{}, m, out);
+  else
+    showsTree(line, wide, Bars{}, Bars{}, m, out);
+  return out;
+}
+
+}  // namespace detail
+
 // The whole drawing with the node line showelem(key, value).
 template <class F, class K, class V, class O>
 [[nodiscard]] std::string showTreeWith(F showelem, bool hang, bool wide, const Map<K, V, O>& m) {
-  std::string out;
-  if (hang) showsTreeHang(showelem, wide, Bars{}, m, out);
-  else
-    showsTree(showelem, wide, Bars{}, Bars{}, m, out);
-  return out;
+  const detail::NodeLineRef<K, V> line{&showelem, [](void* f, const K& k, const zelbase::Lazy<V>& x) {
+                                         return detail::nodeLine(*static_cast<F*>(f), k, x);
+                                       }};
+  return detail::showTreeRef(line, hang, wide, m);
 }
 
 // The node line of showTree: the key's text, ":=", the value's text.
@@ -197,5 +220,15 @@ template <class K, class V, class O>
 [[nodiscard]] bool valid(const Map<K, V, O>& m) {
   return balanced(m) && ordered(m) && validsize(m);
 }
+
+// The drawings of the maps whose readers libvorel compiles (Instantiations.hpp), compiled
+// there too (Instantiations.cpp).
+#define VOREL_MAP_DEBUG_INSTANCES(EXTERN, K, V)                                                                 \
+  EXTERN template std::string detail::showTreeRef<K, V, zelbase::Ord<K>>(detail::NodeLineRef<K, V>, bool, bool, \
+                                                                         const Map<K, V, zelbase::Ord<K>>&)
+VOREL_MAP_DEBUG_INSTANCES(extern, std::string, int);
+VOREL_MAP_DEBUG_INSTANCES(extern, std::string, std::string);
+VOREL_MAP_DEBUG_INSTANCES(extern, int, int);
+VOREL_MAP_DEBUG_INSTANCES(extern, int, std::string);
 
 }  // namespace vorel::Data::Map::Internal::Debug
