@@ -21,6 +21,7 @@
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "CountedElement.hpp"
+#include "SeqElements.hpp"
 
 // Allocations that fail on demand: the countdown is armed by a test and counts the
 // allocations of this thread only.
@@ -50,10 +51,7 @@ std::vector<int> upTo(int n) {
   for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i;
   return v;
 }
-template <class T>
-std::vector<T> elems(const S::Seq<T>& s) {
-  return std::vector<T>(s.begin(), s.end());
-}
+using seq_elements::elems;
 
 using seq_counted::Counted;
 

@@ -19,6 +19,7 @@
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "CountedElement.hpp"
+#include "SeqElements.hpp"
 
 namespace {
 
@@ -26,10 +27,7 @@ namespace S = vorel::Data::Sequence::Internal;
 using Sq = S::Seq<int>;
 using N = S::Node<int>;
 
-template <class T>
-std::vector<T> elems(const S::Seq<T>& s) {
-  return std::vector<T>(s.begin(), s.end());
-}
+using seq_elements::elems;
 
 using seq_counted::Counted;
 

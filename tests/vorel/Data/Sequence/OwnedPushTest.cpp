@@ -17,6 +17,7 @@
 #include "vorel/Data/Sequence.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "CountedElement.hpp"
+#include "SeqElements.hpp"
 
 // Allocations that fail on demand: the countdown is armed by a test and counts the
 // allocations of this thread only.
@@ -41,10 +42,7 @@ namespace S = vorel::Data::Sequence::Internal;
 using Sq = S::Seq<int>;
 using seq_counted::Counted;
 
-template <class T>
-std::vector<T> elems(const S::Seq<T>& s) {
-  return std::vector<T>(s.begin(), s.end());
-}
+using seq_elements::elems;
 template <class T>
 std::vector<T> model(const std::deque<T>& d) {
   return std::vector<T>(d.begin(), d.end());
