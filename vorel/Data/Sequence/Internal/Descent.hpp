@@ -670,12 +670,7 @@ private:
     const Node<T>* n = parent->u.n[0].force().get();
     if (!n->leaf) return false;
     ++sib_[1];
-    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
-      // The leaves of the parent after this one are requested now, a parent ahead.
-      const Node<T>* later = sib_[1]->force().get();
-      if (!later->leaf)
-        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
-    }
+    if (ahead_) prefetchAhead();
     Frame& p = stack_[depth_ - 2];
     p.rec = parent;
     p.slots = static_cast<std::int8_t>(parent->arity);
@@ -715,11 +710,14 @@ private:
       sib_[k - 1] = x->u.n + 1;
       sibEnd_[k - 1] = x->u.n + x->arity;
     }
-    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
-      // The leaves of the parent after this one are requested now, a parent ahead.
-      const Node<T>* later = sib_[1]->force().get();
-      if (!later->leaf)
-        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    if (ahead_) {
+      // The nodes entered above the parent: their later children, and the next node of
+      // their height, are requested now, a subtree ahead.
+      for (int k = l; k >= 2; --k) {
+        for (const NodeItem<T>* q = sib_[k - 1]; q != sibEnd_[k - 1]; ++q) prefetch(*q);
+        if (sib_[k] != sibEnd_[k]) prefetch(*sib_[k]);
+      }
+      prefetchAhead();
     }
     stack_[depth_ - 1].rec = n;
     leafRun(n);
@@ -814,6 +812,17 @@ private:
     return &r->sf[slot - np - 1];
   }
 
+  // On entering a parent of leaves: the leaves of the parent after it, and that parent's
+  // successor itself, are requested now, so a parent's children are on their way a parent
+  // ahead and the parent two ahead is read without a wait.
+  void prefetchAhead() noexcept {
+    const NodeItem<T>* q = sib_[1];
+    if (q == sibEnd_[1] || !q->isReady()) return;
+    const Node<T>* later = q->force().get();
+    if (!later->leaf)
+      for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    if (q + 1 != sibEnd_[1]) prefetch(q[1]);
+  }
   // Asks for a node's memory ahead of its visit (a node spans two cache lines).
   static void prefetch(const NodeItem<T>& x) noexcept {
     if (x.isReady()) {
