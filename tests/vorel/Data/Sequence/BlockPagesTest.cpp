@@ -67,7 +67,7 @@ bool withinPage(const void* p, std::size_t bytes) {
 // The bytes a node of ints takes: its header and its own children.
 std::size_t nodeBytes(const S::Node<int>* x) {
   const std::size_t head = sizeof(S::Node<int>) - sizeof(S::Node<int>::U);
-  const std::size_t child = x->leaf == S::kInnerNode  ? sizeof(S::NodeItem<int>)
+  const std::size_t child = x->leaf == S::kInnerNode   ? sizeof(S::NodeItem<int>)
                             : x->leaf == S::kValueLeaf ? sizeof(int)
                                                        : sizeof(S::Elem<int>);
   return head + static_cast<std::size_t>(x->arity) * child;

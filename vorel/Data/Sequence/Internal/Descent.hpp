@@ -620,8 +620,11 @@ private:
       if (stack_[d].kind != Kind::Node) return;
     }
   }
-  // Writes the slots of the leaf's ancestors reached back into their frames.
+  // Writes the leaf reached and the slots of its ancestors back into their frames (a step to
+  // a sibling leaf leaves its frame's node to the kept siblings: the leaf is the item before
+  // the next sibling).
   void syncSiblings() noexcept {
+    if (sibEnd_[0]) stack_[depth_ - 1].rec = (sib_[0] - 1)->force().get();
     for (int l = 0; l < kSibLevels && sibEnd_[l]; ++l)
       stack_[depth_ - 2 - l].slot = static_cast<std::int8_t>(sibSlot0_[l] + (sib_[l] - sibBase_[l]) - 1);
   }
@@ -650,7 +653,6 @@ private:
       const Node<T>* n = sib_[0]->force().get();
       if (n->leaf) [[likely]] {
         ++sib_[0];
-        stack_[depth_ - 1].rec = n;
         leafRun(n);
         runPos_ = pos_;
         runEndPos_ = pos_ + n->arity;
@@ -901,9 +903,12 @@ private:
       }
       const TreeRec<T, NodeItem<T>>* mr = m.rec();
       const int slots = mr->single ? 2 : mr->pr.size() + 1 + mr->sf.size();
-      // The nodes of both digits are requested as soon as the record is reached.
-      for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
-      for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
+      // The nodes of both digits are requested as soon as the record is reached (a small
+      // sequence stays in the caches).
+      if (ahead_) {
+        for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
+        for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
+      }
       push(mr, Kind::Mid, dir > 0 ? 0 : slots - 1, slots);
     }
   }
