@@ -205,14 +205,17 @@ public:
     noteBlocksTaken();
   }
 
-  // Room for a node of `bytes` bytes aligned to `align` within one page; null for a node too
-  // large for a page (it is then allocated alone). The node counts once `placed()` is called
-  // after its construction succeeded.
-  [[nodiscard]] void* take(std::size_t bytes, std::size_t align) {
-    if (bytes + align + sizeof(NodeBlock) > kPage) return nullptr;
-    if (void* p = carve(bytes, align)) return p;
-    grow(bytes + align + sizeof(NodeBlock));
-    return carve(bytes, align);
+  // Whether a node of `bytes` bytes aligned to `align` fits in a page after a block's header
+  // (a larger node is allocated alone).
+  static constexpr bool fits(std::size_t bytes, std::size_t align) noexcept {
+    return bytes + align + sizeof(NodeBlock) <= kPage;
+  }
+  // Room for a node of `bytes` bytes aligned to `align` (it must fit) within one page. The node
+  // counts once `placed()` is called after its construction succeeded.
+  [[nodiscard, gnu::always_inline]] inline void* take(std::size_t bytes, std::size_t align) {
+    if (void* p = carve(bytes, align)) [[likely]]
+      return p;
+    return takeGrown(bytes, align);
   }
   void placed() noexcept { ++placed_; }
 
@@ -234,30 +237,27 @@ public:
 
 private:
   static std::uintptr_t up(std::uintptr_t a, std::size_t align) noexcept { return (a + align - 1) & ~(align - 1); }
-  // The next room in the current block, past the word at the start of a page and never across
-  // the end of a page (a node and its alignment fit in a page: see take).
-  void* carve(std::size_t bytes, std::size_t align) noexcept {
-    std::uintptr_t at = up(reinterpret_cast<std::uintptr_t>(cur_), align);
-    // Mostly the room is past the page's word and ends in the same page: the word before the
-    // room and the room's last byte then lie in one page.
-    if (((at - sizeof(NodeBlock*)) ^ (at + bytes - 1)) < kPage && at + bytes <= reinterpret_cast<std::uintptr_t>(end_))
-        [[likely]] {
+  // The next room in the current page of the current block (`limit_`: the end of the page or
+  // of the block); null when it does not fit there.
+  [[gnu::always_inline]] inline void* carve(std::size_t bytes, std::size_t align) noexcept {
+    const std::uintptr_t at = up(reinterpret_cast<std::uintptr_t>(cur_), align);
+    if (at + bytes <= reinterpret_cast<std::uintptr_t>(limit_)) [[likely]] {
       cur_ = reinterpret_cast<char*>(at + bytes);
       return reinterpret_cast<void*>(at);
     }
-    return carveSlow(bytes, align);
+    return nullptr;
   }
-  [[gnu::noinline]] void* carveSlow(std::size_t bytes, std::size_t align) noexcept {
-    if (!block_) return nullptr;
-    std::uintptr_t at = up(reinterpret_cast<std::uintptr_t>(cur_), align);
-    const std::uintptr_t page = at & ~(kPage - 1);
-    if (at - page < sizeof(NodeBlock*)) at = up(page + sizeof(NodeBlock*), align);
-    else if (at + bytes > page + kPage)
-      at = up(page + kPage + sizeof(NodeBlock*), align);
-    if (at + bytes > reinterpret_cast<std::uintptr_t>(end_)) return nullptr;
-    char* p = reinterpret_cast<char*>(at);
-    cur_ = p + bytes;
-    return p;
+  // The room in the next page of the block, or else in a new block (a node and its alignment
+  // fit in a page after the block's header: see take).
+  [[gnu::noinline]] void* takeGrown(std::size_t bytes, std::size_t align) {
+    if (block_ && limit_ < end_) {
+      // limit_ is the start of the next page: the room goes past its word.
+      cur_ = limit_ + sizeof(NodeBlock*);
+      limit_ = end_ - limit_ > static_cast<std::ptrdiff_t>(kPage) ? limit_ + kPage : end_;
+      if (void* p = carve(bytes, align)) return p;
+    }
+    grow(bytes + align + sizeof(NodeBlock));
+    return carve(bytes, align);
   }
   void grow(std::size_t need) {
     std::size_t want = hint_ > kMaxBlock ? kMaxBlock : hint_ < kMinBlock ? kMinBlock
@@ -278,6 +278,7 @@ private:
     block_ = startBlock(mem, want, kBias);
     cur_ = static_cast<char*>(mem) + sizeof(NodeBlock);
     end_ = static_cast<char*>(mem) + want;
+    limit_ = static_cast<char*>(mem) + (want < kPage ? want : kPage);
   }
   // Trades the builder's bias for the nodes placed in the current block.
   void close() noexcept {
@@ -332,6 +333,7 @@ private:
 
   NodeBlock* block_ = nullptr;
   char* cur_ = nullptr;
+  char* limit_ = nullptr;  // the end of cur_'s page, or of the block when that comes first
   char* end_ = nullptr;
   std::size_t placed_ = 0;
   std::size_t taken_ = 0;  // the blocks of the largest size taken
@@ -476,7 +478,7 @@ struct Node final : zelbase::RefCounted {
   }
   // A node in an allocation of its own.
   template <class... A>
-  [[nodiscard]] static Node* alone(std::size_t bytes, std::int64_t s, A&&... a) {
+  [[nodiscard, gnu::noinline]] static Node* alone(std::size_t bytes, std::int64_t s, A&&... a) {
     void* mem = detail::nodeMemory(bytes);
     try {
       return ::new (mem) Node(s, std::forward<A>(a)...);
@@ -487,10 +489,11 @@ struct Node final : zelbase::RefCounted {
   }
   // A new node as make does, in the builder's blocks.
   template <class... A>
-  [[nodiscard]] static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
+  [[nodiscard, gnu::always_inline]] inline static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
     const std::size_t bytes = bytesFor(a...);
+    if (!detail::NodeArena::fits(bytes, alignof(Node))) [[unlikely]]
+      return alone(bytes, s, std::forward<A>(a)...);
     void* mem = arena.take(bytes, alignof(Node));
-    if (!mem) return alone(bytes, s, std::forward<A>(a)...);
     Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
     n->ends_[5] |= kInBlock;
     arena.placed();
