@@ -102,10 +102,8 @@ namespace detail {
 
 // The nodes a builder makes together (fromList and the other builders of whole trees) are
 // carved in order from shared blocks instead of one allocation each. A block starts with the
-// number of its nodes still alive. Blocks are aligned to kPage bytes and every kPage bytes of
-// a block start with a word naming the block (the first with the block's own header), and no
-// node crosses such a boundary: a node finds its block from its own address, at a word per
-// page instead of a word per node. Each node keeps its own count for sharing and gives its block one: the block goes
+// number of its nodes still alive; each node in a block is preceded by a word naming its
+// block. Each node keeps its own count for sharing and gives its block one: the block goes
 // back to the system when its last node is destroyed, on whichever thread that happens. A
 // walk over a built tree then reads its leaves in order from a few blocks.
 //
@@ -114,22 +112,9 @@ namespace detail {
 // number placed when it closes the block. Nodes destroyed meanwhile (a builder that throws)
 // take their count off the bias.
 struct NodeBlock {
-  NodeBlock* self;  // the word naming the block at the start of its first page
   std::atomic<std::size_t> live;
   std::size_t bytes;
 };
-inline constexpr std::size_t kPage = 2048;
-// The memory of a block (aligned to kPage), and its release.
-[[nodiscard]] inline void* blockMemory(std::size_t bytes) { return ::operator new (bytes, std::align_val_t{kPage}); }
-inline void freeBlockMemory(void* p) noexcept { ::operator delete (p, std::align_val_t{kPage}); }
-// Starts a block in memory `mem` of `bytes` bytes: its header, and the word naming it at the
-// start of each later page.
-inline NodeBlock* startBlock(void* mem, std::size_t bytes, std::size_t live) noexcept {
-  NodeBlock* b = ::new (mem) NodeBlock{nullptr, {live}, bytes};
-  b->self = b;
-  for (std::size_t at = kPage; at < bytes; at += kPage) std::memcpy(static_cast<char*>(mem) + at, &b, sizeof b);
-  return b;
-}
 
 // Freed blocks of the largest size wait in a list per thread (up to kKeep of them) for the
 // next builder on that thread: a tree built and dropped again and again then reuses memory
@@ -142,19 +127,12 @@ inline NodeBlock* startBlock(void* mem, std::size_t bytes, std::size_t live) noe
 // trees again and again keeps the memory of one such tree instead of faulting most of it in
 // afresh each time. The next builder that takes fewer lowers the bound again and frees what
 // the list holds beyond it.
-//
-// Freed blocks of one page (the blocks of nodes made one at a time, see NearBlocks) wait in a
-// second list of up to kKeepPages for the thread's next such block, so the aligned
-// allocation they need is not paid each time a block fills.
 struct BlockCache {
   static constexpr std::size_t kKeep = 512;
   static constexpr std::size_t kKeepMost = 4096;
-  static constexpr std::size_t kKeepPages = 64;
   void* head;
   std::size_t count;
   std::size_t keep;  // the current bound (0: kKeep)
-  void* pages;
-  std::size_t pageCount;
   bool guarded;
   bool gone;
 
@@ -163,7 +141,7 @@ struct BlockCache {
     while (count > bound) {
       void* next;
       std::memcpy(&next, head, sizeof next);
-      freeBlockMemory(head);
+      ::operator delete(head);
       head = next;
       --count;
     }
@@ -177,13 +155,6 @@ struct BlockCacheGuard {
   ~BlockCacheGuard() {
     BlockCache& c = blockCache();
     c.trim(0);
-    while (c.pages) {
-      void* next;
-      std::memcpy(&next, c.pages, sizeof next);
-      freeBlockMemory(c.pages);
-      c.pages = next;
-    }
-    c.pageCount = 0;
     c.gone = true;
   }
 };
@@ -205,25 +176,19 @@ public:
     noteBlocksTaken();
   }
 
-  // Whether a node of `bytes` bytes aligned to `align` fits in a page after a block's header
-  // (a larger node is allocated alone).
-  static constexpr bool fits(std::size_t bytes, std::size_t align) noexcept {
-    return bytes + align + sizeof(NodeBlock) <= kPage;
-  }
-  // Room for a node of `bytes` bytes aligned to `align` (it must fit) within one page. The node
-  // counts once `placed()` is called after its construction succeeded.
-  [[nodiscard, gnu::always_inline]] inline void* take(std::size_t bytes, std::size_t align) {
-    if (void* p = carve(bytes, align)) [[likely]]
-      return p;
-    return takeGrown(bytes, align);
+  // Room for a node of `bytes` bytes aligned to `align`, the word before it naming its block.
+  // The node counts once `placed()` is called after its construction succeeded.
+  [[nodiscard]] void* take(std::size_t bytes, std::size_t align) {
+    if (void* p = carve(bytes, align)) return p;
+    grow(bytes + align + sizeof(NodeBlock*));
+    return carve(bytes, align);
   }
   void placed() noexcept { ++placed_; }
 
-  // The block a node carved here (or in a NearBlocks block) lies in: the word at the start of
-  // its page.
+  // The block a node carved here lies in.
   static NodeBlock* blockOf(const void* node) noexcept {
     NodeBlock* b;
-    std::memcpy(&b, reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) & ~(kPage - 1)), sizeof b);
+    std::memcpy(&b, static_cast<const char*>(node) - sizeof b, sizeof b);
     return b;
   }
   // Gives back n counts held on block b.
@@ -236,28 +201,14 @@ public:
   static constexpr std::size_t kMaxBlock = 16384;
 
 private:
-  static std::uintptr_t up(std::uintptr_t a, std::size_t align) noexcept { return (a + align - 1) & ~(align - 1); }
-  // The next room in the current page of the current block (`limit_`: the end of the page or
-  // of the block); null when it does not fit there.
-  [[gnu::always_inline]] inline void* carve(std::size_t bytes, std::size_t align) noexcept {
-    const std::uintptr_t at = up(reinterpret_cast<std::uintptr_t>(cur_), align);
-    if (at + bytes <= reinterpret_cast<std::uintptr_t>(limit_)) [[likely]] {
-      cur_ = reinterpret_cast<char*>(at + bytes);
-      return reinterpret_cast<void*>(at);
-    }
-    return nullptr;
-  }
-  // The room in the next page of the block, or else in a new block (a node and its alignment
-  // fit in a page after the block's header: see take).
-  [[gnu::noinline]] void* takeGrown(std::size_t bytes, std::size_t align) {
-    if (block_ && limit_ < end_) {
-      // limit_ is the start of the next page: the room goes past its word.
-      cur_ = limit_ + sizeof(NodeBlock*);
-      limit_ = end_ - limit_ > static_cast<std::ptrdiff_t>(kPage) ? limit_ + kPage : end_;
-      if (void* p = carve(bytes, align)) return p;
-    }
-    grow(bytes + align + sizeof(NodeBlock));
-    return carve(bytes, align);
+  void* carve(std::size_t bytes, std::size_t align) noexcept {
+    if (!block_) return nullptr;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(cur_) + sizeof(NodeBlock*) + align - 1) & ~(align - 1);
+    if (at + bytes > reinterpret_cast<std::uintptr_t>(end_)) return nullptr;
+    char* p = reinterpret_cast<char*>(at);
+    std::memcpy(p - sizeof block_, &block_, sizeof block_);
+    cur_ = p + bytes;
+    return p;
   }
   void grow(std::size_t need) {
     std::size_t want = hint_ > kMaxBlock ? kMaxBlock : hint_ < kMinBlock ? kMinBlock
@@ -271,14 +222,13 @@ private:
       std::memcpy(&c.head, mem, sizeof c.head);
       --c.count;
     } else {
-      mem = blockMemory(want);
+      mem = ::operator new(want);
     }
     close();
     hint_ = hint_ > want ? hint_ - want : 0;
-    block_ = startBlock(mem, want, kBias);
+    block_ = ::new (mem) NodeBlock{{kBias}, want};
     cur_ = static_cast<char*>(mem) + sizeof(NodeBlock);
     end_ = static_cast<char*>(mem) + want;
-    limit_ = static_cast<char*>(mem) + (want < kPage ? want : kPage);
   }
   // Trades the builder's bias for the nodes placed in the current block.
   void close() noexcept {
@@ -300,26 +250,12 @@ private:
     const std::size_t bytes = b->bytes;
     b->~NodeBlock();
     BlockCache& c = blockCache();
-    if (bytes == kPage && c.pageCount < BlockCache::kKeepPages && !c.gone) {
-      if (!c.guarded) {
-        try {
-          guardBlockCache();
-        } catch (...) {
-          freeBlockMemory(b);
-          return;
-        }
-      }
-      std::memcpy(static_cast<void*>(b), &c.pages, sizeof c.pages);
-      c.pages = b;
-      ++c.pageCount;
-      return;
-    }
     if (bytes == kMaxBlock && c.count < (c.keep ? c.keep : BlockCache::kKeep) && !c.gone) {
       if (!c.guarded) {
         try {
           guardBlockCache();
         } catch (...) {
-          freeBlockMemory(b);
+          ::operator delete(static_cast<void*>(b));
           return;
         }
       }
@@ -328,12 +264,11 @@ private:
       ++c.count;
       return;
     }
-    freeBlockMemory(b);
+    ::operator delete(static_cast<void*>(b));
   }
 
   NodeBlock* block_ = nullptr;
   char* cur_ = nullptr;
-  char* limit_ = nullptr;  // the end of cur_'s page, or of the block when that comes first
   char* end_ = nullptr;
   std::size_t placed_ = 0;
   std::size_t taken_ = 0;  // the blocks of the largest size taken
@@ -349,7 +284,7 @@ private:
 // block when the thread ends, and nodes made on that thread later come from the global
 // allocator.
 struct NearBlocks {
-  static constexpr std::size_t kNearBlock = kPage;
+  static constexpr std::size_t kNearBlock = 2048;
   // Larger nodes are allocated alone.
   static constexpr std::size_t kLargest = 256;
   NodeBlock* block;
@@ -360,11 +295,12 @@ struct NearBlocks {
   bool gone;
 
   // Room for a node of `bytes` bytes (at most kLargest, a multiple of a word, the node
-  // aligned to a word); a block is one page, so the node finds it by its address. Null when
-  // the thread has ended or no block can be had.
+  // aligned to a word), the word before it naming its block; null when the thread has ended
+  // or no block can be had.
   [[nodiscard]] void* take(std::size_t bytes) noexcept {
-    if (cur && static_cast<std::size_t>(end - cur) >= bytes) [[likely]] {
-      char* p = cur;
+    if (cur && static_cast<std::size_t>(end - cur) >= bytes + sizeof(NodeBlock*)) [[likely]] {
+      char* p = cur + sizeof(NodeBlock*);
+      std::memcpy(cur, &block, sizeof block);
       cur = p + bytes;
       return p;
     }
@@ -402,20 +338,13 @@ struct NearBlocksGuard {
     guarded = true;
   }
   void* mem;
-  BlockCache& c = blockCache();
-  if (c.pages) {
-    mem = c.pages;
-    std::memcpy(&c.pages, mem, sizeof c.pages);
-    --c.pageCount;
-  } else {
-    try {
-      mem = blockMemory(kNearBlock);
-    } catch (...) {
-      return nullptr;  // the node is then allocated alone (and that allocation raises)
-    }
+  try {
+    mem = ::operator new(kNearBlock);
+  } catch (...) {
+    return nullptr;  // the node is then allocated alone (and that allocation raises)
   }
   close();
-  block = startBlock(mem, kNearBlock, NodeArena::kBias);
+  block = ::new (mem) NodeBlock{{NodeArena::kBias}, kNearBlock};
   cur = static_cast<char*>(mem) + sizeof(NodeBlock);
   end = static_cast<char*>(mem) + kNearBlock;
   (void)bytes;
@@ -474,11 +403,6 @@ struct Node final : zelbase::RefCounted {
         return n;
       }
     }
-    return alone(bytes, s, std::forward<A>(a)...);
-  }
-  // A node in an allocation of its own.
-  template <class... A>
-  [[nodiscard, gnu::noinline]] static Node* alone(std::size_t bytes, std::int64_t s, A&&... a) {
     void* mem = detail::nodeMemory(bytes);
     try {
       return ::new (mem) Node(s, std::forward<A>(a)...);
@@ -489,11 +413,8 @@ struct Node final : zelbase::RefCounted {
   }
   // A new node as make does, in the builder's blocks.
   template <class... A>
-  [[nodiscard, gnu::always_inline]] inline static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
-    const std::size_t bytes = bytesFor(a...);
-    if (!detail::NodeArena::fits(bytes, alignof(Node))) [[unlikely]]
-      return alone(bytes, s, std::forward<A>(a)...);
-    void* mem = arena.take(bytes, alignof(Node));
+  [[nodiscard]] static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
+    void* mem = arena.take(bytesFor(a...), alignof(Node));
     Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
     n->ends_[5] |= kInBlock;
     arena.placed();
