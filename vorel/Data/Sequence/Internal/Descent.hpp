@@ -620,8 +620,11 @@ private:
       if (stack_[d].kind != Kind::Node) return;
     }
   }
-  // Writes the slots of the leaf's ancestors reached back into their frames.
+  // Writes the leaf reached and the slots of its ancestors back into their frames (a step to
+  // a sibling leaf leaves its frame's node to the kept siblings: the leaf is the item before
+  // the next sibling).
   void syncSiblings() noexcept {
+    if (sibEnd_[0]) stack_[depth_ - 1].rec = (sib_[0] - 1)->force().get();
     for (int l = 0; l < kSibLevels && sibEnd_[l]; ++l)
       stack_[depth_ - 2 - l].slot = static_cast<std::int8_t>(sibSlot0_[l] + (sib_[l] - sibBase_[l]) - 1);
   }
@@ -650,7 +653,6 @@ private:
       const Node<T>* n = sib_[0]->force().get();
       if (n->leaf) [[likely]] {
         ++sib_[0];
-        stack_[depth_ - 1].rec = n;
         leafRun(n);
         runPos_ = pos_;
         runEndPos_ = pos_ + n->arity;
@@ -670,12 +672,7 @@ private:
     const Node<T>* n = parent->u.n[0].force().get();
     if (!n->leaf) return false;
     ++sib_[1];
-    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
-      // The leaves of the parent after this one are requested now, a parent ahead.
-      const Node<T>* later = sib_[1]->force().get();
-      if (!later->leaf)
-        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
-    }
+    if (ahead_) prefetchAhead();
     Frame& p = stack_[depth_ - 2];
     p.rec = parent;
     p.slots = static_cast<std::int8_t>(parent->arity);
@@ -715,11 +712,14 @@ private:
       sib_[k - 1] = x->u.n + 1;
       sibEnd_[k - 1] = x->u.n + x->arity;
     }
-    if (ahead_ && sib_[1] != sibEnd_[1] && sib_[1]->isReady()) {
-      // The leaves of the parent after this one are requested now, a parent ahead.
-      const Node<T>* later = sib_[1]->force().get();
-      if (!later->leaf)
-        for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    if (ahead_) {
+      // The nodes entered above the parent: their later children, and the next node of
+      // their height, are requested now, a subtree ahead.
+      for (int k = l; k >= 2; --k) {
+        for (const NodeItem<T>* q = sib_[k - 1]; q != sibEnd_[k - 1]; ++q) prefetch(*q);
+        if (sib_[k] != sibEnd_[k]) prefetch(*sib_[k]);
+      }
+      prefetchAhead();
     }
     stack_[depth_ - 1].rec = n;
     leafRun(n);
@@ -814,6 +814,17 @@ private:
     return &r->sf[slot - np - 1];
   }
 
+  // On entering a parent of leaves: the leaves of the parent after it, and that parent's
+  // successor itself, are requested now, so a parent's children are on their way a parent
+  // ahead and the parent two ahead is read without a wait.
+  void prefetchAhead() noexcept {
+    const NodeItem<T>* q = sib_[1];
+    if (q == sibEnd_[1] || !q->isReady()) return;
+    const Node<T>* later = q->force().get();
+    if (!later->leaf)
+      for (int i = 0; i < later->arity; ++i) prefetch(later->u.n[i]);
+    if (q + 1 != sibEnd_[1]) prefetch(q[1]);
+  }
   // Asks for a node's memory ahead of its visit (a node spans two cache lines).
   static void prefetch(const NodeItem<T>& x) noexcept {
     if (x.isReady()) {
@@ -892,9 +903,12 @@ private:
       }
       const TreeRec<T, NodeItem<T>>* mr = m.rec();
       const int slots = mr->single ? 2 : mr->pr.size() + 1 + mr->sf.size();
-      // The nodes of both digits are requested as soon as the record is reached.
-      for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
-      for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
+      // The nodes of both digits are requested as soon as the record is reached (a small
+      // sequence stays in the caches).
+      if (ahead_) {
+        for (int i = 0; i < mr->pr.size(); ++i) prefetch(mr->pr[i]);
+        for (int i = 0; i < mr->sf.size(); ++i) prefetch(mr->sf[i]);
+      }
       push(mr, Kind::Mid, dir > 0 ? 0 : slots - 1, slots);
     }
   }
