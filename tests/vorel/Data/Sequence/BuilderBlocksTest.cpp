@@ -21,25 +21,8 @@
 #include "vorel/Data/Sequence/Internal.hpp"
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "CountedElement.hpp"
+#include "FailingAllocation.hpp"
 #include "SeqElements.hpp"
-
-// Allocations that fail on demand: the countdown is armed by a test and counts the
-// allocations of this thread only.
-namespace {
-thread_local long failAfter = -1;
-}  // namespace
-
-// The replacements below pair malloc with free, which the compiler cannot see across them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t n) {
-  if (failAfter >= 0 && failAfter-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
