@@ -19,8 +19,10 @@
 #define VOREL_DATA_SEQUENCE_INTERNAL_DESCENT_HPP
 
 #include <atomic>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <type_traits>
@@ -184,6 +186,38 @@ template <class T, class Item>
     return chooseChildBySizes<T>(n, i, before);
   }
 }
+// The word holding a node's arity, leaf kind and kept child ends (the bytes from `arity`
+// to the children), read in one load.
+template <class T>
+[[gnu::always_inline]] inline std::uint64_t nodeHead(const Node<T>& n) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t w;
+    std::memcpy(&w, &n.arity, sizeof w);
+    return w;
+  } else {
+    return n.arity | std::uint64_t{n.leaf} << 8 | n.packedEnds() << 16;
+  }
+}
+// The child of a node holding offset o, chosen from the child ends kept in the node, with o
+// reduced to the offset inside it; null (o unchanged) when the node keeps no ends: a leaf, or
+// an inner node built from children in cells. One load and no branch on the position (a
+// random position makes every such branch as likely taken as not); a Node2 (its arity's low
+// bit clear) never passes its second end, so whatever the offset the child exists.
+template <class T>
+[[gnu::always_inline]] inline const NodeItem<T>* chooseKeptChild(const Node<T>& n, std::int64_t& o) noexcept {
+  const std::uint64_t w = nodeHead<T>(n);
+  const std::uint64_t e0 = (w >> 16) & 0xFFFFFF;
+  if (e0 == 0) [[unlikely]]
+    return nullptr;
+  const std::uint64_t e1 = (w >> 40) & 0x7FFFFF;
+  const std::uint64_t u = static_cast<std::uint64_t>(o);
+  const bool past0 = __builtin_expect_with_probability(u >= e0, 1, 0.5);
+  const bool past1 = __builtin_expect_with_probability((u >= e1) & static_cast<bool>(w & 1), 1, 0.5);
+  const std::uint64_t b = past0 ? e0 : 0;
+  o = static_cast<std::int64_t>(u - (past1 ? e1 : b));
+  return n.u.n + (std::size_t{past0} + std::size_t{past1});
+}
+
 // The child of an inner node holding offset o, and the offset left inside it.
 template <class T>
 [[gnu::always_inline]] inline int chooseChild(const Node<T>* n, std::int64_t& o) {
@@ -242,7 +276,7 @@ inline void keepSkip(const NodeRec<T>* from, const NodeRec<T>* to, std::int64_t 
 // remembered, with the offsets where they start). `depth` is increased by the levels gone
 // down: a node of a record `depth` middles below the top has that height (1: a leaf).
 template <class T>
-[[gnu::always_inline]] inline const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o, int& depth) {
+[[gnu::noinline]] const Node<T>* nodeAtRec(const NodeRec<T>* m, std::int64_t& o, int& depth) {
   const NodeRec<T>* const first = m;
   const int firstDepth = depth;
   const NodeRec<T>* ring[kSpineSkip];
@@ -313,6 +347,73 @@ template <class T>
   return found;
 }
 
+// nodeAtRec when everything it needs is kept already (the common case once a few descents
+// have passed): the same choices and jumps, reading only what the records keep, writing
+// nothing and forcing nothing, and keeping no list of the records passed. Null when a record
+// lacks what it needs (a middle not yet kept, digit sizes unknown, a Single's node in a cell,
+// a suffix whose middle is still deferred) or when nodeAtRec would keep a skip on this path:
+// the caller then takes nodeAtRec from the start, which does the same reads first. On success
+// o and depth are as nodeAtRec leaves them.
+template <class T>
+[[gnu::always_inline]] inline const Node<T>* nodeAtKept(const NodeRec<T>* const first, std::int64_t& o, int& depth) {
+  const NodeRec<T>* m = first;
+  std::int64_t left = o;
+  int d = depth;
+  int run = 0;  // records passed one level at a time since the last jump
+  bool jumped = false;
+  const Node<T>* found;
+  for (;;) {
+    if (const NodeRec<T>* k = m->spine.skip.load(std::memory_order_acquire)) {
+      const std::int64_t inK = wrapSub(left, m->spine.skipOff.load(std::memory_order_relaxed));
+      if (static_cast<std::uint64_t>(inK) < static_cast<std::uint64_t>(k->size)) {
+        left = inK;
+        d += m->skipLevels.load(std::memory_order_relaxed);
+        m = k;
+        run = 0;
+        jumped = true;
+        continue;
+      }
+    }
+    if (m->single) {
+      const NodeItem<T>& x = m->pr[0];
+      if (!x.isReady()) [[unlikely]]
+        return nullptr;
+      found = x.force().get();
+      break;
+    }
+    const std::int64_t spr = m->digitSizes.pr.load(std::memory_order_relaxed);
+    const std::int64_t ssf = m->digitSizes.sf.load(std::memory_order_relaxed);
+    if ((spr | ssf) < 0) [[unlikely]]
+      return nullptr;
+    const std::int64_t inMid = wrapSub(left, spr);
+    if (static_cast<std::uint64_t>(inMid) < static_cast<std::uint64_t>(wrapSub(wrapSub(m->size, ssf), spr))) {
+      const NodeRec<T>* mm = m->spine.mid.load(std::memory_order_acquire);
+      if (!mm) [[unlikely]]
+        return nullptr;
+      left = inMid;
+      m = mm;
+      ++d;
+      // nodeAtRec keeps a skip in the record kSpineSkip levels up, unless that is the first.
+      if (++run >= kSpineSkip && !m->single && (jumped || run != kSpineSkip)) [[unlikely]]
+        return nullptr;
+      continue;
+    }
+    const bool suffix = left >= spr;
+    if (suffix && !m->spine.mid.load(std::memory_order_relaxed) && !m->mid.isEvaluated()) [[unlikely]]
+      return nullptr;  // the middle is forced on the way to the suffix
+    const NodeItem<T>* xs = suffix ? m->sf.data() : m->pr.data();
+    const int k = suffix ? m->nsf : m->npr;
+    found = pickNode<T>(xs, k, suffix ? wrapSub(left, wrapSub(m->size, ssf)) : left, left);
+    break;
+  }
+  // The first record keeps the end of its chain once a descent has found it there.
+  if (m != first && !first->spine.skip.load(std::memory_order_relaxed) && lastDeepOfSpine<T>(m)) [[unlikely]]
+    return nullptr;
+  o = left;
+  depth = d;
+  return found;
+}
+
 // Where an element sits: a cell (of a digit or a leaf of cells), or a value of a leaf of
 // values.
 template <class T>
@@ -336,9 +437,38 @@ struct SlotAddr {
   }
 };
 
+// A node reached by a descent, the offset left inside it and its height.
+template <class T>
+struct NodeAt {
+  const Node<T>* node;
+  std::int64_t offset;
+  int depth;
+};
+// nodeAtRec, out of line: the descent when a record lacks what nodeAtKept reads.
+template <class T>
+[[gnu::noinline]] NodeAt<T> nodeAtFilling(const NodeRec<T>* m, std::int64_t o) {
+  int depth = 1;
+  const Node<T>* n = nodeAtRec<T>(m, o, depth);
+  return {n, o, depth};
+}
+// The rest of a descent below n without kept ends (a node built from children in cells, or
+// a hand-built tree whose leaves lie at another depth): every child's size is read.
+template <class T>
+[[gnu::noinline]] NodeAt<T> leafByChildSizes(const Node<T>* n, std::int64_t o) {
+  while (!n->leaf) {
+    const int j = chooseChild<T>(n, o);
+    n = n->u.n[j].force().get();
+  }
+  return {n, o, 1};
+}
+
 // The element slot at position i of a non-empty element-level record (0 <= i < size): one
 // loop down the middles, then one down the nodes. The middles and nodes on the path are
-// forced, as by lookupTree.
+// forced, as by lookupTree. On a large sequence every node below the top few is a cache
+// miss, and independent indexes overlap only as far as the processor's window reaches from
+// one to the next, so the common path is kept short: what the records keep is read without
+// writing or forcing anything (nodeAtKept), one word per node gives the child, and every
+// other case is out of line.
 template <class T>
 SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
   if (r->single) return {&r->pr[0], nullptr};
@@ -349,26 +479,34 @@ SlotAddr<T> slotAtRec(const TreeRec<T, Elem<T>>* r, std::int64_t i) {
     if (!r->mid.isReady()) r->mid.force();  // forced on the way to the suffix too
     return {&r->sf[i - spm], nullptr};
   }
+  const NodeRec<T>* const m = middleRec<T, Elem<T>>(r);
   std::int64_t o = i - np;
   int depth = 1;
-  const Node<T>* n = nodeAtRec<T>(middleRec<T, Elem<T>>(r), o, depth);
+  const Node<T>* n = nodeAtKept<T>(m, o, depth);
+  if (!n) [[unlikely]] {
+    const NodeAt<T> a = nodeAtFilling<T>(m, i - np);
+    n = a.node;
+    o = a.offset;
+    depth = a.depth;
+  }
   // The node's height is known from the spine, so the loop's end depends on no node read:
-  // on large sequences every node is a cache miss, and a branch waiting for one would stop
-  // the processor from starting on the next descent. A node that is a leaf earlier (only a
-  // hand-built tree) ends the loop all the same, and one that is not ends it in the second.
-  for (; depth > 1; --depth) {
-    if (n->leaf) [[unlikely]]
+  // a branch waiting for a cache miss would stop the processor from starting on the next
+  // descent. A node keeping no ends (a leaf earlier than that, only in a hand-built tree, or
+  // a node built from children in cells) ends the loop, and the rest is read child by child.
+  for (int h = depth - 1; h > 0; --h) {
+    const NodeItem<T>* x = chooseKeptChild<T>(*n, o);
+    if (!x) [[unlikely]]
       break;
-    const int j = chooseChild<T>(n, o);
-    n = n->u.n[j].force().get();
+    n = x->force().get();
     // A node may span two cache lines, and its children's ends and the chosen child sit on
     // either: both are requested at once rather than one after the other.
     __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
   }
-  while (!n->leaf) [[unlikely]] {
-      const int j = chooseChild<T>(n, o);
-      n = n->u.n[j].force().get();
-    }
+  if (!n->leaf) [[unlikely]] {
+    const NodeAt<T> a = leafByChildSizes<T>(n, o);
+    n = a.node;
+    o = a.offset;
+  }
   const std::int64_t last = n->arity - 1;
   const std::int64_t jj = __builtin_expect_with_probability(o <= 0, 1, 0.5) ? 0 : o;
   const int j = static_cast<int>(__builtin_expect_with_probability(jj >= last, 1, 0.5) ? last : jj);
