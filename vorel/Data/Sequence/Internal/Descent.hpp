@@ -398,9 +398,11 @@ template <class T>
         return nullptr;
       continue;
     }
+    // The middle is forced on the way to the suffix (the test on the position comes last: it
+    // is as likely true as not, the others are not).
     const bool suffix = left >= spr;
-    if (suffix && !m->spine.mid.load(std::memory_order_relaxed) && !m->mid.isEvaluated()) [[unlikely]]
-      return nullptr;  // the middle is forced on the way to the suffix
+    if (!m->spine.mid.load(std::memory_order_relaxed) && !m->mid.isEvaluated() && suffix) [[unlikely]]
+      return nullptr;
     const NodeItem<T>* xs = suffix ? m->sf.data() : m->pr.data();
     const int k = suffix ? m->nsf : m->npr;
     found = pickNode<T>(xs, k, suffix ? wrapSub(left, wrapSub(m->size, ssf)) : left, left);
