@@ -71,7 +71,18 @@ TEST(SequenceKeptIndex, NodeHeadWordHoldsArityLeafAndEnds) {
 // a child in a cell) gives none and leaves the offset alone.
 TEST(SequenceKeptIndex, KeptChildMatchesRunningSums) {
   const std::vector<std::vector<std::int64_t>> rows = {
-      {1, 1}, {1, 2}, {2, 1}, {5, 9}, {1, 1, 1}, {2, 3, 2}, {3, 3, 3}, {5, 1, 7}, {1, 9, 1}, {7, 7, 1}, {(1 << 23) - 2, 1, 1}, {1, (1 << 23) - 2, 5},
+      {1, 1},
+      {1, 2},
+      {2, 1},
+      {5, 9},
+      {1, 1, 1},
+      {2, 3, 2},
+      {3, 3, 3},
+      {5, 1, 7},
+      {1, 9, 1},
+      {7, 7, 1},
+      {(1 << 23) - 2, 1, 1},
+      {1, (1 << 23) - 2, 5},
   };
   for (const auto& sizes : rows) {
     const KiRef n = kiInner(sizes);
