@@ -286,6 +286,31 @@ TEST(SequenceKeptIndex, LargeSequencesAndTheirEarlierVersions) {
   }
 }
 
+// A record's deferred middle is forced on the way to its suffix, as before its sizes were
+// kept, and not on the way to its prefix: the digit sizes are kept by the first reads, so the
+// later ones take the short path, which leaves the forcing to the filling descent.
+TEST(SequenceKeptIndex, AnIndexIntoASuffixForcesTheDeferredMiddleBeforeIt) {
+  int met = 0;
+  for (int n = 20; n < 600; ++n) {
+    KiSeq t;
+    for (int i = 0; i < n; ++i) t = S::snoc(t, i);
+    const S::NodeTree<int>& m = t.tree().middle().force();
+    if (!m.isDeep() || m.middle().isEvaluated()) continue;
+    ++met;
+    const std::int64_t start = t.tree().prefix().size();
+    const std::int64_t spr = S::digitSize<int, KiNI>(m.prefix());
+    const std::int64_t ssf = S::digitSize<int, KiNI>(m.suffix());
+    const std::int64_t end = start + m.cachedSize();
+    for (int round = 0; round < 2; ++round)
+      for (std::int64_t i = start; i < start + spr; ++i) ASSERT_EQ(S::index(t, i), i) << n;
+    EXPECT_FALSE(m.middle().isEvaluated()) << n;
+    ASSERT_EQ(S::index(t, end - ssf), end - ssf) << n;
+    EXPECT_TRUE(m.middle().isEvaluated()) << n;
+    for (std::int64_t i = 0; i < n; ++i) ASSERT_EQ(S::index(t, i), i) << n;
+  }
+  EXPECT_GT(met, 0);
+}
+
 // Trees whose nodes sit at other heights than the spine gives (only a hand-built tree does
 // that): a middle holding a node three levels tall where leaves belong, and one holding
 // leaves where nodes of height two belong. Every position reads what the walk reads.
