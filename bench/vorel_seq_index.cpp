@@ -5,7 +5,8 @@
 //
 // BM_IndexVsLookup alternates blocks of indexes and of lookups (which comes first flips
 // from block to block) and reports the median time of each and the median of the per-pair
-// ratios, so that a change of load on a shared machine touches both sides alike.
+// ratios, so that a change of load on a shared machine touches both sides alike;
+// BM_IndexVsLookupChained does the same with each position depending on the previous result.
 
 #include <benchmark/benchmark.h>
 
@@ -64,8 +65,11 @@ void BM_MapLookup(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(MI::lookup(ps[k++ & (kDraws - 1)], m));
 }
 
-// Blocks of kBlock operations, alternating; the counters are nanoseconds per operation.
-void BM_IndexVsLookup(benchmark::State& st) {
+// Blocks of kBlock operations, alternating; the counters are nanoseconds per operation. With
+// `chained`, each position depends on the previous result (the element at position p is p),
+// so an operation cannot start before the one before it ends: the latency of one descent,
+// where the plain form lets the processor overlap consecutive ones.
+void indexVsLookup(benchmark::State& st, bool chained) {
   constexpr std::size_t kBlock = 4096;
   const Sq s = bySnoc(st.range(0));
   const M m = byInserts(st.range(0));
@@ -74,14 +78,30 @@ void BM_IndexVsLookup(benchmark::State& st) {
   std::size_t k = 0;
   bool seqFirst = true;
   using Clock = std::chrono::steady_clock;
+  const auto n = static_cast<int>(st.range(0));
   auto seqBlock = [&](std::size_t from) {
     const auto t0 = Clock::now();
-    for (std::size_t j = 0; j < kBlock; ++j) benchmark::DoNotOptimize(S::index(s, ps[(from + j) & (kDraws - 1)]));
+    if (chained) {
+      int x = 0;
+      for (std::size_t j = 0; j < kBlock; ++j) x = S::index(s, (ps[(from + j) & (kDraws - 1)] + x) % n);
+      benchmark::DoNotOptimize(x);
+    } else {
+      for (std::size_t j = 0; j < kBlock; ++j) benchmark::DoNotOptimize(S::index(s, ps[(from + j) & (kDraws - 1)]));
+    }
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBlock;
   };
   auto mapBlock = [&](std::size_t from) {
     const auto t0 = Clock::now();
-    for (std::size_t j = 0; j < kBlock; ++j) benchmark::DoNotOptimize(MI::lookup(ps[(from + j) & (kDraws - 1)], m));
+    if (chained) {
+      int x = 0;
+      for (std::size_t j = 0; j < kBlock; ++j) {
+        const auto f = MI::lookup((ps[(from + j) & (kDraws - 1)] + x) % n, m);
+        x = f ? f->force() : 0;
+      }
+      benchmark::DoNotOptimize(x);
+    } else {
+      for (std::size_t j = 0; j < kBlock; ++j) benchmark::DoNotOptimize(MI::lookup(ps[(from + j) & (kDraws - 1)], m));
+    }
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBlock;
   };
   for (auto _ : st) {
@@ -109,11 +129,15 @@ void BM_IndexVsLookup(benchmark::State& st) {
   st.counters["ratio"] = median(ratios);
 }
 
+void BM_IndexVsLookup(benchmark::State& st) { indexVsLookup(st, false); }
+void BM_IndexVsLookupChained(benchmark::State& st) { indexVsLookup(st, true); }
+
 }  // namespace
 
 BENCHMARK(BM_SeqIndex)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_SeqIndexFromList)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_MapLookup)->Apply(bench::pinnedSizes);
 BENCHMARK(BM_IndexVsLookup)->Apply(bench::pinnedSizes)->Iterations(400);
+BENCHMARK(BM_IndexVsLookupChained)->Apply(bench::pinnedSizes)->Iterations(400);
 
 BENCHMARK_MAIN();
