@@ -5,11 +5,11 @@
 //
 // Representation: a node is a TipNode (key, value cell) or a BinNode (prefix and mask in
 // one tag word, two children); the tag tells the variants apart (0 in a Tip), so a
-// descent reads one word per level. The iterator keeps the path from the root in place of
-// parent pointers.
+// descent reads one word per level. The iterator keeps a stack of the subtrees still to
+// visit in place of parent pointers.
 // Recursion: walks go down the height of the trie only, which the key width bounds (at
 // most 64 inner levels), never along the number of entries; the
-// iterator's path holds at most 65 nodes.
+// iterator's stack holds at most 65 nodes.
 
 #include <array>
 #include <compare>
