@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,43 @@ TEST(IntSetSharing, InPlaceUpdatesOfCopies) {
   for (auto& th : threads) th.join();
   for (std::int64_t s : sizes) EXPECT_EQ(s, I::size(shared));
   EXPECT_EQ(I::toAscList(shared), before);
+}
+
+// Threads walk one set with iterators of their own, both ways and back and forth (each
+// change of direction reads the shared Bins again from the root), after the set object the
+// iterators came from is gone.
+TEST(IntSetSharing, IteratorsWalkOneSet) {
+  I::IntSet built;
+  for (std::int64_t k = 0; k < 3000; ++k) built = I::insert((k * 7919) % 3001 * 4099 - 6000000, built);
+  const I::IntSet shared = built;
+  const std::vector<std::int64_t> want = I::toAscList(shared);
+  std::vector<int> ok(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      auto copy = std::make_unique<I::IntSet>(shared);
+      auto it = copy->begin();
+      const auto end = copy->end();
+      copy.reset();
+      bool good = true;
+      std::size_t at = 0;
+      for (; it != end; ++it, ++at) good = good && *it == want[at];
+      good = good && at == want.size();
+      // Two steps back, one forward, down to the start.
+      for (std::size_t i = 0; i < static_cast<std::size_t>(t) + 1; ++i) --it;
+      at = want.size() - static_cast<std::size_t>(t) - 1;
+      while (at >= 2) {
+        --it;
+        --it;
+        ++it;
+        --at;
+        good = good && *it == want[at];
+      }
+      ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int v : ok) EXPECT_EQ(v, 1);
 }
 
 }  // namespace

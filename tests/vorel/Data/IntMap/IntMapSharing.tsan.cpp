@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,43 @@ TEST(IntMapSharing, InPlaceUpdatesOfCopies) {
   EXPECT_EQ(I::toAscList(shared).size(), before.size());
   EXPECT_EQ(I::keys(shared), I::keys(I::fromList(before)));
   EXPECT_EQ(I::findWithDefault(0, 7, shared), 7);
+}
+
+// Threads walk one map with iterators of their own, both ways and back and forth (each
+// change of direction reads the shared nodes again from the root), after the map object the
+// iterators came from is gone; the values are forced by the first thread to read them.
+TEST(IntMapSharing, IteratorsWalkOneMap) {
+  I::IntMap<std::int64_t> built;
+  for (std::int64_t k = 0; k < 3000; ++k) built = S::insert((k * 7919) % 3001 * 4099 - 6000000, k, built);
+  const I::IntMap<std::int64_t> shared = I::map([](std::int64_t x) { return x + 1; }, built);
+  std::vector<std::pair<std::int64_t, std::int64_t>> want;
+  for (const auto& [k, v] : I::toAscList(built)) want.emplace_back(k, v.force() + 1);
+  std::vector<int> ok(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      auto copy = std::make_unique<I::IntMap<std::int64_t>>(shared);
+      auto it = copy->begin();
+      const auto end = copy->end();
+      copy.reset();
+      bool good = true;
+      std::size_t at = 0;
+      for (; it != end; ++it, ++at) good = good && it->first == want[at].first && it->second == want[at].second;
+      good = good && at == want.size();
+      for (std::size_t i = 0; i < static_cast<std::size_t>(t) + 1; ++i) --it;
+      at = want.size() - static_cast<std::size_t>(t) - 1;
+      while (at >= 2) {
+        --it;
+        --it;
+        ++it;
+        --at;
+        good = good && it->first == want[at].first && it->second == want[at].second;
+      }
+      ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int v : ok) EXPECT_EQ(v, 1);
 }
 
 }  // namespace

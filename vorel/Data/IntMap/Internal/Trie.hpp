@@ -5,11 +5,11 @@
 //
 // Representation: a node is a TipNode (key, value cell) or a BinNode (prefix and mask in
 // one tag word, two children); the tag tells the variants apart (0 in a Tip), so a
-// descent reads one word per level. The iterator keeps the path from the root in place of
-// parent pointers.
+// descent reads one word per level. The iterator keeps a stack of the subtrees still to
+// visit in place of parent pointers.
 // Recursion: walks go down the height of the trie only, which the key width bounds (at
 // most 64 inner levels), never along the number of entries; the
-// iterator's path holds at most 65 nodes.
+// iterator's stack holds at most 65 nodes.
 
 #include <array>
 #include <compare>
@@ -538,8 +538,11 @@ inline constexpr Distinctness Nondistinct = Distinctness::Nondistinct;
 
 namespace detail {
 
-// The path from the root to the current leaf; a finished iterator has an empty path but
-// keeps the root, so it can step back.
+// The current leaf and a stack of the subtrees still to visit in the direction of the last
+// step (the children passed by on the way down, the nearest on top), so a step takes the
+// top subtree and goes down its first side. The first step in the other direction rebuilds
+// the stack by a descent to the current key, as a lookup finds it. A finished iterator has
+// no leaf but keeps the root, so it can step back.
 template <class V>
 class Iterator {
 public:
@@ -562,42 +565,33 @@ public:
 
   Iterator() noexcept = default;
   Iterator(NodePtr<V> root, bool atEnd) : root_(root), rootSwaps_(negRoot(root)) {
-    if (root && !atEnd) descend(root, true);
+    if (root && !atEnd) enter<true>();
+  }
+  // Copies take the used part of the stack only (a reverse iterator copies its base at
+  // every read).
+  Iterator(const Iterator& o) noexcept { copyFrom(o); }
+  Iterator& operator=(const Iterator& o) noexcept {
+    if (this != &o) copyFrom(o);
+    return *this;
   }
 
-  reference operator*() const { return {intFromNat(leaf()->key()), leaf()->value().force()}; }
+  reference operator*() const { return {intFromNat(leaf_.tip()->key), leaf_.tip()->value.force()}; }
   // The entry under the iterator (its value forced), for it->first and it->second.
   pointer operator->() const { return pointer(**this); }
   // The current leaf's key and stored cell.
-  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf()->key()); }
-  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf()->value(); }
+  [[nodiscard]] Key key() const noexcept { return intFromNat(leaf_.tip()->key); }
+  [[nodiscard]] const zelbase::Lazy<V>& cell() const noexcept { return leaf_.tip()->value; }
 
   Iterator& operator++() {
-    while (depth_ > 1) {
-      NodePtr<V> child = path_[static_cast<std::size_t>(--depth_)];
-      NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
-      if (child == first(parent)) {
-        descend(second(parent), true);
-        return *this;
-      }
-    }
-    depth_ = 0;
+    step<true>();
     return *this;
   }
   Iterator& operator--() {
-    if (depth_ == 0) {
-      if (root_) descend(root_, false);
+    if (!leaf_) {
+      if (root_) enter<false>();
       return *this;
     }
-    while (depth_ > 1) {
-      NodePtr<V> child = path_[static_cast<std::size_t>(--depth_)];
-      NodePtr<V> parent = path_[static_cast<std::size_t>(depth_ - 1)];
-      if (child == second(parent)) {
-        descend(first(parent), false);
-        return *this;
-      }
-    }
-    depth_ = 0;
+    step<false>();
     return *this;
   }
   Iterator operator++(int) {
@@ -610,44 +604,100 @@ public:
     --*this;
     return old;
   }
-  friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
-    if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
-    return a.leaf() == b.leaf();
-  }
+  friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.leaf_ == b.leaf_; }
 
 private:
-  NodePtr<V> leaf() const noexcept { return path_[static_cast<std::size_t>(depth_ - 1)]; }
-  // The child visited first / second in signed order: only the root can swap them.
-  NodePtr<V> first(NodePtr<V> n) const noexcept {
-    return (rootSwaps_ && n == root_) ? n->right().node() : n->left().node();
+  static constexpr int kStack = 66;
+
+  void copyFrom(const Iterator& o) noexcept {
+    root_ = o.root_;
+    leaf_ = o.leaf_;
+    rootSwaps_ = o.rootSwaps_;
+    forwards_ = o.forwards_;
+    top_ = o.top_;
+    for (int i = 0; i < top_; ++i) pending_[static_cast<std::size_t>(i)] = o.pending_[static_cast<std::size_t>(i)];
   }
-  NodePtr<V> second(NodePtr<V> n) const noexcept {
-    return (rootSwaps_ && n == root_) ? n->left().node() : n->right().node();
-  }
+  // Keeps n for later. A trie built by the map's operations is at most 65 nodes deep; one
+  // put together through the raw constructors is checked instead of overrunning the stack.
+  // The node is asked for now: on a map built by insertion it lies anywhere, so its fetch
+  // overlaps the walk of the side taken.
   void push(NodePtr<V> n) {
-    // A trie built by the map's operations is at most 65 nodes deep; one put together
-    // through the raw constructors is checked instead of overrunning the path.
-    if (static_cast<std::size_t>(depth_) == path_.size()) zelbase::raise("IntMap: trie deeper than 64 levels");
-    path_[static_cast<std::size_t>(depth_++)] = n;
+    if (top_ == kStack) [[unlikely]]
+      zelbase::raise("IntMap: trie deeper than 64 levels");
+    pending_[static_cast<std::size_t>(top_++)] = n.word();
+    __builtin_prefetch(n.get());
   }
-  // Down to the first (last) leaf under n. The child passed by at each Bin is asked for on
-  // the way down: it is walked once the side taken is done, and on a map built by insertion
-  // its node lies anywhere, so its fetch overlaps that walk.
-  void descend(NodePtr<V> n, bool toFirst) {
-    for (;;) {
-      push(n);
-      if (n->isTip()) return;
-      const NodePtr<V> a = first(n);
-      const NodePtr<V> b = second(n);
-      __builtin_prefetch(toFirst ? b.get() : a.get());
-      n = toFirst ? a : b;
+  // Down from n to its first (forwards) or last leaf, which becomes the current one; the
+  // other side of every Bin passed is kept for later. Only the root swaps its children, and
+  // the root is never entered through here.
+  template <bool Forwards>
+  void descend(NodePtr<V> n) {
+    while (!n.isTip()) {
+      const BinNode<V>* b = n.bin();
+      push(b->kids[Forwards ? 1 : 0].node());
+      n = b->kids[Forwards ? 0 : 1].node();
     }
+    leaf_ = n;
+  }
+  // The root's child visited first in the direction (true: the right one).
+  template <bool Forwards>
+  [[nodiscard]] bool rootFirstSide() const noexcept {
+    return rootSwaps_ == Forwards;
+  }
+  // To the next (previous) leaf; finished when there is none.
+  template <bool Forwards>
+  void step() {
+    if (!leaf_) return;
+    if (forwards_ != Forwards) [[unlikely]]
+      restack<Forwards>();
+    if (top_ == 0) {
+      leaf_ = nullptr;
+      return;
+    }
+    descend<Forwards>(NodePtr<V>(pending_[static_cast<std::size_t>(--top_)]));
+  }
+  // The stack of the subtrees after (before, backwards) the current leaf: down from the root
+  // along its key, keeping each other side that comes later in the direction.
+  template <bool Forwards>
+  void restack() {
+    forwards_ = Forwards;
+    top_ = 0;
+    if (root_.isTip()) return;
+    const std::uint64_t k = leaf_.tip()->key;
+    const BinNode<V>* b = root_.bin();
+    // At the root the side read first in the direction may be the right one.
+    bool laterIsRight = !rootFirstSide<Forwards>();
+    for (;;) {
+      // Inside a Bin's subtree a key has the mask bit set exactly when it is at least the tag.
+      const bool right = k >= b->tag;
+      if (right != laterIsRight) push(b->kids[laterIsRight].node());
+      const NodePtr<V> n = b->kids[right].node();
+      if (n.isTip()) return;
+      b = n.bin();
+      laterIsRight = Forwards;
+    }
+  }
+  // At the first (forwards) or last leaf of the whole trie.
+  template <bool Forwards>
+  void enter() {
+    forwards_ = Forwards;
+    top_ = 0;
+    if (root_.isTip()) {
+      leaf_ = root_;
+      return;
+    }
+    const bool first = rootFirstSide<Forwards>();
+    push(root_.bin()->kids[!first].node());
+    descend<Forwards>(root_.bin()->kids[first].node());
   }
 
   NodePtr<V> root_ = nullptr;
+  NodePtr<V> leaf_ = nullptr;  // null when finished
   bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
-  std::array<NodePtr<V>, 66> path_{};
-  int depth_ = 0;
+  bool forwards_ = true;  // the stack holds what comes after the current leaf
+  int top_ = 0;
+  // The nodes' words; only the first top_ entries are ever read.
+  std::array<std::uintptr_t, kStack> pending_;
 };
 
 }  // namespace detail

@@ -63,12 +63,14 @@ void forEachDesc(const IntSet& set, F&& f) {
   }
 }
 
-// Iteration in signed order, both ways: the path of inner nodes from the root to the
-// current leaf, with the side taken at each (first or second in signed order: below a root
-// whose mask is the sign bit the right child comes first), a copy of the current leaf's
-// two words and its current bit. The iterator holds no address of a leaf, so it stays
-// valid while a set holding its inner nodes lives (a set of one leaf is copied in it).
-// The finished iterator keeps the root, so stepping back from it reaches the greatest key.
+// Iteration in signed order, both ways: a copy of the current leaf's two words and its
+// current bit, and a stack of the subtrees still to visit in the direction of the last step
+// to another leaf (the child slots of Bins passed on the way down, the nearest on top), so
+// moving on from a leaf takes the top slot and goes down its first side. The first step to
+// another leaf in the other direction rebuilds the stack by a descent to the current leaf's
+// prefix, as a lookup finds it. The iterator holds no address of a leaf outside a Bin, so it
+// stays valid while a set holding its Bins lives (a set of one leaf is copied in it). The
+// finished iterator keeps the root, so stepping back from it reaches the greatest key.
 class Iterator {
 public:
   using iterator_category = std::bidirectional_iterator_tag;
@@ -91,6 +93,13 @@ public:
       rootSwaps_ = s(root_->mask()) < 0;
     }
     if (!atEnd) enter<true>();
+  }
+  // Copies take the used part of the stack only (a reverse iterator copies its base at
+  // every read).
+  Iterator(const Iterator& o) noexcept { copyFrom(o); }
+  Iterator& operator=(const Iterator& o) noexcept {
+    if (this != &o) copyFrom(o);
+    return *this;
   }
 
   Key operator*() const noexcept { return s(leafPrefix_ + static_cast<std::uint64_t>(bit_)); }
@@ -129,94 +138,130 @@ public:
   }
 
 private:
-  // Down from the Bin b at level d to its first (forwards) or last leaf, which becomes the
-  // current one. A trie built by the set's operations has at most 58 inner levels; one put
-  // together through the raw constructors is checked instead of overrunning the path.
+  static constexpr int kStack = 66;
+
+  void copyFrom(const Iterator& o) noexcept {
+    root_ = o.root_;
+    hasRootLeaf_ = o.hasRootLeaf_;
+    rootSwaps_ = o.rootSwaps_;
+    at_ = o.at_;
+    forwards_ = o.forwards_;
+    top_ = o.top_;
+    bit_ = o.bit_;
+    rootPrefix_ = o.rootPrefix_;
+    rootBits_ = o.rootBits_;
+    leafPrefix_ = o.leafPrefix_;
+    leafBits_ = o.leafBits_;
+    for (int i = 0; i < top_; ++i) pending_[static_cast<std::size_t>(i)] = o.pending_[static_cast<std::size_t>(i)];
+  }
+  // Keeps slot for later. A trie built by the set's operations has at most 58 inner levels;
+  // one put together through the raw constructors is checked instead of overrunning the
+  // stack. The Bin a slot holds is asked for now: on a set built by insertion it lies
+  // anywhere, so its fetch overlaps the walk of the side taken (a leaf's slot is in the Bin
+  // just read; asking for it costs nothing and takes no branch).
+  void push(const NodeRef* slot) {
+    if (top_ == kStack) [[unlikely]]
+      zelbase::raise("IntSet: trie deeper than 64 levels");
+    pending_[static_cast<std::size_t>(top_++)] = slot;
+    const std::uint64_t a = slot->first();
+    __builtin_prefetch(reinterpret_cast<const void*>((a & 1) != 0 ? reinterpret_cast<std::uintptr_t>(slot) : a));
+  }
+  // Down from the subtree in slot to its first (forwards) or last leaf, which becomes the
+  // current one; the other side of every Bin passed is kept for later. Only the root swaps
+  // its children, and the root is never entered through here.
   template <bool Forwards>
-  void descend(const BinNode* b, int d) {
-    for (;;) {
-      if (static_cast<std::size_t>(d) == path_.size()) [[unlikely]]
-        zelbase::raise("IntSet: trie deeper than 64 levels");
-      path_[static_cast<std::size_t>(d)] = b;
-      second_[static_cast<std::size_t>(d)] = !Forwards;
-      // Below a root whose mask is the sign bit the right child comes first.
-      const bool right = (d == 0 && rootSwaps_) == Forwards;
-      ++d;
-      // The Bin passed by is asked for now: it is walked once the side taken is done, and on
-      // a set built by insertion it lies anywhere, so its fetch overlaps that walk.
-      if (const std::uint64_t other = b->kids[!right].first(); (other & 1) == 0)
-        __builtin_prefetch(reinterpret_cast<const void*>(other));
-      if (takeLeaf(b->kids[right], d)) return;
-      b = b->kids[right].bin();
+  void descend(const NodeRef* slot) {
+    std::uint64_t a = slot->first();
+    while ((a & 1) == 0) {
+      const BinNode* b = reinterpret_cast<const BinNode*>(a);
+      push(&b->kids[Forwards ? 1 : 0]);
+      slot = &b->kids[Forwards ? 0 : 1];
+      a = slot->first();
     }
-  }
-  // The child in slot, at level d, becomes the current leaf if it is one.
-  bool takeLeaf(const NodeRef& slot, int d) noexcept {
-    const std::uint64_t a = slot.first();
-    if ((a & 1) == 0) return false;
     leafPrefix_ = a - 1;
-    leafBits_ = slot.leafBits();
-    depth_ = d;
-    return true;
+    leafBits_ = slot->leafBits();
   }
-  // At the first key from the current leaf on (or before it, backwards); on to the
-  // following leaf when it has none (a hand-built leaf may have none at all).
+  // The root's child visited first in the direction.
   template <bool Forwards>
-  void settle() {
-    while (leafBits_ == 0) {
-      if (!climb<Forwards>()) return;
+  [[nodiscard]] bool rootFirstSide() const noexcept {
+    return rootSwaps_ == Forwards;
+  }
+  // At the first key of the following leaf (of the preceding one, backwards), passing over
+  // leaves without keys (only a hand-built trie has them); finished when there is none.
+  template <bool Forwards>
+  void nextLeaf() {
+    if (!at_) return;
+    if (forwards_ != Forwards) [[unlikely]]
+      restack<Forwards>();
+    for (;;) {
+      if (top_ == 0) {
+        at_ = false;
+        leafBits_ = 0;
+        return;
+      }
+      descend<Forwards>(pending_[static_cast<std::size_t>(--top_)]);
+      if (leafBits_ != 0) [[likely]]
+        break;
     }
     bit_ = Forwards ? indexOfLowest(leafBits_) : indexOfHighest(leafBits_);
   }
-  // From the current leaf to the next (previous) one; false when there is none.
+  // The stack of the subtrees after (before, backwards) the current leaf: down from the root
+  // along the leaf's prefix, keeping each other side that comes later in the direction.
   template <bool Forwards>
-  bool climb() {
-    int d = depth_;
-    while (d > 0 && second_[static_cast<std::size_t>(d - 1)] == Forwards) --d;
-    if (d == 0) {
-      depth_ = 0;
-      at_ = false;
-      return false;
+  void restack() {
+    forwards_ = Forwards;
+    top_ = 0;
+    if (root_ == nullptr) return;
+    const std::uint64_t k = leafPrefix_;
+    const BinNode* b = root_;
+    // At the root the side read first in the direction may be the right one.
+    bool laterIsRight = !rootFirstSide<Forwards>();
+    for (;;) {
+      // Inside a Bin's subtree a key has the mask bit set exactly when it is at least the tag.
+      const bool right = k >= b->tag;
+      if (right != laterIsRight) push(&b->kids[laterIsRight]);
+      const NodeRef& slot = b->kids[right];
+      if (slot.isLeaf()) return;
+      b = slot.bin();
+      laterIsRight = Forwards;
     }
-    const int i = d - 1;
-    second_[static_cast<std::size_t>(i)] = Forwards;
-    const bool right = (i == 0 && rootSwaps_) != Forwards;
-    const NodeRef& slot = path_[static_cast<std::size_t>(i)]->kids[right];
-    if (!takeLeaf(slot, d)) descend<Forwards>(slot.bin(), d);
-    return true;
-  }
-  template <bool Forwards>
-  void nextLeaf() {
-    if (climb<Forwards>()) settle<Forwards>();
   }
   // At the first (forwards) or last key of the whole trie.
   template <bool Forwards>
   void enter() {
-    depth_ = 0;
+    forwards_ = Forwards;
+    top_ = 0;
     if (hasRootLeaf_) {
       leafPrefix_ = rootPrefix_;
       leafBits_ = rootBits_;
     } else if (root_ != nullptr) {
-      descend<Forwards>(root_, 0);
+      const bool first = rootFirstSide<Forwards>();
+      push(&root_->kids[!first]);
+      descend<Forwards>(&root_->kids[first]);
     } else {
       return;
     }
     at_ = true;
-    settle<Forwards>();
+    if (leafBits_ == 0) [[unlikely]] {
+      nextLeaf<Forwards>();
+      return;
+    }
+    bit_ = Forwards ? indexOfLowest(leafBits_) : indexOfHighest(leafBits_);
   }
 
   const BinNode* root_ = nullptr;
   bool hasRootLeaf_ = false;
   bool rootSwaps_ = false;  // the root carries the sign bit: its right child comes first
   bool at_ = false;
-  int depth_ = 0;
+  bool forwards_ = true;  // the stack holds what comes after the current leaf
+  int top_ = 0;
   int bit_ = 0;
   std::uint64_t rootPrefix_ = 0;
   std::uint64_t rootBits_ = 0;
   std::uint64_t leafPrefix_ = 0;
   std::uint64_t leafBits_ = 0;
-  std::array<const BinNode*, 66> path_{};
-  std::array<bool, 66> second_{};
+  // Only the first top_ entries are ever read.
+  std::array<const NodeRef*, kStack> pending_;
 };
 
 }  // namespace detail
