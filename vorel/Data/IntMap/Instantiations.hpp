@@ -14,15 +14,15 @@
 // VOREL_INTMAP_INSTANCES(extern, V) declares the operations on maps to V compiled elsewhere;
 // VOREL_INTMAP_INSTANCES(, V) in the library compiles them. Inside namespace
 // vorel::Data::IntMap::Internal.
-#define VOREL_INTMAP_INSTANCES(EXTERN, V)                                                                      \
+#define VOREL_INTMAP_INSTANCES(EXTERN, V)                                                                             \
   EXTERN template IntMap<V> detail::fromListImpl<false, V, std::initializer_list<std::pair<Key, zelbase::Lazy<V>>>&>( \
-      std::initializer_list<std::pair<Key, zelbase::Lazy<V>>>&);                                                \
-  EXTERN template IntMap<V> fromList<V>(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>>);              \
-  EXTERN template void showsPrec<V>(int, const IntMap<V>&, std::string&);                                      \
-  EXTERN template std::string show<V>(const IntMap<V>&);                                                       \
-  EXTERN template std::ostream& operator<< <V>(std::ostream&, const IntMap<V>&);                               \
-  EXTERN template std::string showTreeWith<V>(bool, bool, const IntMap<V>&);                                   \
-  EXTERN template std::string showTree<V>(const IntMap<V>&);                                                   \
+      std::initializer_list<std::pair<Key, zelbase::Lazy<V>>>&);                                                      \
+  EXTERN template IntMap<V> fromList<V>(std::initializer_list<std::pair<Key, zelbase::Lazy<V>>>);                     \
+  EXTERN template void showsPrec<V>(int, const IntMap<V>&, std::string&);                                             \
+  EXTERN template std::string show<V>(const IntMap<V>&);                                                              \
+  EXTERN template std::ostream& operator<< <V>(std::ostream&, const IntMap<V>&);                                      \
+  EXTERN template std::string showTreeWith<V>(bool, bool, const IntMap<V>&);                                          \
+  EXTERN template std::string showTree<V>(const IntMap<V>&);                                                          \
   EXTERN template IntMap<V> difference<V, V>(const IntMap<V>&, const IntMap<V>&)
 
 namespace vorel::Data::IntMap::Internal {
