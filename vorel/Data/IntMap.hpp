@@ -39,3 +39,6 @@ void foldWithKey(const F&, const Z&, const M&) {
 }
 
 }  // namespace vorel::Data::IntMap
+
+// The operations compiled in the library.
+#include "vorel/Data/IntMap/Instantiations.hpp"

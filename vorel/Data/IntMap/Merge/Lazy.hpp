@@ -35,3 +35,6 @@ using Internal::zipWithMatched, Internal::zipWithAMatched, Internal::zipWithMayb
 using Internal::mapWhenMissing, Internal::mapWhenMatched;
 
 }  // namespace vorel::Data::IntMap::Merge::Lazy
+
+// The merges' walk compiled in the library.
+#include "vorel/Data/IntMap/MergeInstantiations.hpp"
