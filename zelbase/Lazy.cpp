@@ -48,8 +48,12 @@ struct WaitRegistry {
   return *r;
 }
 
-constinit thread_local ThreadRecord* currentRecord = nullptr;
-constinit thread_local bool recordReturned = false;
+// The thread's record is looked up on every force of a cell not computed yet: these two
+// are read at a fixed offset from the thread pointer (the initial-exec model, as for a
+// program's own variables), not through a call into the dynamic linker. That takes 16
+// bytes of the static block, which the C library keeps room for in a library loaded late.
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadRecord* currentRecord = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool recordReturned = false;
 
 // Gives the thread's record back for reuse when the thread ends.
 struct RecordReturner {

@@ -15,7 +15,7 @@ namespace zelbase::lex {
 namespace detail {
 
 std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool inString,
-                                                     bool& empty) {
+                                bool& empty) {
   empty = false;
   if (i >= s.size()) return std::nullopt;
   if (s[i] != '\\') {

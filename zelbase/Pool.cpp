@@ -151,16 +151,20 @@ Slab* Depot::newSlab(std::size_t cls) {
   return s;
 }
 
-Block* Depot::takeBatch(std::size_t cls, std::uint32_t want, std::uint32_t& n) {
+namespace {
+
+// The body of Depot::takeBatch, inline in the thread's refill (takeSlow), where `want` is
+// the constant batch size.
+inline Block* takeBatchFrom(Depot& d, std::size_t cls, std::uint32_t want, std::uint32_t& n) {
   const std::size_t size = classBytes(cls);
   Block* head = nullptr;
   Block** tail = &head;
   n = 0;
   while (n < want) {
-    Slab* s = partial[cls].head;
+    Slab* s = d.partial[cls].head;
     if (!s) {
       try {
-        s = newSlab(cls);
+        s = d.newSlab(cls);
       } catch (const std::bad_alloc&) {
         if (n == 0) throw;
         break;
@@ -182,10 +186,16 @@ Block* Depot::takeBatch(std::size_t cls, std::uint32_t want, std::uint32_t& n) {
       tail = &b->next;
     }
     s->out += n - before;
-    if (!s->free && static_cast<std::size_t>(end - s->fresh) < size) move(s, SlabList::full);
+    if (!s->free && static_cast<std::size_t>(end - s->fresh) < size) d.move(s, SlabList::full);
   }
   *tail = nullptr;
   return head;
+}
+
+}  // namespace
+
+Block* Depot::takeBatch(std::size_t cls, std::uint32_t want, std::uint32_t& n) {
+  return takeBatchFrom(*this, cls, want, n);
 }
 
 void Depot::giveBack(Slab* s, Block* first, Block* last, std::uint32_t count) noexcept {
@@ -328,8 +338,7 @@ void enlist(ThreadCache& c) noexcept {
 
 }  // namespace
 
-void* takeSlow(std::size_t cls) {
-  ThreadCache& c = threadCache();
+void* takeSlow(ThreadCache& c, std::size_t cls) {
   if (c.state == CacheState::gone) return takeWithoutCache(cls);
   if (c.state == CacheState::fresh) enlist(c);
   FreeList& l = c.lists[cls];
@@ -340,7 +349,7 @@ void* takeSlow(std::size_t cls) {
     Depot& d = depot();
     LockGuard guard(d.lock);
     std::uint32_t n = 0;
-    l.head = d.takeBatch(cls, batchBlocks, n);
+    l.head = takeBatchFrom(d, cls, batchBlocks, n);
     l.count = n;
   }
   Block* b = l.head;
@@ -349,8 +358,7 @@ void* takeSlow(std::size_t cls) {
   return b;
 }
 
-void giveSlow(void* p, std::size_t cls) noexcept {
-  ThreadCache& c = threadCache();
+void giveSlow(ThreadCache& c, void* p, std::size_t cls) noexcept {
   Block* b = ::new (p) Block;
   if (c.state == CacheState::gone) {
     b->next = nullptr;
@@ -368,7 +376,6 @@ void giveSlow(void* p, std::size_t cls) noexcept {
   l.head = b;
   ++l.count;
 }
-
 
 // Bytes of slabs held: taken from the system and not given back.
 std::size_t reservedBytes() noexcept {

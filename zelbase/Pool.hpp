@@ -252,19 +252,21 @@ struct ThreadCache {
 void returnThreadCache() noexcept;
 
 // The slow paths of take and give: the thread's list for the class is empty (or full), or
-// the thread has no cache yet, or no longer.
-[[nodiscard]] void* takeSlow(std::size_t cls);
-void giveSlow(void* p, std::size_t cls) noexcept;
+// the thread has no cache yet, or no longer. `c` is the calling thread's cache, which the
+// fast path has found already.
+[[nodiscard]] void* takeSlow(ThreadCache& c, std::size_t cls);
+void giveSlow(ThreadCache& c, void* p, std::size_t cls) noexcept;
 
 // A block of class `cls` (< classCount) from the pool, whatever the build.
 [[nodiscard]] inline void* take(std::size_t cls) {
-  FreeList& l = threadCache().lists[cls];
+  ThreadCache& c = threadCache();
+  FreeList& l = c.lists[cls];
   if (Block* b = l.head) [[likely]] {
     l.head = b->next;
     --l.count;
     return b;
   }
-  return takeSlow(cls);
+  return takeSlow(c, cls);
 }
 
 // Gives back a block that take(cls) returned, on any thread.
@@ -278,7 +280,7 @@ inline void give(void* p, std::size_t cls) noexcept {
     ++l.count;
     return;
   }
-  giveSlow(p, cls);
+  giveSlow(c, p, cls);
 }
 
 // Bytes of slabs held: taken from the system and not given back.

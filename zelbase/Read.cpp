@@ -1,6 +1,5 @@
-// The parts of the text-form readers that do not depend on the type read (zelbase/Read.hpp,
-// zelbase/ReadPrec.hpp): the values of number tokens, and the walk over nested
-// parentheses.
+// The parts of the text-form readers that do not depend on the type read (zelbase/Read.hpp):
+// the values of number tokens.
 
 #include "zelbase/Read.hpp"
 
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "zelbase/Lex.hpp"
-#include "zelbase/ReadPrec.hpp"
 
 namespace zelbase::detail {
 
@@ -64,36 +62,6 @@ long long exponentValue(std::string_view e) {
     }
   }
   return neg ? -v : v;
-}
-
-bool closeParensWalk(const ParserRef& p, std::string_view at, void* out, const ParenOps& ops) {
-  ReadSession& s = *currentReadSession;
-  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.get(), q.data(), q.size()}; };
-  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) {
-    ops.close(it->second.results.get(), out);
-    return true;
-  }
-  // The positions after each further "(", up to one already known.
-  std::vector<std::string_view> positions{at};
-  const void* known = nullptr;
-  for (;;) {
-    auto open = lex::punc(positions.back(), '(');
-    if (!open) break;
-    if (auto it = s.memo.find(keyAt(*open)); it != s.memo.end()) {
-      known = it->second.results.get();
-      break;
-    }
-    positions.push_back(*open);
-  }
-  if (positions.size() == 1 && known == nullptr) return false;
-  const void* below = known;
-  for (std::size_t j = positions.size(); j-- > 0;) {
-    auto rs = ops.readAt(*p.get(), positions[j], below);
-    below = rs.get();
-    s.memo[keyAt(positions[j])] = ReadSession::Entry{p, std::move(rs)};
-  }
-  ops.close(below, out);
-  return true;
 }
 
 }  // namespace zelbase::detail

@@ -365,7 +365,35 @@ inline constexpr ParenOps parenOpsOf{
 // for the rest of the read, so a reading inside n parentheses costs O(n) however the
 // readers nest. A position not followed by another "(" and not known is left to the
 // caller (false): nothing could ask for it from a deeper level.
-[[nodiscard]] bool closeParensWalk(const ParserRef& p, std::string_view at, void* out, const ParenOps& ops);
+[[nodiscard]] inline bool closeParensWalk(const ParserRef& p, std::string_view at, void* out, const ParenOps& ops) {
+  ReadSession& s = *currentReadSession;
+  auto keyAt = [&](std::string_view q) { return ReadSession::Key{p.get(), q.data(), q.size()}; };
+  if (auto it = s.memo.find(keyAt(at)); it != s.memo.end()) {
+    ops.close(it->second.results.get(), out);
+    return true;
+  }
+  // The positions after each further "(", up to one already known.
+  std::vector<std::string_view> positions{at};
+  const void* known = nullptr;
+  for (;;) {
+    auto open = lex::punc(positions.back(), '(');
+    if (!open) break;
+    if (auto it = s.memo.find(keyAt(*open)); it != s.memo.end()) {
+      known = it->second.results.get();
+      break;
+    }
+    positions.push_back(*open);
+  }
+  if (positions.size() == 1 && known == nullptr) return false;
+  const void* below = known;
+  for (std::size_t j = positions.size(); j-- > 0;) {
+    auto rs = ops.readAt(*p.get(), positions[j], below);
+    below = rs.get();
+    s.memo[keyAt(positions[j])] = ReadSession::Entry{p, std::move(rs)};
+  }
+  ops.close(below, out);
+  return true;
+}
 
 template <class T>
 void closeParensAt(const ReadPrec<T>& p, std::string_view at, ReadResults<T>& out) {

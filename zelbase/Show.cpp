@@ -10,8 +10,11 @@
 
 namespace zelbase::text {
 
-// Appends the literal form of c (without surrounding quotes; neither quote is escaped).
-Protect showLitChar(char32_t c, std::string& out) {
+namespace {
+
+// The bodies of showLitChar and showLitStringChar, inline in the loops below (a call per
+// character costs a string literal a fifth of its time).
+inline Protect litChar(char32_t c, std::string& out) {
   if (c > 127) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(c));
@@ -36,17 +39,22 @@ Protect showLitChar(char32_t c, std::string& out) {
   return c == 14 ? Protect::H : Protect::None;
 }
 
-// Appends one character of a string literal, after the previous character's protection.
-void showLitStringChar(char32_t c, Protect& pending, std::string& out) {
+inline void litStringChar(char32_t c, Protect& pending, std::string& out) {
   if ((pending == Protect::Digit && c >= '0' && c <= '9') || (pending == Protect::H && c == 'H'))
     out += "\\&";
   if (c == '"') {
     out += "\\\"";
     pending = Protect::None;
   } else {
-    pending = showLitChar(c, out);
+    pending = litChar(c, out);
   }
 }
+
+}  // namespace
+
+Protect showLitChar(char32_t c, std::string& out) { return litChar(c, out); }
+
+void showLitStringChar(char32_t c, Protect& pending, std::string& out) { litStringChar(c, pending, out); }
 
 // Appends a string literal of the UTF-8 text s.
 void showLitString(std::string_view s, std::string& out) {
@@ -58,7 +66,7 @@ void showLitString(std::string_view s, std::string& out) {
   while (p != end) {
     auto [c, n] = decodeUtf8(p, end);
     p += n;
-    showLitStringChar(c, pending, out);
+    litStringChar(c, pending, out);
   }
   out += '"';
 }
@@ -69,7 +77,7 @@ void showCharLiteral(char32_t c, std::string& out) {
     return;
   }
   out += '\'';
-  showLitChar(c, out);
+  litChar(c, out);
   out += '\'';
 }
 
@@ -96,7 +104,7 @@ void showNonNegativeFloat(F x, std::string& out) {
     std::size_t i = epos + 1;
     const bool negExp = s[i] == '-';
     if (s[i] == '+' || s[i] == '-') ++i;
-    std::from_chars(s.data() + i, s.data() + s.size(), exp10);
+    for (; i < s.size(); ++i) exp10 = exp10 * 10 + (s[i] - '0');  // at most 4 digits
     if (negExp) exp10 = -exp10;
   }
   // value = 0.d1d2... * 10^e
