@@ -15,8 +15,9 @@ trap 'rm -rf "$work"' EXIT
 mapfile -t names < <("$bin" --benchmark_list_tests=true --benchmark_filter="$filter")
 for n in "${names[@]}"; do
   fn=${n%%/*}
+  if [[ $fn == *'<'* ]]; then fn="${fn%%<*}<"; else fn="$fn("; fi  # a function template or not
   re=$(printf '%s' "$n" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-  valgrind --tool=callgrind --callgrind-out-file="$work/out" --toggle-collect="*$fn(*" \
+  valgrind --tool=callgrind --callgrind-out-file="$work/out" --toggle-collect="*$fn*" \
     "$bin" --benchmark_filter="^$re\$" --benchmark_min_time=0 >/dev/null 2>"$work/err" || {
     echo "$n failed" >&2
     continue
