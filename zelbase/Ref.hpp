@@ -57,15 +57,21 @@ struct ReleaseQueue {
   PendingDelete first[inPlace];
 
   void push(PendingDelete d) noexcept {
-    if (size < inPlace) [[likely]] {
+    if (size < inPlace) {
       first[size++] = d;
       return;
     }
-    pushSpilled(d);
+    std::size_t k = size - inPlace;
+    if (k == spillCapacity) {
+      std::size_t cap = spillCapacity ? 2 * spillCapacity : 256;
+      auto* grown = static_cast<PendingDelete*>(std::realloc(spill, cap * sizeof(PendingDelete)));
+      if (!grown) std::abort();  // out of memory while freeing: nothing sound remains
+      spill = grown;
+      spillCapacity = cap;
+    }
+    spill[k] = d;
+    ++size;
   }
-  // push() beyond the entries in place: into the heap block, grown as needed
-  // (zelbase/Ref.cpp).
-  void pushSpilled(PendingDelete d) noexcept;
   [[nodiscard]] PendingDelete pop() noexcept {
     --size;
     return size < inPlace ? first[size] : spill[size - inPlace];
