@@ -9,21 +9,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
        -Wno-stringop-overflow)
 endif()
 
-# zel_add_library(<name> [DEPENDS <other deliverables>])
-#   Defines the shared library <name> from every .cpp below <name>/, installs it with its
-#   headers, a CMake package (<name>::<name>) and a pkg-config file.
-function(zel_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} SHARED ${sources})
-  add_library(${name}::${name} ALIAS ${name})
-  target_link_libraries(${name} PUBLIC zelbase)
-  foreach(dep IN LISTS ARG_DEPENDS)
-    target_link_libraries(${name} PUBLIC ${dep})
-  endforeach()
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# zel_library_build_settings(<target>)
+#   What every shared library of the suite (zelbase's compiled part included) is built
+#   with: the project's warnings, source paths as the tree names them, the version and
+#   default visibility. An installed library finds the libraries it links beside itself.
+function(zel_library_build_settings name)
   target_compile_options(${name} PRIVATE ${ZEL_WARNINGS})
   # The places that errors carry (__FILE__, std::source_location) name files by their path
   # inside the source tree, not by where the tree lay on the machine that built it. A
@@ -39,7 +29,26 @@ function(zel_add_library name)
   endforeach()
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-    CXX_VISIBILITY_PRESET default)
+    CXX_VISIBILITY_PRESET default
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# zel_add_library(<name> [DEPENDS <other deliverables>])
+#   Defines the shared library <name> from every .cpp below <name>/, installs it with its
+#   headers, a CMake package (<name>::<name>) and a pkg-config file.
+function(zel_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} SHARED ${sources})
+  add_library(${name}::${name} ALIAS ${name})
+  target_link_libraries(${name} PUBLIC zelbase)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(${name} PUBLIC ${dep})
+  endforeach()
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  zel_library_build_settings(${name})
 
   install(TARGETS ${name} EXPORT ${name}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

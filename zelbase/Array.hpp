@@ -37,30 +37,13 @@ namespace zelbase {
 namespace detail {
 
 // "(lo,hi)"
-[[nodiscard]] inline std::string arrayBoundsText(std::int64_t lo, std::int64_t hi) {
-  std::string s = "(";
-  s += std::to_string(lo);
-  s += ',';
-  s += std::to_string(hi);
-  s += ')';
-  return s;
-}
+[[nodiscard]] std::string arrayBoundsText(std::int64_t lo, std::int64_t hi);
 
-[[noreturn]] inline void raiseArrayIndex(std::int64_t i, std::int64_t lo, std::int64_t hi,
-                                         zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  std::string m = "array index out of range: ";
-  m += std::to_string(i);
-  m += " not in ";
-  m += arrayBoundsText(lo, hi);
-  raise(std::move(m), where);
-}
+[[noreturn]] void raiseArrayIndex(std::int64_t i, std::int64_t lo, std::int64_t hi,
+                                  zelbase::SourceLocation where = zelbase::SourceLocation::current());
 
-[[noreturn]] inline void raiseArrayBounds(const char* what, std::int64_t lo, std::int64_t hi,
-                                          zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
-  std::string m = what;
-  m += arrayBoundsText(lo, hi);
-  raise(std::move(m), where);
-}
+[[noreturn]] void raiseArrayBounds(const char* what, std::int64_t lo, std::int64_t hi,
+                                   zelbase::SourceLocation where = zelbase::SourceLocation::current());
 
 }  // namespace detail
 

@@ -74,12 +74,15 @@ static_assert(sizeof(ErrorInfo) == sizeof(std::string) + 2 * sizeof(std::optiona
 
 class Error : public std::exception {
 public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
-  Error(std::string message, SourceLocation where)
-      : message_(std::move(message)), where_(where) {}
-  Error(std::string message, ErrorInfo info) : message_(std::move(message)), info_(std::move(info)) {}
-  Error(std::string message, SourceLocation where, ErrorInfo info)
-      : message_(std::move(message)), where_(where), info_(std::move(info)) {}
+  explicit Error(std::string message);
+  Error(std::string message, SourceLocation where);
+  Error(std::string message, ErrorInfo info);
+  Error(std::string message, SourceLocation where, ErrorInfo info);
+  Error(const Error&);
+  Error(Error&&) noexcept;
+  Error& operator=(const Error&);
+  Error& operator=(Error&&) noexcept;
+  ~Error() override;
 
   // The message alone, never the location nor the details.
   [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
@@ -101,7 +104,12 @@ private:
 // Forcing a deferred value from inside its own computation.
 class LoopError : public Error {
 public:
-  LoopError() : Error("<<loop>>") {}
+  LoopError();
+  LoopError(const LoopError&);
+  LoopError(LoopError&&) noexcept;
+  LoopError& operator=(const LoopError&);
+  LoopError& operator=(LoopError&&) noexcept;
+  ~LoopError() override;
 };
 
 // A text that does not read as a value: no complete parse, or more than one. A reader that
@@ -110,9 +118,12 @@ class ReadError : public Error {
 public:
   enum class Kind { NoParse,
                     Ambiguous };
-  explicit ReadError(Kind kind, std::optional<std::int64_t> position = std::nullopt)
-      : Error(kind == Kind::NoParse ? "read: no parse" : "read: ambiguous parse", ErrorInfo{{}, position, {}}),
-        kind_(kind) {}
+  explicit ReadError(Kind kind, std::optional<std::int64_t> position = std::nullopt);
+  ReadError(const ReadError&);
+  ReadError(ReadError&&) noexcept;
+  ReadError& operator=(const ReadError&);
+  ReadError& operator=(ReadError&&) noexcept;
+  ~ReadError() override;
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
 
 private:
@@ -120,26 +131,18 @@ private:
 };
 
 // Raises an error raised by library code: the message and the caller's location.
-[[noreturn]] inline void raise(std::string message,
-                               SourceLocation where = SourceLocation::current()) {
-  throw Error(std::move(message), where);
-}
+[[noreturn]] void raise(std::string message, SourceLocation where = SourceLocation::current());
 
 // The same, with what the raise knows beside the message:
 //     zelbase::raise("Map.elemAt: index out of range", {.position = i, .length = n}, where);
-[[noreturn]] inline void raise(std::string message, ErrorInfo info,
-                               SourceLocation where = SourceLocation::current()) {
-  throw Error(std::move(message), where, std::move(info));
-}
+[[noreturn]] void raise(std::string message, ErrorInfo info, SourceLocation where = SourceLocation::current());
 
 // Raises a standard failure that carries its message alone (empty-structure folds, parse
 // failures).
-[[noreturn]] inline void raiseMessage(std::string message) { throw Error(std::move(message)); }
+[[noreturn]] void raiseMessage(std::string message);
 
 // The standard library's undefined-value error, with the location of the code that is
 // never meant to run.
-[[noreturn]] inline void undefined(SourceLocation where = SourceLocation::current()) {
-  throw Error("undefined", where);
-}
+[[noreturn]] void undefined(SourceLocation where = SourceLocation::current());
 
 }  // namespace zelbase

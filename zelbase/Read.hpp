@@ -252,16 +252,7 @@ template <class T>
 namespace detail {
 
 // The value of an integer literal's digits, or nothing when it exceeds 64 bits.
-[[nodiscard]] inline std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n) {
-  const auto base = static_cast<std::uint64_t>(n.base);
-  std::uint64_t v = 0;
-  for (char c : n.digits) {
-    const auto dv = static_cast<std::uint64_t>(lex::digitValue(c, n.base));
-    if (v > (std::numeric_limits<std::uint64_t>::max() - dv) / base) return std::nullopt;
-    v = v * base + dv;
-  }
-  return v;
-}
+[[nodiscard]] std::optional<std::uint64_t> literalMagnitude(const NumberLexeme& n);
 
 // An integer token's value as T (negated when neg), or nothing when it is not an integer
 // literal or is out of T's range.
@@ -306,43 +297,10 @@ template <class T, class Convert>
 }
 
 // The digits of a base 2, 8 or 16 literal as hexadecimal digits of the same value.
-[[nodiscard]] inline std::string hexDigitsOf(const NumberLexeme& n) {
-  if (n.base == 16) return std::string(n.digits);
-  const int bitsPerDigit = n.base == 8 ? 3 : 1;
-  std::string bits;
-  bits.reserve(n.digits.size() * static_cast<std::size_t>(bitsPerDigit) + 3);
-  for (char c : n.digits) {
-    const int v = lex::digitValue(c, n.base);
-    for (int b = bitsPerDigit - 1; b >= 0; --b) bits += static_cast<char>('0' + ((v >> b) & 1));
-  }
-  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
-  std::string hex;
-  hex.reserve(bits.size() / 4);
-  for (std::size_t i = 0; i < bits.size(); i += 4) {
-    const int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
-    hex += "0123456789abcdef"[v];
-  }
-  return hex;
-}
+[[nodiscard]] std::string hexDigitsOf(const NumberLexeme& n);
 
 // A decimal exponent's value, saturated to +-10^9.
-[[nodiscard]] inline long long exponentValue(std::string_view e) {
-  bool neg = false;
-  std::size_t i = 0;
-  if (!e.empty() && (e[0] == '+' || e[0] == '-')) {
-    neg = e[0] == '-';
-    i = 1;
-  }
-  long long v = 0;
-  for (; i < e.size(); ++i) {
-    v = v * 10 + (e[i] - '0');
-    if (v > 1000000000) {
-      v = 1000000000;
-      break;
-    }
-  }
-  return neg ? -v : v;
-}
+[[nodiscard]] long long exponentValue(std::string_view e);
 
 // The floating-point value of a number token (rounded to nearest), or nothing.
 template <class F>

@@ -192,44 +192,12 @@ enum class Protect { None,
                      H };
 
 // Appends the literal form of c (without surrounding quotes; neither quote is escaped).
-inline Protect showLitChar(char32_t c, std::string& out) {
-  if (c > 127) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(c));
-    out += '\\';
-    out.append(buf, r.ptr);
-    return Protect::Digit;
-  }
-  if (c == 127) {
-    out += "\\DEL";
-    return Protect::None;
-  }
-  if (c == '\\') {
-    out += "\\\\";
-    return Protect::None;
-  }
-  if (c >= ' ') {
-    out += static_cast<char>(c);
-    return Protect::None;
-  }
-  out += '\\';
-  out += controlNames[c];
-  return c == 14 ? Protect::H : Protect::None;
-}
+Protect showLitChar(char32_t c, std::string& out);
+
+// Appends one character of a string literal, after the previous character's protection.
+void showLitStringChar(char32_t c, Protect& pending, std::string& out);
 
 // Appends a string literal of the code points [first, last) of an iterator over char32_t.
-// Appends one character of a string literal, after the previous character's protection.
-inline void showLitStringChar(char32_t c, Protect& pending, std::string& out) {
-  if ((pending == Protect::Digit && c >= '0' && c <= '9') || (pending == Protect::H && c == 'H'))
-    out += "\\&";
-  if (c == '"') {
-    out += "\\\"";
-    pending = Protect::None;
-  } else {
-    pending = showLitChar(c, out);
-  }
-}
-
 template <class It>
 void showLitString32(It first, It last, std::string& out) {
   out += '"';
@@ -242,29 +210,10 @@ void showLitString32(It first, It last, std::string& out) {
 }
 
 // Appends a string literal of the UTF-8 text s.
-inline void showLitString(std::string_view s, std::string& out) {
-  out.reserve(out.size() + s.size() + 2);
-  out += '"';
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  Protect pending = Protect::None;
-  while (p != end) {
-    auto [c, n] = decodeUtf8(p, end);
-    p += n;
-    showLitStringChar(c, pending, out);
-  }
-  out += '"';
-}
+void showLitString(std::string_view s, std::string& out);
 
-inline void showCharLiteral(char32_t c, std::string& out) {
-  if (c == '\'') {
-    out += "'\\''";
-    return;
-  }
-  out += '\'';
-  showLitChar(c, out);
-  out += '\'';
-}
+// Appends the character literal of c, in single quotes.
+void showCharLiteral(char32_t c, std::string& out);
 
 }  // namespace text
 
@@ -355,77 +304,10 @@ struct Show<T, std::enable_if_t<isShownAsInteger<T>>> : ShowBase<Show<T>, T> {
 
 namespace text {
 
-// Appends a finite, non-negative floating-point number in the system's number format.
-template <class F>
-void showNonNegativeFloat(F x, std::string& out) {
-  if (x == F(0)) {
-    out += "0.0";
-    return;
-  }
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  // buf holds "d[.ddd]e(+|-)XX": the shortest digits and a decimal exponent.
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  const std::size_t epos = s.find('e');
-  char digits[64];
-  std::size_t nd = 0;
-  for (std::size_t i = 0; i < epos; ++i)
-    if (s[i] != '.') digits[nd++] = s[i];
-  int exp10 = 0;
-  {
-    std::size_t i = epos + 1;
-    const bool negExp = s[i] == '-';
-    if (s[i] == '+' || s[i] == '-') ++i;
-    std::from_chars(s.data() + i, s.data() + s.size(), exp10);
-    if (negExp) exp10 = -exp10;
-  }
-  // value = 0.d1d2... * 10^e
-  const int e = exp10 + 1;
-  if (e < 0 || e > 7) {
-    out += digits[0];
-    out += '.';
-    if (nd == 1)
-      out += '0';
-    else
-      out.append(digits + 1, nd - 1);
-    out += 'e';
-    char eb[16];
-    auto er = std::to_chars(eb, eb + sizeof eb, e - 1);
-    out.append(eb, er.ptr);
-  } else if (e == 0) {
-    out += "0.";
-    out.append(digits, nd);
-  } else {
-    const auto ue = static_cast<std::size_t>(e);
-    if (nd <= ue) {
-      out.append(digits, nd);
-      out.append(ue - nd, '0');
-      out += ".0";
-    } else {
-      out.append(digits, ue);
-      out += '.';
-      out.append(digits + ue, nd - ue);
-    }
-  }
-}
-
-// The classification uses the compiler built-ins rather than <cmath>, whose declarations
-// cost every includer of the text forms more to compile than the rest of this header.
-template <class F>
-void showFloat(int d, F x, std::string& out) {
-  if (__builtin_isnan(x)) {
-    out += "NaN";
-    return;
-  }
-  const bool neg = __builtin_signbit(x);
-  showParen(neg && d > 6, out, [&] {
-    if (neg) out += '-';
-    if (__builtin_isinf(x))
-      out += "Infinity";
-    else
-      showNonNegativeFloat(neg ? -x : x, out);
-  });
-}
+// Appends x in the system's number format, negative values (also -0.0 and -Infinity) in
+// parentheses when d > 6.
+void showFloat(int d, double x, std::string& out);
+void showFloat(int d, float x, std::string& out);
 
 }  // namespace text
 

@@ -1,5 +1,5 @@
 #pragma once
-// The lock of the header-only layer's shared records (the pool's depot, the deferred
+// The lock of the platform layer's shared records (the pool's depot, the deferred
 // values' wait registry), in place of std::mutex: <mutex> costs every user of a container
 // about 1.8 k preprocessed lines, and these locks are held for a few instructions.
 //
@@ -40,23 +40,8 @@ public:
   }
 
 private:
-  static void pause(unsigned n) noexcept {
-    for (unsigned i = 0; i < n; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#elif defined(__aarch64__)
-      __asm__ __volatile__("yield");
-#endif
-    }
-  }
-
-  void lockContended() noexcept {
-    for (unsigned spin = 1; spin <= 64; spin *= 2) {
-      pause(spin);
-      if (word_.load(std::memory_order_relaxed) == 0 && try_lock()) return;
-    }
-    while (word_.exchange(2, std::memory_order_acquire) != 0) word_.wait(2, std::memory_order_relaxed);
-  }
+  // Spins briefly, then sleeps on the word until the lock is free (zelbase/Internal/Lock.cpp).
+  void lockContended() noexcept;
 
   std::atomic<std::uint32_t> word_{0};
 };
