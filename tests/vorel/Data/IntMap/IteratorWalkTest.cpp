@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vorel/Data/IntMap.hpp"
+#include "vorel/Data/IteratorWalkModel.hpp"
 
 namespace {
 
@@ -24,77 +25,17 @@ using IMWMap = IMW::IntMap<std::int64_t>;
 using IMWIt = IMWMap::const_iterator;
 using IMWPairs = std::vector<std::pair<IMWKey, std::int64_t>>;
 
-// Keys of four shapes: dense around 0, sparse of both signs (a root that swaps its
-// children), full-width words, and clusters far apart.
-IMWKey imwDraw(int kind, std::mt19937_64& rng) {
-  switch (kind) {
-    case 0: return static_cast<IMWKey>(rng() % 400) - 200;
-    case 1: return (static_cast<IMWKey>(rng() % 2000) - 1000) * 4096 + static_cast<IMWKey>(rng() % 2);
-    case 2: return static_cast<IMWKey>(rng());
-    default: return static_cast<IMWKey>((rng() % 6) << 58) + static_cast<IMWKey>(rng() % 300);
-  }
-}
+IMWKey imwDraw(int kind, std::mt19937_64& rng) { return iterator_walk_model::drawKey(kind, rng); }
 
-// One iterator and the index of its entry in want (want.size() for the end).
-struct IMWCursor {
-  IMWIt it;
-  std::size_t at;
-};
-
-// Random steps on a few cursors at once; every cursor is checked after every step: its
-// entry, whether it is the end, and equality with every other cursor.
+// Random steps on a few cursors at once, each checked after every step: its entry read both
+// ways (as a pair and through the key and the cell).
 void imwRandomWalk(const IMWMap& m, const IMWPairs& want, std::mt19937_64& rng, int steps) {
-  const std::size_t n = want.size();
-  std::vector<IMWCursor> cs{{m.begin(), 0}, {m.end(), n}};
-  for (int step = 0; step < steps; ++step) {
-    const std::size_t i = rng() % cs.size();
-    IMWCursor& c = cs[i];
-    switch (rng() % 7) {
-      case 0:
-      case 1:
-        // Past the greatest key the iterator is finished and stays so.
-        ++c.it;
-        c.at = c.at < n ? c.at + 1 : n;
-        break;
-      case 2:
-      case 3:
-        // Back from the end is the greatest key; back from the least key is the end.
-        --c.it;
-        c.at = c.at == 0 ? n : c.at - 1;
-        break;
-      case 4: {
-        const IMWIt old = c.it--;
-        ASSERT_EQ(old == m.end(), c.at == n);
-        c.at = c.at == 0 ? n : c.at - 1;
-        break;
-      }
-      case 5:
-        if (cs.size() < 6) {
-          cs.push_back(c);
-        } else {
-          cs[rng() % cs.size()] = c;
-        }
-        break;
-      default: {
-        const IMWCursor from = cs[rng() % cs.size()];
-        c = from;
-        break;
-      }
-    }
-    for (std::size_t a = 0; a < cs.size(); ++a) {
-      const IMWCursor& x = cs[a];
-      ASSERT_EQ(x.it == m.end(), x.at == n) << "step " << step << " cursor " << a;
-      if (x.at < n) {
-        ASSERT_EQ(x.it->first, want[x.at].first) << "step " << step << " cursor " << a;
-        ASSERT_EQ(x.it->second, want[x.at].second) << "step " << step << " cursor " << a;
-        ASSERT_EQ(x.it.key(), want[x.at].first);
-        ASSERT_EQ(x.it.cell().force(), want[x.at].second);
-      }
-      for (std::size_t b = 0; b < cs.size(); ++b) {
-        ASSERT_EQ(x.it == cs[b].it, x.at == cs[b].at) << "step " << step << " cursors " << a << ", " << b;
-      }
-    }
-  }
+  iterator_walk_model::randomWalk(m, want, rng, steps, [](const IMWIt& it, const std::pair<IMWKey, std::int64_t>& w) {
+    ASSERT_EQ(it->first, w.first);
+    ASSERT_EQ(it->second, w.second);
+    ASSERT_EQ(it.key(), w.first);
+    ASSERT_EQ(it.cell().force(), w.second);
+  });
 }
 
 // Whole walks: forward, backward from the end, through reverse iterators, and from a copy

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vorel/Data/IntSet.hpp"
+#include "vorel/Data/IteratorWalkModel.hpp"
 
 namespace {
 
@@ -20,75 +21,11 @@ namespace ISW = vorel::Data::IntSet::Internal;
 using ISWKey = ISW::Key;
 using ISWIt = ISW::IntSet::const_iterator;
 
-// Keys of four shapes: dense around 0 (leaves of many keys), sparse of both signs (a key a
-// leaf, a root that swaps its children), full-width words, and clusters far apart.
-ISWKey iswDraw(int kind, std::mt19937_64& rng) {
-  switch (kind) {
-    case 0: return static_cast<ISWKey>(rng() % 400) - 200;
-    case 1: return (static_cast<ISWKey>(rng() % 2000) - 1000) * 4096 + static_cast<ISWKey>(rng() % 2);
-    case 2: return static_cast<ISWKey>(rng());
-    default: return static_cast<ISWKey>((rng() % 6) << 58) + static_cast<ISWKey>(rng() % 300);
-  }
-}
+ISWKey iswDraw(int kind, std::mt19937_64& rng) { return iterator_walk_model::drawKey(kind, rng); }
 
-// One iterator and the index of its key in want (want.size() for the end).
-struct ISWCursor {
-  ISWIt it;
-  std::size_t at;
-};
-
-// Random steps on a few cursors at once; every cursor is checked after every step: its key,
-// whether it is the end, and equality with every other cursor.
+// Random steps on a few cursors at once, each checked after every step.
 void iswRandomWalk(const ISW::IntSet& s, const std::vector<ISWKey>& want, std::mt19937_64& rng, int steps) {
-  const std::size_t n = want.size();
-  std::vector<ISWCursor> cs{{s.begin(), 0}, {s.end(), n}};
-  for (int step = 0; step < steps; ++step) {
-    const std::size_t i = rng() % cs.size();
-    ISWCursor& c = cs[i];
-    switch (rng() % 7) {
-      case 0:
-      case 1:
-        // Past the greatest key the iterator is finished and stays so.
-        ++c.it;
-        c.at = c.at < n ? c.at + 1 : n;
-        break;
-      case 2:
-      case 3:
-        // Back from the end is the greatest key; back from the least key is the end.
-        --c.it;
-        c.at = c.at == 0 ? n : c.at - 1;
-        break;
-      case 4: {
-        const ISWCursor before = c;
-        const ISWIt old = c.it++;
-        ASSERT_TRUE(old == before.it);
-        c.at = c.at < n ? c.at + 1 : n;
-        break;
-      }
-      case 5:
-        if (cs.size() < 6) {
-          cs.push_back(c);
-        } else {
-          cs[rng() % cs.size()] = c;
-        }
-        break;
-      default: {
-        const ISWCursor from = cs[rng() % cs.size()];
-        c = from;
-        break;
-      }
-    }
-    for (std::size_t a = 0; a < cs.size(); ++a) {
-      const ISWCursor& x = cs[a];
-      ASSERT_EQ(x.it == s.end(), x.at == n) << "step " << step << " cursor " << a;
-      if (x.at < n) {
-        ASSERT_EQ(*x.it, want[x.at]) << "step " << step << " cursor " << a;
-      }
-      for (std::size_t b = 0; b < cs.size(); ++b) {
-        ASSERT_EQ(x.it == cs[b].it, x.at == cs[b].at) << "step " << step << " cursors " << a << ", " << b;
-      }
-    }
-  }
+  iterator_walk_model::randomWalk(s, want, rng, steps, [](const ISWIt& it, ISWKey w) { ASSERT_EQ(*it, w); });
 }
 
 // Whole walks: forward, backward from the end, through reverse iterators, and from a copy
