@@ -26,6 +26,7 @@
   EXTERN template IntMap<V> difference<V, V>(const IntMap<V>&, const IntMap<V>&)
 
 namespace vorel::Data::IntMap::Internal {
+// Maps to ints and to strings: the operations above are compiled in the library.
 VOREL_INTMAP_INSTANCES(extern, int);
 VOREL_INTMAP_INSTANCES(extern, std::string);
 }  // namespace vorel::Data::IntMap::Internal

@@ -14,6 +14,7 @@
   EXTERN template struct detail::TacticWalk<V, V, detail::MergePure<V, V, V>>
 
 namespace vorel::Data::IntMap::Internal {
+// Maps to ints and to strings: the merges' walk is compiled in the library.
 VOREL_INTMAP_MERGE_INSTANCES(extern, int);
 VOREL_INTMAP_MERGE_INSTANCES(extern, std::string);
 }  // namespace vorel::Data::IntMap::Internal
