@@ -546,6 +546,204 @@ private:
   bool ready_;
 };
 
+// A deferred reference takes one word. The word holds either the reference itself (a ready
+// value: the Ref constructed in place, whose node is aligned to at least 8, so the low bit of
+// its pointer is 0) or the address of the cell with the low bit set. The word is read only
+// as bytes (word, setWord), like the cell pointer of the general form, and never through a
+// typed pointer; a ready value is read as the Ref it is. Behaviour and interface are those of
+// the general form: a node that holds its children as deferred references then takes a word
+// per child.
+template <class X>
+class Lazy<Ref<X>> {
+  using T = Ref<X>;
+  static constexpr std::uintptr_t kDeferred = 1;
+  // A Ref's pointee derives from RefCounted, so its address has the low bit free; a cell
+  // holds a count and a pointer.
+  static_assert(alignof(RefCounted) >= 2 && alignof(detail::Cell<T>) >= 2);
+  static_assert(sizeof(T) == sizeof(std::uintptr_t), "a reference is one pointer");
+
+public:
+  using value_type = T;
+
+  Lazy() noexcept { ::new (static_cast<void*>(std::addressof(value_))) T(); }
+  // A ready value.
+  Lazy(const T& v) noexcept { ::new (static_cast<void*>(std::addressof(value_))) T(v); }
+  Lazy(T&& v) noexcept { ::new (static_cast<void*>(std::addressof(value_))) T(std::move(v)); }
+
+  Lazy(const Lazy& o) noexcept {
+    const std::uintptr_t w = o.word();
+    if ((w & kDeferred) == 0) {
+      ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
+    } else {
+      setWord(w);
+      if (detail::Cell<T>* c = cellOf(w)) c->retain();
+    }
+  }
+  // A moved-from deferred value keeps no cell (as in the general form).
+  Lazy(Lazy&& o) noexcept { takeFrom(o); }
+  Lazy& operator=(const Lazy& o) noexcept {
+    if (this != &o) {
+      if (isReady() && o.isReady()) {
+        value_ = o.value_;
+      } else {
+        Lazy copy(o);
+        destroy();
+        takeFrom(copy);
+      }
+    }
+    return *this;
+  }
+  Lazy& operator=(Lazy&& o) noexcept {
+    if (this != &o) {
+      const std::uintptr_t w = word(), ow = o.word();
+      if (((w | ow) & kDeferred) == 0) {
+        value_ = std::move(o.value_);
+      } else if ((w & ow & kDeferred) != 0) {
+        setWord(ow);
+        o.setWord(kDeferred);
+        detail::dropCell(cellOf(w));
+      } else {
+        // Keep the old contents alive until the new ones are in place: they may own `o`.
+        Lazy old(std::move(*this));
+        destroy();
+        takeFrom(o);
+      }
+    }
+    return *this;
+  }
+  ~Lazy() { destroy(); }
+
+  // A deferred value: f() is called on the first force. f may return T or Lazy<T>.
+  template <class F>
+  [[nodiscard]] static Lazy defer(F f) {
+    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F>>(std::move(f)));
+  }
+  // A deferred f(a.force(), b.force(), ...), whose dependencies are forced first without
+  // recursion. f may return T or Lazy<T>.
+  template <class F, class... Ds>
+  [[nodiscard]] static Lazy apply(F f, Lazy<Ds>... ds) {
+    return Lazy(detail::makeCell<T, detail::ApplyComputation<T, F, Ds...>>(std::move(f), std::move(ds)...));
+  }
+
+  // The value (see the general form).
+  const T& force() const& {
+    const std::uintptr_t w = word();
+    if ((w & kDeferred) == 0) [[likely]]
+      return value_;
+    detail::Cell<T>* c = cellOf(w);
+    if (c->state_.load(std::memory_order_acquire) == detail::CellBase::Done) [[likely]]
+      return c->value();
+    return forceSlow();
+  }
+  T force() && {
+    if (isReady()) return std::move(value_);
+    return static_cast<const Lazy&>(*this).force();
+  }
+  T force() const&& { return static_cast<const Lazy&>(*this).force(); }
+  [[nodiscard]] const T& operator*() const& { return force(); }
+  [[nodiscard]] T operator*() && { return std::move(*this).force(); }
+  [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
+  const T* operator->() const& { return &force(); }
+
+  [[nodiscard]] bool isEvaluated() const noexcept {
+    const std::uintptr_t w = word();
+    return (w & kDeferred) == 0 || cellOf(w)->done();
+  }
+  [[nodiscard]] bool isReady() const noexcept { return (word() & kDeferred) == 0; }
+
+  // The shared cell of a deferred value, without taking a count; null for a ready one.
+  [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept {
+    const std::uintptr_t w = word();
+    return (w & kDeferred) == 0 ? nullptr : cellOf(w);
+  }
+  // The shared cell of a deferred value; null for a ready one.
+  [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
+  // Both are the very same deferred cell.
+  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept {
+    const std::uintptr_t w = word();
+    return (w & kDeferred) != 0 && w == o.word();
+  }
+
+  // Printing and comparing read the value, as in the general form.
+  template <class Traits>
+    requires(detail::HasTextForm<T>)
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Lazy& x) {
+    std::string text;
+    Show<T, void>::showsPrec(0, x.force(), text);
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const Lazy& b) {
+    return a.force() == b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const T& b) {
+    return a.force() == b;
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const Lazy& b) {
+    return a.force() <=> b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const T& b) {
+    return a.force() <=> b;
+  }
+
+private:
+  template <class>
+  friend class Lazy;
+
+  // Takes the first count on a fresh cell.
+  explicit Lazy(detail::Cell<T>* c) noexcept {
+    setWord(reinterpret_cast<std::uintptr_t>(c) | kDeferred);
+    c->retain();
+  }
+
+  [[nodiscard]] std::uintptr_t word() const noexcept {
+    std::uintptr_t w;
+    __builtin_memcpy(static_cast<void*>(&w), word_, sizeof w);
+    return w;
+  }
+  void setWord(std::uintptr_t w) noexcept { __builtin_memcpy(word_, static_cast<const void*>(&w), sizeof w); }
+  [[nodiscard]] static detail::Cell<T>* cellOf(std::uintptr_t w) noexcept {
+    return reinterpret_cast<detail::Cell<T>*>(w & ~kDeferred);
+  }
+  // Builds this (no value alive) from o's contents, leaving o as a moved-from value.
+  void takeFrom(Lazy& o) noexcept {
+    const std::uintptr_t w = o.word();
+    if ((w & kDeferred) == 0) {
+      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+    } else {
+      setWord(w);
+      o.setWord(kDeferred);
+    }
+  }
+  void destroy() noexcept {
+    const std::uintptr_t w = word();
+    if ((w & kDeferred) == 0)
+      value_.~T();
+    else
+      detail::dropCell(cellOf(w));
+  }
+
+  // As in the general form: forced while holding a count on the cell.
+  [[gnu::noinline]] const T& forceSlow() const {
+    detail::CellRef<T> hold(cellOf(word()));
+    detail::forceCell(hold.get());
+    if (hold->useCount() > 1) return hold->value();
+    return force();
+  }
+
+  union {
+    T value_;
+    alignas(std::uintptr_t) unsigned char word_[sizeof(std::uintptr_t)];
+  };
+};
+
 template <class R>
 struct LazyResult { using type = R; };
 template <class R>

@@ -624,6 +624,9 @@ private:
   static std::size_t leafBytes(int n, bool values) noexcept {
     return head() + static_cast<std::size_t>(n) * (values ? sizeof(Value) : sizeof(Elem<T>));
   }
+  // A child of an inner node is one word (a ready reference, or a tagged cell address): a
+  // node of three children takes 48 bytes.
+  static_assert(sizeof(NodeItem<T>) == sizeof(void*), "an inner node's child is one word");
   static std::size_t innerBytes(int n) noexcept { return head() + static_cast<std::size_t>(n) * sizeof(NodeItem<T>); }
   static std::size_t bytesFor(const Elem<T>& a, const Elem<T>& b) noexcept {
     return leafBytes(2, unboxedLeaves<T> && a.isReady() && b.isReady());

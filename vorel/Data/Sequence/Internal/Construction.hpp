@@ -69,10 +69,11 @@ NodeItem<T> nodeIn(NodeArena& arena, std::int64_t size, A&&... a) {
 // with the word naming its block (the blocks of a small tree are then sized to fit it).
 template <class T>
 std::size_t builtBytes(std::int64_t n) noexcept {
-  const std::size_t leaf = sizeof(Node<T>) - sizeof(typename Node<T>::U) +
-                           3 * (unboxedLeaves<T> ? sizeof(typename Node<T>::Value) : sizeof(Elem<T>));
+  const std::size_t head = sizeof(Node<T>) - sizeof(typename Node<T>::U);
+  const std::size_t leaf = head + 3 * (unboxedLeaves<T> ? sizeof(typename Node<T>::Value) : sizeof(Elem<T>));
+  const std::size_t inner = head + 3 * sizeof(NodeItem<T>);
   const std::size_t u = n < 0 ? 0 : static_cast<std::size_t>(n);
-  return u / 3 * (leaf + 2 * sizeof(void*)) + u / 6 * (sizeof(Node<T>) + sizeof(void*));
+  return u / 3 * (leaf + 2 * sizeof(void*)) + u / 6 * (inner + sizeof(void*));
 }
 
 // The items of one level of `fromList` by position: elements come from the element source
