@@ -626,7 +626,7 @@ public:
   }
 
   // The value (see the general form).
-  const T& force() const& {
+  [[gnu::always_inline]] const T& force() const& {
     const std::uintptr_t w = word();
     if ((w & kDeferred) == 0) [[likely]]
       return value_;
@@ -645,14 +645,14 @@ public:
   [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
   const T* operator->() const& { return &force(); }
 
-  [[nodiscard]] bool isEvaluated() const noexcept {
+  [[nodiscard, gnu::always_inline]] bool isEvaluated() const noexcept {
     const std::uintptr_t w = word();
     return (w & kDeferred) == 0 || cellOf(w)->done();
   }
-  [[nodiscard]] bool isReady() const noexcept { return (word() & kDeferred) == 0; }
+  [[nodiscard, gnu::always_inline]] bool isReady() const noexcept { return (word() & kDeferred) == 0; }
 
   // The shared cell of a deferred value, without taking a count; null for a ready one.
-  [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept {
+  [[nodiscard, gnu::always_inline]] detail::Cell<T>* cellPtr() const noexcept {
     const std::uintptr_t w = word();
     return (w & kDeferred) == 0 ? nullptr : cellOf(w);
   }
@@ -703,13 +703,13 @@ private:
     c->retain();
   }
 
-  [[nodiscard]] std::uintptr_t word() const noexcept {
+  [[nodiscard, gnu::always_inline]] std::uintptr_t word() const noexcept {
     std::uintptr_t w;
     __builtin_memcpy(static_cast<void*>(&w), word_, sizeof w);
     return w;
   }
   void setWord(std::uintptr_t w) noexcept { __builtin_memcpy(word_, static_cast<const void*>(&w), sizeof w); }
-  [[nodiscard]] static detail::Cell<T>* cellOf(std::uintptr_t w) noexcept {
+  [[nodiscard, gnu::always_inline]] static detail::Cell<T>* cellOf(std::uintptr_t w) noexcept {
     return reinterpret_cast<detail::Cell<T>*>(w & ~kDeferred);
   }
   // Builds this (no value alive) from o's contents, leaving o as a moved-from value.
