@@ -174,19 +174,25 @@ TEST(LazyRefWord, CopiesAndMovesBetweenEveryTwoForms) {
           EXPECT_EQ(dst.cellPtr(), srcCell);
           if (srcCell) {
             EXPECT_EQ(srcCell->useCount(), cellCount + (moved ? 0 : 1));
-            if (!moved) EXPECT_TRUE(dst.sameCell(src));
+            if (!moved) {
+              EXPECT_TRUE(dst.sameCell(src));
+            }
           }
           EXPECT_EQ(refWordValue(dst), refWordExpected(from, 1));
           if (!moved) {
             EXPECT_EQ(refWordValue(src), refWordExpected(from, 1));
             EXPECT_EQ(src.force().get(), dst.force().get());
-            if (dst.force()) EXPECT_EQ(dst.force()->useCount(), srcCell ? 1u : 2u);
+            if (dst.force()) {
+              EXPECT_EQ(dst.force()->useCount(), srcCell ? 1u : 2u);
+            }
           } else {
             // A moved-from item takes a new value.
             src = refWordMake(to, 3);
             EXPECT_EQ(refWordValue(src), refWordExpected(to, 3));
             EXPECT_EQ(src.isReady(), refWordIsReady(to));
-            if (dst.force()) EXPECT_EQ(dst.force()->useCount(), 1u);
+            if (dst.force()) {
+              EXPECT_EQ(dst.force()->useCount(), 1u);
+            }
           }
           if (op % 2 == 0) {
             LazyBox drop = std::move(src);
@@ -209,7 +215,9 @@ TEST(LazyRefWord, SelfAssignmentKeepsTheValue) {
     x = std::move(x);
     EXPECT_EQ(x.isReady(), refWordIsReady(f));
     EXPECT_EQ(x.cellPtr(), cell);
-    if (cell) EXPECT_EQ(cell->useCount(), 1u);
+    if (cell) {
+      EXPECT_EQ(cell->useCount(), 1u);
+    }
     EXPECT_EQ(refWordValue(x), refWordExpected(f, 5));
   }
   EXPECT_EQ(refWordLiveBoxes.load(), 0);
