@@ -253,7 +253,8 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline bool lastDeepOfSpine(const NodeRec<T>* m) noexcept {
   if (m->single) return false;
-  if (const NodeRec<T>* r = m->spine.mid.load(std::memory_order_relaxed)) return r->single;
+  // Acquire: the record was built by whichever thread kept it, and is read here.
+  if (const NodeRec<T>* r = m->spine.mid.load(std::memory_order_acquire)) return r->single;
   if (!m->mid.isEvaluated()) return false;
   const NodeRec<T>* r = m->mid.force().rec();
   return !r || r->single;
