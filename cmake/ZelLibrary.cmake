@@ -50,15 +50,22 @@ function(zel_add_library name)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   zel_library_build_settings(${name})
 
+  # The installed development name lib<name>.so is not a symbolic link but a linker script
+  # (cmake/libraryLinkScript.so.in), so that a plain -l<name> brings libzelbase with it. The
+  # CMake package's imported target names the versioned file itself.
   install(TARGETS ${name} EXPORT ${name}Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(ZEL_PACKAGE ${name})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/libraryLinkScript.so.in
+    ${PROJECT_BINARY_DIR}/linkscript/lib${name}.so @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/linkscript/lib${name}.so
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
     FILES_MATCHING PATTERN "*.hpp")
   install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
 
-  set(ZEL_PACKAGE ${name})
   set(ZEL_PACKAGE_DEPENDS "${ARG_DEPENDS}")
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/libraryConfig.cmake.in
     ${PROJECT_BINARY_DIR}/${name}Config.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${name})

@@ -9,8 +9,12 @@
 #     an installed library and prints its location;
 #   - a client built as a user's release build (-O3 -Wall -Wextra -Werror), by g++ and by
 #     clang++, compiles the headers' most inlined paths without a warning and runs;
+#   - a client linked by hand, by each compiler there is, with nothing but -l<library>
+#     (-lpellow, -lvorel: no pkg-config, no CMake) links, although the headers' inline code
+#     calls libzelbase, and runs; -l<library> alone resolves for every library, and a program
+#     that calls nothing of libzelbase does not depend on it;
 #   - the Debian package built by CPack, unpacked into a scratch root, serves the same
-#     outside project.
+#     outside project and the same hand-linked clients.
 string(REPLACE "," ";" LIBRARIES "${LIBRARIES}")
 # SOURCE_DIR is the outside project (tests/install/consumer); the clang client is beside it.
 get_filename_component(INSTALL_TESTS ${SOURCE_DIR} DIRECTORY)
@@ -108,6 +112,51 @@ foreach(compiler IN ITEMS GXX CLANGXX)
   endif()
 endforeach()
 
+# Clients linked by hand against the prefix the way a harness is built without a build
+# system: the development name lib<library>.so must bring libzelbase with it.
+find_program(READELF NAMES readelf)
+function(hand_link tag)
+  foreach(compiler IN ITEMS CXX CLANGXX)
+    if(NOT ${compiler})
+      continue()
+    endif()
+    foreach(lib IN ITEMS pellow vorel)
+      if(NOT EXISTS ${prefix}/lib/cmake/${lib}/${lib}Config.cmake)
+        continue()
+      endif()
+      set(program ${WORK_DIR}/hand_${tag}_${compiler}_${lib})
+      execute_process(COMMAND ${${compiler}} -std=c++20 -O2 -DNDEBUG -I${prefix}/include
+        ${INSTALL_TESTS}/hand_client/${lib}_main.cpp -o ${program}
+        -L${prefix}/lib -l${lib} -lgmpxx -lgmp -Wl,-rpath,${prefix}/lib
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "linking ${lib}_main.cpp by hand with -l${lib} (${${compiler}}, ${prefix}) failed:\n${out}\n${err}")
+      endif()
+      run(${program})
+    endforeach()
+  endforeach()
+  # Every library's -l<library> alone, in a program that uses none of them.
+  file(WRITE ${WORK_DIR}/empty.cpp "int main() {}\n")
+  foreach(lib IN LISTS LIBRARIES)
+    if(NOT EXISTS ${prefix}/lib/cmake/${lib}/${lib}Config.cmake)
+      continue()
+    endif()
+    set(program ${WORK_DIR}/hand_${tag}_empty_${lib})
+    execute_process(COMMAND ${CXX} ${WORK_DIR}/empty.cpp -o ${program} -L${prefix}/lib -Wl,--no-as-needed -l${lib}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "linking an empty program with -l${lib} (${prefix}) failed:\n${out}\n${err}")
+    endif()
+    if(READELF)
+      execute_process(COMMAND ${READELF} -d ${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+      if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[lib${lib}\\.so\\.[0-9]+\\]" OR out MATCHES "libzelbase")
+        message(FATAL_ERROR "an empty program linked with -l${lib} needs more than lib${lib}.so.<version>:\n${out}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+hand_link(prefix)
+
 # The Debian package that CPack makes of this build, unpacked into a scratch root: the same
 # outside project finds every library in it, through CMake and through pkg-config.
 find_program(DPKG NAMES dpkg)
@@ -131,6 +180,7 @@ if(DPKG)
   build_and_run(deb ${SOURCE_DIR})
   run(${WORK_DIR}/deb/consumer)
   run(${WORK_DIR}/deb/pc_consumer)
+  hand_link(deb)
 else()
   message(STATUS "no dpkg: the Debian package is not checked")
 endif()
