@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -140,7 +141,43 @@ void publishDone(CellBase* c) noexcept {
   if (c->state_.exchange(CellBase::Done, std::memory_order_acq_rel) & CellBase::Waiters) c->state_.notify_all();
 }
 
-// Gives a held cell back after a failed run: its waiters get the failure.
+// The library's error `x` of exact type E, copied into an exception of its own.
+template <class E>
+[[nodiscard]] std::exception_ptr ownException(const E& x) {
+  E copy(x);  // may run out of memory: the caller then shares
+  try {
+    throw std::move(copy);
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+// The failure a thread that waited for a failed run gets. An exception object shared by
+// several threads is freed by the one that lets go of it last, after the others read its
+// message; the count that orders those is kept inside the C++ runtime, out of the
+// sanitisers' sight, and a thread that catches it by a non-const reference could write
+// to it under the others. So each waiter gets a copy of its own of the library's errors
+// (the exact type, message, location and details); an error of another type, or a copy
+// that finds no memory, is shared as it is.
+[[nodiscard]] std::exception_ptr failureFor(const std::exception_ptr& e) noexcept {
+  try {
+    std::rethrow_exception(e);
+  } catch (const Error& x) {
+    try {
+      const std::type_info& t = typeid(x);
+      if (t == typeid(Error)) return ownException(x);
+      if (t == typeid(LoopError)) return ownException(static_cast<const LoopError&>(x));
+      if (t == typeid(ReadError)) return ownException(static_cast<const ReadError&>(x));
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return e;
+}
+
+// Gives a held cell back after a failed run: its waiters get the failure, each its own
+// copy of it when it is one of the library's errors (see failureFor). The copies are made
+// here, by the thread that holds the failure, and handed over under the lock.
 void publishFailure(CellBase* c, const std::exception_ptr& e) noexcept {
   WaitRegistry& reg = waitRegistry();
   bool woke;
@@ -149,7 +186,7 @@ void publishFailure(CellBase* c, const std::exception_ptr& e) noexcept {
     woke = (c->state_.load(std::memory_order_relaxed) & CellBase::Waiters) != 0;
     if (woke)
       for (ThreadRecord* r : reg.records)
-        if (r->awaiting == c) r->failure = e;
+        if (r->awaiting == c) r->failure = failureFor(e);
     c->state_.store(CellBase::Pending, std::memory_order_release);
   }
   if (woke) c->state_.notify_all();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "zelbase/Error.hpp"
@@ -255,6 +256,85 @@ TEST(LazyConcurrency, WaitersOfAFailedRunGetItsFailure) {
   // failure and run it again; most shared the one failure.
   EXPECT_LT(runs.load(), kThreads);
   EXPECT_THROW((void)bad.force(), zelbase::Error);
+}
+
+}  // namespace
+
+namespace {
+
+// An error type of the caller's own, derived from the library's.
+class LazyTsanDerivedFailure : public zelbase::Error {
+public:
+  LazyTsanDerivedFailure() : zelbase::Error("derived failure") {}
+};
+
+// Forces a cell whose one run throws through `fail` once the other threads are about to
+// wait for it; returns how many of the kThreads forcing threads saw `accept` hold for what
+// they caught (the forcing thread, the waiters, and any that ran it again after the failure).
+template <class E, class Fail, class Accept>
+int lazyTsanFailedRunCaughtAs(Fail fail, Accept accept) {
+  std::latch running(1);
+  std::atomic<int> waiting{0};
+  auto bad = zelbase::Lazy<int>::defer([&]() -> int {
+    running.count_down();
+    while (waiting.load() < kThreads - 1) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fail();
+    return 0;
+  });
+  std::atomic<int> accepted{0};
+  auto force = [&] {
+    try {
+      (void)bad.force();
+    } catch (const E& e) {
+      if (accept(e)) accepted.fetch_add(1);
+    } catch (...) {
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back(force);
+  running.wait();
+  for (int i = 1; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      waiting.fetch_add(1);
+      force();
+    });
+  for (auto& t : threads) t.join();
+  return accepted.load();
+}
+
+// Every thread waiting for a failed run catches the failure as the exact type it was raised
+// with, with its message, location and details.
+TEST(LazyConcurrency, WaitersCatchTheFailuresExactTypeAndDetails) {
+  using zelbase::ReadError;
+  EXPECT_EQ(lazyTsanFailedRunCaughtAs<ReadError>(
+                [] { throw ReadError(ReadError::Kind::Ambiguous, 7); },
+                [](const ReadError& e) {
+                  return typeid(e) == typeid(ReadError) && e.kind() == ReadError::Kind::Ambiguous &&
+                         e.position() == 7 && std::string(e.what()) == ReadError(ReadError::Kind::Ambiguous).what();
+                }),
+            kThreads);
+  EXPECT_EQ(lazyTsanFailedRunCaughtAs<zelbase::Error>(
+                [] { zelbase::raise("with details", {.detail = "key 3", .position = 5, .length = 4}); },
+                [](const zelbase::Error& e) {
+                  return typeid(e) == typeid(zelbase::Error) && std::string(e.what()) == "with details" &&
+                         e.detail() == "key 3" && e.position() == 5 && e.length() == 4 && e.location().has_value() &&
+                         e.location()->line() > 0;
+                }),
+            kThreads);
+  EXPECT_EQ(lazyTsanFailedRunCaughtAs<zelbase::LoopError>(
+                [] { throw zelbase::LoopError(); },
+                [](const zelbase::LoopError& e) {
+                  return typeid(e) == typeid(zelbase::LoopError) && std::string(e.what()) == zelbase::LoopError().what();
+                }),
+            kThreads);
+  EXPECT_EQ(lazyTsanFailedRunCaughtAs<LazyTsanDerivedFailure>(
+                [] { throw LazyTsanDerivedFailure(); },
+                // Caught as the derived type, so not cut down to the base. Errors of types the
+                // library does not know are shared between the threads as they are: not read
+                // here.
+                [](const LazyTsanDerivedFailure&) { return true; }),
+            kThreads);
 }
 
 }  // namespace
