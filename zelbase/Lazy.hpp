@@ -331,63 +331,10 @@ private:
   [[no_unique_address]] std::conditional_t<follows, CellRef<T>, NoFollow> follow_;
 };
 
-// What both forms of Lazy<T> (the general one and the one-word reference below) offer on
-// top of their own force(), isReady() and cellPtr(): the value read through * and ->, the
-// shared cell, printing and comparing.
-template <class L, class T>
-class LazyReading {
-public:
-  [[nodiscard]] const T& operator*() const& { return self().force(); }
-  [[nodiscard]] T operator*() && { return std::move(static_cast<L&>(*this)).force(); }
-  [[nodiscard]] T operator*() const&& { return self().force(); }
-  const T* operator->() const& { return &self().force(); }
-
-  // The shared cell of a deferred value; null for a ready one.
-  [[nodiscard]] CellRef<T> cell() const noexcept { return CellRef<T>(self().cellPtr()); }
-
-  // Printing and comparing read the value, as force() does (an error raised by a deferred
-  // computation passes through); the comparisons exist where T has them, against a T or
-  // another Lazy<T> (both read). A value is printed in its text form, as zelbase::show
-  // gives it: printing exists where T has a text form (zelbase/Show.hpp).
-  template <class Traits>
-    requires(HasTextForm<T>)
-  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const L& x) {
-    std::string text;
-    Show<T, void>::showsPrec(0, x.force(), text);
-    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  // The comparisons are templates so that their constraints are checked only where a
-  // comparison is written: a T whose own comparison needs Lazy<T> complete (a node that
-  // holds Lazy<T>s) stays usable.
-  template <class U = T>
-    requires(requires(const U& v) { v == v; })
-  [[nodiscard]] friend bool operator==(const L& a, const L& b) {
-    return a.force() == b.force();
-  }
-  template <class U = T>
-    requires(requires(const U& v) { v == v; })
-  [[nodiscard]] friend bool operator==(const L& a, const T& b) {
-    return a.force() == b;
-  }
-  template <class U = T>
-    requires(requires(const U& v) { v <=> v; })
-  [[nodiscard]] friend auto operator<=>(const L& a, const L& b) {
-    return a.force() <=> b.force();
-  }
-  template <class U = T>
-    requires(requires(const U& v) { v <=> v; })
-  [[nodiscard]] friend auto operator<=>(const L& a, const T& b) {
-    return a.force() <=> b;
-  }
-
-private:
-  const L& self() const noexcept { return static_cast<const L&>(*this); }
-};
-
 }  // namespace detail
 
 template <class T>
-class Lazy : public detail::LazyReading<Lazy<T>, T> {
+class Lazy {
   static_assert(!std::is_reference_v<T> && !std::is_const_v<T>, "Lazy holds plain values");
 
 public:
@@ -490,14 +437,55 @@ public:
     return static_cast<const Lazy&>(*this).force();
   }
   T force() const&& { return static_cast<const Lazy&>(*this).force(); }
+  [[nodiscard]] const T& operator*() const& { return force(); }
+  [[nodiscard]] T operator*() && { return std::move(*this).force(); }
+  [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
+  const T* operator->() const& { return &force(); }
 
   [[nodiscard]] bool isEvaluated() const noexcept { return ready_ || cellWord()->done(); }
   [[nodiscard]] bool isReady() const noexcept { return ready_; }
 
   // The shared cell of a deferred value, without taking a count; null for a ready one.
   [[nodiscard]] detail::Cell<T>* cellPtr() const noexcept { return ready_ ? nullptr : cellWord(); }
+  // The shared cell of a deferred value; null for a ready one.
+  [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
   // Both are the very same deferred cell.
   [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return !ready_ && !o.ready_ && cellWord() == o.cellWord(); }
+
+  // Printing and comparing read the value, as force() does (an error raised by a deferred
+  // computation passes through); the comparisons exist where T has them, against a T or
+  // another Lazy<T> (both read). A value is printed in its text form, as zelbase::show
+  // gives it: printing exists where T has a text form (zelbase/Show.hpp).
+  template <class Traits>
+    requires(detail::HasTextForm<T>)
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Lazy& x) {
+    std::string text;
+    Show<T, void>::showsPrec(0, x.force(), text);
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  // The comparisons are templates so that their constraints are checked only where a
+  // comparison is written: a T whose own comparison needs Lazy<T> complete (a node that
+  // holds Lazy<T>s) stays usable.
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const Lazy& b) {
+    return a.force() == b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const T& b) {
+    return a.force() == b;
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const Lazy& b) {
+    return a.force() <=> b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const T& b) {
+    return a.force() <=> b;
+  }
 
 private:
   template <class>
@@ -566,7 +554,7 @@ private:
 // the general form: a node that holds its children as deferred references then takes a word
 // per child.
 template <class X>
-class Lazy<Ref<X>> : public detail::LazyReading<Lazy<Ref<X>>, Ref<X>> {
+class Lazy<Ref<X>> {
   using T = Ref<X>;
   static constexpr std::uintptr_t kDeferred = 1;
   // A Ref's pointee derives from RefCounted, so its address has the low bit free; a cell
@@ -652,6 +640,10 @@ public:
     return static_cast<const Lazy&>(*this).force();
   }
   T force() const&& { return static_cast<const Lazy&>(*this).force(); }
+  [[nodiscard]] const T& operator*() const& { return force(); }
+  [[nodiscard]] T operator*() && { return std::move(*this).force(); }
+  [[nodiscard]] T operator*() const&& { return static_cast<const Lazy&>(*this).force(); }
+  const T* operator->() const& { return &force(); }
 
   [[nodiscard, gnu::always_inline]] bool isEvaluated() const noexcept {
     const std::uintptr_t w = word();
@@ -664,10 +656,41 @@ public:
     const std::uintptr_t w = word();
     return (w & kDeferred) == 0 ? nullptr : cellOf(w);
   }
+  // The shared cell of a deferred value; null for a ready one.
+  [[nodiscard]] detail::CellRef<T> cell() const noexcept { return detail::CellRef<T>(cellPtr()); }
   // Both are the very same deferred cell.
   [[nodiscard]] bool sameCell(const Lazy& o) const noexcept {
     const std::uintptr_t w = word();
     return (w & kDeferred) != 0 && w == o.word();
+  }
+
+  // Printing and comparing read the value, as in the general form.
+  template <class Traits>
+    requires(detail::HasTextForm<T>)
+  friend std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const Lazy& x) {
+    std::string text;
+    Show<T, void>::showsPrec(0, x.force(), text);
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const Lazy& b) {
+    return a.force() == b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v == v; })
+  [[nodiscard]] friend bool operator==(const Lazy& a, const T& b) {
+    return a.force() == b;
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const Lazy& b) {
+    return a.force() <=> b.force();
+  }
+  template <class U = T>
+    requires(requires(const U& v) { v <=> v; })
+  [[nodiscard]] friend auto operator<=>(const Lazy& a, const T& b) {
+    return a.force() <=> b;
   }
 
 private:
