@@ -10,6 +10,7 @@
 
 #include "vorel/Data/Containers/ListUtils.hpp"
 #include "vorel/Data/IntSet/Internal.hpp"
+#include "vorel/Data/IteratorWalkModel.hpp"
 
 namespace {
 
@@ -79,20 +80,8 @@ TEST(IntSetSharing, IteratorsWalkOneSet) {
       auto it = copy->begin();
       const auto end = copy->end();
       copy.reset();
-      bool good = true;
-      std::size_t at = 0;
-      for (; it != end; ++it, ++at) good = good && *it == want[at];
-      good = good && at == want.size();
-      // Two steps back, one forward, down to the start.
-      for (std::size_t i = 0; i < static_cast<std::size_t>(t) + 1; ++i) --it;
-      at = want.size() - static_cast<std::size_t>(t) - 1;
-      while (at >= 2) {
-        --it;
-        --it;
-        ++it;
-        --at;
-        good = good && *it == want[at];
-      }
+      const bool good =
+          iterator_walk_model::walkWithoutHandle(it, end, want, t, [](const auto& i, std::int64_t w) { return *i == w; });
       ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
     });
   }

@@ -93,4 +93,25 @@ void randomWalk(const C& c, const std::vector<W>& want, std::mt19937_64& rng, in
   }
 }
 
+// One thread's walk of an iterator whose container handle is already gone: forward to the
+// end, then back from a point that depends on `lane`, two steps back and one forward down to
+// the start. Every element met is checked by same(it, wanted); true when all matched.
+template <class It, class V, class Same>
+bool walkWithoutHandle(It it, const It& end, const std::vector<V>& want, int lane, Same same) {
+  bool good = true;
+  std::size_t at = 0;
+  for (; it != end; ++it, ++at) good = good && same(it, want[at]);
+  good = good && at == want.size();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(lane) + 1; ++i) --it;
+  at = want.size() - static_cast<std::size_t>(lane) - 1;
+  while (at >= 2) {
+    --it;
+    --it;
+    ++it;
+    --at;
+    good = good && same(it, want[at]);
+  }
+  return good;
+}
+
 }  // namespace iterator_walk_model

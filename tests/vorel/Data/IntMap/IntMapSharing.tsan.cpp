@@ -13,6 +13,7 @@
 
 #include "vorel/Data/IntMap.hpp"
 #include "vorel/Data/IntMap/Strict.hpp"
+#include "vorel/Data/IteratorWalkModel.hpp"
 
 namespace {
 
@@ -95,19 +96,9 @@ TEST(IntMapSharing, IteratorsWalkOneMap) {
       auto it = copy->begin();
       const auto end = copy->end();
       copy.reset();
-      bool good = true;
-      std::size_t at = 0;
-      for (; it != end; ++it, ++at) good = good && it->first == want[at].first && it->second == want[at].second;
-      good = good && at == want.size();
-      for (std::size_t i = 0; i < static_cast<std::size_t>(t) + 1; ++i) --it;
-      at = want.size() - static_cast<std::size_t>(t) - 1;
-      while (at >= 2) {
-        --it;
-        --it;
-        ++it;
-        --at;
-        good = good && it->first == want[at].first && it->second == want[at].second;
-      }
+      const bool good = iterator_walk_model::walkWithoutHandle(it, end, want, t, [](const auto& i, const auto& w) {
+        return i->first == w.first && i->second == w.second;
+      });
       ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
     });
   }
