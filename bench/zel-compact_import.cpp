@@ -95,6 +95,7 @@ std::optional<C::Compact<T>> importUnchecked(const Exported<T>& e) {
   for (const auto& [address, size] : e.description.serializedCompactBlockList) {
     (void)address;
     std::byte* b = pending.rt_compactAllocateBlock(size, previous);
+    if (!b) return std::nullopt;
     if (!first) first = b;
     std::memcpy(b, e.blocks[i++].data(), static_cast<std::size_t>(size));
     previous = b;

@@ -5,7 +5,13 @@ A module is a public header whose path names the namespace it opens
 (vorel/Data/Map/Strict.hpp opens vorel::Data::Map::Strict; a zelbase header is a module of
 its own whose names are those it declares). Its public names are what that namespace holds
 once the header and what it includes are read: the declarations made in it, the names it
-takes with `using X::name;` and everything of a namespace it takes with `using namespace`.
+takes with `using X::name;` (or `using X::a, Y::b;`, X possibly a namespace alias) and
+everything of a namespace it takes with `using namespace`. A using-declaration names what
+qualified lookup finds: what the namespace declares or takes by name itself hides the same
+name of the namespaces it takes with `using namespace`. A name taken from a namespace the
+reference does not read (std::variant) is listed with its using-declaration. A class
+template's explicit specialisations are listed under the template's name where the
+template itself is not (zelbase/BigNum.hpp).
 Implementation namespaces (`Internal`, `detail`) and the representation types that live in
 them appear only where a module takes a name from them.
 
@@ -14,7 +20,8 @@ by the declarations themselves (overloads, and a class's public members) with th
 comments. A name without a comment takes its line from docs/api/descriptions.txt, where a
 line marked `override` also replaces a comment's first sentence that reads badly on its
 own. A public name without any description fails the run (unless docs/api/undescribed.txt
-lists it): the list it writes is then complete and described by construction.
+lists it), and so does a module page that lists no names: the list it writes is then
+complete and described by construction.
 
 Usage: reference.py SOURCE_DIR OUTPUT_DIR LIBRARY...
 Writes OUTPUT_DIR/<library>.md (the library's page, from docs/api/<library>.md and the list
@@ -60,13 +67,17 @@ def strip_code(text):
 
 
 class Entity:
-    def __init__(self, ns, name, kind, path, line, comment, head, extra=None):
+    def __init__(self, ns, name, kind, path, line, comment, head, extra=None, instance=False):
         self.ns, self.name, self.kind = ns, name, kind
         self.path, self.line = path, line
         self.comment = comment  # list of lines
         self.head = head  # the declaration without its body
         self.extra = extra  # using target, member synopsis, or a generated description
+        self.instance = instance  # an explicit specialisation of a class template
 
+
+# The name a using-declaration takes, with the namespace it comes from.
+USING_TARGET = r"(?:::)?[\w:]+::(?:\w+|operator[^\s,;]+)"
 
 KEYWORDS = {"decltype", "noexcept", "alignas", "requires", "sizeof", "explicit", "alignof",
             "static_assert", "if", "return", "throw"}
@@ -211,14 +222,24 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
         qual = ".".join(stack)
         name = kind = None
         extra = None
-        if re.match(r"(friend|static_assert|template <>|\w+\(.*\)\s*->)", ml) or first.startswith("template <>"):
+        instance = False
+        usings = []  # (name, qualifier) of each name a using-declaration takes
+        specialised = first.startswith("template <>") and re.match(r"(?:class|struct) \w+<", ml)
+        if re.match(r"(friend|static_assert|template <>|\w+\(.*\)\s*->)", ml) or \
+                (first.startswith("template <>") and not specialised):
             pass
         elif m := re.match(r"using namespace ([\w:]+);", ml):
             name, kind, extra = m.group(1), "usingns", m.group(1)
         elif m := re.match(r"using (\w+)\b(\s*\[\[.*?\]\])?\s*=", ml):
             name, kind = m.group(1), "type"
-        elif m := re.match(r"using ((?:::)?[\w:]+)::(\w+|operator\S+);", ml):
-            name, kind, extra = m.group(2), "using", m.group(1)
+        elif m := re.match(r"using\s+(%s(?:\s*,\s*%s)*)\s*;" % (USING_TARGET, USING_TARGET), joined.strip()):
+            # one name or several, each with the namespace it comes from
+            for target in m.group(1).split(","):
+                qualifier, _, taken = target.strip().rpartition("::")
+                usings.append((taken, qualifier))
+        elif m := re.match(r"namespace (\w+)\s*=\s*((?:::)?[\w:]+)\s*;", joined.strip()):
+            # an alias, which the names after it may be qualified with
+            name, kind, extra = m.group(1), "nsalias", m.group(2)
         elif m := re.match(r"(?:class|struct|union)\s+(?:\[\[.*?\]\]\s*)?(\w+)", ml):
             # not a forward declaration, nor a specialisation of a name of another namespace
             # a template's declaration names its primary template, which may be defined
@@ -227,7 +248,7 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
                 not decl_lines[0][indent:].startswith("template")
             if not forward and \
                     not ml[m.end():].lstrip().startswith("::"):
-                name, kind = m.group(1), "type"
+                name, kind, instance = m.group(1), "type", bool(specialised)
                 if "{" in strip_code(text) and not members:
                     decl_start = i - len(decl_lines)
                     open_at = next(k for k in range(decl_start, i) if "{" in strip_code(lines[k]))
@@ -268,12 +289,18 @@ def scan_block(lines, start, end, indent, ns, path, defines, out, members=False,
                         out.append(Entity(qual, ident + "_s", "variable", path, i, [d2], None, d2))
         else:
             name, kind = declarator_name(joined)
+        public_scope = "detail" not in stack and not any(p.endswith("::detail") for p in stack)
         if members:
             if access_public and (name or kind is None):
                 synopsis.append((comment, head if not re.match(r"(class|struct) ", ml) else
                                  head.split("\n")[0].rstrip(" {") + ";"))
-        elif name and "detail" not in stack and not any(p.endswith("::detail") for p in stack):
-            out.append(Entity(qual, name, kind, path, i - len(decl_lines) + 1, comment, head, extra))
+        elif usings and public_scope:
+            for taken, qualifier in usings:
+                out.append(Entity(qual, taken, "using", path, i - len(decl_lines) + 1, comment,
+                                  "using %s::%s;" % (qualifier, taken), qualifier))
+        elif name and public_scope:
+            out.append(Entity(qual, name, kind, path, i - len(decl_lines) + 1, comment, head, extra,
+                              instance))
         comment = []
     return synopsis
 
@@ -347,6 +374,9 @@ class Index:
         for h in order:
             for e in self.files[h][2]:
                 self.by_ns.setdefault(e.ns, []).append(e)
+        # namespace aliases: (namespace, alias) -> what the alias names, as written
+        self.aliases = {(e.ns, e.name): e.extra for es in self.by_ns.values() for e in es
+                        if e.kind == "nsalias"}
         self.namespaces = set(self.by_ns)
         for ns in list(self.namespaces):
             parts = ns.split("::")
@@ -364,15 +394,46 @@ class Index:
         return seen
 
     def resolve_ns(self, name, within):
-        """The namespace that `name`, written in namespace `within`, refers to."""
+        """The namespace that `name`, written in namespace `within`, refers to; a namespace
+        alias it starts with is followed."""
         if name.startswith("::"):
-            return name[2:]
+            name, within = name[2:], ""
+        first, _, rest = name.partition("::")
         parts = within.split("::") if within else []
         for k in range(len(parts), -1, -1):
+            scope = "::".join(parts[:k])
+            if (scope, first) in self.aliases:
+                target = self.resolve_ns(self.aliases[(scope, first)], scope)
+                return target + "::" + rest if rest else target
             cand = "::".join(parts[:k] + [name])
             if cand in self.namespaces:
                 return cand
         return name
+
+    def lookup(self, ns, name, seen=None):
+        """The declarations that `ns::name` names, as qualified lookup finds them: those the
+        namespace holds itself (using-declarations followed) hide those of the namespaces it
+        takes with `using namespace` (a strict face's own zipWithMatched hides the lazy one)."""
+        seen = set() if seen is None else seen
+        if ns in seen:
+            return []
+        seen.add(ns)
+        own = []
+        for e in self.by_ns.get(ns, []):
+            if e.name != name or e.kind == "usingns":
+                continue
+            if e.kind == "using":
+                found = self.lookup(self.resolve_ns(e.extra, ns), e.name) or [e]
+            else:
+                found = [e]
+            own.extend(x for x in found if x not in own)
+        if own:
+            return own
+        result = []
+        for e in self.by_ns.get(ns, []):
+            if e.kind == "usingns":
+                result.extend(x for x in self.lookup(self.resolve_ns(e.extra, ns), name, seen) if x not in result)
+        return result
 
     def names_of(self, ns, files=None, seen=None):
         """OrderedDict name -> list of entities that the namespace holds, usings followed."""
@@ -390,7 +451,9 @@ class Index:
                     result.setdefault(n, []).extend(x for x in es if x not in result.get(n, []))
             elif e.kind == "using":
                 target = self.resolve_ns(e.extra, ns)
-                found = self.names_of(target, None, set()).get(e.name, [])
+                # a name of a namespace the reference does not read (std::variant) is
+                # listed with the using-declaration itself
+                found = self.lookup(target, e.name) or [e]
                 result.setdefault(e.name, []).extend(x for x in found if x not in result[e.name])
             else:
                 result.setdefault(e.name, []).append(e)
@@ -554,8 +617,12 @@ def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
     page = ["# %s {#%s}" % (title, mod_id), "", "`#include <%s>`" % header, ""]
     page += format_comment(intro)
     page.append("")
-    groups = OrderedDict((k, []) for k in ("Types and interfaces", "Operations", "Constants", "Removed names"))
+    groups = OrderedDict((k, []) for k in ("Types and interfaces", "Operations", "Constants",
+                                           "From other libraries", "Removed names"))
     for name, es in names.items():
+        # the specialisations of a template are shown where the template is not
+        # (zelbase/BigNum.hpp: the text forms of the big numbers)
+        es = [e for e in es if not e.instance] or es
         if not es or any((scope, name) in hidden for scope in scopes(ns)):
             continue
         msg = removed_message(es)
@@ -571,10 +638,16 @@ def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
             missing.append((ns + "::" + name, "%s:%d" % (where.path, where.line)))
             desc = ""
         kind = es[0].kind
+        # (a using-declaration stands for itself only when what it names is not read here)
         group = {"type": "Types and interfaces", "concept": "Types and interfaces",
-                 "variable": "Constants"}.get(kind, "Operations")
+                 "variable": "Constants", "nsalias": "Constants",
+                 "using": "From other libraries"}.get(kind, "Operations")
         groups[group].append((name, es, desc))
-    page.append("Names: %d." % sum(len(v) for v in groups.values()))
+    listed = sum(len(v) for v in groups.values())
+    page.append("Names: %d." % listed)
+    # a page of namespace aliases only (a short name for another namespace) offers nothing
+    # of its own
+    own = sum(1 for v in groups.values() for _, es, _ in v if es[0].kind != "nsalias")
     page.append("")
     for group, items in groups.items():
         if not items:
@@ -618,7 +691,7 @@ def write_module(index, lib, header, ns, out_dir, missing, extra, hidden):
     os.makedirs(os.path.join(out_dir, "modules"), exist_ok=True)
     with open(os.path.join(out_dir, "modules", mod_id + ".md"), "w", encoding="utf-8") as f:
         f.write("\n".join(page) + "\n")
-    return mod_id, title, first_sentence(intro) if intro else ""
+    return mod_id, title, first_sentence(intro) if intro else "", own
 
 
 def format_comment(lines):
@@ -649,6 +722,7 @@ def main():
                 scope, names_ = line.split(":", 1)
                 hidden |= {(scope.strip(), n) for n in names_.split()}
     missing = []
+    empty = []  # module pages that list no name (but namespace aliases)
     with open(os.path.join(api, "index.md"), encoding="utf-8") as f:
         main_page = [f.read().rstrip(), ""]
     for lib in libs:
@@ -662,7 +736,9 @@ def main():
             ns = "zelbase" if lib == "zelbase" else module_namespace(lib, h, index)
             if ns is None:
                 continue
-            mod_id, title, summary = write_module(index, lib, h, ns, out_dir, missing, extra, hidden)
+            mod_id, title, summary, own = write_module(index, lib, h, ns, out_dir, missing, extra, hidden)
+            if own == 0:
+                empty.append("%s: %s" % (h, title))
             page.append("- \\subpage %s \"%s\": %s" % (mod_id, title, escape(summary)))
         with open(os.path.join(out_dir, lib + ".md"), "w", encoding="utf-8") as f:
             f.write("\n".join(page) + "\n")
@@ -683,10 +759,16 @@ def main():
         if unused:
             sys.stderr.write("reference: lines of descriptions.txt that describe no name:\n%s\n" % "\n".join(unused))
     new = sorted({"%s: %s" % (where, n) for n, where in missing if n not in allowed})
+    # A public module always offers something: a page without names means that the names
+    # its header declares or takes in were not recognised.
+    if empty:
+        sys.stderr.write("reference: module pages that list no names besides namespace aliases (their "
+                         "header's declarations or using-declarations were not read):\n%s\n" % "\n".join(empty))
     if new:
         sys.stderr.write("reference: public names without a description (write a comment above "
                          "the declaration, or a line in docs/api/descriptions.txt):\n")
         sys.stderr.write("\n".join(new) + "\n")
+    if empty or new:
         sys.exit(1)
 
 

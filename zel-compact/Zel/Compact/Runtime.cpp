@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 
 #include <sys/sysinfo.h>
@@ -46,9 +47,15 @@ class Block {
 public:
   [[nodiscard]] static Block* create(Word capacity) {
     if (capacity > maxBlockBytes) zelbase::raise("compact: block of " + std::to_string(capacity) + " bytes is too large");
+    Block* b = tryCreate(capacity);
+    if (!b) zelbase::raise("compact: out of memory for a block of " + std::to_string(capacity) + " bytes");
+    return b;
+  }
+  // A block of at most maxBlockBytes, or null when the allocator refuses it.
+  [[nodiscard]] static Block* tryCreate(Word capacity) noexcept {
+    if (capacity > maxBlockBytes) return nullptr;
     void* p = std::malloc(sizeof(Block) + static_cast<std::size_t>(capacity));
-    if (!p) zelbase::raise("compact: out of memory for a block of " + std::to_string(capacity) + " bytes");
-    return new (p) Block(capacity);
+    return p ? new (p) Block(capacity) : nullptr;
   }
   static void destroy(Block* b) noexcept {
     b->~Block();
@@ -325,7 +332,15 @@ private:
     // One bit per word of the block and one for its end, where the elements of an empty
     // object that ends the block start; each block's bits start a word.
     bits_ += (static_cast<std::size_t>(b->capacity / 8) + 1 + 63) / 64 * 64;
-    boundary_.resize(bits_ / 64, 0);
+    // The bitmap grows with the declared sizes: without the memory for it, the bytes are
+    // refused like those of a block that cannot be allocated.
+    try {
+      boundary_.resize(bits_ / 64, 0);
+    } catch (const std::bad_alloc&) {
+      Word bytes = 0;
+      for (const Range& r : ranges_) bytes += r.oldEnd - r.oldStart;
+      return at + "no memory to check the " + std::to_string(bytes) + " bytes of the blocks up to it";
+    }
     return {};
   }
 
@@ -540,7 +555,11 @@ std::byte* PendingImport::rt_compactAllocateBlock(Word size, std::byte* previous
   // The previous block has been filled: check it while its bytes are at hand.
   if (!blocks_.empty()) fixer_->add(blocks_.back());
   blocks_.reserve(blocks_.size() + 1);
-  Block* b = Block::create(size);
+  Block* b = Block::tryCreate(size);
+  if (!b) {
+    problem_ = "block " + std::to_string(blocks_.size()) + ": no memory for its " + std::to_string(size) + " bytes";
+    return nullptr;
+  }
   b->used = size;
   blocks_.push_back(b);
   return b->data();

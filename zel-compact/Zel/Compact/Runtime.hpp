@@ -214,8 +214,12 @@ public:
   ~PendingImport();  // frees every block not taken by a successful fix-up
 
   // A new block of `size` bytes (uninitialised), chained after `previous` (null for the
-  // first), which must have been filled by now. Raises for a size too large to allocate.
+  // first), which must have been filled by now; null when the allocator refuses the size
+  // (an address-space or container limit below the machine's memory), with the reason in
+  // problem(). Raises when `previous` is not the last block.
   [[nodiscard]] std::byte* rt_compactAllocateBlock(Word size, std::byte* previous);
+  // Why the last block was refused.
+  [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
 
   struct Fixup {
     RegionRef region;  // null when the fix-up failed
@@ -229,6 +233,7 @@ public:
 private:
   std::vector<Block*> blocks_;
   std::unique_ptr<Fixer> fixer_;
+  std::string problem_;
 };
 
 }  // namespace zel::Compact::Runtime

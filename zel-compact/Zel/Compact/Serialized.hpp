@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,8 +51,9 @@ decltype(auto) withSerializedCompact(const Compact<T>& c, F&& action) {
 // A new region rebuilt from the blocks that filler(address, length) fills, one call per
 // block in order; nothing when the description has no blocks, declares more bytes than
 // this machine can hold (Runtime::rt_compactImportLimit, checked before any block is
-// allocated or filled), or the bytes do not check out. An exception from the filler
-// reaches the caller, and the blocks are freed.
+// allocated or filled), declares a block or a region that the allocator refuses (a limit
+// on the process below the machine's memory), or the bytes do not check out. An exception
+// from the filler reaches the caller, and the blocks are freed.
 template <class T, class F>
 [[nodiscard]] std::optional<Compact<T>> importCompact(const SerializedCompact<T>& sc, F&& filler,
                                                       std::string* why = nullptr) {
@@ -81,6 +83,10 @@ template <class T, class F>
   for (const auto& [address, size] : blocks) {
     (void)address;
     std::byte* b = pending.rt_compactAllocateBlock(size, previous);
+    if (!b) {
+      if (why) *why = pending.problem();
+      return std::nullopt;
+    }
     if (!first) first = b;
     filler(b, size);
     previous = b;
@@ -97,6 +103,10 @@ template <class T, class F>
       checkRep<T>(*root, checker);
     } catch (Checker::Refusal& r) {
       if (why) *why = std::move(r.why);
+      return std::nullopt;
+    } catch (const std::bad_alloc&) {
+      // The marks of the check grow with the region.
+      if (why) *why = "no memory to check the values";
       return std::nullopt;
     }
   }
