@@ -181,14 +181,23 @@ template <class T>
 namespace detail {
 // The complete parses of text (nothing but white space after them), at most two. When
 // there is none and `stop` is given, it receives where reading stopped: the offset of the
-// first character (after white space) that no partial parse took, the longest one counting.
+// first character (after white space) that no reading took. That is the furthest point at
+// which any reading, down any alternative, looked for a token (inside brackets, where the
+// form went wrong), or the end of the longest partial parse (text after a complete form).
 template <class T>
 [[nodiscard]] std::vector<T> completeParses(std::string_view text, std::size_t* stop = nullptr) {
   std::vector<T> out;
   ReadResults<T> all;
+  std::size_t reached = 0;
   {
     ReadSessionScope scope(true, true);
-    all = readPrecOf<T>().run(0, text);
+    if (stop) {
+      lex::ReachScope reach(text);
+      all = readPrecOf<T>().run(0, text);
+      reached = reach.furthest();
+    } else {
+      all = readPrecOf<T>().run(0, text);
+    }
   }
   for (auto& [x, rest] : all) {
     if (lex::skipSpaces(rest).empty()) {
@@ -202,7 +211,8 @@ template <class T>
       const std::size_t n = lex::skipSpaces(r.second).size();
       if (n < left) left = n;
     }
-    *stop = text.size() - left;
+    const std::size_t longest = text.size() - left;
+    *stop = reached > longest ? reached : longest;
   }
   return out;
 }
