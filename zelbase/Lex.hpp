@@ -20,9 +20,11 @@
 // Tokens view into the text being read: their `text`, `number` fields are valid while it is.
 //
 // Where reading got to: while a lex::ReachScope is open on the thread (zelbase::read opens
-// one for the position of its error), next and punc note the furthest point of its text at
-// which a token was looked for (after white space), whether or not one was found there.
-// Outside a scope, noting is one test of a thread-local pointer.
+// one for the position of its error), the furthest point of its text (after white space)
+// at which next was asked for a token, found or not, or punc did not find its character.
+// A character punc finds is not noted: whatever took it looks further on, or has read a
+// whole form, so it never decides the furthest point, and finding stays as cheap as it
+// was. Outside a scope, noting is one test of a thread-local pointer.
 
 #include <cstddef>
 #include <cstdint>
@@ -137,7 +139,7 @@ namespace lex {
   return in.substr(i);
 }
 
-// The text of one read and the furthest point in it at which a token was looked for.
+// The text of one read and the furthest point noted in it.
 struct Reach {
   std::uintptr_t begin;  // the address of the text
   std::size_t size;
@@ -150,8 +152,8 @@ namespace detail {
 [[gnu::tls_model("initial-exec")]] inline constinit thread_local Reach* currentReach = nullptr;
 }  // namespace detail
 
-// Notes that a token was looked for at the start of `at`, a view into the text read. A
-// view into other text (a reader may read text of its own making) is not noted.
+// Notes that reading got to the start of `at`, a view into the text read. A view into
+// other text (a reader may read text of its own making) is not noted.
 inline void noteReach(std::string_view at) noexcept {
   Reach* r = detail::currentReach;
   if (r == nullptr) return;

@@ -69,7 +69,9 @@
 //     zelbase::read<T>(text)        the one complete parse of text at precedence 0 (white space
 //                                around it allowed); throws zelbase::ReadError of kind NoParse
 //                                ("read: no parse") when there is none and Ambiguous ("read:
-//                                ambiguous parse") when there are several
+//                                ambiguous parse") when there are several; a NoParse error's
+//                                position() is the offset of the first character (after
+//                                white space) no reading took, inside brackets as outside
 //     zelbase::readMaybe<T>(text)   std::optional<T>: the value, or nothing in both cases
 //     zelbase::readEither<T>(text)  Either<std::string, T>: the value, or the message
 //     zelbase::reads<T>(d, text)    every parse at precedence d, with the rest of the text
@@ -181,9 +183,10 @@ template <class T>
 namespace detail {
 // The complete parses of text (nothing but white space after them), at most two. When
 // there is none and `stop` is given, it receives where reading stopped: the offset of the
-// first character (after white space) that no reading took. That is the furthest point at
-// which any reading, down any alternative, looked for a token (inside brackets, where the
-// form went wrong), or the end of the longest partial parse (text after a complete form).
+// first character (after white space) that no reading took: the furthest point any
+// reading, down any alternative, got to (inside brackets, where the form went wrong; a
+// token read but not taken counts from its first character), or the end of the longest
+// partial parse (text after a complete form).
 template <class T>
 [[nodiscard]] std::vector<T> completeParses(std::string_view text, std::size_t* stop = nullptr) {
   std::vector<T> out;
