@@ -116,6 +116,17 @@ void BM_ReadThreeNestedPairsInParens(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadThreeNestedPairsInParens)->RangeMultiplier(2)->Range(16, 512)->Complexity()->Unit(benchmark::kMillisecond);
 
+// A flat list of n numbers: the cost of reading per token (every bracket, comma and number
+// looked at once).
+void BM_ReadIntList(benchmark::State& state) {
+  std::string text = "[";
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += (i ? "," : "") + std::to_string(i % 1000);
+  text += "]";
+  for (auto _ : state) benchmark::DoNotOptimize(zelbase::read<std::vector<int>>(text));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadIntList)->RangeMultiplier(8)->Range(512, 32768)->Complexity()->Unit(benchmark::kMillisecond);
+
 // A list of n elements whose element reader has two readings (every number reads two
 // ways): 2^n parses if all were kept.
 struct Twice {

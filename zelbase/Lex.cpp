@@ -107,6 +107,7 @@ std::optional<char32_t> litChar(std::string_view s, std::size_t& i, bool inStrin
 
 std::optional<std::pair<Lexeme, std::string_view>> next(std::string_view in) {
   in = skipSpaces(in);
+  noteReach(in);
   Lexeme t;
   if (in.empty()) {
     t.kind = Lexeme::Kind::End;

@@ -18,6 +18,13 @@
 // Escaped code points above 0x10FFFF are not literals. Identifiers are ASCII.
 //
 // Tokens view into the text being read: their `text`, `number` fields are valid while it is.
+//
+// Where reading got to: while a lex::ReachScope is open on the thread (zelbase::read opens
+// one for the position of its error), the furthest point of its text (after white space)
+// at which next was asked for a token, found or not, or punc did not find its character.
+// A character punc finds is not noted: whatever took it looks further on, or has read a
+// whole form, so it never decides the furthest point, and finding stays as cheap as it
+// was. Outside a scope, noting is one test of a thread-local pointer.
 
 #include <cstddef>
 #include <cstdint>
@@ -132,10 +139,53 @@ namespace lex {
   return in.substr(i);
 }
 
+// The text of one read and the furthest point noted in it.
+struct Reach {
+  std::uintptr_t begin;  // the address of the text
+  std::size_t size;
+  std::size_t furthest;  // an offset, at most size
+};
+
+namespace detail {
+// Initial-exec: noting is on the path of every token, in the libraries as in programs, and
+// must not call into the dynamic linker to find the thread's scope.
+[[gnu::tls_model("initial-exec")]] inline constinit thread_local Reach* currentReach = nullptr;
+}  // namespace detail
+
+// Notes that reading got to the start of `at`, a view into the text read. A view into
+// other text (a reader may read text of its own making) is not noted.
+inline void noteReach(std::string_view at) noexcept {
+  Reach* r = detail::currentReach;
+  if (r == nullptr) return;
+  // Text before the one read wraps around to a large offset.
+  const std::size_t offset = reinterpret_cast<std::uintptr_t>(at.data()) - r->begin;
+  if (offset > r->furthest && offset <= r->size) r->furthest = offset;
+}
+
+// Notes where reading got to in `text` for its lifetime (the scope of an enclosing read is
+// restored after it).
+class ReachScope {
+public:
+  explicit ReachScope(std::string_view text) noexcept
+      : reach_{reinterpret_cast<std::uintptr_t>(text.data()), text.size(), 0}, prev_(detail::currentReach) {
+    detail::currentReach = &reach_;
+  }
+  ReachScope(const ReachScope&) = delete;
+  ReachScope& operator=(const ReachScope&) = delete;
+  ~ReachScope() { detail::currentReach = prev_; }
+  // The offset in the text of the furthest point noted (0 when none was).
+  [[nodiscard]] std::size_t furthest() const noexcept { return reach_.furthest; }
+
+private:
+  Reach reach_;
+  Reach* prev_;
+};
+
 // After white space, the single punctuation character c: the text after it, or nothing.
 [[nodiscard]] inline std::optional<std::string_view> punc(std::string_view in, char c) noexcept {
   in = skipSpaces(in);
   if (!in.empty() && in[0] == c) return in.substr(1);
+  noteReach(in);
   return std::nullopt;
 }
 

@@ -69,7 +69,9 @@
 //     zelbase::read<T>(text)        the one complete parse of text at precedence 0 (white space
 //                                around it allowed); throws zelbase::ReadError of kind NoParse
 //                                ("read: no parse") when there is none and Ambiguous ("read:
-//                                ambiguous parse") when there are several
+//                                ambiguous parse") when there are several; a NoParse error's
+//                                position() is the offset of the first character (after
+//                                white space) no reading took, inside brackets as outside
 //     zelbase::readMaybe<T>(text)   std::optional<T>: the value, or nothing in both cases
 //     zelbase::readEither<T>(text)  Either<std::string, T>: the value, or the message
 //     zelbase::reads<T>(d, text)    every parse at precedence d, with the rest of the text
@@ -181,14 +183,24 @@ template <class T>
 namespace detail {
 // The complete parses of text (nothing but white space after them), at most two. When
 // there is none and `stop` is given, it receives where reading stopped: the offset of the
-// first character (after white space) that no partial parse took, the longest one counting.
+// first character (after white space) that no reading took: the furthest point any
+// reading, down any alternative, got to (inside brackets, where the form went wrong; a
+// token read but not taken counts from its first character), or the end of the longest
+// partial parse (text after a complete form).
 template <class T>
 [[nodiscard]] std::vector<T> completeParses(std::string_view text, std::size_t* stop = nullptr) {
   std::vector<T> out;
   ReadResults<T> all;
+  std::size_t reached = 0;
   {
     ReadSessionScope scope(true, true);
-    all = readPrecOf<T>().run(0, text);
+    if (stop) {
+      lex::ReachScope reach(text);
+      all = readPrecOf<T>().run(0, text);
+      reached = reach.furthest();
+    } else {
+      all = readPrecOf<T>().run(0, text);
+    }
   }
   for (auto& [x, rest] : all) {
     if (lex::skipSpaces(rest).empty()) {
@@ -202,7 +214,8 @@ template <class T>
       const std::size_t n = lex::skipSpaces(r.second).size();
       if (n < left) left = n;
     }
-    *stop = text.size() - left;
+    const std::size_t longest = text.size() - left;
+    *stop = reached > longest ? reached : longest;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -48,15 +49,135 @@ TEST(ReadErrorPosition, StructuresStopAfterTheLongestReading) {
   const StopCase lists[] = {
       {"[1,2] ,", 6},
       {"[] []", 3},
-      {"[1,2,x]", 0},  // no prefix reads as a list: reading stopped at its start
-      {"  [1,", 2},
+      {"[1,2,x]", 5},  // no prefix reads as a list: reading stopped at the "x"
+      {"  [1,", 5},
   };
   for (const auto& c : lists) expectStop<std::vector<int>>(c);
   const StopCase pairs[] = {
       {"(1,\"a\")!", 7},
-      {"(1,\"a\"", 0},
+      {"(1,\"a\"", 6},
   };
   for (const auto& c : pairs) expectStop<std::pair<int, std::string>>(c);
+}
+
+// A failure inside brackets: the position is where reading stopped, the first character
+// (after white space) that no reading, down any alternative, could take.
+TEST(ReadErrorPosition, FailuresInsideBracketsStopWhereReadingStopped) {
+  const StopCase lists[] = {
+      {"[1,2,x]", 5},
+      {"[ 1 , 2 , x ]", 10},
+      {"[1,,2]", 3},
+      {"[,1]", 1},
+      {"[1 2]", 3},  // "," or "]" was wanted
+      {"[1,2", 4},  // the end of the text
+      {"[1,2,", 5},
+      {"[", 1},
+      {"[(1),(2]", 7},  // ")" was wanted
+      {"[1,(2,3)]", 5},  // an int in parentheses, not a pair
+      {"[1,99999999999999999999]", 3},  // out of range: the literal is not taken
+      {"[1,2];", 5},  // a complete list, then text: as outside brackets
+  };
+  for (const auto& c : lists) expectStop<std::vector<int>>(c);
+  const StopCase nested[] = {
+      {"[[1],[2,]]", 8},
+      {"[[1],[2]", 8},
+      {"[[1],2]", 5},
+      {"[[1],[]],", 8},
+  };
+  for (const auto& c : nested) expectStop<std::vector<std::vector<int>>>(c);
+  expectStop<std::vector<std::vector<std::vector<int>>>>({"[[[1]],[[2],[x]]]", 13});
+  const StopCase pairs[] = {
+      {"(1,", 3},
+      {"(1 2)", 3},
+      {"(1,2", 4},
+      {"(1,2,3)", 4},  // ")" was wanted
+      {"(,2)", 1},
+  };
+  for (const auto& c : pairs) expectStop<std::pair<int, int>>(c);
+  expectStop<std::tuple<int, int, int>>({"(1,2,)", 5});
+  expectStop<std::pair<std::pair<int, int>, int>>({"((1,2),)", 7});
+  expectStop<std::pair<std::pair<int, int>, int>>({"((1 2),3)", 4});
+  expectStop<std::vector<std::pair<int, std::string>>>({"[(1,\"a\"),(2,\"b)]", 12});  // an open string literal
+  expectStop<std::optional<std::vector<int>>>({"Just [1,x]", 8});
+}
+
+// A record, read with the field helper, and readers that read text of their own making (a
+// number written in a string literal): by an inner read, or by running the reader of
+// numbers on it. Where either got to in its own text is no place in the text read.
+struct Spot {
+  int x;
+  int y;
+};
+struct InQuotes {
+  int v;
+};
+struct RunInQuotes {
+  int v;
+};
+
+}  // namespace
+
+template <>
+struct zelbase::Read<Spot> {
+  static ReadPrec<Spot> readPrec() {
+    return parens(prec(11, expectIdent("Spot")
+                               .then(expectPunc("{"))
+                               .then(sequenceP(readField("x", readPrecOf<int>()), expectPunc(",").then(readField("y", readPrecOf<int>()))))
+                               .followedBy(expectPunc("}"))
+                               .map([](std::tuple<int, int>&& t) { return Spot{std::get<0>(t), std::get<1>(t)}; })));
+  }
+};
+
+template <>
+struct zelbase::Read<InQuotes> {
+  static ReadPrec<InQuotes> readPrec() {
+    return readPrecOf<std::string>().bind([](std::string&& s) {
+      try {
+        return pureP(InQuotes{zelbase::read<int>(s)});
+      } catch (const ReadError&) {
+        return failP<InQuotes>();
+      }
+    });
+  }
+};
+
+template <>
+struct zelbase::Read<RunInQuotes> {
+  static ReadPrec<RunInQuotes> readPrec() {
+    return readPrecOf<std::string>().bind([](std::string&& s) {
+      for (auto& [v, rest] : readPrecOf<int>().run(0, s))
+        if (lex::skipSpaces(rest).empty()) return pureP(RunInQuotes{v});
+      return failP<RunInQuotes>();
+    });
+  }
+};
+
+namespace {
+
+TEST(ReadErrorPosition, RecordsAndReadersOfTheirOwnText) {
+  const StopCase spots[] = {
+      {"Spot {x = 1, y = }", 17},
+      {"Spot {x = 1 y = 2}", 12},  // "," was wanted
+      {"Spot {x = 1, z = 2}", 13},
+      {"Spot {x = 1, y = 2", 18},
+      {"Spot {x = 1, y = 2} }", 20},
+      {"[Spot {x = 1, y = 2},Spot {y = 1}]", 27},
+  };
+  for (const auto& c : spots) {
+    if (c.text.front() == '[')
+      expectStop<std::vector<Spot>>(c);
+    else
+      expectStop<Spot>(c);
+  }
+  const StopCase quoted[] = {
+      {"[\"1\",\"2\" x]", 9},  // after two inner reads
+      {"[\"1\",\"x\"]", 5},  // the literal whose text does not read
+      {"[\"1\",\"2\",]", 9},
+  };
+  for (const auto& c : quoted) {
+    expectStop<std::vector<InQuotes>>(c);
+    expectStop<std::vector<RunInQuotes>>(c);
+  }
 }
 
 // The other entry points give what they gave before.

@@ -74,10 +74,12 @@ public:
   [[nodiscard]] std::size_t edgeCount() const noexcept { return b_ ? b_->targets.size() : 0; }
   [[nodiscard]] bool inRange(Vertex v) const noexcept { return lo_ <= v && v <= hi_; }
 
-  // The successor list of v; a vertex outside the bounds raises the index error.
+  // The successor list of v; a vertex outside the bounds raises the index error. at(v)
+  // records the caller's place in it; a subscript takes no further argument and records
+  // its own.
   [[nodiscard]] Successors operator[](Vertex v) const { return at(v); }
-  [[nodiscard]] Successors at(Vertex v) const {
-    check(v);
+  [[nodiscard]] Successors at(Vertex v, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const {
+    check(v, where);
     return atOffset(offset(v));
   }
   // The successor list of the vertex lo + k, for k below size().
@@ -85,8 +87,8 @@ public:
     return Successors(b_->targets.data() + b_->offsets[k], b_->offsets[k + 1] - b_->offsets[k]);
   }
   // Raises the index error unless v lies within the bounds.
-  void check(Vertex v) const {
-    if (!inRange(v)) zelbase::detail::raiseArrayIndex(v, lo_, hi_);
+  void check(Vertex v, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const {
+    if (!inRange(v)) zelbase::detail::raiseArrayIndex(v, lo_, hi_, where);
   }
   // v - lo, for v within the bounds.
   [[nodiscard]] std::size_t offset(Vertex v) const noexcept {
@@ -287,9 +289,9 @@ template <class N, class K, class O = zelbase::Ord<K>>
 class NodeFromVertex {
 public:
   explicit NodeFromVertex(zelbase::detail::Shared<const detail::KeyedTable<N, K, O>> t) : t_(std::move(t)) {}
-  const Record<N, K>& operator()(Vertex v) const {
+  const Record<N, K>& operator()(Vertex v, zelbase::SourceLocation where = zelbase::SourceLocation::current()) const {
     const auto n = static_cast<std::int64_t>(t_->records.size());
-    if (v < 0 || v >= n) zelbase::detail::raiseArrayIndex(v, 0, n - 1);
+    if (v < 0 || v >= n) zelbase::detail::raiseArrayIndex(v, 0, n - 1, where);
     return t_->records[static_cast<std::size_t>(v)];
   }
 

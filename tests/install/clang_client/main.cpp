@@ -1,7 +1,8 @@
 // A client built by another compiler than the installed libraries: it includes every
 // installed public header (all_headers.cpp, generated), calls into every package
 // (calls.cpp), and catches an error raised inside the compiled integer set code and prints
-// the error's message and the location recorded where it was raised.
+// the error's message and the location recorded in it: its own call's, made by this
+// compiler and carried through the library's raise.
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@ int main() {
     return 1;
   }
   namespace IntSet = vorel::Data::IntSet;
+  const unsigned callLine = __LINE__ + 2;
   try {
     const auto least = IntSet::findMin(IntSet::IntSet());
     std::printf("no error: %lld\n", static_cast<long long>(least));
@@ -28,8 +30,9 @@ int main() {
     const char* file = e.location()->file_name();
     const unsigned line = e.location()->line();
     std::printf("caught \"%s\" raised at %s:%u\n", e.what(), file, line);
-    const std::size_t n = std::strlen(file);
-    const bool inLibrary = n > 4 && std::strcmp(file + n - 4, ".cpp") == 0;
-    return std::strcmp(e.what(), "findMin: empty set has no minimal element") == 0 && inLibrary && line > 0 ? 0 : 1;
+    return std::strcmp(e.what(), "findMin: empty set has no minimal element") == 0 && std::strcmp(file, __FILE__) == 0 &&
+                   line == callLine
+               ? 0
+               : 1;
   }
 }

@@ -132,8 +132,8 @@ TYPED_TEST(CompiledReaders, WrittenFormsReadBack) {
 }
 
 // Texts that are no form of the type: the error of the entry points, and where reading
-// stopped (after the longest complete reading; at the start, after white space, when no
-// prefix reads).
+// stopped (the first character, after white space, that no reading could take: inside the
+// form where it goes wrong there, after the longest complete reading when text follows it).
 struct BadText {
   std::string_view text;
   std::int64_t stop;
@@ -161,10 +161,10 @@ TEST(CompiledReadersTexts, MapsOfStringsToInts) {
     SCOPED_TRACE(std::string(text));
     EXPECT_EQ((MapCase<std::string, int>::model(zelbase::read<T>(text))), m);
   }
-  for (const BadText& c : std::vector<BadText>{{"fromList [(\"a\",1)", 0},
-                                               {"  fromList [(1,\"a\")]", 2},
-                                               {"fromList [(\"a\",1.5)]", 0},
-                                               {"fromList (\"a\",1)", 0},
+  for (const BadText& c : std::vector<BadText>{{"fromList [(\"a\",1)", 17},
+                                               {"  fromList [(1,\"a\")]", 13},
+                                               {"fromList [(\"a\",1.5)]", 15},
+                                               {"fromList (\"a\",1)", 10},  // "(" may open a list in parentheses
                                                {"fromlist []", 0},
                                                {"fromList [] x", 12},
                                                {"fromList [(\"a\",1)] ]", 19}})
@@ -176,8 +176,10 @@ TEST(CompiledReadersTexts, MapsFromInts) {
             (std::map<int, int>{{3, -4}, {16, 1}}));
   EXPECT_EQ((MapCase<int, std::string>::model(zelbase::read<Map::Map<int, std::string>>("fromList [(1,\"\\233\")]"))),
             (std::map<int, std::string>{{1, "\xc3\xa9"}}));
-  expectNoParse<Map::Map<int, int>>({"fromList [(99999999999,1)]", 0});
-  expectNoParse<Map::Map<int, std::string>>({"fromList [(1,2)]", 0});
+  expectNoParse<Map::Map<int, int>>({"fromList [(99999999999,1)]", 11});
+  expectNoParse<Map::Map<int, std::string>>({"fromList [(1,2)]", 13});
+  expectNoParse<Map::Map<int, int>>({"fromList [(1,2),(3]", 18});
+  expectNoParse<Map::Map<int, int>>({"fromList [(1,2),(3,x)]", 19});
   expectNoParse<Map::Map<int, int>>({"fromList [(1,2)] (", 17});
 }
 
@@ -188,11 +190,11 @@ TEST(CompiledReadersTexts, SetsAndSequences) {
   EXPECT_EQ(SeqCase<int>::model(zelbase::read<Seq::Seq<int>>("fromList [3,1,3,2]")), (std::vector<int>{3, 1, 3, 2}));
   EXPECT_EQ(SeqCase<std::string>::model(zelbase::read<Seq::Seq<std::string>>("(fromList [\"b\",\"\",\"b\"])")),
             (std::vector<std::string>{"b", "", "b"}));
-  expectNoParse<Set::Set<int>>({"fromList [1,,2]", 0});
+  expectNoParse<Set::Set<int>>({"fromList [1,,2]", 12});
   expectNoParse<Set::Set<int>>({"fromList [1] 2", 13});
-  expectNoParse<Set::Set<std::string>>({" fromList [\"a\"", 1});
-  expectNoParse<Seq::Seq<int>>({"fromList [1,\"a\"]", 0});
-  expectNoParse<Seq::Seq<std::string>>({"fromList [1]", 0});
+  expectNoParse<Set::Set<std::string>>({" fromList [\"a\"", 14});
+  expectNoParse<Seq::Seq<int>>({"fromList [1,\"a\"]", 12});
+  expectNoParse<Seq::Seq<std::string>>({"fromList [1]", 10});
   expectNoParse<Seq::Seq<std::string>>({"fromList [] []", 12});
 }
 

@@ -58,21 +58,21 @@ std::optional<View> viewMax(const IntSet& set) {
 
 }  // namespace
 
-Key findMin(const IntSet& set) {
+Key findMin(const IntSet& set, zelbase::SourceLocation where) {
   NodeView n = set.node();
-  if (!n) zelbase::raise("findMin: empty set has no minimal element");
+  if (!n) zelbase::raise("findMin: empty set has no minimal element", where);
   if (negativeRoot(n)) n = n->right().get();
   while (n && !n->isTip()) n = n->left().get();
-  if (!n) zelbase::raise("findMin Nil");
+  if (!n) zelbase::raise("findMin Nil", where);
   return minOfTip(n);
 }
 
-Key findMax(const IntSet& set) {
+Key findMax(const IntSet& set, zelbase::SourceLocation where) {
   NodeView n = set.node();
-  if (!n) zelbase::raise("findMax: empty set has no maximal element");
+  if (!n) zelbase::raise("findMax: empty set has no maximal element", where);
   if (negativeRoot(n)) n = n->left().get();
   while (n && !n->isTip()) n = n->right().get();
-  if (!n) zelbase::raise("findMax Nil");
+  if (!n) zelbase::raise("findMax Nil", where);
   return maxOfTip(n);
 }
 
@@ -86,14 +86,14 @@ std::optional<std::pair<Key, IntSet>> maxView(const IntSet& set) {
   if (!v) return std::nullopt;
   return std::pair<Key, IntSet>(v->key, IntSet(std::move(v->rest)));
 }
-std::pair<Key, IntSet> deleteFindMin(const IntSet& set) {
+std::pair<Key, IntSet> deleteFindMin(const IntSet& set, zelbase::SourceLocation where) {
   auto v = viewMin(set);
-  if (!v) zelbase::raise("deleteFindMin: empty set has no minimal element");
+  if (!v) zelbase::raise("deleteFindMin: empty set has no minimal element", where);
   return {v->key, IntSet(std::move(v->rest))};
 }
-std::pair<Key, IntSet> deleteFindMax(const IntSet& set) {
+std::pair<Key, IntSet> deleteFindMax(const IntSet& set, zelbase::SourceLocation where) {
   auto v = viewMax(set);
-  if (!v) zelbase::raise("deleteFindMax: empty set has no maximal element");
+  if (!v) zelbase::raise("deleteFindMax: empty set has no maximal element", where);
   return {v->key, IntSet(std::move(v->rest))};
 }
 IntSet deleteMin(const IntSet& set) {

@@ -10,6 +10,7 @@
 // Recursion: member is a loop; the compiled walks recurse at most 58 levels (the key
 // width).
 
+#include "zelbase/Error.hpp"
 #include "vorel/Data/IntSet/Internal/Trie.hpp"
 #include "vorel/Utils/Containers/Internal/KeySearch.hpp"
 
@@ -126,12 +127,14 @@ template <zelbase::InputRange R>
 // ---------------------------------------------------------------------------------------
 // Minimum, maximum, neighbours, splits
 
-[[nodiscard]] Key findMin(const IntSet& s);
-[[nodiscard]] Key findMax(const IntSet& s);
+[[nodiscard]] Key findMin(const IntSet& s, zelbase::SourceLocation where = zelbase::SourceLocation::current());
+[[nodiscard]] Key findMax(const IntSet& s, zelbase::SourceLocation where = zelbase::SourceLocation::current());
 [[nodiscard]] std::optional<std::pair<Key, IntSet>> minView(const IntSet& s);
 [[nodiscard]] std::optional<std::pair<Key, IntSet>> maxView(const IntSet& s);
-[[nodiscard]] std::pair<Key, IntSet> deleteFindMin(const IntSet& s);
-[[nodiscard]] std::pair<Key, IntSet> deleteFindMax(const IntSet& s);
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMin(const IntSet& s,
+                                                   zelbase::SourceLocation where = zelbase::SourceLocation::current());
+[[nodiscard]] std::pair<Key, IntSet> deleteFindMax(const IntSet& s,
+                                                   zelbase::SourceLocation where = zelbase::SourceLocation::current());
 [[nodiscard]] IntSet deleteMin(const IntSet& s);
 [[nodiscard]] IntSet deleteMax(const IntSet& s);
 [[nodiscard]] std::optional<Key> lookupLT(Key x, const IntSet& s) noexcept;

@@ -35,10 +35,11 @@ template <class K, class V, class O>
 // ((least key, its value), rest). On the empty map the entry is a deferred error: only
 // using it raises; the rest is the empty map.
 template <class K, class V, class O>
-[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(const Map<K, V, O>& t) {
+[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMin(
+    const Map<K, V, O>& t, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (t.isTip())
-    return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
-              zelbase::raise("Map.deleteFindMin: can not return the minimal element of an empty map");
+    return {zelbase::Lazy<Entry<K, V>>::defer([where]() -> Entry<K, V> {
+              zelbase::raise("Map.deleteFindMin: can not return the minimal element of an empty map", where);
             }),
             t};
   MinView<K, V, O> v = minViewSure(t.key(), t.value(), t.left(), t.right());
@@ -46,10 +47,11 @@ template <class K, class V, class O>
 }
 
 template <class K, class V, class O>
-[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(const Map<K, V, O>& t) {
+[[nodiscard]] std::pair<zelbase::Lazy<Entry<K, V>>, Map<K, V, O>> deleteFindMax(
+    const Map<K, V, O>& t, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (t.isTip())
-    return {zelbase::Lazy<Entry<K, V>>::defer([]() -> Entry<K, V> {
-              zelbase::raise("Map.deleteFindMax: can not return the maximal element of an empty map");
+    return {zelbase::Lazy<Entry<K, V>>::defer([where]() -> Entry<K, V> {
+              zelbase::raise("Map.deleteFindMax: can not return the maximal element of an empty map", where);
             }),
             t};
   MaxView<K, V, O> v = maxViewSure(t.key(), t.value(), t.left(), t.right());

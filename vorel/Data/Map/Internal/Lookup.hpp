@@ -186,10 +186,10 @@ inline constexpr const char* missingKeyMessage = "Map.!: given key is not an ele
 // The value at k, evaluated; "Map.!: given key is not an element in the map" when absent
 // (the key's text form, where it has one, as the error's detail()).
 template <class K, class V, class O>
-[[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] V find(const std::type_identity_t<K>& k, const Map<K, V, O>& m,
+                     zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   if (const Node<K, V, O>* n = detail::findNode<K, V, O>(k, m.node())) return n->value.force();
-  ::vorel::Utils::Containers::Internal::Raising::missing(detail::missingKeyMessage, k,
-                                                         zelbase::SourceLocation::current());
+  ::vorel::Utils::Containers::Internal::Raising::missing(detail::missingKeyMessage, k, where);
 }
 
 template <class K, class V, class O>
@@ -201,8 +201,9 @@ const V& Map<K, V, O>::at(const K& k, zelbase::SourceLocation where) const {
 
 // `!`: find with the arguments swapped.
 template <class K, class V, class O>
-[[nodiscard]] V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k) {
-  return find(k, m);
+[[nodiscard]] V index(const Map<K, V, O>& m, const std::type_identity_t<K>& k,
+                      zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  return find(k, m, where);
 }
 
 // The stored value at k, evaluated, or the default (evaluated only when k is absent).
@@ -347,14 +348,14 @@ template <class K, class V, class O>
 }
 
 template <class K, class V, class O>
-[[nodiscard]] Entry<K, V> findMin(const Map<K, V, O>& m) {
-  if (m.isTip()) zelbase::raise("Map.findMin: empty map has no minimal element");
+[[nodiscard]] Entry<K, V> findMin(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (m.isTip()) zelbase::raise("Map.findMin: empty map has no minimal element", where);
   return lookupMinSure(m.key(), m.value(), m.left());
 }
 
 template <class K, class V, class O>
-[[nodiscard]] Entry<K, V> findMax(const Map<K, V, O>& m) {
-  if (m.isTip()) zelbase::raise("Map.findMax: empty map has no maximal element");
+[[nodiscard]] Entry<K, V> findMax(const Map<K, V, O>& m, zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  if (m.isTip()) zelbase::raise("Map.findMax: empty map has no maximal element", where);
   return lookupMaxSure(m.key(), m.value(), m.right());
 }
 

@@ -49,7 +49,8 @@ template <class K, class V, class O>
 }
 
 template <class K, class V, class O>
-[[nodiscard]] std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m) {
+[[nodiscard]] std::int64_t findIndex(const std::type_identity_t<K>& k, const Map<K, V, O>& m,
+                                     zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
   std::int64_t idx = 0;
   for (const Node<K, V, O>* n = m.node(); n;) {
     switch (zelbase::PolicyFor<O, K>::compare(k, n->key)) {
@@ -61,13 +62,13 @@ template <class K, class V, class O>
       case zelbase::Ordering::EQ: return idx + n->left.size();
     }
   }
-  ::vorel::Utils::Containers::Internal::Raising::missing("Map.findIndex: element is not in the map", k,
-                                                         zelbase::SourceLocation::current());
+  ::vorel::Utils::Containers::Internal::Raising::missing("Map.findIndex: element is not in the map", k, where);
 }
 
 template <class K, class V, class O>
-[[nodiscard]] Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m) {
-  detail::checkIndex("Map.elemAt: index out of range", i, m, zelbase::SourceLocation::current());
+[[nodiscard]] Entry<K, V> elemAt(std::int64_t i, const Map<K, V, O>& m,
+                                 zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  detail::checkIndex("Map.elemAt: index out of range", i, m, where);
   for (const Node<K, V, O>* n = m.node(); n;) {
     const std::int64_t sl = n->left.size();
     if (i < sl) {
@@ -79,28 +80,28 @@ template <class K, class V, class O>
       n = n->right.node();
     }
   }
-  zelbase::raise("Map.elemAt: index out of range");
+  zelbase::raise("Map.elemAt: index out of range", where);
 }
 
 namespace detail {
 
 template <class K, class V, class O, class F>
-Map<K, V, O> updateAtGo(F& f, std::int64_t i, const Map<K, V, O>& t) {
-  if (t.isTip()) zelbase::raise("Map.updateAt: index out of range");
+Map<K, V, O> updateAtGo(F& f, std::int64_t i, const Map<K, V, O>& t, const zelbase::SourceLocation& where) {
+  if (t.isTip()) zelbase::raise("Map.updateAt: index out of range", where);
   const std::int64_t sl = t.left().size();
-  if (i < sl) return balanceR(t.key(), t.value(), updateAtGo(f, i, t.left()), t.right());
-  if (i > sl) return balanceL(t.key(), t.value(), t.left(), updateAtGo(f, i - sl - 1, t.right()));
+  if (i < sl) return balanceR(t.key(), t.value(), updateAtGo(f, i, t.left(), where), t.right());
+  if (i > sl) return balanceL(t.key(), t.value(), t.left(), updateAtGo(f, i - sl - 1, t.right(), where));
   std::optional<zelbase::Lazy<V>> r = toOptCell<V>(f(t.key(), arg<F>(t.value())));
   if (!r) return glue(t.left(), t.right());
   return makeBin(t.size(), t.key(), std::move(*r), t.left(), t.right());
 }
 
 template <class K, class V, class O>
-Map<K, V, O> deleteAtGo(std::int64_t i, const Map<K, V, O>& t) {
-  if (t.isTip()) zelbase::raise("Map.deleteAt: index out of range");
+Map<K, V, O> deleteAtGo(std::int64_t i, const Map<K, V, O>& t, const zelbase::SourceLocation& where) {
+  if (t.isTip()) zelbase::raise("Map.deleteAt: index out of range", where);
   const std::int64_t sl = t.left().size();
-  if (i < sl) return balanceR(t.key(), t.value(), deleteAtGo(i, t.left()), t.right());
-  if (i > sl) return balanceL(t.key(), t.value(), t.left(), deleteAtGo(i - sl - 1, t.right()));
+  if (i < sl) return balanceR(t.key(), t.value(), deleteAtGo(i, t.left(), where), t.right());
+  if (i > sl) return balanceL(t.key(), t.value(), t.left(), deleteAtGo(i - sl - 1, t.right(), where));
   return glue(t.left(), t.right());
 }
 
@@ -144,15 +145,17 @@ std::pair<Map<K, V, O>, Map<K, V, O>> splitAtGo(std::int64_t n, const Map<K, V, 
 
 // f(key, value) at position i gives the optional new value; called now.
 template <class K, class V, class O, class F>
-[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
-  detail::checkIndex("Map.updateAt: index out of range", i, m, zelbase::SourceLocation::current());
-  return detail::updateAtGo(f, i, m);
+[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m,
+                                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  detail::checkIndex("Map.updateAt: index out of range", i, m, where);
+  return detail::updateAtGo(f, i, m, where);
 }
 
 template <class K, class V, class O>
-[[nodiscard]] Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m) {
-  detail::checkIndex("Map.deleteAt: index out of range", i, m, zelbase::SourceLocation::current());
-  return detail::deleteAtGo(i, m);
+[[nodiscard]] Map<K, V, O> deleteAt(std::int64_t i, const Map<K, V, O>& m,
+                                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  detail::checkIndex("Map.deleteAt: index out of range", i, m, where);
+  return detail::deleteAtGo(i, m, where);
 }
 
 template <class K, class V, class O>

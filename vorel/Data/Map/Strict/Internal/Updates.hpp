@@ -229,10 +229,11 @@ template <class K, class V, class O, class F>
   return MI::atKeyPlain(AreWeStrict::Strict, k, std::move(f), m);
 }
 template <class K, class V, class O, class F>
-[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m) {
-  MI::detail::checkIndex("Map.updateAt: index out of range", i, m, zelbase::SourceLocation::current());
+[[nodiscard]] Map<K, V, O> updateAt(F f, std::int64_t i, const Map<K, V, O>& m,
+                                    zelbase::SourceLocation where = zelbase::SourceLocation::current()) {
+  MI::detail::checkIndex("Map.updateAt: index out of range", i, m, where);
   sdetail::StrictOpt2<F, K, V> g{std::move(f)};
-  return MI::detail::updateAtGo(g, i, m);
+  return MI::detail::updateAtGo(g, i, m, where);
 }
 template <class K, class V, class O, class F>
 [[nodiscard]] Map<K, V, O> updateMinWithKey(F f, const Map<K, V, O>& m) {
