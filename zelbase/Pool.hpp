@@ -10,7 +10,12 @@
 // overflows, a full batch goes to the depot (global, under a mutex), where each block
 // rejoins its slab, and a thread whose list runs dry takes a batch from the slabs of the
 // class there, so blocks freed by a consuming thread are reused by the producing one and
-// every thread holds a bounded number of free blocks. A thread's lists go to the depot when
+// every thread holds a bounded number of free blocks. The spare is kept for a thread that
+// takes as well as gives: the first overflow after the list last ran dry makes the full
+// list the spare, but a second one (the thread has given back two batches more than it
+// took) hands the spare and the list to the depot, and so does every later one until the
+// list runs dry again. A thread that drops more than it builds, and then idles, thus keeps
+// less than a batch per class, and the slabs of what it freed can go back to the system. A thread's lists go to the depot when
 // it exits; a block given back on that thread afterwards (by a later thread-local
 // destructor, or by a static destructor on the main thread) goes straight to the depot.
 //
@@ -246,7 +251,8 @@ struct FreeList {
 // lists are handed to the depot by ThreadCacheReturn, which marks the cache gone.
 struct ThreadCache {
   FreeList lists[classCount];
-  Block* spare[classCount];  // a full batch or null
+  Block* spare[classCount];  // a full batch or null (null unless `giving`)
+  bool giving[classCount];  // the list overflowed since it last ran dry (slow paths only)
   CacheState state;
 };
 
@@ -324,15 +330,15 @@ inline void globalDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
 
 // What the pool does not serve: the global operators, aligned ones when the alignment asks.
 [[nodiscard]] inline void* globalNew(std::size_t bytes, std::size_t align) {
-  if (overAligned(align)) return ::operator new(bytes, std::align_val_t{align});
+  if (overAligned(align)) return ::operator new (bytes, std::align_val_t{align});
   return ::operator new(bytes);
 }
 inline void globalFree(void* p, std::size_t bytes, std::size_t align) noexcept {
   if (overAligned(align)) {
 #if defined(__cpp_sized_deallocation)
-    ::operator delete(p, bytes, std::align_val_t{align});
+    ::operator delete (p, bytes, std::align_val_t{align});
 #else
-    ::operator delete(p, std::align_val_t{align});
+    ::operator delete (p, std::align_val_t{align});
 #endif
     return;
   }
