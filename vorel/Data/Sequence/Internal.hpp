@@ -100,11 +100,11 @@ namespace detail {
 // inlined: the compiler then does not hold the node's members against the size allocated.
 // A node of an over-aligned element takes the aligned forms.
 [[gnu::noinline]] inline void* nodeMemory(std::size_t bytes, std::size_t align) {
-  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new(bytes, std::align_val_t{align});
+  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new (bytes, std::align_val_t{align});
   return ::operator new(bytes);
 }
 inline void freeNodeMemory(void* p, std::size_t align) noexcept {
-  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) ::operator delete(p, std::align_val_t{align});
+  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) ::operator delete (p, std::align_val_t{align});
   else
     ::operator delete(p);
 }
