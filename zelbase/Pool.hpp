@@ -15,9 +15,10 @@
 // list the spare, but a second one (the thread has given back two batches more than it
 // took) hands the spare and the list to the depot, and so does every later one until the
 // list runs dry again. A thread that drops more than it builds, and then idles, thus keeps
-// less than a batch per class, and the slabs of what it freed can go back to the system. A thread's lists go to the depot when
-// it exits; a block given back on that thread afterwards (by a later thread-local
-// destructor, or by a static destructor on the main thread) goes straight to the depot.
+// less than a batch per class, and the slabs of what it freed can go back to the system.
+// A thread's lists go to the depot when it exits; a block given back on that thread
+// afterwards (by a later thread-local destructor, or by a static destructor on the main
+// thread) goes straight to the depot.
 //
 // A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
 // free: it leaves its class for a store of free slabs that every class takes from, so that
