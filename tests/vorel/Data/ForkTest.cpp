@@ -4,7 +4,10 @@
 // sequence, forces a deferred value and exits; a child that hangs (stopped by its alarm or
 // by the parent's deadline) or fails fails the test.
 //
-// Not built with ThreadSanitizer, which does not support fork() in a threaded program.
+// Skipped under ThreadSanitizer, which does not support fork() in a threaded program, and
+// under AddressSanitizer, whose allocator (in the runtimes of g++ 12 and clang 14) is not
+// held across fork(): a child can hang in it, taking a lock of the sanitizer's that another
+// thread of the parent held, before any code of ours runs.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,31 +26,26 @@
 #include "vorel/Data/Map/Strict.hpp"
 #include "vorel/Data/Sequence.hpp"
 
-#if defined(__SANITIZE_THREAD__)
-#define ZEL_FORK_TEST_TSAN 1
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZEL_FORK_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZEL_FORK_TEST_TSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEL_FORK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEL_FORK_TEST_ASAN 1
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZEL_FORK_TEST_SANITIZED 1
 #endif
 #endif
 
 namespace {
 
+#if defined(ZEL_FORK_TEST_SANITIZED)
+constexpr bool kForkSanitized = true;
+#else
+constexpr bool kForkSanitized = false;
+#endif
+
 namespace ForkMap = vorel::Data::Map::Strict;
 namespace ForkSeq = vorel::Data::Sequence;
 
-#if defined(ZEL_FORK_TEST_ASAN)
-constexpr int kForks = 30;
-#else
 constexpr int kForks = 100;
-#endif
 constexpr unsigned kChildAlarmSeconds = 10;
 constexpr auto kChildDeadline = std::chrono::seconds(20);
 
@@ -71,11 +69,24 @@ constexpr auto kChildDeadline = std::chrono::seconds(20);
   ::_exit(0);
 }
 
-// Builds and drops maps and sequences until told to stop: the thread's lists of free
-// blocks run dry and overflow, and go to the pool's depot under its lock.
-void forkChurnNodes(const std::atomic<bool>& stop, unsigned seed) {
+// What the churning threads are told: to stop, or to pause while a child runs (so that the
+// child has the processor; the locks only matter at the moment of the fork).
+struct ForkChurnControl {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> pause{false};
+  // False when the thread is to stop; waits while it is to pause.
+  bool proceed() const {
+    while (pause.load(std::memory_order_relaxed) && !stop.load(std::memory_order_relaxed))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return !stop.load(std::memory_order_relaxed);
+  }
+};
+
+// Builds and drops maps and sequences: the thread's lists of free blocks run dry and
+// overflow, and go to the pool's depot under its lock.
+void forkChurnNodes(const ForkChurnControl& control, unsigned seed) {
   std::uint64_t x = seed * 0x9E3779B97F4A7C15ULL + 1;
-  while (!stop.load(std::memory_order_relaxed)) {
+  while (control.proceed()) {
     {
       ForkMap::Map<std::int64_t, std::int64_t> m;
       for (int i = 0; i < 3000; ++i) {
@@ -89,11 +100,11 @@ void forkChurnNodes(const std::atomic<bool>& stop, unsigned seed) {
   }
 }
 
-// Starts short threads that force one deferred value together until told to stop: those
-// that wait for the one computing it take the registry's lock to wait and to stop waiting,
-// and each takes it for its record and again when it exits.
-void forkChurnWaits(const std::atomic<bool>& stop) {
-  for (std::uint64_t round = 0; !stop.load(std::memory_order_relaxed); ++round) {
+// Starts short threads that force one deferred value together: those that wait for the one
+// computing it take the registry's lock to wait and to stop waiting, and each takes it for
+// its record and again when it exits.
+void forkChurnWaits(const ForkChurnControl& control) {
+  for (std::uint64_t round = 0; control.proceed(); ++round) {
     auto slow = zelbase::Lazy<std::uint64_t>::defer([round] {
       std::uint64_t h = round;
       for (int i = 0; i < 20000; ++i) h = h * 6364136223846793005ULL + 1;
@@ -132,21 +143,22 @@ std::string forkChildOutcome(pid_t child) {
 }
 
 TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
-#if defined(ZEL_FORK_TEST_TSAN)
-  GTEST_SKIP() << "fork() in a threaded program is not supported under ThreadSanitizer";
-#else
-  std::atomic<bool> stop{false};
+  if (kForkSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
+  ForkChurnControl control;
   std::vector<std::thread> churn;
-  for (unsigned t = 1; t <= 2; ++t) churn.emplace_back(forkChurnNodes, std::cref(stop), t);
-  churn.emplace_back(forkChurnWaits, std::cref(stop));
+  for (unsigned t = 1; t <= 3; ++t) churn.emplace_back(forkChurnNodes, std::cref(control), t);
+  churn.emplace_back(forkChurnWaits, std::cref(control));
   std::string failure;
   for (int i = 0; i < kForks && failure.empty(); ++i) {
+    control.pause.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the churn under way again
     pid_t child = -1;
     // Forked from a fresh thread: in the child, it has no pool lists and no record yet.
     std::thread([&child] {
       child = ::fork();
       if (child == 0) forkChildWork();
     }).join();
+    control.pause.store(true);
     if (child < 0) {
       failure = "fork failed";
       break;
@@ -154,10 +166,9 @@ TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
     const std::string outcome = forkChildOutcome(child);
     if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
   }
-  stop.store(true);
+  control.stop.store(true);
   for (std::thread& t : churn) t.join();
   EXPECT_EQ(failure, "");
-#endif
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // region is entered in and taken out of the process's register of blocks, under its lock):
 // the child, which has only the forking thread, must be able to make a region of its own
 // and find it. A child that hangs (stopped by its alarm or by the parent's deadline) or
-// fails fails the test. Not built with ThreadSanitizer, which does not support fork() in a
-// threaded program.
+// fails fails the test. Skipped under ThreadSanitizer and AddressSanitizer, whose runtimes
+// do not support fork() in a threaded program (the address sanitizer's allocator is not
+// held across it: a child can hang in it).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,15 +21,21 @@
 
 #include "zel-compact/Zel/Compact.hpp"
 
-#if defined(__SANITIZE_THREAD__)
-#define ZEL_COMPACT_FORK_TSAN 1
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZEL_COMPACT_FORK_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZEL_COMPACT_FORK_TSAN 1
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZEL_COMPACT_FORK_SANITIZED 1
 #endif
 #endif
 
 namespace {
+
+#if defined(ZEL_COMPACT_FORK_SANITIZED)
+constexpr bool kCompactForkSanitized = true;
+#else
+constexpr bool kCompactForkSanitized = false;
+#endif
 
 namespace C = zel::Compact;
 
@@ -69,9 +76,7 @@ std::string compactForkOutcome(pid_t child) {
 }
 
 TEST(CompactFork, ChildOfABusyProcessMakesARegion) {
-#if defined(ZEL_COMPACT_FORK_TSAN)
-  GTEST_SKIP() << "fork() in a threaded program is not supported under ThreadSanitizer";
-#else
+  if (kCompactForkSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
   std::atomic<bool> stop{false};
   std::vector<std::thread> churn;
   for (int t = 0; t < 3; ++t)
@@ -96,7 +101,6 @@ TEST(CompactFork, ChildOfABusyProcessMakesARegion) {
   stop.store(true);
   for (std::thread& t : churn) t.join();
   EXPECT_EQ(failure, "");
-#endif
 }
 
 }  // namespace
