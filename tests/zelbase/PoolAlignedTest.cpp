@@ -13,7 +13,7 @@
 
 #include "zelbase/Pool.hpp"
 
-namespace {
+namespace pool_aligned_test {
 
 namespace pool = zelbase::detail::pool;
 
@@ -82,4 +82,4 @@ TEST(PoolAligned, OverAlignedNodeTypesAreAlignedByNew) {
   poolAlignedNodes<512>();
 }
 
-}  // namespace
+}  // namespace pool_aligned_test

@@ -14,7 +14,7 @@
 
 #include "zelbase/Pool.hpp"
 
-namespace {
+namespace pool_idle_thread_test {
 
 namespace pool = zelbase::detail::pool;
 
@@ -83,4 +83,4 @@ TEST(PoolIdleThread, AThreadThatTookWhatItGivesBackKeepsItsSpare) {
   }).join();
 }
 
-}  // namespace
+}  // namespace pool_idle_thread_test

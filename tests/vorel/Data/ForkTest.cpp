@@ -34,7 +34,7 @@
 #endif
 #endif
 
-namespace {
+namespace fork_test {
 
 #if defined(ZEL_FORK_TEST_SANITIZED)
 constexpr bool kForkSanitized = true;
@@ -171,4 +171,4 @@ TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
   EXPECT_EQ(failure, "");
 }
 
-}  // namespace
+}  // namespace fork_test

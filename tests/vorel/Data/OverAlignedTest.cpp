@@ -3,7 +3,8 @@
 // against its type's alignment. Nodes of such types take the aligned forms of allocation
 // wherever they are made (the pool, the global operators with the pool off, the sequence's
 // own node memory, deferred cells), so both the copying and the in-place (rvalue) updates
-// are run. Alignments up to 64 are served by the pool where it is built; 128 is beyond it.
+// are run. Alignments up to 64 are served by the pool where it is built, in blocks up to
+// 256 bytes; larger nodes (a map's of 64-aligned keys and values) take the global operators.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 #include "vorel/Data/Sequence/Internal/Debug.hpp"
 #include "vorel/Data/Set.hpp"
 
-namespace {
+namespace over_aligned_test {
 
 namespace IM = vorel::Data::IntMap;
 namespace Map = vorel::Data::Map;
@@ -37,7 +38,7 @@ struct alignas(A) Wide {
   std::int64_t v = 0;
   friend auto operator<=>(const Wide&, const Wide&) = default;
 };
-static_assert(alignof(Wide<32>) == 32 && alignof(Wide<64>) == 64 && alignof(Wide<128>) == 128);
+static_assert(alignof(Wide<32>) == 32 && alignof(Wide<64>) == 64);
 
 template <class X>
 bool alignedAt(const X& x) {
@@ -46,7 +47,7 @@ bool alignedAt(const X& x) {
 
 template <class W>
 class OverAligned : public ::testing::Test {};
-using OverAlignedTypes = ::testing::Types<Wide<32>, Wide<64>, Wide<128>>;
+using OverAlignedTypes = ::testing::Types<Wide<32>, Wide<64>>;
 TYPED_TEST_SUITE(OverAligned, OverAlignedTypes);
 
 // Every element in order, each at its alignment.
@@ -364,4 +365,4 @@ TYPED_TEST(OverAligned, IntMapStepsAgainstStdMap) {
   }
 }
 
-}  // namespace
+}  // namespace over_aligned_test

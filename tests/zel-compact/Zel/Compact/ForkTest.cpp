@@ -29,7 +29,7 @@
 #endif
 #endif
 
-namespace {
+namespace compact_fork_test {
 
 #if defined(ZEL_COMPACT_FORK_SANITIZED)
 constexpr bool kCompactForkSanitized = true;
@@ -103,4 +103,4 @@ TEST(CompactFork, ChildOfABusyProcessMakesARegion) {
   EXPECT_EQ(failure, "");
 }
 
-}  // namespace
+}  // namespace compact_fork_test
