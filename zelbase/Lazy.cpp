@@ -49,6 +49,12 @@ struct WaitRegistry {
   return *r;
 }
 
+}  // namespace
+
+Lock& waitRegistryLock() noexcept { return waitRegistry().lock; }
+
+namespace {
+
 // The thread's record is looked up on every force of a cell not computed yet: these two
 // are read at a fixed offset from the thread pointer (the initial-exec model, as for a
 // program's own variables), not through a call into the dynamic linker. That takes 16

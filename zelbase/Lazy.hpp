@@ -166,13 +166,13 @@ private:
 
 // The memory of cells.
 #if ZELBASE_LAZY_POOL_KNOWN
-[[nodiscard]] inline void* cellAllocate(std::size_t bytes) { return poolAllocate(bytes); }
-inline void cellFree(void* p, std::size_t bytes) noexcept { poolFree(p, bytes); }
+[[nodiscard]] inline void* cellAllocate(std::size_t bytes, std::size_t align) { return poolAllocate(bytes, align); }
+inline void cellFree(void* p, std::size_t bytes, std::size_t align) noexcept { poolFree(p, bytes, align); }
 #else
 #define ZELBASE_LAZY_NO_POOL_CONFIG \
   "zelbase/PoolConfig.hpp not found: add <build>/generated (the generated/ directory of the libraries' build) to the include path, or use the CMake targets, pkg-config or an installed prefix"
-__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void* cellAllocate(std::size_t bytes);
-__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void cellFree(void* p, std::size_t bytes) noexcept;
+__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void* cellAllocate(std::size_t bytes, std::size_t align);
+__attribute__((error(ZELBASE_LAZY_NO_POOL_CONFIG))) void cellFree(void* p, std::size_t bytes, std::size_t align) noexcept;
 #undef ZELBASE_LAZY_NO_POOL_CONFIG
 #endif
 #undef ZELBASE_LAZY_POOL_KNOWN
@@ -182,20 +182,23 @@ template <class T, class C>
 inline constexpr std::size_t computationOffset = (sizeof(Cell<T>) + alignof(C) - 1) / alignof(C) * alignof(C);
 template <class T, class C>
 inline constexpr std::size_t cellBlockBytes = computationOffset<T, C> + sizeof(C);
+// The alignment of a Cell<T>'s block: the cell's, and at least fundamental.
+template <class T>
+inline constexpr std::size_t cellBlockAlign =
+    alignof(Cell<T>) > alignof(std::max_align_t) ? alignof(Cell<T>) : alignof(std::max_align_t);
 
 // A cell whose block holds a computation C built from `a`. Nothing is left behind when
 // building the computation throws.
 template <class T, class C, class... A>
 [[nodiscard]] Cell<T>* makeCell(A&&... a) {
-  static_assert(alignof(Cell<T>) <= alignof(std::max_align_t) && alignof(C) <= alignof(std::max_align_t),
-                "a deferred cell lives in a pool block: at most fundamental alignment");
+  static_assert(alignof(C) <= cellBlockAlign<T>, "a computation is aligned within its cell's block");
   constexpr std::size_t bytes = cellBlockBytes<T, C>;
-  void* block = cellAllocate(bytes);
+  void* block = cellAllocate(bytes, cellBlockAlign<T>);
   C* comp;
   try {
     comp = ::new (static_cast<void*>(static_cast<char*>(block) + computationOffset<T, C>)) C(std::forward<A>(a)...);
   } catch (...) {
-    cellFree(block, bytes);
+    cellFree(block, bytes, cellBlockAlign<T>);
     throw;
   }
   return ::new (block) Cell<T>(comp);
@@ -214,7 +217,7 @@ void destroyCell(void* p) noexcept {
   } else {
     bytes = c->comp_->destroy();
   }
-  cellFree(p, bytes);
+  cellFree(p, bytes, cellBlockAlign<T>);
 }
 
 template <class T>

@@ -342,6 +342,7 @@ void* takeSlow(ThreadCache& c, std::size_t cls) {
   if (c.state == CacheState::gone) return takeWithoutCache(cls);
   if (c.state == CacheState::fresh) enlist(c);
   FreeList& l = c.lists[cls];
+  c.giving[cls] = false;
   if (c.spare[cls]) {
     l.head = std::exchange(c.spare[cls], nullptr);
     l.count = batchBlocks;
@@ -368,8 +369,13 @@ void giveSlow(ThreadCache& c, void* p, std::size_t cls) noexcept {
   if (c.state == CacheState::fresh) enlist(c);
   FreeList& l = c.lists[cls];
   if (l.count >= batchBlocks) {
-    giveChain(c.spare[cls]);
-    c.spare[cls] = l.head;
+    if (c.giving[cls]) {  // a second batch beyond what the thread took: both go
+      giveChain(std::exchange(c.spare[cls], nullptr));
+      giveChain(l.head);
+    } else {
+      c.spare[cls] = l.head;
+      c.giving[cls] = true;
+    }
     l = FreeList{nullptr, 0};
   }
   b->next = l.head;

@@ -10,9 +10,15 @@
 // overflows, a full batch goes to the depot (global, under a mutex), where each block
 // rejoins its slab, and a thread whose list runs dry takes a batch from the slabs of the
 // class there, so blocks freed by a consuming thread are reused by the producing one and
-// every thread holds a bounded number of free blocks. A thread's lists go to the depot when
-// it exits; a block given back on that thread afterwards (by a later thread-local
-// destructor, or by a static destructor on the main thread) goes straight to the depot.
+// every thread holds a bounded number of free blocks. The spare is kept for a thread that
+// takes as well as gives: the first overflow after the list last ran dry makes the full
+// list the spare, but a second one (the thread has given back two batches more than it
+// took) hands the spare and the list to the depot, and so does every later one until the
+// list runs dry again. A thread that drops more than it builds, and then idles, thus keeps
+// less than a batch per class, and the slabs of what it freed can go back to the system.
+// A thread's lists go to the depot when it exits; a block given back on that thread
+// afterwards (by a later thread-local destructor, or by a static destructor on the main
+// thread) goes straight to the depot.
 //
 // A slab none of whose blocks is out of the depot (live, or cached by a thread) is wholly
 // free: it leaves its class for a store of free slabs that every class takes from, so that
@@ -30,6 +36,13 @@
 // across runs) are given back one by one, `releaseSlabs` at a time, adjacent ones in one
 // call (each call costs the system a flush of address translations, which dwarfs the work
 // per page).
+//
+// A request of more than fundamental alignment (a node holding an over-aligned element) is
+// served by the pool when its blocks have that alignment already: a slab is aligned to its
+// size and its header takes 64 bytes, so the blocks of a class whose size is a multiple of
+// 32 or 64 start on such a boundary. A node's size is a multiple of its alignment, so every
+// node of alignment up to 64 and size up to 256 is pooled; any other over-aligned request
+// goes to the global aligned ::operator new, and back to the matching ::operator delete.
 //
 // Whether node memory comes from the pool at all is decided when the libraries are built
 // (the CMake option ZEL_POOL, recorded in the generated zelbase/PoolConfig.hpp), never by
@@ -239,7 +252,8 @@ struct FreeList {
 // lists are handed to the depot by ThreadCacheReturn, which marks the cache gone.
 struct ThreadCache {
   FreeList lists[classCount];
-  Block* spare[classCount];  // a full batch or null
+  Block* spare[classCount];  // a full batch or null (null unless `giving`)
+  bool giving[classCount];  // the list overflowed since it last ran dry (slow paths only)
   CacheState state;
 };
 
@@ -287,18 +301,25 @@ inline void give(void* p, std::size_t cls) noexcept {
 [[nodiscard]] std::size_t reservedBytes() noexcept;
 }  // namespace detail::pool
 
-// `bytes` of storage aligned for any fundamental type. Sizes up to 256 come from the pool.
-[[nodiscard]] inline void* poolAllocate(std::size_t bytes) {
-#if !ZELBASE_POOL_BUILT
-  return ::operator new(bytes);
-#else
-  const std::size_t cls = detail::pool::classOf(bytes);
-  if (cls >= detail::pool::classCount) return ::operator new(bytes);
-  return detail::pool::take(cls);
-#endif
+namespace detail::pool {
+// The largest alignment a pooled block can have: that of the first block after a slab's header.
+inline constexpr std::size_t largestPooledAlign = slabHeader;
+static_assert((slabHeader & (slabHeader - 1)) == 0 && slabBytes % slabHeader == 0);
+
+// Whether a request of `bytes` aligned to `align` (a power of two) is served by the pool:
+// blocks of every class are aligned to the granule, and to `align` up to the header's size
+// when the class's size is a multiple of it.
+[[nodiscard]] constexpr bool pooled(std::size_t bytes, std::size_t align) noexcept {
+  return classOf(bytes) < classCount &&
+         (align <= granule || (align <= largestPooledAlign && bytes % align == 0));
 }
 
-namespace detail::pool {
+// Whether a request that the pool does not serve needs the aligned forms of the global
+// operators.
+[[nodiscard]] constexpr bool overAligned(std::size_t align) noexcept {
+  return align > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+}
+
 // The global sized delete where the compiler declares it (clang needs -fsized-deallocation).
 inline void globalDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
 #if defined(__cpp_sized_deallocation)
@@ -307,32 +328,62 @@ inline void globalDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
   ::operator delete(p);
 #endif
 }
-}  // namespace detail::pool
 
-// Gives back storage from poolAllocate(bytes), on any thread. Null is ignored.
-inline void poolFree(void* p, std::size_t bytes) noexcept {
-  if (!p) return;
-#if !ZELBASE_POOL_BUILT
-  detail::pool::globalDelete(p, bytes);
+// What the pool does not serve: the global operators, aligned ones when the alignment asks.
+[[nodiscard]] inline void* globalNew(std::size_t bytes, std::size_t align) {
+  if (overAligned(align)) return ::operator new (bytes, std::align_val_t{align});
+  return ::operator new(bytes);
+}
+inline void globalFree(void* p, std::size_t bytes, std::size_t align) noexcept {
+  if (overAligned(align)) {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete (p, bytes, std::align_val_t{align});
 #else
-  const std::size_t cls = detail::pool::classOf(bytes);
-  if (cls >= detail::pool::classCount) {
-    detail::pool::globalDelete(p, bytes);
+    ::operator delete (p, std::align_val_t{align});
+#endif
     return;
   }
-  detail::pool::give(p, cls);
+  globalDelete(p, bytes);
+}
+}  // namespace detail::pool
+
+// `bytes` of storage aligned to `align` (a power of two; by default, for any fundamental
+// type). Sizes up to 256 come from the pool (those of alignment above 16 when the pool's
+// blocks have it, see above).
+[[nodiscard]] inline void* poolAllocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t)) {
+#if !ZELBASE_POOL_BUILT
+  return detail::pool::globalNew(bytes, align);
+#else
+  if (!detail::pool::pooled(bytes, align)) [[unlikely]]
+    return detail::pool::globalNew(bytes, align);
+  return detail::pool::take(detail::pool::classOf(bytes));
 #endif
 }
 
-// A node type adopts the pool by deriving from PoolAllocated<itself>.
+// Gives back storage from poolAllocate(bytes, align), on any thread. Null is ignored.
+inline void poolFree(void* p, std::size_t bytes, std::size_t align = alignof(std::max_align_t)) noexcept {
+  if (!p) return;
+#if !ZELBASE_POOL_BUILT
+  detail::pool::globalFree(p, bytes, align);
+#else
+  if (!detail::pool::pooled(bytes, align)) [[unlikely]] {
+    detail::pool::globalFree(p, bytes, align);
+    return;
+  }
+  detail::pool::give(p, detail::pool::classOf(bytes));
+#endif
+}
+
+// A node type adopts the pool by deriving from PoolAllocated<itself>. A type of more than
+// the default alignment of new is allocated with the aligned forms, which pass it on.
 template <class Derived>
 struct PoolAllocated {
-  static void* operator new(std::size_t n) {
-    static_assert(alignof(Derived) <= alignof(std::max_align_t),
-                  "the pool serves types of at most fundamental alignment");
-    return poolAllocate(n);
-  }
+  static void* operator new(std::size_t n) { return poolAllocate(n); }
+  static void* operator new(std::size_t n, std::align_val_t a) { return poolAllocate(n, static_cast<std::size_t>(a)); }
   static void operator delete(void* p, std::size_t n) noexcept { poolFree(p, n); }
+  static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept {
+    poolFree(p, n, static_cast<std::size_t>(a));
+  }
 };
 
 }  // namespace zelbase

@@ -12,6 +12,11 @@
 // with atomic wait (a futex on Linux) after marking it 2; an unlock that finds 2 wakes one
 // sleeper, which takes the lock as 2 again since others may still sleep. Acquire on taking,
 // release on giving back: what one holder wrote is seen by the next.
+//
+// The layer's process-wide locks (the depot's, the wait registry's) are taken before the
+// process forks and given back after it, in the parent and in the child, by handlers that
+// the library registers when it is loaded (zelbase/Internal/Lock.cpp): a child then never
+// finds one held by a thread it does not have.
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +50,9 @@ private:
 
   std::atomic<std::uint32_t> word_{0};
 };
+
+// The wait registry's lock (zelbase/Lazy.cpp), for the fork handlers.
+[[nodiscard]] Lock& waitRegistryLock() noexcept;
 
 class LockGuard {
 public:

@@ -98,7 +98,16 @@ enum : std::uint8_t { kInnerNode = 0,
 namespace detail {
 // The memory of a node of `bytes` bytes (a node takes only the room its children need). Not
 // inlined: the compiler then does not hold the node's members against the size allocated.
-[[gnu::noinline]] inline void* nodeMemory(std::size_t bytes) { return ::operator new(bytes); }
+// A node of an over-aligned element takes the aligned forms.
+[[gnu::noinline]] inline void* nodeMemory(std::size_t bytes, std::size_t align) {
+  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new (bytes, std::align_val_t{align});
+  return ::operator new(bytes);
+}
+inline void freeNodeMemory(void* p, std::size_t align) noexcept {
+  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) ::operator delete (p, std::align_val_t{align});
+  else
+    ::operator delete(p);
+}
 
 // The nodes a builder makes together (fromList and the other builders of whole trees) are
 // carved in order from shared blocks instead of one allocation each. A block starts with the
@@ -403,11 +412,11 @@ struct Node final : zelbase::RefCounted {
         return n;
       }
     }
-    void* mem = detail::nodeMemory(bytes);
+    void* mem = detail::nodeMemory(bytes, alignof(Node));
     try {
       return ::new (mem) Node(s, std::forward<A>(a)...);
     } catch (...) {
-      ::operator delete(mem);
+      detail::freeNodeMemory(mem, alignof(Node));
       throw;
     }
   }
@@ -598,7 +607,7 @@ private:
     p->~Node();
     if (inBlock) tally.add(p);
     else
-      ::operator delete(static_cast<void*>(p));
+      detail::freeNodeMemory(static_cast<void*>(p), alignof(Node));
   }
   // Ready children only: a child in a cell (evaluated or not) leaves the ends unknown.
   void noteChildSizes() noexcept {

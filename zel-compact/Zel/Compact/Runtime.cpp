@@ -11,6 +11,7 @@
 #include <new>
 #include <shared_mutex>
 
+#include <pthread.h>
 #include <sys/sysinfo.h>
 
 #include "zelbase/Error.hpp"
@@ -38,6 +39,17 @@ Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: regions may outlive static objects
   return *r;
 }
+
+// The registry's lock across fork(): taken by the forking thread first, so that no other
+// thread holds it when the process is copied; given back in the parent, and made afresh in
+// the child, whose copy is held by a thread the reader-writer lock no longer recognises.
+// A region's own locks are left as they are, as any lock held by another thread: a child
+// does not use a region that a thread it does not have was changing.
+void takeRegistryBeforeFork() noexcept { registry().m.lock(); }
+void giveRegistryBackInParent() noexcept { registry().m.unlock(); }
+void renewRegistryInChild() noexcept { ::new (static_cast<void*>(&registry().m)) std::shared_mutex; }
+[[maybe_unused]] const int registryForkHandlers =
+    ::pthread_atfork(&takeRegistryBeforeFork, &giveRegistryBackInParent, &renewRegistryInChild);
 
 }  // namespace
 

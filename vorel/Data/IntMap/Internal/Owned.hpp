@@ -20,7 +20,7 @@ namespace detail {
 template <class V>
 void linkBeside(std::uint64_t k, zelbase::Lazy<V> x, IntMap<V>& slot) {
   IntMap<V> leaf = tip<V>(k, std::move(x));
-  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>), alignof(BinNode<V>));
   const std::uint64_t m = branchMaskW(k, slot.node()->key());
   const std::uint64_t p = vorel::Data::IntSet::Internal::detail::maskW(k, m);
   IntMap<V> other = std::move(slot);

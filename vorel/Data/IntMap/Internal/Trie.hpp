@@ -213,7 +213,7 @@ struct TipNode final : zelbase::RefCounted {
   TipNode(std::uint64_t k, zelbase::Lazy<V> x) : key(k), value(std::move(x)) {}
   TipNode(const TipNode&) = delete;
   TipNode& operator=(const TipNode&) = delete;
-  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
+  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n, alignof(TipNode)); }
   std::uint64_t key;
   zelbase::Lazy<V> value;
 };
@@ -224,7 +224,7 @@ struct BinNode final : zelbase::RefCounted {
       : tag(p | m), kids{std::move(l), std::move(r)} {}
   BinNode(const BinNode&) = delete;
   BinNode& operator=(const BinNode&) = delete;
-  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n); }
+  static void operator delete(void* p, std::size_t n) noexcept { zelbase::poolFree(p, n, alignof(BinNode)); }
   [[nodiscard]] std::uint64_t mask() const noexcept { return tag & (0 - tag); }
   [[nodiscard]] std::uint64_t prefix() const noexcept { return tag & (tag - 1); }
   std::uint64_t tag;
@@ -344,17 +344,17 @@ namespace detail {
 
 template <class V>
 IntMap<V> tip(std::uint64_t k, zelbase::Lazy<V> x) {
-  void* mem = zelbase::poolAllocate(sizeof(TipNode<V>));
+  void* mem = zelbase::poolAllocate(sizeof(TipNode<V>), alignof(TipNode<V>));
   try {
     return IntMap<V>::fresh(::new (mem) TipNode<V>(k, std::move(x)));
   } catch (...) {
-    zelbase::poolFree(mem, sizeof(TipNode<V>));
+    zelbase::poolFree(mem, sizeof(TipNode<V>), alignof(TipNode<V>));
     throw;
   }
 }
 template <class V>
 IntMap<V> binN(std::uint64_t p, std::uint64_t m, IntMap<V> l, IntMap<V> r) {
-  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>));
+  void* mem = zelbase::poolAllocate(sizeof(BinNode<V>), alignof(BinNode<V>));
   return IntMap<V>::fresh(::new (mem) BinNode<V>(p, m, std::move(l), std::move(r)));
 }
 // The Bin of mask m over t1 (holding p1) and t2, t1 on the side p1's bit selects.
