@@ -96,6 +96,27 @@ enum : std::uint8_t { kInnerNode = 0,
                       kValueLeaf = 2 };
 
 namespace detail {
+// Whether nodes are carved from shared blocks (the builders' NodeArena, the thread's
+// NearBlocks below). Not where the node pool is off, nor in code compiled with
+// AddressSanitizer: there every node is allocated alone, so that the sanitizer sees each
+// node's own allocation and reports a read of a node that was freed. Only the way nodes are
+// made depends on it: a node's own mark (kInBlock) decides how it is freed, so nodes carved
+// from blocks by a library built one way are freed correctly by a client compiled the other
+// way, and the reverse.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOREL_SEQUENCE_ASAN_ 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOREL_SEQUENCE_ASAN_ 1
+#endif
+#endif
+#if ZELBASE_POOL_BUILT && !defined(VOREL_SEQUENCE_ASAN_)
+inline constexpr bool kNodeBlocks = true;
+#else
+inline constexpr bool kNodeBlocks = false;
+#endif
+#undef VOREL_SEQUENCE_ASAN_
+
 // The memory of a node of `bytes` bytes (a node takes only the room its children need). Not
 // inlined: the compiler then does not hold the node's members against the size allocated.
 [[gnu::noinline]] inline void* nodeMemory(std::size_t bytes) { return ::operator new(bytes); }
@@ -394,31 +415,33 @@ struct Node final : zelbase::RefCounted {
   template <class... A>
   [[nodiscard]] static Node* make(std::int64_t s, A&&... a) {
     const std::size_t bytes = bytesFor(a...);
-    if (alignof(Node) <= alignof(void*) && bytes <= detail::NearBlocks::kLargest) {
-      detail::NearBlocks& near = detail::nearBlocks();
-      if (void* mem = near.take((bytes + alignof(Node) - 1) & ~(alignof(Node) - 1))) {
-        Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
-        n->ends_[5] |= kInBlock;
-        ++near.placed;
-        return n;
+    if constexpr (detail::kNodeBlocks) {
+      if (alignof(Node) <= alignof(void*) && bytes <= detail::NearBlocks::kLargest) {
+        detail::NearBlocks& near = detail::nearBlocks();
+        if (void* mem = near.take((bytes + alignof(Node) - 1) & ~(alignof(Node) - 1))) {
+          Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
+          n->ends_[5] |= kInBlock;
+          ++near.placed;
+          return n;
+        }
       }
     }
-    void* mem = detail::nodeMemory(bytes);
-    try {
-      return ::new (mem) Node(s, std::forward<A>(a)...);
-    } catch (...) {
-      ::operator delete(mem);
-      throw;
-    }
+    return makeAlone(bytes, s, std::forward<A>(a)...);
   }
-  // A new node as make does, in the builder's blocks.
+  // A new node as make does, in the builder's blocks (allocated alone where nodes are not
+  // carved from blocks).
   template <class... A>
   [[nodiscard]] static Node* makeIn(detail::NodeArena& arena, std::int64_t s, A&&... a) {
-    void* mem = arena.take(bytesFor(a...), alignof(Node));
-    Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
-    n->ends_[5] |= kInBlock;
-    arena.placed();
-    return n;
+    if constexpr (detail::kNodeBlocks) {
+      void* mem = arena.take(bytesFor(a...), alignof(Node));
+      Node* n = ::new (mem) Node(s, std::forward<A>(a)...);  // on a throw the room stays unused
+      n->ends_[5] |= kInBlock;
+      arena.placed();
+      return n;
+    } else {
+      (void)arena;
+      return makeAlone(bytesFor(a...), s, std::forward<A>(a)...);
+    }
   }
   // The memory goes back where it came from: the global allocator or the node's block.
   [[gnu::noinline]] static void operator delete(Node* p, std::destroying_delete_t) noexcept {
@@ -553,6 +576,17 @@ struct Node final : zelbase::RefCounted {
   std::uint8_t leaf;  // kInnerNode, or (a leaf: the children are elements) kCellLeaf or kValueLeaf
 
 private:
+  // A new node in an allocation of its own.
+  template <class... A>
+  static Node* makeAlone(std::size_t bytes, std::int64_t s, A&&... a) {
+    void* mem = detail::nodeMemory(bytes);
+    try {
+      return ::new (mem) Node(s, std::forward<A>(a)...);
+    } catch (...) {
+      ::operator delete(mem);
+      throw;
+    }
+  }
   // Builds the children in order; when one throws (an element whose move throws), those
   // already built are destroyed, as the node's destructor will not run.
   template <class X, class... A>

@@ -39,6 +39,7 @@ void onFreshThread(F f) {
 }
 
 TEST(SequenceNearBlocks, NodesMadeInTurnLieSideBySide) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
     // Leaves of values, leaves of cells and inner nodes alike.
     const S::NodeRef<int> a(N::make(3, S::Elem<int>(1), S::Elem<int>(2), S::Elem<int>(3)));
@@ -60,6 +61,7 @@ TEST(SequenceNearBlocks, NodesMadeInTurnLieSideBySide) {
 
 // A run of pushes lays its leaves out in the order of the sequence.
 TEST(SequenceNearBlocks, PushedLeavesFollowTheSequence) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
     Sq s;
     for (int i = 0; i < 3000; ++i) s = S::snoc(s, i);
@@ -211,6 +213,7 @@ TEST(SequenceNearBlocks, ThrowingElementCopyLeavesNothingBehind) {
 // builds and drops large trees keeps one tree's memory), and back to the floor after a small
 // builder.
 TEST(SequenceNearBlocks, KeptBlocksFollowTheLastBuilder) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
     using Cache = S::detail::BlockCache;
     std::vector<int> big(1000000);
