@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "zelbase/Error.hpp"
+#include "zelbase/Internal/Lock.hpp"
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Pool.hpp"
 #include "zelbase/Ref.hpp"
@@ -124,9 +125,10 @@ inline constexpr bool kNodeBlocks = false;
 // The nodes a builder makes together (fromList and the other builders of whole trees) are
 // carved in order from shared blocks instead of one allocation each. A block starts with the
 // number of its nodes still alive; each node in a block is preceded by a word naming its
-// block. Each node keeps its own count for sharing and gives its block one: the block goes
-// back to the system when its last node is destroyed, on whichever thread that happens. A
-// walk over a built tree then reads its leaves in order from a few blocks.
+// block. Each node keeps its own count for sharing and gives its block one: the block is freed
+// (kept for the next builder, or given back to the system) when its last node is destroyed,
+// on whichever thread that happens. A walk over a built tree then reads its leaves in order
+// from a few blocks.
 //
 // While a block is being filled its count holds a large bias for the builder instead of a
 // count per node placed (no atomic step per node); the builder trades the bias for the
@@ -137,52 +139,58 @@ struct NodeBlock {
   std::size_t bytes;
 };
 
-// Freed blocks of the largest size wait in a list per thread (up to kKeep of them) for the
-// next builder on that thread: a tree built and dropped again and again then reuses memory
-// already paged in rather than returning it to the system and faulting it in afresh. The
-// list is trivially destructible; a guard frees it when the thread ends, and later frees on
-// that thread go straight back to the system.
+// Freed blocks of the largest size wait in one store for the next builder, on any thread: a
+// tree built and dropped again and again then reuses memory already paged in rather than
+// returning it to the system and faulting it in afresh, whichever thread drops it. No thread
+// keeps blocks of its own, so a thread that only drops trees built elsewhere holds nothing
+// once it is idle.
 //
-// The list keeps at least kKeep blocks (8 MiB) and, after a builder that took more, as many
-// as that builder took (at most kKeepMost, 64 MiB): a thread that builds and drops large
-// trees again and again keeps the memory of one such tree instead of faulting most of it in
-// afresh each time. The next builder that takes fewer lowers the bound again and frees what
-// the list holds beyond it.
-struct BlockCache {
-  static constexpr std::size_t kKeep = 512;
+// The store keeps as many blocks as the last builder took, or as many as builders' nodes
+// still hold (other trees being built and dropped at the same time), at most kKeepMost
+// (64 MiB); beyond that a freed block goes back to the system. The bound falls as those
+// blocks are freed, and with a builder that takes fewer: the store then frees what it holds
+// beyond it, so that once every tree is dropped it keeps the last builder's blocks at most. The store is never destroyed:
+// blocks are given back to it until the very end of the process.
+struct BlockDepot {
   static constexpr std::size_t kKeepMost = 4096;
-  void* head;
-  std::size_t count;
-  std::size_t keep;  // the current bound (0: kKeep)
-  bool guarded;
-  bool gone;
+  zelbase::detail::Lock lock;
+  void* head = nullptr;
+  std::size_t count = 0;  // the blocks held
+  std::size_t live = 0;  // the blocks of the largest size out with builders and their nodes
+  std::atomic<std::size_t> lastTaken{0};  // the blocks of the largest size the last builder took
 
-  // Frees the blocks the list holds beyond `bound`.
-  void trim(std::size_t bound) noexcept {
-    while (count > bound) {
+  // The blocks the store may hold. Under the lock.
+  [[nodiscard]] std::size_t bound() const noexcept {
+    const std::size_t last = lastTaken.load(std::memory_order_relaxed);
+    const std::size_t b = live > last ? live : last;
+    return b < kKeepMost ? b : kKeepMost;
+  }
+  // Unlinks the blocks held beyond `keep` and returns them chained, to be freed once the lock
+  // is left. Under the lock.
+  [[nodiscard]] void* cut(std::size_t keep) noexcept {
+    void* chain = nullptr;
+    while (count > keep) {
       void* next;
       std::memcpy(&next, head, sizeof next);
-      ::operator delete(head);
+      std::memcpy(head, &chain, sizeof chain);
+      chain = head;
       head = next;
       --count;
     }
+    return chain;
+  }
+  static void freeChain(void* chain) noexcept {
+    while (chain) {
+      void* next;
+      std::memcpy(&next, chain, sizeof next);
+      ::operator delete(chain);
+      chain = next;
+    }
   }
 };
-[[nodiscard]] inline BlockCache& blockCache() noexcept {
-  thread_local constinit BlockCache cache{};
-  return cache;
-}
-struct BlockCacheGuard {
-  ~BlockCacheGuard() {
-    BlockCache& c = blockCache();
-    c.trim(0);
-    c.gone = true;
-  }
-};
-[[gnu::noinline]] inline void guardBlockCache() {
-  thread_local BlockCacheGuard guard;
-  (void)guard;
-  blockCache().guarded = true;
+[[nodiscard]] inline BlockDepot& blockDepot() noexcept {
+  static constinit BlockDepot depot{};
+  return depot;
 }
 
 class NodeArena {
@@ -235,13 +243,28 @@ private:
     std::size_t want = hint_ > kMaxBlock ? kMaxBlock : hint_ < kMinBlock ? kMinBlock
                                                                          : hint_;
     if (want < need + sizeof(NodeBlock)) want = need + sizeof(NodeBlock);
-    BlockCache& c = blockCache();
-    void* mem;
-    if (want == kMaxBlock) ++taken_;
-    if (want == kMaxBlock && c.head) {
-      mem = c.head;
-      std::memcpy(&c.head, mem, sizeof c.head);
-      --c.count;
+    void* mem = nullptr;
+    if (want == kMaxBlock) {
+      BlockDepot& d = blockDepot();
+      {
+        zelbase::detail::LockGuard guard(d.lock);
+        if (d.head) {
+          mem = d.head;
+          std::memcpy(&d.head, mem, sizeof d.head);
+          --d.count;
+        }
+        ++d.live;
+      }
+      if (!mem) {
+        try {
+          mem = ::operator new(want);
+        } catch (...) {
+          zelbase::detail::LockGuard guard(d.lock);
+          --d.live;
+          throw;
+        }
+      }
+      ++taken_;
     } else {
       mem = ::operator new(want);
     }
@@ -258,32 +281,38 @@ private:
     block_ = nullptr;
     placed_ = 0;
   }
-  // Sets the bound of the thread's list of free blocks from the blocks this builder took.
+  // Sets the bound of the store of free blocks from the blocks this builder took, and frees
+  // what the store holds beyond it.
   void noteBlocksTaken() noexcept {
-    BlockCache& c = blockCache();
-    const std::size_t keep = taken_ < BlockCache::kKeep       ? BlockCache::kKeep
-                             : taken_ > BlockCache::kKeepMost ? BlockCache::kKeepMost
-                                                              : taken_;
-    c.keep = keep;
-    c.trim(keep);
+    BlockDepot& d = blockDepot();
+    if (taken_ == 0 && d.lastTaken.load(std::memory_order_relaxed) == 0) return;  // a small builder, as the last
+    void* extra;
+    {
+      zelbase::detail::LockGuard guard(d.lock);
+      d.lastTaken.store(taken_, std::memory_order_relaxed);
+      extra = d.cut(d.bound());
+    }
+    BlockDepot::freeChain(extra);
   }
   static void free(NodeBlock* b) noexcept {
     const std::size_t bytes = b->bytes;
     b->~NodeBlock();
-    BlockCache& c = blockCache();
-    if (bytes == kMaxBlock && c.count < (c.keep ? c.keep : BlockCache::kKeep) && !c.gone) {
-      if (!c.guarded) {
-        try {
-          guardBlockCache();
-        } catch (...) {
-          ::operator delete(static_cast<void*>(b));
+    if (bytes == kMaxBlock) {
+      BlockDepot& d = blockDepot();
+      void* extra;
+      {
+        zelbase::detail::LockGuard guard(d.lock);
+        --d.live;
+        const std::size_t bound = d.bound();
+        if (d.count < bound) {
+          std::memcpy(static_cast<void*>(b), &d.head, sizeof d.head);
+          d.head = b;
+          ++d.count;
           return;
         }
+        extra = d.cut(bound);  // the bound fell with the blocks still out: one less at most
       }
-      std::memcpy(static_cast<void*>(b), &c.head, sizeof c.head);
-      c.head = b;
-      ++c.count;
-      return;
+      BlockDepot::freeChain(extra);
     }
     ::operator delete(static_cast<void*>(b));
   }
