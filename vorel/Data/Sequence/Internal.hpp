@@ -139,58 +139,174 @@ struct NodeBlock {
   std::size_t bytes;
 };
 
-// Freed blocks of the largest size wait in one store for the next builder, on any thread: a
-// tree built and dropped again and again then reuses memory already paged in rather than
-// returning it to the system and faulting it in afresh, whichever thread drops it. No thread
-// keeps blocks of its own, so a thread that only drops trees built elsewhere holds nothing
-// once it is idle.
+// Freed blocks of the largest size are kept for the next builder: a tree built and dropped
+// again and again then reuses memory already paged in rather than returning it to the system
+// and faulting it in afresh.
 //
-// The store keeps as many blocks as the last builder took, or as many as builders' nodes
-// still hold (other trees being built and dropped at the same time), at most kKeepMost
-// (64 MiB); beyond that a freed block goes back to the system. The bound falls as those
-// blocks are freed, and with a builder that takes fewer: the store then frees what it holds
-// beyond it, so that once every tree is dropped it keeps the last builder's blocks at most. The store is never destroyed:
-// blocks are given back to it until the very end of the process.
+// A thread that builds keeps the blocks freed on it in a list of its own, up to as many as
+// its last builder took (at most kKeepMost, 64 MiB): a thread that builds and drops large
+// trees keeps the memory of one such tree, and a smaller builder lowers the bound and frees
+// what the list holds beyond it. A thread that does not build keeps none: the blocks freed
+// on it (of trees built elsewhere) go to one store shared by every thread, which keeps as
+// many as the last builder on any thread took for the next builder whose own list is empty,
+// and gives the rest back to the system. Blocks stay with the thread that builds them where
+// it can, which costs no lock and keeps them out of other threads' caches.
+//
+// The thread's list is trivially destructible; a guard hands it to the store when the thread
+// ends, and blocks freed on that thread later go to the store, which is never destroyed.
+namespace blocks {
+// The next block of a chain (in the block's first word), and setting it.
+[[nodiscard]] inline void* next(void* block) noexcept {
+  void* n;
+  std::memcpy(&n, block, sizeof n);
+  return n;
+}
+inline void link(void* block, void* n) noexcept { std::memcpy(block, &n, sizeof n); }
+inline void freeChain(void* chain) noexcept {
+  while (chain) {
+    void* n = next(chain);
+    ::operator delete(chain);
+    chain = n;
+  }
+}
+}  // namespace blocks
+
 struct BlockDepot {
   static constexpr std::size_t kKeepMost = 4096;
+  // The most blocks a builder takes from the store at once.
+  static constexpr std::size_t kBatch = 16;
   zelbase::detail::Lock lock;
   void* head = nullptr;
   std::size_t count = 0;  // the blocks held
-  std::size_t live = 0;  // the blocks of the largest size out with builders and their nodes
-  std::atomic<std::size_t> lastTaken{0};  // the blocks of the largest size the last builder took
+  std::atomic<std::size_t> keep{0};  // the bound: the blocks the last builder took, at most kKeepMost
 
-  // The blocks the store may hold. Under the lock.
-  [[nodiscard]] std::size_t bound() const noexcept {
-    const std::size_t last = lastTaken.load(std::memory_order_relaxed);
-    const std::size_t b = live > last ? live : last;
-    return b < kKeepMost ? b : kKeepMost;
-  }
-  // Unlinks the blocks held beyond `keep` and returns them chained, to be freed once the lock
-  // is left. Under the lock.
-  [[nodiscard]] void* cut(std::size_t keep) noexcept {
+  // Up to n blocks, chained (null when the store is empty).
+  [[nodiscard]] void* take(std::size_t n) noexcept {
     void* chain = nullptr;
-    while (count > keep) {
-      void* next;
-      std::memcpy(&next, head, sizeof next);
-      std::memcpy(head, &chain, sizeof chain);
-      chain = head;
-      head = next;
+    zelbase::detail::LockGuard guard(lock);
+    for (std::size_t k = 0; k < n && head; ++k) {
+      void* b = head;
+      head = blocks::next(b);
+      blocks::link(b, chain);
+      chain = b;
       --count;
     }
     return chain;
   }
-  static void freeChain(void* chain) noexcept {
-    while (chain) {
-      void* next;
-      std::memcpy(&next, chain, sizeof next);
-      ::operator delete(chain);
-      chain = next;
+  // Takes the n blocks chained from `first` to `last`, up to the bound; the others go back to
+  // the system once the lock is left.
+  void give(void* first, void* last, std::size_t n) noexcept {
+    {
+      zelbase::detail::LockGuard guard(lock);
+      const std::size_t bound = keep.load(std::memory_order_relaxed);
+      if (count + n <= bound) {
+        // The whole chain at once, without reading its blocks under the lock.
+        blocks::link(last, head);
+        head = first;
+        count += n;
+        return;
+      }
+      while (first && count < bound) {
+        void* b = first;
+        first = blocks::next(b);
+        blocks::link(b, head);
+        head = b;
+        ++count;
+      }
     }
+    blocks::freeChain(first);
+  }
+  // Sets the bound and gives back to the system what the store holds beyond it.
+  void setKeep(std::size_t bound) noexcept {
+    void* extra = nullptr;
+    {
+      zelbase::detail::LockGuard guard(lock);
+      keep.store(bound, std::memory_order_relaxed);
+      while (count > bound) {
+        void* b = head;
+        head = blocks::next(b);
+        blocks::link(b, extra);
+        extra = b;
+        --count;
+      }
+    }
+    blocks::freeChain(extra);
   }
 };
 [[nodiscard]] inline BlockDepot& blockDepot() noexcept {
   static constinit BlockDepot depot{};
   return depot;
+}
+
+// The list of a thread that builds.
+struct BlockCache {
+  void* head;
+  std::size_t count;
+  std::size_t keep;  // the bound: the blocks this thread's last builder took (0: the thread keeps none)
+  bool guarded;
+  bool gone;
+
+  // Unlinks the blocks held beyond `bound`, chained.
+  [[nodiscard]] void* cut(std::size_t bound) noexcept {
+    void* extra = nullptr;
+    while (count > bound) {
+      void* b = head;
+      head = blocks::next(b);
+      blocks::link(b, extra);
+      extra = b;
+      --count;
+    }
+    return extra;
+  }
+};
+[[nodiscard]] inline BlockCache& blockCache() noexcept {
+  thread_local constinit BlockCache cache{};
+  return cache;
+}
+struct BlockCacheGuard {
+  ~BlockCacheGuard() {
+    BlockCache& c = blockCache();
+    c.keep = 0;
+    c.gone = true;
+    void* chain = c.cut(0);
+    std::size_t n = 0;
+    void* last = nullptr;
+    for (void* b = chain; b; b = blocks::next(b)) {
+      last = b;
+      ++n;
+    }
+    if (chain) blockDepot().give(chain, last, n);
+  }
+};
+// Arms the guard; false when it cannot be (the thread is ending, or no memory).
+[[gnu::noinline]] inline bool guardBlockCache() noexcept {
+  BlockCache& c = blockCache();
+  if (c.gone) return false;
+  if (!c.guarded) {
+    try {
+      thread_local BlockCacheGuard guard;
+      (void)guard;
+    } catch (...) {
+      return false;
+    }
+    c.guarded = true;
+  }
+  return true;
+}
+
+// Gives back the n freed blocks of the largest size chained from `first` to `last`: to the
+// thread's own list while it builds (up to its bound), the others to the store.
+inline void keepFreedBlocks(void* first, void* last, std::size_t n) noexcept {
+  BlockCache& c = blockCache();
+  while (first && c.count < c.keep) {
+    void* b = first;
+    first = blocks::next(b);
+    blocks::link(b, c.head);
+    c.head = b;
+    ++c.count;
+    --n;
+  }
+  if (first) blockDepot().give(first, last, n);
 }
 
 class NodeArena {
@@ -202,7 +318,7 @@ public:
   NodeArena& operator=(const NodeArena&) = delete;
   ~NodeArena() {
     close();
-    noteBlocksTaken();
+    finish();
   }
 
   // Room for a node of `bytes` bytes aligned to `align`, the word before it naming its block.
@@ -220,9 +336,26 @@ public:
     std::memcpy(&b, static_cast<const char*>(node) - sizeof b, sizeof b);
     return b;
   }
-  // Gives back n counts held on block b.
+  // Gives back n counts held on block b; true when they were its last, and the block is then
+  // to be freed.
+  [[nodiscard]] static bool release(NodeBlock* b, std::size_t n) noexcept {
+    return b->live.load(std::memory_order_acquire) == n || b->live.fetch_sub(n, std::memory_order_acq_rel) == n;
+  }
+  // Gives back n counts held on block b, and frees it after its last.
   static void drop(NodeBlock* b, std::size_t n) noexcept {
-    if (b->live.load(std::memory_order_acquire) == n || b->live.fetch_sub(n, std::memory_order_acq_rel) == n) free(b);
+    if (release(b, n)) free(b);
+  }
+  // Frees a block none of whose counts is held: one of the largest size is kept for a
+  // builder (see BlockCache), another goes back to the system.
+  static void free(NodeBlock* b) noexcept {
+    const std::size_t bytes = b->bytes;
+    b->~NodeBlock();
+    if (bytes == kMaxBlock) {
+      blocks::link(b, nullptr);
+      keepFreedBlocks(b, b, 1);
+      return;
+    }
+    ::operator delete(static_cast<void*>(b));
   }
 
   static constexpr std::size_t kBias = std::size_t{1} << 62;
@@ -245,29 +378,26 @@ private:
     if (want < need + sizeof(NodeBlock)) want = need + sizeof(NodeBlock);
     void* mem = nullptr;
     if (want == kMaxBlock) {
-      BlockDepot& d = blockDepot();
-      {
-        zelbase::detail::LockGuard guard(d.lock);
-        if (d.head) {
-          mem = d.head;
-          std::memcpy(&d.head, mem, sizeof d.head);
-          --d.count;
-        }
-        ++d.live;
-      }
-      if (!mem) {
-        try {
-          mem = ::operator new(want);
-        } catch (...) {
-          zelbase::detail::LockGuard guard(d.lock);
-          --d.live;
-          throw;
-        }
-      }
       ++taken_;
-    } else {
-      mem = ::operator new(want);
+      BlockCache& c = blockCache();
+      if (c.head) {
+        mem = c.head;
+        c.head = blocks::next(mem);
+        --c.count;
+      } else {
+        if (!spare_ && !depotEmpty_) {
+          // As many as the hint still expects, a batch at most.
+          const std::size_t left = hint_ / kMaxBlock + 1;
+          spare_ = blockDepot().take(left < BlockDepot::kBatch ? left : BlockDepot::kBatch);
+          depotEmpty_ = !spare_;
+        }
+        if (spare_) {
+          mem = spare_;
+          spare_ = blocks::next(mem);
+        }
+      }
     }
+    if (!mem) mem = ::operator new(want);
     close();
     hint_ = hint_ > want ? hint_ - want : 0;
     block_ = ::new (mem) NodeBlock{{kBias}, want};
@@ -281,40 +411,26 @@ private:
     block_ = nullptr;
     placed_ = 0;
   }
-  // Sets the bound of the store of free blocks from the blocks this builder took, and frees
-  // what the store holds beyond it.
-  void noteBlocksTaken() noexcept {
+  // Sets the bounds of the thread's list and of the store from the blocks this builder took,
+  // freeing what they hold beyond them, and keeps the blocks taken from the store and not used.
+  void finish() noexcept {
+    const std::size_t keep = taken_ < BlockDepot::kKeepMost ? taken_ : BlockDepot::kKeepMost;
+    BlockCache& c = blockCache();
+    if (keep != c.keep) {
+      c.keep = keep != 0 && guardBlockCache() ? keep : 0;
+      blocks::freeChain(c.cut(c.keep));
+    }
     BlockDepot& d = blockDepot();
-    if (taken_ == 0 && d.lastTaken.load(std::memory_order_relaxed) == 0) return;  // a small builder, as the last
-    void* extra;
-    {
-      zelbase::detail::LockGuard guard(d.lock);
-      d.lastTaken.store(taken_, std::memory_order_relaxed);
-      extra = d.cut(d.bound());
-    }
-    BlockDepot::freeChain(extra);
-  }
-  static void free(NodeBlock* b) noexcept {
-    const std::size_t bytes = b->bytes;
-    b->~NodeBlock();
-    if (bytes == kMaxBlock) {
-      BlockDepot& d = blockDepot();
-      void* extra;
-      {
-        zelbase::detail::LockGuard guard(d.lock);
-        --d.live;
-        const std::size_t bound = d.bound();
-        if (d.count < bound) {
-          std::memcpy(static_cast<void*>(b), &d.head, sizeof d.head);
-          d.head = b;
-          ++d.count;
-          return;
-        }
-        extra = d.cut(bound);  // the bound fell with the blocks still out: one less at most
+    if (keep != d.keep.load(std::memory_order_relaxed)) d.setKeep(keep);
+    if (spare_) {
+      std::size_t n = 0;
+      void* last = nullptr;
+      for (void* b = spare_; b; b = blocks::next(b)) {
+        last = b;
+        ++n;
       }
-      BlockDepot::freeChain(extra);
+      keepFreedBlocks(spare_, last, n);
     }
-    ::operator delete(static_cast<void*>(b));
   }
 
   NodeBlock* block_ = nullptr;
@@ -322,6 +438,8 @@ private:
   char* end_ = nullptr;
   std::size_t placed_ = 0;
   std::size_t taken_ = 0;  // the blocks of the largest size taken
+  void* spare_ = nullptr;  // blocks taken from the store and not used yet, chained
+  bool depotEmpty_ = false;  // the store had none to give
   std::size_t hint_;
 };
 
@@ -402,13 +520,17 @@ struct NearBlocksGuard {
 }
 
 // The counts that nodes destroyed together give back to their blocks, gathered per block: a
-// tree freed at once gives its blocks one atomic step each rather than one per node.
+// tree freed at once gives its blocks one atomic step each rather than one per node, and the
+// blocks it frees are kept (see BlockCache) together.
 class BlockTally {
 public:
   BlockTally() noexcept = default;
   BlockTally(const BlockTally&) = delete;
   BlockTally& operator=(const BlockTally&) = delete;
-  ~BlockTally() { flush(); }
+  ~BlockTally() {
+    flush();
+    if (freed_) keepFreedBlocks(freed_, lastFreed_, nFreed_);
+  }
 
   void add(const void* node) noexcept {
     NodeBlock* b = NodeArena::blockOf(node);
@@ -420,15 +542,31 @@ public:
     block_ = b;
     n_ = 1;
   }
+
+private:
+  // Gives the current block its counts; a block of the largest size that is then free joins
+  // those to go to the store together.
   void flush() noexcept {
-    if (block_) NodeArena::drop(block_, n_);
+    if (block_ && NodeArena::release(block_, n_)) {
+      if (block_->bytes == NodeArena::kMaxBlock) {
+        block_->~NodeBlock();
+        blocks::link(block_, freed_);
+        if (!freed_) lastFreed_ = block_;
+        freed_ = block_;
+        ++nFreed_;
+      } else {
+        NodeArena::free(block_);
+      }
+    }
     block_ = nullptr;
     n_ = 0;
   }
 
-private:
   NodeBlock* block_ = nullptr;
   std::size_t n_ = 0;
+  void* freed_ = nullptr;  // blocks of the largest size freed, chained
+  void* lastFreed_ = nullptr;  // the end of that chain
+  std::size_t nFreed_ = 0;
 };
 }  // namespace detail
 

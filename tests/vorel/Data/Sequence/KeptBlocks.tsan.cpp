@@ -1,6 +1,6 @@
-// Builders on several threads at once take the free blocks of one shared store and give
-// their blocks back to it, from the thread that built them and from others: the trees stay
-// whole, and the store never holds more than its bound.
+// Builders on several threads at once keep the blocks freed on their threads and take and
+// give blocks through the store shared by every thread, which also takes the blocks freed on
+// threads that do not build: the trees stay whole, and nothing holds more than its bound.
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,11 @@ std::size_t sharedBlocksHeld() {
   zelbase::detail::LockGuard guard(d.lock);
   return d.count;
 }
-std::size_t sharedBlocksBound() {
-  Depot& d = S::detail::blockDepot();
-  zelbase::detail::LockGuard guard(d.lock);
-  return d.bound();
-}
+std::size_t sharedBlocksBound() { return S::detail::blockDepot().keep.load(); }
 
-// Builders on several threads at once, each dropping its trees and those of another thread:
-// the trees are whole, and the store never holds more than its bound.
+// Builders on several threads at once, each dropping its own trees, then threads that do not
+// build dropping the last tree of each: the trees are whole, and nothing holds more than its
+// bound.
 TEST(SequenceKeptBlocksSharing, ConcurrentBuildersShareTheStore) {
   constexpr int kThreads = 4;
   const std::vector<int> v = upTo100000();
@@ -48,6 +45,7 @@ TEST(SequenceKeptBlocksSharing, ConcurrentBuildersShareTheStore) {
         const Sq s = S::fromList(v);
         if (S::index(s, 77777) != 77777 || s.size() != 100000) ++bad[static_cast<std::size_t>(k)];
         if (sharedBlocksHeld() > Depot::kKeepMost) ++bad[static_cast<std::size_t>(k)];
+        if (S::detail::blockCache().count > S::detail::blockCache().keep) ++bad[static_cast<std::size_t>(k)];
       }
       handed[static_cast<std::size_t>(k)] = S::fromList(v);
     });

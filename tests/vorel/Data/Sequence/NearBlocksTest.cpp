@@ -1,8 +1,8 @@
 // Nodes made one at a time (pushes, cuts, rebuilt paths) are carved from the thread's current
-// small block, and the free blocks of builders are kept for the next builder: the nodes lie
-// side by side in the order made, stay valid as long as anything holds them (on any thread,
-// after the thread that made them ended), an element copy that throws half way leaves
-// nothing behind, and the free blocks kept follow the size of the builds.
+// small block, and the blocks of builders are kept per thread for the next builder: the nodes
+// lie side by side in the order made, stay valid as long as anything holds them (on any
+// thread, after the thread that made them ended), an element copy that throws half way
+// leaves nothing behind, and the free blocks a thread keeps follow the size of its builds.
 
 #include <gtest/gtest.h>
 
@@ -209,36 +209,32 @@ TEST(SequenceNearBlocks, ThrowingElementCopyLeavesNothingBehind) {
   EXPECT_EQ(Counted::live, before);
 }
 
-// The free blocks of builders kept: as many as the last builder took (a program that builds
-// and drops large trees keeps one tree's memory), and fewer again after a small builder.
+// The free blocks of builders a thread keeps: as many as its last builder took (a thread that
+// builds and drops large trees keeps one tree's memory), and fewer again after a small
+// builder.
 TEST(SequenceNearBlocks, KeptBlocksFollowTheLastBuilder) {
   if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
-    S::detail::BlockDepot& depot = S::detail::blockDepot();
-    const auto held = [&depot] {
-      zelbase::detail::LockGuard guard(depot.lock);
-      return depot.count;
-    };
     std::vector<int> big(1000000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<int>(i);
     std::size_t taken;
     {
       const Sq s = S::fromList(big);
       EXPECT_EQ(S::index(s, 654321), 654321);
-      taken = depot.lastTaken.load();
+      taken = S::detail::blockCache().keep;
       EXPECT_GT(taken, 512u);
       EXPECT_LE(taken, S::detail::BlockDepot::kKeepMost);
     }
-    EXPECT_EQ(held(), taken);
+    EXPECT_EQ(S::detail::blockCache().count, taken);
     {
       // Built again from the blocks kept.
       const Sq s = S::fromList(big);
-      EXPECT_LE(held(), 2u);
+      EXPECT_LE(S::detail::blockCache().count, 2u);
       EXPECT_EQ(S::index(s, 999999), 999999);
     }
     const Sq small = S::fromList(std::vector<int>(20000, 1));
-    EXPECT_LT(depot.lastTaken.load(), taken / 10);
-    EXPECT_LE(held(), depot.lastTaken.load());
+    EXPECT_LT(S::detail::blockCache().keep, taken / 10);
+    EXPECT_LE(S::detail::blockCache().count, S::detail::blockCache().keep);
     EXPECT_EQ(small.size(), 20000);
   });
 }
