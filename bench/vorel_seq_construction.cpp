@@ -1,13 +1,19 @@
 // Building sequences of 10^6 elements beside building a std::vector of the same elements:
 // fromList, fromFunction, replicate, the applicative product and cycleTaking. The builders
 // that defer their levels are measured twice: creation alone, and creation followed by a
-// walk over every element (which builds every level).
+// walk over every element (which builds every level). Building and dropping is measured on
+// one thread and on several at once, with the drop on the building thread and on another,
+// and the memory that threads which only dropped sequences keep while idle.
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "Memory.hpp"
 #include "vorel/Data/Sequence.hpp"
 
 namespace {
@@ -77,6 +83,67 @@ void BM_SeqFromListAndFree(benchmark::State& st) {
     benchmark::DoNotOptimize(s.size());
   }
 }
+// Built here, dropped on a thread of its own (as a worker hands its result to another).
+void BM_SeqFromListDropElsewhere(benchmark::State& st) {
+  const auto& src = source();
+  for (auto _ : st) {
+    Sq s = S::fromList(src);
+    benchmark::DoNotOptimize(s.size());
+    std::thread([t = std::move(s)]() mutable { t = Sq(); }).join();
+  }
+}
+
+// The resident memory that eight threads keep once each has dropped a sequence of 10^6
+// elements built on the main thread and then waits, idle (a pool of workers between tasks):
+// measured in a child process, as the growth over the resident size before the builds.
+struct IdleFigures {
+  double idleMB;
+  double builtMB;
+};
+IdleFigures idleDroppers() {
+  constexpr int kThreads = 8;
+  const double before = bench::residentBytes();
+  std::vector<Sq> built;
+  for (int k = 0; k < kThreads; ++k) built.push_back(S::fromList(source()));
+  const double full = bench::residentBytes();
+  std::mutex m;
+  std::condition_variable cv;
+  int dropped = 0;
+  bool done = false;
+  std::vector<std::thread> ts;
+  for (int k = 0; k < kThreads; ++k) {
+    ts.emplace_back([&, s = std::move(built[static_cast<std::size_t>(k)])]() mutable {
+      s = Sq();
+      std::unique_lock lock(m);
+      ++dropped;
+      cv.notify_all();
+      cv.wait(lock, [&] { return done; });
+    });
+  }
+  double idle;
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return dropped == kThreads; });
+    idle = bench::residentBytes();
+    done = true;
+    cv.notify_all();
+  }
+  for (auto& t : ts) t.join();
+  constexpr double kMiB = 1 << 20;
+  return {(idle - before) / kMiB, (full - before) / kMiB};
+}
+void BM_SeqIdleDroppersResident(benchmark::State& st) {
+  for (auto _ : st) {
+    const auto r = bench::inChild(idleDroppers);
+    if (!r) {
+      st.SkipWithError("the workload's process failed");
+      return;
+    }
+    st.counters["built_MB"] = r->value.builtMB;
+    st.counters["idle_after_drop_MB"] = r->value.idleMB;
+  }
+}
+
 void BM_SeqSnocLoop(benchmark::State& st) {
   const auto& src = source();
   for (auto _ : st) {
@@ -171,6 +238,10 @@ BENCHMARK(BM_VectorPushBack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorPushBackAndSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeqFromList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeqFromListAndFree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeqFromListAndFree)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeqFromListDropElsewhere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeqFromListDropElsewhere)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeqIdleDroppersResident)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeqSnocLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeqFromFunctionCreate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeqFromFunctionAndWalk)->Unit(benchmark::kMicrosecond);

@@ -39,6 +39,7 @@ void onFreshThread(F f) {
 }
 
 TEST(SequenceNearBlocks, NodesMadeInTurnLieSideBySide) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
     // Leaves of values, leaves of cells and inner nodes alike.
     const S::NodeRef<int> a(N::make(3, S::Elem<int>(1), S::Elem<int>(2), S::Elem<int>(3)));
@@ -60,6 +61,7 @@ TEST(SequenceNearBlocks, NodesMadeInTurnLieSideBySide) {
 
 // A run of pushes lays its leaves out in the order of the sequence.
 TEST(SequenceNearBlocks, PushedLeavesFollowTheSequence) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
     Sq s;
     for (int i = 0; i < 3000; ++i) s = S::snoc(s, i);
@@ -208,11 +210,11 @@ TEST(SequenceNearBlocks, ThrowingElementCopyLeavesNothingBehind) {
 }
 
 // The free blocks of builders a thread keeps: as many as its last builder took (a thread that
-// builds and drops large trees keeps one tree's memory), and back to the floor after a small
+// builds and drops large trees keeps one tree's memory), and fewer again after a small
 // builder.
 TEST(SequenceNearBlocks, KeptBlocksFollowTheLastBuilder) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
   onFreshThread([] {
-    using Cache = S::detail::BlockCache;
     std::vector<int> big(1000000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<int>(i);
     std::size_t taken;
@@ -220,8 +222,8 @@ TEST(SequenceNearBlocks, KeptBlocksFollowTheLastBuilder) {
       const Sq s = S::fromList(big);
       EXPECT_EQ(S::index(s, 654321), 654321);
       taken = S::detail::blockCache().keep;
-      EXPECT_GT(taken, Cache::kKeep);
-      EXPECT_LE(taken, Cache::kKeepMost);
+      EXPECT_GT(taken, 512u);
+      EXPECT_LE(taken, S::detail::BlockDepot::kKeepMost);
     }
     EXPECT_EQ(S::detail::blockCache().count, taken);
     {
@@ -231,8 +233,8 @@ TEST(SequenceNearBlocks, KeptBlocksFollowTheLastBuilder) {
       EXPECT_EQ(S::index(s, 999999), 999999);
     }
     const Sq small = S::fromList(std::vector<int>(20000, 1));
-    EXPECT_EQ(S::detail::blockCache().keep, Cache::kKeep);
-    EXPECT_LE(S::detail::blockCache().count, Cache::kKeep);
+    EXPECT_LT(S::detail::blockCache().keep, taken / 10);
+    EXPECT_LE(S::detail::blockCache().count, S::detail::blockCache().keep);
     EXPECT_EQ(small.size(), 20000);
   });
 }
