@@ -40,13 +40,13 @@ namespace detail {
 #endif
 }
 
-// One more count on `refs`.
+// One more count on `refs`; the count before.
 template <class N>
-inline void countUp(std::atomic<N>& refs) noexcept {
-  if (singleThreaded())
-    refs.store(refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  else
-    refs.fetch_add(1, std::memory_order_relaxed);
+inline N countUp(std::atomic<N>& refs) noexcept {
+  if (!singleThreaded()) return refs.fetch_add(1, std::memory_order_relaxed);
+  const N n = refs.load(std::memory_order_relaxed);
+  refs.store(n + 1, std::memory_order_relaxed);
+  return n;
 }
 // One count less on `refs`; true when it was the last, and then every earlier release on
 // other threads is visible to the caller. The sole owner needs no decrement at all: nobody

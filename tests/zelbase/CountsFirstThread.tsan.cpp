@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "zelbase/Internal/Memory.hpp"
+#include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
 
 namespace counts_first_thread {
 
+using zelbase::Lazy;
 using zelbase::Ref;
 using zelbase::detail::makeShared;
 using zelbase::detail::Shared;
@@ -54,16 +56,20 @@ ChildRun runChild(const std::string& test, const std::string& env) {
   return {status == 0 && ran, text};
 }
 
-// Copies and drops of `r` and `s`, `rounds` times.
-void churn(const Ref<Tracked>& r, const Shared<const std::string>& s, int rounds) {
+// Copies and drops of `r`, `s` and `l` (a deferred value, forced here), `rounds` times.
+void churn(const Ref<Tracked>& r, const Shared<const std::string>& s, const Lazy<long>& l, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     Ref<Tracked> a = r;
     Ref<Tracked> b = a;
     Shared<const std::string> c = s;
     Shared<const void> d = c;
+    Lazy<long> e = l;
     a.reset();
-    if (b->value < 0 || c->empty() || !d) std::abort();
+    if (b->value < 0 || c->empty() || !d || e.force() != 7) std::abort();
   }
+}
+Lazy<long> deferredSeven() {
+  return Lazy<long>::defer([] { return 7L; });
 }
 
 TEST(CountsAcrossFirstThread, ChildProcessCountsBeforeAndAfterTheFirstThread) {
@@ -81,8 +87,12 @@ TEST(CountsAcrossFirstThread, ChildProcessCountsBeforeAndAfterTheFirstThread) {
   std::vector<Shared<const std::string>> textCopies(30, text);
   Ref<Tracked> handedOver = zelbase::makeRef<Tracked>(2);
   std::vector<Ref<Tracked>> handedCopies(10, handedOver);
+  Lazy<long> deferred = deferredSeven();
+  std::vector<Lazy<long>> deferredCopies(40, deferred);
+  deferredCopies.resize(25);
   ASSERT_EQ(kept->useCount(), 61u);
   ASSERT_EQ(text.useCount(), 31u);
+  ASSERT_EQ(deferred.cell()->useCount(), 27u);  // with the handle cell() gives
   ASSERT_EQ(Tracked::live.load(), 2);
 
   // Threads that copy and drop the same values at once; one of them takes counts taken
@@ -92,9 +102,9 @@ TEST(CountsAcrossFirstThread, ChildProcessCountsBeforeAndAfterTheFirstThread) {
   std::latch start(kThreads + 1);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&start, r = kept, s = text] {
+    threads.emplace_back([&start, r = kept, s = text, l = deferred] {
       start.arrive_and_wait();
-      churn(r, s, kRounds);
+      churn(r, s, l, kRounds);
     });
   }
   threads.emplace_back([mine = std::move(handedCopies), last = std::move(handedOver)]() mutable {
@@ -104,13 +114,15 @@ TEST(CountsAcrossFirstThread, ChildProcessCountsBeforeAndAfterTheFirstThread) {
   });
   EXPECT_FALSE(singleThreaded());
   start.arrive_and_wait();
-  churn(kept, text, kRounds);
+  churn(kept, text, deferred, kRounds);
   copies.resize(20);  // dropped while the other threads take and drop counts on the node
   textCopies.clear();
+  deferredCopies.resize(10);
   for (auto& t : threads) t.join();
 
   EXPECT_EQ(kept->useCount(), 21u);
   EXPECT_EQ(text.useCount(), 1u);
+  EXPECT_EQ(deferred.cell()->useCount(), 12u);
   EXPECT_EQ(Tracked::live.load(), 1);
   copies.clear();
   kept.reset();
@@ -126,9 +138,10 @@ struct EarlyThread {
     if (!std::getenv("ZEL_COUNTS_EARLY_THREAD")) return;
     node = zelbase::makeRef<Tracked>(3);
     share = makeShared<const std::string>("early");
+    deferred = deferredSeven();
     worker = std::thread([this] {
-      while (!go.load()) churn(node, share, 10);
-      churn(node, share, kEarlyRounds);
+      while (!go.load()) churn(node, share, deferred, 10);
+      churn(node, share, deferred, kEarlyRounds);
     });
   }
   EarlyThread(const EarlyThread&) = delete;
@@ -140,6 +153,7 @@ struct EarlyThread {
   }
   Ref<Tracked> node;
   Shared<const std::string> share;
+  Lazy<long> deferred = 0L;
   std::atomic<bool> go{false};
   std::thread worker;
 };
@@ -151,12 +165,15 @@ TEST(CountsAcrossFirstThread, ChildProcessThreadStartedBeforeMain) {
   EXPECT_FALSE(singleThreaded());
   // Counts taken and dropped here while the early thread does the same on the same node.
   std::vector<Ref<Tracked>> held(50, earlyThread.node);
+  std::vector<Lazy<long>> heldDeferred(50, earlyThread.deferred);
   earlyThread.go.store(true);
-  churn(earlyThread.node, earlyThread.share, kEarlyRounds);
+  churn(earlyThread.node, earlyThread.share, earlyThread.deferred, kEarlyRounds);
   held.resize(10);
+  heldDeferred.resize(5);
   earlyThread.finish();
   EXPECT_EQ(earlyThread.node->useCount(), 11u);
   EXPECT_EQ(earlyThread.share.useCount(), 1u);
+  EXPECT_EQ(earlyThread.deferred.cell()->useCount(), 7u);  // with the handle cell() gives
   held.clear();
   earlyThread.node.reset();
   EXPECT_EQ(Tracked::live.load(), 0);
