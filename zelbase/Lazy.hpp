@@ -119,11 +119,11 @@ public:
   void retain() const noexcept {
     // A count beyond 2^32 - 1 would need 64 GiB of handles on one cell; stop rather than
     // wrap around.
-    if (refs_.fetch_add(1, std::memory_order_relaxed) == UINT32_MAX) std::abort();
+    if (countUp(refs_) == UINT32_MAX) std::abort();
   }
   // Drops one count; true when it was the last.
   [[nodiscard]] bool releaseLast() const noexcept {
-    return refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    return countDownLast(refs_);
   }
 
   mutable std::atomic<std::uint32_t> refs_{0};

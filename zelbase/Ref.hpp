@@ -5,6 +5,9 @@
 // node goes, the node is destroyed; destroying a node releases the Refs it holds, and
 // those releases are queued rather than run inside the destructor, so that freeing a
 // chain of any length runs as a loop and never as a recursion.
+//
+// While the process has a single thread, a count changes by a plain load and store (still
+// on the atomic object) instead of a locked read-modify-write; see detail::singleThreaded.
 
 #include <atomic>
 #include <cstddef>
@@ -13,8 +16,53 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define ZELBASE_DETAIL_HAS_SINGLE_THREADED_FLAG 1
+#endif
 
 namespace zelbase {
+
+namespace detail {
+
+// True while the process certainly has one thread: the C library's flag, one per process.
+// The library clears it before it starts a second thread, so that whatever this thread did
+// before is ordered before all that the new thread does, and sets it only while no other
+// thread runs. A count changed by a plain load and store while the flag is set is therefore
+// never changed concurrently, and every change made once it is clear is a read-modify-write.
+// The libraries and a client built with other settings read the same flag; code built
+// without it (always false here) stays correct beside code built with it.
+[[nodiscard]] inline bool singleThreaded() noexcept {
+#ifdef ZELBASE_DETAIL_HAS_SINGLE_THREADED_FLAG
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
+
+// One more count on `refs`; the count before.
+template <class N>
+inline N countUp(std::atomic<N>& refs) noexcept {
+  if (!singleThreaded()) return refs.fetch_add(1, std::memory_order_relaxed);
+  const N n = refs.load(std::memory_order_relaxed);
+  refs.store(n + 1, std::memory_order_relaxed);
+  return n;
+}
+// One count less on `refs`; true when it was the last, and then every earlier release on
+// other threads is visible to the caller. The sole owner needs no decrement at all: nobody
+// else can take a count meanwhile.
+template <class N>
+[[nodiscard]] inline bool countDownLast(std::atomic<N>& refs) noexcept {
+  const N n = refs.load(std::memory_order_acquire);
+  if (n == 1) return true;
+  if (singleThreaded()) {
+    refs.store(n - 1, std::memory_order_relaxed);
+    return false;
+  }
+  return refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+}  // namespace detail
 
 class RefCounted {
 public:
@@ -176,13 +224,10 @@ private:
     return std::is_same_v<std::remove_cv_t<U>, std::remove_cv_t<T>> || std::has_virtual_destructor_v<T>;
   }
   static void retain(T* p) noexcept {
-    if (p) static_cast<const RefCounted*>(p)->refs_.fetch_add(1, std::memory_order_relaxed);
+    if (p) detail::countUp(static_cast<const RefCounted*>(p)->refs_);
   }
   static void drop(T* p) noexcept {
-    if (!p) return;
-    auto& refs = static_cast<const RefCounted*>(p)->refs_;
-    // The sole owner needs no atomic decrement: nobody else can take a count meanwhile.
-    if (refs.load(std::memory_order_acquire) == 1 || refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (p && detail::countDownLast(static_cast<const RefCounted*>(p)->refs_))
       detail::destroyIteratively(const_cast<std::remove_const_t<T>*>(p), &destroy);
   }
   static void destroy(void* p) noexcept { delete static_cast<std::remove_const_t<T>*>(p); }

@@ -760,9 +760,10 @@ struct Applicative<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
 template <class K, class M>
 struct Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>
     : MonadDefaults<Monad<modrun::Control::Monad::Trans::Internal::Layer<K, M>>> {
-  // ma's effects, then k(a)'s; the result of ma is computed here.
+  // ma's effects, then k(a)'s; the result of ma is computed here. Always inlined: a loop
+  // written as a recursion through bind calls it once per step from its continuation.
   template <class MA, class Kf>
-  [[nodiscard]] static auto bind(MA&& ma, Kf&& k) {
+  [[nodiscard, gnu::always_inline]] static auto bind(MA&& ma, Kf&& k) {
     namespace I = modrun::Control::Monad::Trans::Internal;
     using A = ContextValue<MA>;
     using R = detail::CallResult<Kf, const A&>;
