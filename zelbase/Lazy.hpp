@@ -527,15 +527,17 @@ private:
       setCellWord(o.takeCellWord());
   }
 
-  // Forces the cell while holding a count on it, so that a computation that overwrites
-  // (or moves) this very Lazy does not free the running cell. Afterwards this Lazy is not
-  // looked at again while another owner keeps the cell (the Lazy may have moved, as a
-  // vector element does when its vector grows). When the count held here is the last one,
-  // the computation replaced this Lazy: the value is then what it holds now.
+  // Forces the cell while holding a count on it, so that a computation that assigns to
+  // this very Lazy does not free the running cell. The answer is then read from what this
+  // Lazy holds after the computation, never from the cell that ran: once assigned, this
+  // Lazy no longer keeps that cell, which only other copies (if any) keep alive, and the
+  // reference must last as long as this Lazy is left alone. The Lazy being forced must
+  // outlive its own computation (it may be assigned, not destroyed).
   [[gnu::noinline]] const T& forceSlow() const {
-    detail::CellRef<T> hold(cellWord());
-    detail::forceCell(hold.get());
-    if (hold->useCount() > 1) return hold->value();
+    {
+      const detail::CellRef<T> hold(cellWord());
+      detail::forceCell(hold.get());
+    }
     return force();
   }
 
@@ -730,11 +732,13 @@ private:
       detail::dropCell(cellOf(w));
   }
 
-  // As in the general form: forced while holding a count on the cell.
+  // As in the general form: forced while holding a count on the cell, the answer read from
+  // what this Lazy holds afterwards.
   [[gnu::noinline]] const T& forceSlow() const {
-    detail::CellRef<T> hold(cellOf(word()));
-    detail::forceCell(hold.get());
-    if (hold->useCount() > 1) return hold->value();
+    {
+      const detail::CellRef<T> hold(cellOf(word()));
+      detail::forceCell(hold.get());
+    }
     return force();
   }
 
