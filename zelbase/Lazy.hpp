@@ -341,13 +341,15 @@ public:
   using value_type = T;
 
   // Every constructor first clears the cell pointer's bytes and only then builds a ready
-  // value over them in place. The word is thus written on every path, so an optimiser that
-  // cannot follow ready_ across the value's own stores (a character store may alias the
-  // flag) sees no read of uninitialised memory in the deferred branch of a later move or
-  // copy. The pointer is only ever read and written as bytes (cellWord, setCellWord): a
-  // typed pointer access at the value's address may be moved past, or merged with, the
-  // value's own accesses (g++ 12 at -O2 and -O3 then gave a string copied out of a map a
-  // null data pointer).
+  // value over them in place; a deferred value clears the whole room of the value around
+  // its word (clearStorage). Every byte a later move, copy or destruction may read is thus
+  // written in either state, so an optimiser that cannot follow ready_ across the value's
+  // own stores (a character store may alias the flag) sees no read of uninitialised memory,
+  // neither in the deferred branch of a ready value nor in the ready branch (the value's
+  // destructor) of a deferred one. The pointer is only ever read and written as bytes
+  // (cellWord, setCellWord): a typed pointer access at the value's address may be moved
+  // past, or merged with, the value's own accesses (g++ 12 at -O2 and -O3 then gave a
+  // string copied out of a map a null data pointer).
   Lazy() requires std::is_default_constructible_v<T> : ready_(true) {
     clearWord();
     ::new (static_cast<void*>(std::addressof(value_))) T();
@@ -367,16 +369,19 @@ public:
     if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
     } else {
+      clearStorage();
       setCellWord(o.cellWord());
       if (cellWord()) cellWord()->retain();
     }
   }
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
     clearWord();
-    if (ready_)
+    if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-    else
+    } else {
+      clearStorage();
       setCellWord(o.takeCellWord());
+    }
   }
   Lazy& operator=(const Lazy& o) {
     if (this != &o) {
@@ -493,12 +498,19 @@ private:
 
   // Takes the first count on a fresh cell.
   explicit Lazy(detail::Cell<T>* c) noexcept : ready_(false) {
-    clearWord();
+    clearStorage();
     setCellWord(c);
     c->retain();
   }
 
   void clearWord() noexcept { __builtin_memset(word_, 0, sizeof word_); }
+  // The word and the rest of the value's room, for a deferred value.
+  void clearStorage() noexcept {
+    if constexpr (sizeof(T) > sizeof word_)
+      __builtin_memset(static_cast<void*>(std::addressof(value_)), 0, sizeof(T));
+    else
+      clearWord();
+  }
   // The cell pointer is read and written only as bytes: a typed pointer access at the
   // value's address could be reordered against the value's own stores or merged with the
   // value's loads (g++ 12 at -O2 and -O3 then gave a copied string a null data pointer).
@@ -521,10 +533,12 @@ private:
   }
   void constructFrom(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
     ready_ = o.ready_;
-    if (ready_)
+    if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-    else
+    } else {
+      clearStorage();
       setCellWord(o.takeCellWord());
+    }
   }
 
   // Forces the cell while holding a count on it, so that a computation that assigns to
