@@ -30,11 +30,14 @@ namespace {
 // that fails hands its exception to the records waiting for that cell. All of this is
 // under one lock, taken only by threads about to sleep and by failing runs.
 
+struct SlotWatch;
+
 struct ThreadRecord {
   CellBase* awaiting = nullptr;  // under the registry lock
   std::exception_ptr failure;  // under the registry lock
   std::uint32_t number = 0;  // 1-based; the owner field of the cells it holds
   ThreadRecord* nextFree = nullptr;
+  SlotWatch* watches = nullptr;  // the thread's own (forceCellOf), innermost first
 };
 
 struct WaitRegistry {
@@ -279,6 +282,44 @@ void forceCell(CellBase* root) {
     }
     throw;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Forces that watch their Lazy.
+//
+// A computation may assign a new value to the very Lazy being forced; the force then
+// answers with what that Lazy holds afterwards. Each such force keeps a watch on its
+// thread's record, and an assignment to a Lazy whose cell is running marks the watches of
+// that Lazy. A cell runs on one thread at a time and a Lazy is not assigned while another
+// thread reads it, so the watches are the thread's own and take no lock.
+
+namespace {
+
+struct SlotWatch {
+  const void* slot;
+  bool assigned;
+  SlotWatch* next;
+};
+
+}  // namespace
+
+bool forceCellOf(CellBase* root, const void* slot) {
+  ThreadRecord& me = threadRecord();
+  SlotWatch watch{slot, false, me.watches};
+  me.watches = &watch;
+  struct Unwatch {
+    ThreadRecord& me;
+    SlotWatch& watch;
+    ~Unwatch() { me.watches = watch.next; }
+  } unwatch{me, watch};
+  forceCell(root);
+  return watch.assigned;
+}
+
+void runningSlotAssigned(const void* slot) noexcept {
+  if (ThreadRecord* r = currentRecord)
+    for (SlotWatch* w = r->watches; w != nullptr; w = w->next)
+      if (w->slot == slot) w->assigned = true;
 }
 
 }  // namespace zelbase::detail

@@ -229,6 +229,20 @@ void dropCell(const Cell<T>* c) noexcept {
 // run's exception to the threads that waited for it. The caller keeps `root` alive.
 void forceCell(CellBase* root);
 
+// Forces `root`, the cell of the Lazy at `slot`, as forceCell does, and tells whether the
+// computation assigned a new value to that Lazy meanwhile (zelbase/Lazy.cpp). The caller
+// keeps `root` alive.
+[[nodiscard]] bool forceCellOf(CellBase* root, const void* slot);
+// Tells the forces of this thread that watch the Lazy at `slot` that it takes a new value.
+void runningSlotAssigned(const void* slot) noexcept;
+
+// Called before the Lazy at `slot`, which holds the cell `c` (or none), takes a new value.
+// Only a cell that is running can be the one a force watches, so any other costs one load.
+inline void beforeAssign(const CellBase* c, const void* slot) noexcept {
+  if (c && (c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running)
+    runningSlotAssigned(slot);
+}
+
 // A shared cell, one count.
 template <class T>
 class CellRef {
@@ -389,6 +403,7 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
+        if (!ready_) detail::beforeAssign(cellWord(), this);
         destroy();
         constructFrom(std::move(copy));
       }
@@ -401,9 +416,11 @@ public:
         value_ = std::move(o.value_);
       } else if (!ready_ && !o.ready_) {
         detail::Cell<T>* old = cellWord();
+        detail::beforeAssign(old, this);
         setCellWord(o.takeCellWord());
         detail::dropCell(old);
       } else {
+        if (!ready_) detail::beforeAssign(cellWord(), this);
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
         destroy();
@@ -542,16 +559,16 @@ private:
   }
 
   // Forces the cell while holding a count on it, so that a computation that assigns to
-  // this very Lazy does not free the running cell. The answer is then read from what this
-  // Lazy holds after the computation, never from the cell that ran: once assigned, this
-  // Lazy no longer keeps that cell, which only other copies (if any) keep alive, and the
-  // reference must last as long as this Lazy is left alone. The Lazy being forced must
-  // outlive its own computation (it may be assigned, not destroyed).
+  // this very Lazy, or moves it away, does not free the running cell. When the computation
+  // assigned a new value to this Lazy, the answer is what it holds now, never the cell that
+  // ran: only other copies (if any) keep that one, and the reference must last as long as
+  // this Lazy is left alone. Otherwise this Lazy is not looked at again: it still holds the
+  // cell, or it moved away with it (a vector element does when its vector grows) and the
+  // Lazy it moved to keeps the cell.
   [[gnu::noinline]] const T& forceSlow() const {
-    {
-      const detail::CellRef<T> hold(cellWord());
-      detail::forceCell(hold.get());
-    }
+    detail::CellRef<T> hold(cellWord());
+    if (!detail::forceCellOf(hold.get(), this)) return hold->value();
+    hold.reset();
     return force();
   }
 
@@ -603,6 +620,7 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
+        detail::beforeAssign(cellPtr(), this);
         destroy();
         takeFrom(copy);
       }
@@ -615,10 +633,12 @@ public:
       if (((w | ow) & kDeferred) == 0) {
         value_ = std::move(o.value_);
       } else if ((w & ow & kDeferred) != 0) {
+        detail::beforeAssign(cellOf(w), this);
         setWord(ow);
         o.setWord(kDeferred);
         detail::dropCell(cellOf(w));
       } else {
+        detail::beforeAssign(cellPtr(), this);
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
         destroy();
@@ -746,13 +766,12 @@ private:
       detail::dropCell(cellOf(w));
   }
 
-  // As in the general form: forced while holding a count on the cell, the answer read from
-  // what this Lazy holds afterwards.
+  // As in the general form: forced while holding a count on the cell; when the computation
+  // assigned a new value to this Lazy, the answer is what it holds now.
   [[gnu::noinline]] const T& forceSlow() const {
-    {
-      const detail::CellRef<T> hold(cellOf(word()));
-      detail::forceCell(hold.get());
-    }
+    detail::CellRef<T> hold(cellOf(word()));
+    if (!detail::forceCellOf(hold.get(), this)) return hold->value();
+    hold.reset();
     return force();
   }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zelbase/Lazy.hpp"
 #include "zelbase/Ref.hpp"
@@ -11,7 +12,9 @@
 // A computation may assign a new value to the very Lazy being forced (a memo slot refreshed
 // from inside). force() then answers with what the slot holds afterwards, whether or not a
 // copy still shares the cell that ran, and the reference it gives stays good for as long as
-// the slot is left alone, the copy dropped or not. The copy keeps the computed value.
+// the slot is left alone, the copy dropped or not. The copy keeps the computed value. A
+// computation may also move the Lazy away (the vector that holds it grows): force then
+// answers with the computed value, which the Lazy it moved to keeps.
 
 namespace {
 
@@ -127,8 +130,42 @@ void checkReassignedWhileForced() {
   }
 }
 
+template <class V>
+void checkMovedAwayWhileForced() {
+  using L = zelbase::Lazy<typename V::T>;
+  for (bool withCopy : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "copy " << withCopy);
+    {
+      std::vector<L> slots;
+      slots.reserve(1);
+      slots.push_back(L::defer([&slots] {
+        for (int i = 0; i < 8; ++i) slots.push_back(L(V::make(i)));
+        return V::make(6);
+      }));
+      std::optional<L> copy;
+      if (withCopy) copy = slots[0];
+
+      const auto& got = slots[0].force();  // the element moves while its computation runs
+      EXPECT_EQ(V::read(got), 6);
+      EXPECT_EQ(&slots[0].force(), &got);
+      EXPECT_TRUE(pointsIntoSlot(slots[0], got));
+      if (copy) {
+        EXPECT_TRUE(copy->sameCell(slots[0]));
+        copy.reset();
+      }
+      EXPECT_EQ(V::read(got), 6);
+      EXPECT_EQ(V::read(slots[8].force()), 7);
+    }
+    EXPECT_EQ(liveNumbers.load(), 0);
+  }
+}
+
 TEST(LazyReassignedWhileForced, Int) { checkReassignedWhileForced<IntValues>(); }
 TEST(LazyReassignedWhileForced, Text) { checkReassignedWhileForced<TextValues>(); }
 TEST(LazyReassignedWhileForced, Reference) { checkReassignedWhileForced<RefValues>(); }
+
+TEST(LazyMovedAwayWhileForced, Int) { checkMovedAwayWhileForced<IntValues>(); }
+TEST(LazyMovedAwayWhileForced, Text) { checkMovedAwayWhileForced<TextValues>(); }
+TEST(LazyMovedAwayWhileForced, Reference) { checkMovedAwayWhileForced<RefValues>(); }
 
 }  // namespace
