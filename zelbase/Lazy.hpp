@@ -222,25 +222,32 @@ void dropCell(const Cell<T>* c) noexcept {
   if (c && c->releaseLast()) destroyIteratively(const_cast<Cell<T>*>(c), &destroyCell<T>);
 }
 
-// Forces `root` and every declared dependency under it, iteratively: the cell's slow path,
-// taken once per cell that is not computed yet (zelbase/Lazy.cpp). Waits for a cell that
-// another thread computes, throws LoopError for a cell forced from inside its own
-// computation or a cycle of threads waiting for each other's cells, and hands a failed
-// run's exception to the threads that waited for it. The caller keeps `root` alive.
-void forceCell(CellBase* root);
-
-// Forces `root`, the cell of the Lazy at `slot`, as forceCell does, and tells whether the
-// computation assigned a new value to that Lazy meanwhile (zelbase/Lazy.cpp). The caller
-// keeps `root` alive.
-[[nodiscard]] bool forceCellOf(CellBase* root, const void* slot);
+// Forces `root`, the cell of the Lazy at `slot`, and every declared dependency under it,
+// iteratively: the cell's slow path, taken once per cell that is not computed yet
+// (zelbase/Lazy.cpp). Waits for a cell that another thread computes, throws LoopError for a
+// cell forced from inside its own computation or a cycle of threads waiting for each
+// other's cells, and hands a failed run's exception to the threads that waited for it. The
+// caller keeps `root` alive. Tells whether a computation assigned a new value to the Lazy
+// at `slot` meanwhile (runningSlotAssigned).
+[[nodiscard]] bool forceCell(CellBase* root, const void* slot);
 // Tells the forces of this thread that watch the Lazy at `slot` that it takes a new value.
 void runningSlotAssigned(const void* slot) noexcept;
 
-// Called before the Lazy at `slot`, which holds the cell `c` (or none), takes a new value.
-// Only a cell that is running can be the one a force watches, so any other costs one load.
-inline void beforeAssign(const CellBase* c, const void* slot) noexcept {
-  if (c && (c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running)
-    runningSlotAssigned(slot);
+// Drops the cell that the Lazy at `slot` held before it took a new value, once the new
+// value is in place. While the cell runs, a force may watch that Lazy (forceCell): it is
+// told, out of line, so that an assignment keeps no register across the call.
+template <class T>
+[[gnu::noinline, gnu::cold]] void dropRunningCell(const Cell<T>* c, const void* slot) noexcept {
+  runningSlotAssigned(slot);
+  dropCell(c);
+}
+template <class T>
+void dropAssignedCell(const Cell<T>* c, const void* slot) noexcept {
+  if (c == nullptr) return;
+  if ((c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running) [[unlikely]]
+    dropRunningCell(c, slot);
+  else
+    dropCell(c);
 }
 
 // A shared cell, one count.
@@ -403,8 +410,10 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
-        if (!ready_) detail::beforeAssign(cellWord(), this);
-        destroy();
+        if (ready_)
+          value_.~T();
+        else
+          detail::dropAssignedCell(cellWord(), this);
         constructFrom(std::move(copy));
       }
     }
@@ -416,15 +425,19 @@ public:
         value_ = std::move(o.value_);
       } else if (!ready_ && !o.ready_) {
         detail::Cell<T>* old = cellWord();
-        detail::beforeAssign(old, this);
         setCellWord(o.takeCellWord());
-        detail::dropCell(old);
+        detail::dropAssignedCell(old, this);
+      } else if (!ready_ && std::is_nothrow_move_constructible_v<T>) {
+        // The cell goes once the new value is in place: it may own `o`.
+        detail::Cell<T>* old = cellWord();
+        constructFrom(std::move(o));
+        detail::dropAssignedCell(old, this);
       } else {
-        if (!ready_) detail::beforeAssign(cellWord(), this);
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
         destroy();
         constructFrom(std::move(o));
+        if (!old.ready_) detail::dropAssignedCell(old.takeCellWord(), this);
       }
     }
     return *this;
@@ -567,7 +580,7 @@ private:
   // Lazy it moved to keeps the cell.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellWord());
-    if (!detail::forceCellOf(hold.get(), this)) return hold->value();
+    if (!detail::forceCell(hold.get(), this)) return hold->value();
     hold.reset();
     return force();
   }
@@ -620,8 +633,10 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
-        detail::beforeAssign(cellPtr(), this);
-        destroy();
+        if (isReady())
+          value_.~T();
+        else
+          detail::dropAssignedCell(cellOf(word()), this);
         takeFrom(copy);
       }
     }
@@ -633,12 +648,14 @@ public:
       if (((w | ow) & kDeferred) == 0) {
         value_ = std::move(o.value_);
       } else if ((w & ow & kDeferred) != 0) {
-        detail::beforeAssign(cellOf(w), this);
         setWord(ow);
         o.setWord(kDeferred);
-        detail::dropCell(cellOf(w));
+        detail::dropAssignedCell(cellOf(w), this);
+      } else if ((w & kDeferred) != 0) {
+        // The cell goes once the new value is in place: it may own `o`.
+        takeFrom(o);
+        detail::dropAssignedCell(cellOf(w), this);
       } else {
-        detail::beforeAssign(cellPtr(), this);
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
         destroy();
@@ -770,7 +787,7 @@ private:
   // assigned a new value to this Lazy, the answer is what it holds now.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellOf(word()));
-    if (!detail::forceCellOf(hold.get(), this)) return hold->value();
+    if (!detail::forceCell(hold.get(), this)) return hold->value();
     hold.reset();
     return force();
   }
