@@ -30,11 +30,20 @@ namespace {
 // that fails hands its exception to the records waiting for that cell. All of this is
 // under one lock, taken only by threads about to sleep and by failing runs.
 
+// A force that watches whether a computation assigns a new value to the Lazy it forces
+// (forceCell, runningSlotAssigned).
+struct SlotWatch {
+  const void* slot;
+  bool assigned;
+  SlotWatch* next;
+};
+
 struct ThreadRecord {
   CellBase* awaiting = nullptr;  // under the registry lock
   std::exception_ptr failure;  // under the registry lock
   std::uint32_t number = 0;  // 1-based; the owner field of the cells it holds
   ThreadRecord* nextFree = nullptr;
+  SlotWatch* watches = nullptr;  // the thread's own, innermost first
 };
 
 struct WaitRegistry {
@@ -229,7 +238,7 @@ private:
 
 }  // namespace
 
-void forceCell(CellBase* root) {
+bool forceCell(CellBase* root, const void* slot) {
   struct Frame {
     CellBase* cell;
     bool held;
@@ -239,6 +248,8 @@ void forceCell(CellBase* root) {
   // Most forces need a few frames: those live in place; deeper walks spill to the heap.
   FrameStack<Frame, 16> stack;
   stack.push_back({root, false});
+  SlotWatch watch{slot, false, me.watches};
+  me.watches = &watch;
 
   try {
     while (!stack.empty()) {
@@ -274,6 +285,7 @@ void forceCell(CellBase* root) {
       }
     }
   } catch (...) {
+    me.watches = watch.next;
     // Top-down: abandoning a cell may free the cells above it (a followed cell it held the
     // only count of), so those are given back first and never touched again.
     const std::exception_ptr e = std::current_exception();
@@ -285,6 +297,19 @@ void forceCell(CellBase* root) {
     }
     throw;
   }
+  me.watches = watch.next;
+  return watch.assigned;
+}
+
+// A computation may assign a new value to the very Lazy being forced; the force then
+// answers with what that Lazy holds afterwards. Each force keeps a watch on its thread's
+// record, and an assignment to a Lazy whose cell is running marks the watches of that Lazy.
+// A cell runs on one thread at a time and a Lazy is not assigned while another thread reads
+// it, so the watches are the thread's own and take no lock.
+void runningSlotAssigned(const void* slot) noexcept {
+  if (ThreadRecord* r = currentRecord)
+    for (SlotWatch* w = r->watches; w != nullptr; w = w->next)
+      if (w->slot == slot) w->assigned = true;
 }
 
 }  // namespace zelbase::detail

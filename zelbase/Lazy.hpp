@@ -225,12 +225,33 @@ void dropCell(const Cell<T>* c) noexcept {
   if (c && c->releaseLast()) destroyIteratively(const_cast<Cell<T>*>(c), &destroyCell<T>);
 }
 
-// Forces `root` and every declared dependency under it, iteratively: the cell's slow path,
-// taken once per cell that is not computed yet (zelbase/Lazy.cpp). Waits for a cell that
-// another thread computes, throws LoopError for a cell forced from inside its own
-// computation or a cycle of threads waiting for each other's cells, and hands a failed
-// run's exception to the threads that waited for it. The caller keeps `root` alive.
-void forceCell(CellBase* root);
+// Forces `root`, the cell of the Lazy at `slot`, and every declared dependency under it,
+// iteratively: the cell's slow path, taken once per cell that is not computed yet
+// (zelbase/Lazy.cpp). Waits for a cell that another thread computes, throws LoopError for a
+// cell forced from inside its own computation or a cycle of threads waiting for each
+// other's cells, and hands a failed run's exception to the threads that waited for it. The
+// caller keeps `root` alive. Tells whether a computation assigned a new value to the Lazy
+// at `slot` meanwhile (runningSlotAssigned).
+[[nodiscard]] bool forceCell(CellBase* root, const void* slot);
+// Tells the forces of this thread that watch the Lazy at `slot` that it takes a new value.
+void runningSlotAssigned(const void* slot) noexcept;
+
+// Drops the cell that the Lazy at `slot` held before it took a new value, once the new
+// value is in place. While the cell runs, a force may watch that Lazy (forceCell): it is
+// told, out of line, so that an assignment keeps no register across the call.
+template <class T>
+[[gnu::noinline, gnu::cold]] void dropRunningCell(const Cell<T>* c, const void* slot) noexcept {
+  runningSlotAssigned(slot);
+  dropCell(c);
+}
+template <class T>
+void dropAssignedCell(const Cell<T>* c, const void* slot) noexcept {
+  if (c == nullptr) return;
+  if ((c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running) [[unlikely]]
+    dropRunningCell(c, slot);
+  else
+    dropCell(c);
+}
 
 // A shared cell, one count.
 template <class T>
@@ -344,13 +365,15 @@ public:
   using value_type = T;
 
   // Every constructor first clears the cell pointer's bytes and only then builds a ready
-  // value over them in place. The word is thus written on every path, so an optimiser that
-  // cannot follow ready_ across the value's own stores (a character store may alias the
-  // flag) sees no read of uninitialised memory in the deferred branch of a later move or
-  // copy. The pointer is only ever read and written as bytes (cellWord, setCellWord): a
-  // typed pointer access at the value's address may be moved past, or merged with, the
-  // value's own accesses (g++ 12 at -O2 and -O3 then gave a string copied out of a map a
-  // null data pointer).
+  // value over them in place; a deferred value clears the whole room of the value around
+  // its word (clearStorage). Every byte a later move, copy or destruction may read is thus
+  // written in either state, so an optimiser that cannot follow ready_ across the value's
+  // own stores (a character store may alias the flag) sees no read of uninitialised memory,
+  // neither in the deferred branch of a ready value nor in the ready branch (the value's
+  // destructor) of a deferred one. The pointer is only ever read and written as bytes
+  // (cellWord, setCellWord): a typed pointer access at the value's address may be moved
+  // past, or merged with, the value's own accesses (g++ 12 at -O2 and -O3 then gave a
+  // string copied out of a map a null data pointer).
   Lazy() requires std::is_default_constructible_v<T> : ready_(true) {
     clearWord();
     ::new (static_cast<void*>(std::addressof(value_))) T();
@@ -370,16 +393,19 @@ public:
     if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
     } else {
+      clearStorage();
       setCellWord(o.cellWord());
       if (cellWord()) cellWord()->retain();
     }
   }
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
     clearWord();
-    if (ready_)
+    if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-    else
+    } else {
+      clearStorage();
       setCellWord(o.takeCellWord());
+    }
   }
   Lazy& operator=(const Lazy& o) {
     if (this != &o) {
@@ -387,7 +413,10 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
-        destroy();
+        if (ready_)
+          value_.~T();
+        else
+          detail::dropAssignedCell(cellWord(), this);
         constructFrom(std::move(copy));
       }
     }
@@ -400,12 +429,18 @@ public:
       } else if (!ready_ && !o.ready_) {
         detail::Cell<T>* old = cellWord();
         setCellWord(o.takeCellWord());
-        detail::dropCell(old);
+        detail::dropAssignedCell(old, this);
+      } else if (!ready_ && std::is_nothrow_move_constructible_v<T>) {
+        // The cell goes once the new value is in place: it may own `o`.
+        detail::Cell<T>* old = cellWord();
+        constructFrom(std::move(o));
+        detail::dropAssignedCell(old, this);
       } else {
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
         destroy();
         constructFrom(std::move(o));
+        if (!old.ready_) detail::dropAssignedCell(old.takeCellWord(), this);
       }
     }
     return *this;
@@ -496,12 +531,19 @@ private:
 
   // Takes the first count on a fresh cell.
   explicit Lazy(detail::Cell<T>* c) noexcept : ready_(false) {
-    clearWord();
+    clearStorage();
     setCellWord(c);
     c->retain();
   }
 
   void clearWord() noexcept { __builtin_memset(word_, 0, sizeof word_); }
+  // The word and the rest of the value's room, for a deferred value.
+  void clearStorage() noexcept {
+    if constexpr (sizeof(T) > sizeof word_)
+      __builtin_memset(static_cast<void*>(std::addressof(value_)), 0, sizeof(T));
+    else
+      clearWord();
+  }
   // The cell pointer is read and written only as bytes: a typed pointer access at the
   // value's address could be reordered against the value's own stores or merged with the
   // value's loads (g++ 12 at -O2 and -O3 then gave a copied string a null data pointer).
@@ -524,21 +566,25 @@ private:
   }
   void constructFrom(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
     ready_ = o.ready_;
-    if (ready_)
+    if (ready_) {
       ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-    else
+    } else {
+      clearStorage();
       setCellWord(o.takeCellWord());
+    }
   }
 
-  // Forces the cell while holding a count on it, so that a computation that overwrites
-  // (or moves) this very Lazy does not free the running cell. Afterwards this Lazy is not
-  // looked at again while another owner keeps the cell (the Lazy may have moved, as a
-  // vector element does when its vector grows). When the count held here is the last one,
-  // the computation replaced this Lazy: the value is then what it holds now.
+  // Forces the cell while holding a count on it, so that a computation that assigns to
+  // this very Lazy, or moves it away, does not free the running cell. When the computation
+  // assigned a new value to this Lazy, the answer is what it holds now, never the cell that
+  // ran: only other copies (if any) keep that one, and the reference must last as long as
+  // this Lazy is left alone. Otherwise this Lazy is not looked at again: it still holds the
+  // cell, or it moved away with it (a vector element does when its vector grows) and the
+  // Lazy it moved to keeps the cell.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellWord());
-    detail::forceCell(hold.get());
-    if (hold->useCount() > 1) return hold->value();
+    if (!detail::forceCell(hold.get(), this)) return hold->value();
+    hold.reset();
     return force();
   }
 
@@ -590,7 +636,10 @@ public:
         value_ = o.value_;
       } else {
         Lazy copy(o);
-        destroy();
+        if (isReady())
+          value_.~T();
+        else
+          detail::dropAssignedCell(cellOf(word()), this);
         takeFrom(copy);
       }
     }
@@ -604,7 +653,11 @@ public:
       } else if ((w & ow & kDeferred) != 0) {
         setWord(ow);
         o.setWord(kDeferred);
-        detail::dropCell(cellOf(w));
+        detail::dropAssignedCell(cellOf(w), this);
+      } else if ((w & kDeferred) != 0) {
+        // The cell goes once the new value is in place: it may own `o`.
+        takeFrom(o);
+        detail::dropAssignedCell(cellOf(w), this);
       } else {
         // Keep the old contents alive until the new ones are in place: they may own `o`.
         Lazy old(std::move(*this));
@@ -733,11 +786,12 @@ private:
       detail::dropCell(cellOf(w));
   }
 
-  // As in the general form: forced while holding a count on the cell.
+  // As in the general form: forced while holding a count on the cell; when the computation
+  // assigned a new value to this Lazy, the answer is what it holds now.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellOf(word()));
-    detail::forceCell(hold.get());
-    if (hold->useCount() > 1) return hold->value();
+    if (!detail::forceCell(hold.get(), this)) return hold->value();
+    hold.reset();
     return force();
   }
 

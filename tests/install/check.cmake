@@ -8,7 +8,8 @@
 #   - a client built by clang++ (when there is one) catches a located error raised inside
 #     an installed library and prints its location;
 #   - a client built as a user's release build (-O3 -Wall -Wextra -Werror), by g++ and by
-#     clang++, compiles the headers' most inlined paths without a warning and runs;
+#     clang++, compiles the headers' most inlined paths without a warning and runs; so does
+#     one (-O2 and -O3) that keeps standard maps in the state and environment of a run;
 #   - a client linked by hand, by each compiler there is, with nothing but -l<library>
 #     (-lpellow, -lvorel: no pkg-config, no CMake) links, although the headers' inline code
 #     calls libzelbase, and runs; -l<library> alone resolves for every library, and a program
@@ -107,6 +108,12 @@ foreach(compiler IN ITEMS GXX CLANGXX)
       -DCMAKE_BUILD_TYPE=Release)
     run(${WORK_DIR}/release_${compiler}/release_client)
     run(${WORK_DIR}/release_${compiler}/release_client_O2)
+    if(EXISTS ${prefix}/lib/cmake/modrun/modrunConfig.cmake)
+      build_and_run(modrun_${compiler} ${INSTALL_TESTS}/modrun_client -DCMAKE_CXX_COMPILER=${${compiler}}
+        -DCMAKE_BUILD_TYPE=Release)
+      run(${WORK_DIR}/modrun_${compiler}/modrun_client_O2)
+      run(${WORK_DIR}/modrun_${compiler}/modrun_client_O3)
+    endif()
   else()
     message(STATUS "no ${compiler}: the release client is not built by it")
   endif()

@@ -299,13 +299,14 @@ TEST(LazyFailure, ComputationOverwritingItsOwnSlot) {
   });
   EXPECT_EQ(slot.force(), "later");
 
-  // A copy taken before the force keeps the computed value.
+  // A copy taken before the force keeps the computed value; the slot reads what it holds
+  // now, as it does without the copy.
   slot = zelbase::Lazy<std::string>::defer([&slot] {
     slot = std::string("other");
     return std::string("computed");
   });
   const zelbase::Lazy<std::string> copy = slot;
-  EXPECT_EQ(slot.force(), "computed");  // still shared with the copy
+  EXPECT_EQ(slot.force(), "other");
   EXPECT_EQ(copy.force(), "computed");
   EXPECT_EQ(slot.force(), "other");
 }

@@ -56,7 +56,7 @@ struct BoxBase {
 };
 template <class A>
 struct BoxOf final : BoxBase {
-  explicit BoxOf(Lazy<A> a) : value(std::move(a)) {}
+  explicit BoxOf(Lazy<A>&& a) : value(std::move(a)) {}
   Lazy<A> value;
 };
 using Val = zelbase::detail::Shared<const BoxBase>;
