@@ -22,25 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "zelbase/ForkChild.hpp"
 #include "zelbase/Lazy.hpp"
 #include "vorel/Data/Map/Strict.hpp"
 #include "vorel/Data/Sequence.hpp"
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define ZEL_FORK_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define ZEL_FORK_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace fork_test {
-
-#if defined(ZEL_FORK_TEST_SANITIZED)
-constexpr bool kForkSanitized = true;
-#else
-constexpr bool kForkSanitized = false;
-#endif
 
 namespace ForkMap = vorel::Data::Map::Strict;
 namespace ForkSeq = vorel::Data::Sequence;
@@ -116,34 +103,8 @@ void forkChurnWaits(const ForkChurnControl& control) {
   }
 }
 
-// The child's end: "" when it exited with 0, else what happened.
-std::string forkChildOutcome(pid_t child) {
-  const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(child, &status, WNOHANG);
-    if (r == child) break;
-    if (r < 0) return "waitpid failed";
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return "hung (killed at the deadline)";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return "";
-    return "exited with " + std::to_string(WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) {
-    if (WTERMSIG(status) == SIGALRM) return "hung (stopped by its alarm)";
-    return "killed by signal " + std::to_string(WTERMSIG(status));
-  }
-  return "ended oddly";
-}
-
 TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
-  if (kForkSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
+  if (fork_child::kSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
   ForkChurnControl control;
   std::vector<std::thread> churn;
   for (unsigned t = 1; t <= 3; ++t) churn.emplace_back(forkChurnNodes, std::cref(control), t);
@@ -163,7 +124,7 @@ TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
       failure = "fork failed";
       break;
     }
-    const std::string outcome = forkChildOutcome(child);
+    const std::string outcome = fork_child::outcome(child, kChildDeadline);
     if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
   }
   control.stop.store(true);

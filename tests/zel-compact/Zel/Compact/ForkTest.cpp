@@ -20,22 +20,9 @@
 #include <vector>
 
 #include "zel-compact/Zel/Compact.hpp"
-
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define ZEL_COMPACT_FORK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define ZEL_COMPACT_FORK_SANITIZED 1
-#endif
-#endif
+#include "zelbase/ForkChild.hpp"
 
 namespace compact_fork_test {
-
-#if defined(ZEL_COMPACT_FORK_SANITIZED)
-constexpr bool kCompactForkSanitized = true;
-#else
-constexpr bool kCompactForkSanitized = false;
-#endif
 
 namespace C = zel::Compact;
 
@@ -55,28 +42,8 @@ std::vector<std::int64_t> compactForkValues(std::int64_t n) {
   ::_exit(0);
 }
 
-// "" when the child exited with 0, else what happened to it.
-std::string compactForkOutcome(pid_t child) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(child, &status, WNOHANG);
-    if (r == child) break;
-    if (r < 0) return "waitpid failed";
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return "hung (killed at the deadline)";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exited with " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung (stopped by its alarm)";
-  return "killed by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
 TEST(CompactFork, ChildOfABusyProcessMakesARegion) {
-  if (kCompactForkSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
+  if (fork_child::kSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
   std::atomic<bool> stop{false};
   std::vector<std::thread> churn;
   for (int t = 0; t < 3; ++t)
@@ -95,7 +62,7 @@ TEST(CompactFork, ChildOfABusyProcessMakesARegion) {
       failure = "fork failed";
       break;
     }
-    const std::string outcome = compactForkOutcome(child);
+    const std::string outcome = fork_child::outcome(child, std::chrono::seconds(20));
     if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
   }
   stop.store(true);

@@ -1,0 +1,53 @@
+#pragma once
+// What the fork tests share: whether the build runs under a sanitizer whose runtime does not
+// support fork() in a threaded program (ThreadSanitizer; AddressSanitizer, whose allocator is
+// not held across fork(), so a child can hang in it before any code of ours runs), and how a
+// forked child ended, waited for up to a deadline.
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace fork_child {
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// "" when the child exited with 0, else what happened to it. A child still running at the
+// deadline is killed and reported hung; one stopped by SIGALRM (its own alarm) too.
+inline std::string outcome(pid_t child, std::chrono::seconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(child, &status, WNOHANG);
+    if (r == child) break;
+    if (r < 0) return "waitpid failed";
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return "hung (killed at the deadline)";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exited with " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    if (WTERMSIG(status) == SIGALRM) return "hung (stopped by its alarm)";
+    return "killed by signal " + std::to_string(WTERMSIG(status));
+  }
+  return "ended oddly";
+}
+
+}  // namespace fork_child
