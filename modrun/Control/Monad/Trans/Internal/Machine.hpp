@@ -370,7 +370,8 @@ struct MapNode final : Linked {
 };
 template <class F>
 struct BindNode final : Linked {
-  BindNode(NodeRef m, F f) : Linked(NodeKind::Bind, std::move(m)), fn(std::move(f)) {}
+  template <class G>
+  BindNode(const NodeRef& m, G&& f) : Linked(NodeKind::Bind, m), fn(std::forward<G>(f)) {}
   NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
@@ -382,7 +383,8 @@ struct BindStepBase : Node {
 };
 template <class F>
 struct BindStepNode final : BindStepBase {
-  BindStepNode(const SmallStep& s, F f) : BindStepBase(s), fn(std::move(f)) {}
+  template <class G>
+  BindStepNode(const SmallStep& s, G&& f) : BindStepBase(s), fn(std::forward<G>(f)) {}
   NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
@@ -391,11 +393,13 @@ template <class F>
 [[nodiscard]] NodeRef makeMap(NodeRef m, F f) {
   return NodeRef(new MapNode<F>(std::move(m), std::move(f)), zelbase::freshNode);
 }
+// The continuation is forwarded into the node: built once, where the node keeps it.
 template <class F>
-[[nodiscard, gnu::always_inline]] inline NodeRef makeBind(const NodeRef& m, F f) {
+[[nodiscard, gnu::always_inline]] inline NodeRef makeBind(const NodeRef& m, F&& f) {
+  using Fn = std::remove_cvref_t<F>;
   if (m->smallStep)
-    return NodeRef(new BindStepNode<F>(static_cast<const SmallStepNode&>(*m).fn, std::move(f)), zelbase::freshNode);
-  return NodeRef(new BindNode<F>(m, std::move(f)), zelbase::freshNode);
+    return NodeRef(new BindStepNode<Fn>(static_cast<const SmallStepNode&>(*m).fn, std::forward<F>(f)), zelbase::freshNode);
+  return NodeRef(new BindNode<Fn>(m, std::forward<F>(f)), zelbase::freshNode);
 }
 [[nodiscard]] inline NodeRef makeThen(NodeRef a, NodeRef b) {
   return NodeRef(new ThenNode(std::move(a), std::move(b)), zelbase::freshNode);
