@@ -213,7 +213,7 @@ using Stack = std::vector<Frame, NodePool::Allocator<Frame>>;
 // `belowSize` frames of `below`. Shared and never changed, so the rest of a run can be
 // resumed any number of times, and handing it on again copies nothing.
 struct Segment {
-  Segment(Stack f, zelbase::detail::Shared<const Segment> b, std::size_t n)
+  Segment(Stack&& f, zelbase::detail::Shared<const Segment>&& b, std::size_t n) noexcept
       : frames(std::move(f)), below(std::move(b)), belowSize(n) {}
   Segment(const Segment&) = delete;
   Segment& operator=(const Segment&) = delete;
@@ -370,7 +370,9 @@ struct MapNode final : Linked {
 };
 template <class F>
 struct BindNode final : Linked {
-  BindNode(NodeRef m, F f) : Linked(NodeKind::Bind, std::move(m)), fn(std::move(f)) {}
+  // The continuation made from `a` in place.
+  template <class... G>
+  BindNode(const NodeRef& m, G&&... a) : Linked(NodeKind::Bind, m), fn{std::forward<G>(a)...} {}
   NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
@@ -382,7 +384,8 @@ struct BindStepBase : Node {
 };
 template <class F>
 struct BindStepNode final : BindStepBase {
-  BindStepNode(const SmallStep& s, F f) : BindStepBase(s), fn(std::move(f)) {}
+  template <class... G>
+  BindStepNode(const SmallStep& s, G&&... a) : BindStepBase(s), fn{std::forward<G>(a)...} {}
   NodeRef bind(const Val& v) const override { return fn(v); }
   F fn;
 };
@@ -391,11 +394,17 @@ template <class F>
 [[nodiscard]] NodeRef makeMap(NodeRef m, F f) {
   return NodeRef(new MapNode<F>(std::move(m), std::move(f)), zelbase::freshNode);
 }
-template <class F>
-[[nodiscard, gnu::always_inline]] inline NodeRef makeBind(const NodeRef& m, F f) {
+// A bind of m to the continuation F made from `a` in the node itself (no move of it on
+// the way); makeBind(m, f) forwards a continuation already made.
+template <class F, class... A>
+[[nodiscard, gnu::always_inline]] inline NodeRef makeBindOf(const NodeRef& m, A&&... a) {
   if (m->smallStep)
-    return NodeRef(new BindStepNode<F>(static_cast<const SmallStepNode&>(*m).fn, std::move(f)), zelbase::freshNode);
-  return NodeRef(new BindNode<F>(m, std::move(f)), zelbase::freshNode);
+    return NodeRef(new BindStepNode<F>(static_cast<const SmallStepNode&>(*m).fn, std::forward<A>(a)...), zelbase::freshNode);
+  return NodeRef(new BindNode<F>(m, std::forward<A>(a)...), zelbase::freshNode);
+}
+template <class F>
+[[nodiscard, gnu::always_inline]] inline NodeRef makeBind(const NodeRef& m, F&& f) {
+  return makeBindOf<std::remove_cvref_t<F>>(m, std::forward<F>(f));
 }
 [[nodiscard]] inline NodeRef makeThen(NodeRef a, NodeRef b) {
   return NodeRef(new ThenNode(std::move(a), std::move(b)), zelbase::freshNode);
@@ -504,11 +513,11 @@ template <bool Fails>
     }
   };
   // The rest of the run, for an inner bind: this loop's frames on top of what remains of
-  // the segment.
+  // the segment. The loop ends with it: the stack and the segment are handed over.
   auto handOff = [&]() -> Rest {
     skipSpent();
-    if (stack.empty()) return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(Stack(), seg, segTop);
-    return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(std::move(stack), seg, segTop);
+    if (stack.empty()) return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(Stack(), std::move(seg), segTop);
+    return zelbase::detail::makeSharedIn<Segment, NodePool::Pooled>(std::move(stack), std::move(seg), segTop);
   };
   // The next pending frame of the segment, or false when none is left. The frame's node
   // is kept alive by the segment, which this loop holds until its next pop or hand-off:
@@ -646,7 +655,7 @@ NodeRef ResumeRest<K, M>::operator()(const Val& v) const {
 // layer, without the force).
 template <class K, class M>
 Apply<M, Outcome<K>> LiftLayeredNode<K, M>::liftThen(Rest rest, const Regs<K>& r) const {
-  return Access::make<Apply<M, Outcome<K>>>(makeBind(inner, ResumeRest<K, M>{std::move(rest), r.env, r.st, r.wr}));
+  return Access::make<Apply<M, Outcome<K>>>(makeBindOf<ResumeRest<K, M>>(inner, std::move(rest), r.env, r.st, r.wr));
 }
 
 // The inner computation of m run from the registers r.
