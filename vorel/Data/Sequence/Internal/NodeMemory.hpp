@@ -92,6 +92,18 @@ namespace blocks {
   return n;
 }
 inline void link(void* block, void* n) noexcept { std::memcpy(block, &n, sizeof n); }
+// Unlinks up to n blocks from the front of the list at `head` holding `count`, chained.
+[[nodiscard]] inline void* unlink(void*& head, std::size_t& count, std::size_t n) noexcept {
+  void* chain = nullptr;
+  for (std::size_t k = 0; k < n && head; ++k) {
+    void* b = head;
+    head = next(b);
+    link(b, chain);
+    chain = b;
+    --count;
+  }
+  return chain;
+}
 inline void freeChain(void* chain) noexcept {
   while (chain) {
     void* n = next(chain);
@@ -112,16 +124,8 @@ struct BlockDepot {
 
   // Up to n blocks, chained (null when the store is empty).
   [[nodiscard]] void* take(std::size_t n) noexcept {
-    void* chain = nullptr;
     zelbase::detail::LockGuard guard(lock);
-    for (std::size_t k = 0; k < n && head; ++k) {
-      void* b = head;
-      head = blocks::next(b);
-      blocks::link(b, chain);
-      chain = b;
-      --count;
-    }
-    return chain;
+    return blocks::unlink(head, count, n);
   }
   // Takes the n blocks chained from `first` to `last`, up to the bound; the others go back to
   // the system once the lock is left.
@@ -148,17 +152,11 @@ struct BlockDepot {
   }
   // Sets the bound and gives back to the system what the store holds beyond it.
   void setKeep(std::size_t bound) noexcept {
-    void* extra = nullptr;
+    void* extra;
     {
       zelbase::detail::LockGuard guard(lock);
       keep.store(bound, std::memory_order_relaxed);
-      while (count > bound) {
-        void* b = head;
-        head = blocks::next(b);
-        blocks::link(b, extra);
-        extra = b;
-        --count;
-      }
+      extra = blocks::unlink(head, count, count > bound ? count - bound : 0);
     }
     blocks::freeChain(extra);
   }
@@ -178,15 +176,7 @@ struct BlockCache {
 
   // Unlinks the blocks held beyond `bound`, chained.
   [[nodiscard]] void* cut(std::size_t bound) noexcept {
-    void* extra = nullptr;
-    while (count > bound) {
-      void* b = head;
-      head = blocks::next(b);
-      blocks::link(b, extra);
-      extra = b;
-      --count;
-    }
-    return extra;
+    return blocks::unlink(head, count, count > bound ? count - bound : 0);
   }
 };
 [[nodiscard]] inline BlockCache& blockCache() noexcept {
