@@ -1,11 +1,13 @@
 // The slow paths of deferred values (zelbase/Lazy.hpp): forcing a cell that is not computed
-// yet, waiting for a cell that another thread computes, finding a cycle of waits, and
-// handing a failed run's exception to its waiters. The registry of waiting threads is
-// defined here alone: one per process, whatever its libraries and files include.
+// yet, watching the Lazy being forced, waiting for a cell that another thread computes,
+// finding a cycle of waits, and handing a failed run's exception to its waiters. The
+// registry of waiting threads and the run slots are defined here alone: one per process,
+// whatever its libraries and files include.
 
 #include "zelbase/Lazy.hpp"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,35 +23,92 @@ namespace zelbase::detail {
 
 namespace {
 
+struct ThreadRecord;
+
+// ---------------------------------------------------------------------------------------
+// Run slots.
+//
+// Each force that may run cells (forceCell) holds a run slot while it lasts: the slot of its
+// depth among the thread's nested forces. The cells it holds carry the slot's number in
+// their state word, so that the slot, found from any Running cell on any thread, tells the
+// thread that holds the cell (for loops and cycles of waits) and which Lazy the force was
+// called on. That Lazy is followed by identity, never by an address it once had: a Lazy
+// that holds a running cell and is moved, assigned or destroyed tells the slot of the force
+// that holds the cell (out of line, only while the cell runs). A move construction from the
+// watched Lazy gives the slot the new Lazy's address; an assignment to it of anything but
+// the same cell, a move assignment out of it and its destruction mark the slot, and the
+// force then throws once the value is stored.
+//
+// Slots are never freed and never move (a directory of chunks of doubling size), and their
+// fields are atomic, so that a thread may read any slot at any time. A reader acts only
+// when the slot's cell is the running cell it holds and the slot's address is the reader's
+// own: that cell is alive (the reader holds it) and runs under one force only, so no other
+// force's use of the slot can match, and the watched Lazy's address is that of a live Lazy
+// distinct from every other live one. Each slot has a cache line of its own: its thread
+// writes it at every force.
+struct alignas(64) RunSlot {
+  std::atomic<ThreadRecord*> owner{nullptr};  // set once, when made
+  std::uint32_t number = 0;  // 1-based; what the state word of a held cell carries
+  std::atomic<const CellBase*> cell{nullptr};  // the watched Lazy's cell; null when none
+  std::atomic<const void*> at{nullptr};  // where the watched Lazy is now
+  std::atomic<std::uint32_t> left{0};  // 0 while it holds the cell, else 1 + LazyLeft
+};
+
+// Slot n (from 1) lies in chunk k = bit_width(n - 1 + kFirstChunk) - 1 - log2(kFirstChunk),
+// which holds kFirstChunk << k slots: 24 chunks cover every number a state word carries.
+constexpr std::uint32_t kFirstChunk = 64;
+constexpr std::size_t kChunks = 24;
+constexpr std::uint32_t kMostSlots = (std::uint32_t{1} << (32 - CellBase::OwnerShift)) - 1;
+static_assert((std::uint64_t{kFirstChunk} << kChunks) > std::uint64_t{kMostSlots} + kFirstChunk);
+
+constinit std::atomic<RunSlot*> slotChunks[kChunks] = {};
+
+[[nodiscard]] std::size_t chunkOf(std::uint32_t n) noexcept {
+  return static_cast<std::size_t>(std::bit_width(n - 1 + kFirstChunk)) - 1 - std::countr_zero(kFirstChunk);
+}
+
+// The slot numbered n; null when there is none.
+[[nodiscard]] RunSlot* runSlot(std::uint32_t n) noexcept {
+  if (n == 0 || n > kMostSlots) return nullptr;
+  const std::size_t k = chunkOf(n);
+  RunSlot* chunk = slotChunks[k].load(std::memory_order_acquire);
+  if (chunk == nullptr) return nullptr;
+  return chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
+}
+
+// The thread whose force holds a Running cell of state `s`; null when unknown.
+[[nodiscard]] ThreadRecord* holderOf(std::uint32_t s) noexcept {
+  RunSlot* slot = runSlot(s >> CellBase::OwnerShift);
+  return slot ? slot->owner.load(std::memory_order_relaxed) : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Threads that wait for cells.
 //
 // A thread that finds a cell Running under another thread sleeps on its state word. Before
-// it sleeps it publishes the cell it waits for in its record and follows owner -> awaited
-// cell -> owner ... from there: reaching itself is a cycle, reported as LoopError. A run
+// it sleeps it publishes the cell it waits for in its record and follows holder -> awaited
+// cell -> holder ... from there: reaching itself is a cycle, reported as LoopError. A run
 // that fails hands its exception to the records waiting for that cell. All of this is
-// under one lock, taken only by threads about to sleep and by failing runs.
-
-// A force that watches whether a computation assigns a new value to the Lazy it forces
-// (forceCell, runningSlotAssigned).
-struct SlotWatch {
-  const void* slot;
-  bool assigned;
-  SlotWatch* next;
-};
+// under one lock, taken only by threads about to sleep, by failing runs and by a thread's
+// first force and deepest forces (its record, its run slots).
 
 struct ThreadRecord {
   CellBase* awaiting = nullptr;  // under the registry lock
   std::exception_ptr failure;  // under the registry lock
-  std::uint32_t number = 0;  // 1-based; the owner field of the cells it holds
+  std::uint32_t number = 0;  // 1-based: records[number - 1]
+  // In a process made by fork(), the record of a thread that the fork did not copy: the
+  // cells its forces held stay Running for ever (under the registry lock).
+  bool gone = false;
   ThreadRecord* nextFree = nullptr;
-  SlotWatch* watches = nullptr;  // the thread's own, innermost first
+  std::vector<RunSlot*> slots;  // the thread's own: slots[d] serves its forces of depth d
+  std::size_t depth = 0;  // the forces under way on the thread
 };
 
 struct WaitRegistry {
   Lock lock;
   std::vector<ThreadRecord*> records;  // records[number - 1]
   ThreadRecord* freeList = nullptr;
+  std::uint32_t slotCount = 0;  // the run slots made
 };
 
 // Never destroyed: a value forced by a static object's destructor still finds it.
@@ -87,6 +146,17 @@ struct RecordReturner {
   }
 };
 
+}  // namespace
+
+// Runs in the child of fork(), alone, holding the registry's lock: every record but the
+// forking thread's belonged to a thread that the child does not have. Records on the free
+// list lose the mark when they are handed out again.
+void waitRegistryAfterForkInChild() noexcept {
+  for (ThreadRecord* r : waitRegistry().records) r->gone = r != currentRecord;
+}
+
+namespace {
+
 [[nodiscard]] ThreadRecord& threadRecord() {
   if (ThreadRecord* r = currentRecord) return *r;
   WaitRegistry& reg = waitRegistry();
@@ -96,6 +166,7 @@ struct RecordReturner {
     if (reg.freeList) {
       r = reg.freeList;
       reg.freeList = r->nextFree;
+      r->gone = false;
     } else {
       if (reg.records.size() >= (std::size_t{1} << (32 - CellBase::OwnerShift)) - 1) std::abort();
       r = new ThreadRecord;
@@ -113,9 +184,35 @@ struct RecordReturner {
   return *r;
 }
 
+// A new run slot for the thread of `me`, which keeps it.
+[[nodiscard]] RunSlot* newRunSlot(ThreadRecord& me) {
+  me.slots.reserve(me.slots.size() + 1);  // the only step that may fail: before the slot
+  WaitRegistry& reg = waitRegistry();
+  RunSlot* slot;
+  {
+    LockGuard g(reg.lock);
+    // As many nested forces as the state word can number would have used up any stack.
+    if (reg.slotCount >= kMostSlots) std::abort();
+    const std::uint32_t n = reg.slotCount + 1;
+    const std::size_t k = chunkOf(n);
+    RunSlot* chunk = slotChunks[k].load(std::memory_order_relaxed);
+    if (chunk == nullptr) {
+      chunk = new RunSlot[std::size_t{kFirstChunk} << k];
+      slotChunks[k].store(chunk, std::memory_order_release);
+    }
+    reg.slotCount = n;
+    slot = chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
+    slot->number = n;
+    slot->owner.store(&me, std::memory_order_relaxed);
+  }
+  me.slots.push_back(slot);
+  return slot;
+}
+
 // Sleeps until the cell, seen in state `seen` (Running under another thread), changes.
-// Throws LoopError when waiting would close a cycle, and the exception of the run waited
-// for when that run failed.
+// Throws LoopError when waiting would close a cycle, Error when the thread that holds the
+// cell is not in this process (a child of fork()), and the exception of the run waited for
+// when that run failed.
 void awaitCell(CellBase* c, std::uint32_t seen, ThreadRecord& me) {
   WaitRegistry& reg = waitRegistry();
   {
@@ -127,15 +224,17 @@ void awaitCell(CellBase* c, std::uint32_t seen, ThreadRecord& me) {
     } else if (c->state_.load(std::memory_order_acquire) != seen) {
       return;
     }
+    if (ThreadRecord* holder = holderOf(seen); holder != nullptr && holder->gone)
+      raiseMessage("Lazy.force: the deferred value was being computed by a thread that fork() did not copy");
     // Every cell published here is alive: its waiter withdraws it under this lock.
     CellBase* x = c;
     for (std::size_t hops = 0; x != nullptr && hops <= reg.records.size(); ++hops) {
       const std::uint32_t s = x->state_.load(std::memory_order_acquire);
       if ((s & CellBase::StateMask) != CellBase::Running) break;
-      const std::uint32_t owner = s >> CellBase::OwnerShift;
-      if (owner == me.number) throw LoopError();
-      if (owner == 0 || owner > reg.records.size()) break;
-      x = reg.records[owner - 1]->awaiting;
+      ThreadRecord* holder = holderOf(s);
+      if (holder == &me) throw LoopError();
+      if (holder == nullptr) break;
+      x = holder->awaiting;
     }
     me.awaiting = c;
     me.failure = nullptr;
@@ -236,22 +335,41 @@ private:
   std::vector<F> spill_;
 };
 
+// The slot a reader of a running cell `c` acts on: the one whose force watches the Lazy at
+// `at`, which holds `c`; null when that Lazy is not watched.
+[[nodiscard]] RunSlot* watchOf(const CellBase* c, const void* at) noexcept {
+  const std::uint32_t s = c->state_.load(std::memory_order_acquire);
+  if ((s & CellBase::StateMask) != CellBase::Running) return nullptr;
+  RunSlot* slot = runSlot(s >> CellBase::OwnerShift);
+  if (slot == nullptr || slot->cell.load(std::memory_order_acquire) != c ||
+      slot->at.load(std::memory_order_relaxed) != at)
+    return nullptr;
+  return slot;
+}
+
 }  // namespace
 
-bool forceCell(CellBase* root, const void* slot) {
+void forceCell(CellBase* root, const void* lazy) {
   struct Frame {
     CellBase* cell;
     bool held;
   };
   ThreadRecord& me = threadRecord();
-  const std::uint32_t mine = CellBase::Running | (me.number << CellBase::OwnerShift);
+  RunSlot& slot = *(me.depth < me.slots.size() ? me.slots[me.depth] : newRunSlot(me));
+  ++me.depth;
+  slot.at.store(lazy, std::memory_order_relaxed);
+  slot.left.store(0, std::memory_order_relaxed);
+  slot.cell.store(root, std::memory_order_release);
+  const auto close = [&]() noexcept {
+    slot.cell.store(nullptr, std::memory_order_relaxed);
+    --me.depth;
+  };
+  const std::uint32_t mine = CellBase::Running | (slot.number << CellBase::OwnerShift);
   // Most forces need a few frames: those live in place; deeper walks spill to the heap.
   FrameStack<Frame, 16> stack;
-  stack.push_back({root, false});
-  SlotWatch watch{slot, false, me.watches};
-  me.watches = &watch;
 
   try {
+    stack.push_back({root, false});
     while (!stack.empty()) {
       Frame& f = stack.back();
       CellBase* c = f.cell;
@@ -262,7 +380,7 @@ bool forceCell(CellBase* root, const void* slot) {
           continue;
         }
         if ((st & CellBase::StateMask) == CellBase::Running) {
-          if ((st >> CellBase::OwnerShift) == me.number) throw LoopError();
+          if (holderOf(st) == &me) throw LoopError();
           awaitCell(c, st, me);
           continue;
         }
@@ -285,7 +403,7 @@ bool forceCell(CellBase* root, const void* slot) {
       }
     }
   } catch (...) {
-    me.watches = watch.next;
+    close();
     // Top-down: abandoning a cell may free the cells above it (a followed cell it held the
     // only count of), so those are given back first and never touched again.
     const std::exception_ptr e = std::current_exception();
@@ -297,19 +415,24 @@ bool forceCell(CellBase* root, const void* slot) {
     }
     throw;
   }
-  me.watches = watch.next;
-  return watch.assigned;
+  const std::uint32_t left = slot.left.load(std::memory_order_relaxed);
+  close();
+  if (left == 1 + static_cast<std::uint32_t>(LazyLeft::Replaced))
+    raiseMessage("Lazy.force: the deferred value was replaced during its own computation");
+  if (left == 1 + static_cast<std::uint32_t>(LazyLeft::Destroyed))
+    raiseMessage("Lazy.force: the deferred value was destroyed during its own computation");
 }
 
-// A computation may assign a new value to the very Lazy being forced; the force then
-// answers with what that Lazy holds afterwards. Each force keeps a watch on its thread's
-// record, and an assignment to a Lazy whose cell is running marks the watches of that Lazy.
-// A cell runs on one thread at a time and a Lazy is not assigned while another thread reads
-// it, so the watches are the thread's own and take no lock.
-void runningSlotAssigned(const void* slot) noexcept {
-  if (ThreadRecord* r = currentRecord)
-    for (SlotWatch* w = r->watches; w != nullptr; w = w->next)
-      if (w->slot == slot) w->assigned = true;
+void runningLazyMoved(const CellBase* c, const void* from, const void* to) noexcept {
+  if (RunSlot* slot = watchOf(c, from)) slot->at.store(to, std::memory_order_relaxed);
+}
+
+void runningLazyLeft(const CellBase* c, const void* at, LazyLeft how) noexcept {
+  if (RunSlot* slot = watchOf(c, at)) {
+    // The force no longer follows any Lazy: nothing matches the slot again.
+    slot->at.store(nullptr, std::memory_order_relaxed);
+    slot->left.store(1 + static_cast<std::uint32_t>(how), std::memory_order_relaxed);
+  }
 }
 
 }  // namespace zelbase::detail

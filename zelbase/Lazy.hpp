@@ -4,7 +4,9 @@
 // A Lazy<T> is either ready (the value is stored inline: no allocation, reading costs one
 // branch) or a shared cell holding a computation. A cell computes at most once; every copy
 // sees the stored result afterwards. Forcing is safe from many threads at once: one thread
-// computes, the others wait. A computation that throws leaves the cell unevaluated: the
+// computes, the others wait. Forcing reads the Lazy and assigning writes it, as for any
+// object: a Lazy assigned, moved or destroyed while another thread forces it is a data race
+// of the caller's, inside a computation or not. A computation that throws leaves the cell unevaluated: the
 // threads that were waiting for that run get its exception, and the next force that starts
 // afterwards runs it again. Forcing a cell from inside its own computation throws
 // LoopError instead of deadlocking, and so does a cycle of cells forced from several
@@ -105,7 +107,8 @@ protected:
 class CellBase {
 public:
   // The state word: the state in the low two bits, a flag telling that some thread
-  // sleeps on the word, and while Running the number of the thread that holds the cell.
+  // sleeps on the word, and while Running the number of the force that holds the cell (its
+  // run slot, zelbase/Lazy.cpp, which tells the thread and the Lazy that force watches).
   static constexpr std::uint32_t Pending = 0, Running = 1, Done = 2;
   static constexpr std::uint32_t StateMask = 3, Waiters = 4, OwnerShift = 3;
 
@@ -225,30 +228,65 @@ void dropCell(const Cell<T>* c) noexcept {
   if (c && c->releaseLast()) destroyIteratively(const_cast<Cell<T>*>(c), &destroyCell<T>);
 }
 
-// Forces `root`, the cell of the Lazy at `slot`, and every declared dependency under it,
+// Forces `root`, the cell of the Lazy at `lazy`, and every declared dependency under it,
 // iteratively: the cell's slow path, taken once per cell that is not computed yet
 // (zelbase/Lazy.cpp). Waits for a cell that another thread computes, throws LoopError for a
 // cell forced from inside its own computation or a cycle of threads waiting for each
 // other's cells, and hands a failed run's exception to the threads that waited for it. The
-// caller keeps `root` alive. Tells whether a computation assigned a new value to the Lazy
-// at `slot` meanwhile (runningSlotAssigned).
-[[nodiscard]] bool forceCell(CellBase* root, const void* slot);
-// Tells the forces of this thread that watch the Lazy at `slot` that it takes a new value.
-void runningSlotAssigned(const void* slot) noexcept;
+// caller keeps `root` alive.
+//
+// While this thread runs `root`, the force watches the Lazy it was called on: a Lazy that
+// holds a running cell tells the cell's force when it is moved, assigned or destroyed
+// (noteMoved, noteLeft), and the force follows the Lazy it watches by identity (a move
+// construction carries the watch to the new Lazy). A force whose Lazy was assigned another
+// value, moved out of by assignment or destroyed meanwhile throws Error once the value is
+// stored; otherwise that Lazy holds `root` still.
+void forceCell(CellBase* root, const void* lazy);
 
-// Drops the cell that the Lazy at `slot` held before it took a new value, once the new
-// value is in place. While the cell runs, a force may watch that Lazy (forceCell): it is
-// told, out of line, so that an assignment keeps no register across the call.
+// What became of a Lazy that held a running cell.
+enum class LazyLeft : std::uint8_t { Replaced,
+                                     Destroyed };
+// The Lazy at `from`, which holds the running cell `c`, moved to `to` (move construction).
+void runningLazyMoved(const CellBase* c, const void* from, const void* to) noexcept;
+// The Lazy at `at` no longer holds the running cell `c`.
+void runningLazyLeft(const CellBase* c, const void* at, LazyLeft how) noexcept;
+
+[[nodiscard, gnu::always_inline]] inline bool cellRunning(const CellBase* c) noexcept {
+  return (c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running;
+}
+// The notes of a Lazy's moves and assignments: a test of the cell's state, and out of line
+// only while the cell runs.
+[[gnu::always_inline]] inline void noteMoved(const CellBase* c, const void* from, const void* to) noexcept {
+  if (c != nullptr && cellRunning(c)) [[unlikely]]
+    runningLazyMoved(c, from, to);
+}
+[[gnu::always_inline]] inline void noteLeft(const CellBase* c, const void* at) noexcept {
+  if (c != nullptr && cellRunning(c)) [[unlikely]]
+    runningLazyLeft(c, at, LazyLeft::Replaced);
+}
+
+// Drops the cell that the Lazy at `at` held, once the Lazy holds `now` instead (a cell, or
+// null for a ready value or none) or is destroyed (`how`). While the cell runs, a force may
+// watch that Lazy: it is told, out of line, so that the common paths keep no register
+// across the call. A Lazy given the very cell it held keeps it, as far as the watch goes.
 template <class T>
-[[gnu::noinline, gnu::cold]] void dropRunningCell(const Cell<T>* c, const void* slot) noexcept {
-  runningSlotAssigned(slot);
+[[gnu::noinline, gnu::cold]] void dropRunningCell(const Cell<T>* c, const void* at, LazyLeft how) noexcept {
+  runningLazyLeft(c, at, how);
   dropCell(c);
 }
 template <class T>
-void dropAssignedCell(const Cell<T>* c, const void* slot) noexcept {
+void dropAssignedCell(const Cell<T>* c, const void* at, const CellBase* now) noexcept {
   if (c == nullptr) return;
-  if ((c->state_.load(std::memory_order_relaxed) & CellBase::StateMask) == CellBase::Running) [[unlikely]]
-    dropRunningCell(c, slot);
+  if (cellRunning(c) && c != now) [[unlikely]]
+    dropRunningCell(c, at, LazyLeft::Replaced);
+  else
+    dropCell(c);
+}
+template <class T>
+void dropDestroyedCell(const Cell<T>* c, const void* at) noexcept {
+  if (c == nullptr) return;
+  if (cellRunning(c)) [[unlikely]]
+    dropRunningCell(c, at, LazyLeft::Destroyed);
   else
     dropCell(c);
 }
@@ -398,6 +436,8 @@ public:
       if (cellWord()) cellWord()->retain();
     }
   }
+  // A move construction carries a force's watch along (see forceCell): the Lazy moved to is
+  // the one forced, as a vector element relocated by its vector's growth.
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ready_(o.ready_) {
     clearWord();
     if (ready_) {
@@ -405,42 +445,52 @@ public:
     } else {
       clearStorage();
       setCellWord(o.takeCellWord());
+      detail::noteMoved(cellWord(), &o, this);
     }
   }
   Lazy& operator=(const Lazy& o) {
     if (this != &o) {
-      if (ready_ && o.ready_) {
+      if (ready_ && o.ready_)
         value_ = o.value_;
-      } else {
-        Lazy copy(o);
-        if (ready_)
-          value_.~T();
-        else
-          detail::dropAssignedCell(cellWord(), this);
-        constructFrom(std::move(copy));
-      }
+      else
+        *this = Lazy(o);
     }
     return *this;
   }
+  // A Lazy moved out of by assignment counts as replaced, for a force that watches it.
   Lazy& operator=(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_assignable_v<T>) {
     if (this != &o) {
       if (ready_ && o.ready_) {
         value_ = std::move(o.value_);
-      } else if (!ready_ && !o.ready_) {
-        detail::Cell<T>* old = cellWord();
-        setCellWord(o.takeCellWord());
-        detail::dropAssignedCell(old, this);
-      } else if (!ready_ && std::is_nothrow_move_constructible_v<T>) {
-        // The cell goes once the new value is in place: it may own `o`.
-        detail::Cell<T>* old = cellWord();
-        constructFrom(std::move(o));
-        detail::dropAssignedCell(old, this);
+      } else if (!o.ready_) {
+        // The cell is taken before the old contents go: they may own `o`.
+        detail::Cell<T>* c = o.takeCellWord();
+        detail::noteLeft(c, &o);
+        if (ready_) {
+          value_.~T();
+          ready_ = false;
+          clearStorage();
+          setCellWord(c);
+        } else {
+          detail::Cell<T>* old = cellWord();
+          setCellWord(c);
+          detail::dropAssignedCell(old, this, c);
+        }
       } else {
-        // Keep the old contents alive until the new ones are in place: they may own `o`.
-        Lazy old(std::move(*this));
-        destroy();
-        constructFrom(std::move(o));
-        if (!old.ready_) detail::dropAssignedCell(old.takeCellWord(), this);
+        // A ready value over a cell: the cell goes once the value is in place (it may own
+        // `o`), and stays where it was when moving the value throws.
+        detail::Cell<T>* old = cellWord();
+        clearWord();
+        ready_ = true;
+        try {
+          ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+        } catch (...) {
+          ready_ = false;
+          clearStorage();
+          setCellWord(old);
+          throw;
+        }
+        detail::dropAssignedCell(old, this, nullptr);
       }
     }
     return *this;
@@ -562,30 +612,19 @@ private:
     if (ready_)
       value_.~T();
     else
-      detail::dropCell(cellWord());
-  }
-  void constructFrom(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
-    ready_ = o.ready_;
-    if (ready_) {
-      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-    } else {
-      clearStorage();
-      setCellWord(o.takeCellWord());
-    }
+      detail::dropDestroyedCell(cellWord(), this);
   }
 
+
   // Forces the cell while holding a count on it, so that a computation that assigns to
-  // this very Lazy, or moves it away, does not free the running cell. When the computation
-  // assigned a new value to this Lazy, the answer is what it holds now, never the cell that
-  // ran: only other copies (if any) keep that one, and the reference must last as long as
-  // this Lazy is left alone. Otherwise this Lazy is not looked at again: it still holds the
-  // cell, or it moved away with it (a vector element does when its vector grows) and the
-  // Lazy it moved to keeps the cell.
+  // this very Lazy, moves it away or destroys it does not free the running cell. This Lazy
+  // is not read again: when forceCell returns, it holds the cell still, here or at the
+  // place it moved to (a vector element does when its vector grows), so the reference lasts
+  // until it is next assigned or destroyed; otherwise forceCell throws.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellWord());
-    if (!detail::forceCell(hold.get(), this)) return hold->value();
-    hold.reset();
-    return force();
+    detail::forceCell(hold.get(), this);
+    return hold->value();
   }
 
   union {
@@ -628,41 +667,38 @@ public:
       if (detail::Cell<T>* c = cellOf(w)) c->retain();
     }
   }
-  // A moved-from deferred value keeps no cell (as in the general form).
-  Lazy(Lazy&& o) noexcept { takeFrom(o); }
+  // A moved-from deferred value keeps no cell (as in the general form), and a move
+  // construction carries a force's watch along.
+  Lazy(Lazy&& o) noexcept {
+    takeFrom(o);
+    if ((word() & kDeferred) != 0) detail::noteMoved(cellOf(word()), &o, this);
+  }
   Lazy& operator=(const Lazy& o) noexcept {
     if (this != &o) {
-      if (isReady() && o.isReady()) {
+      if (isReady() && o.isReady())
         value_ = o.value_;
-      } else {
-        Lazy copy(o);
-        if (isReady())
-          value_.~T();
-        else
-          detail::dropAssignedCell(cellOf(word()), this);
-        takeFrom(copy);
-      }
+      else
+        *this = Lazy(o);
     }
     return *this;
   }
+  // A Lazy moved out of by assignment counts as replaced, for a force that watches it.
   Lazy& operator=(Lazy&& o) noexcept {
     if (this != &o) {
       const std::uintptr_t w = word(), ow = o.word();
       if (((w | ow) & kDeferred) == 0) {
         value_ = std::move(o.value_);
-      } else if ((w & ow & kDeferred) != 0) {
-        setWord(ow);
+      } else if ((ow & kDeferred) != 0) {
+        // The cell is taken before the old contents go: they may own `o`.
         o.setWord(kDeferred);
-        detail::dropAssignedCell(cellOf(w), this);
-      } else if ((w & kDeferred) != 0) {
+        detail::noteLeft(cellOf(ow), &o);
+        if ((w & kDeferred) == 0) value_.~T();
+        setWord(ow);
+        if ((w & kDeferred) != 0) detail::dropAssignedCell(cellOf(w), this, cellOf(ow));
+      } else {
         // The cell goes once the new value is in place: it may own `o`.
         takeFrom(o);
-        detail::dropAssignedCell(cellOf(w), this);
-      } else {
-        // Keep the old contents alive until the new ones are in place: they may own `o`.
-        Lazy old(std::move(*this));
-        destroy();
-        takeFrom(o);
+        detail::dropAssignedCell(cellOf(w), this, nullptr);
       }
     }
     return *this;
@@ -783,16 +819,14 @@ private:
     if ((w & kDeferred) == 0)
       value_.~T();
     else
-      detail::dropCell(cellOf(w));
+      detail::dropDestroyedCell(cellOf(w), this);
   }
 
-  // As in the general form: forced while holding a count on the cell; when the computation
-  // assigned a new value to this Lazy, the answer is what it holds now.
+  // As in the general form: forced while holding a count on the cell, and not read again.
   [[gnu::noinline]] const T& forceSlow() const {
     detail::CellRef<T> hold(cellOf(word()));
-    if (!detail::forceCell(hold.get(), this)) return hold->value();
-    hold.reset();
-    return force();
+    detail::forceCell(hold.get(), this);
+    return hold->value();
   }
 
   union {

@@ -283,32 +283,27 @@ TEST(LazyFailure, FollowedCellThatThrowsIsReleasedTopDown) {
 }
 
 // A computation that overwrites the very Lazy being forced (a memo slot refreshed from
-// inside) does not free the running cell; force() then reads what the slot holds.
+// inside) does not free the running cell; the force then raises, and the slot keeps what the
+// computation put there while a copy keeps the computed value.
 TEST(LazyFailure, ComputationOverwritingItsOwnSlot) {
-  zelbase::Lazy<std::string> slot;
-  slot = zelbase::Lazy<std::string>::defer([&slot] {
+  using L = zelbase::Lazy<std::string>;
+  L slot;
+  slot = L::defer([&slot] {
     slot = std::string("replacement");
     return std::string(64, 'c');  // a heap-allocated value in the freed cell would show
   });
+  EXPECT_THROW((void)slot.force(), zelbase::Error);
   EXPECT_EQ(slot.force(), "replacement");
 
-  // The same with a deferred replacement.
-  slot = zelbase::Lazy<std::string>::defer([&slot] {
-    slot = zelbase::Lazy<std::string>::defer([] { return std::string("later"); });
-    return std::string(64, 'd');
-  });
-  EXPECT_EQ(slot.force(), "later");
-
-  // A copy taken before the force keeps the computed value; the slot reads what it holds
-  // now, as it does without the copy.
-  slot = zelbase::Lazy<std::string>::defer([&slot] {
-    slot = std::string("other");
+  // The same with a deferred replacement, and a copy taken before the force.
+  slot = L::defer([&slot] {
+    slot = L::defer([] { return std::string("later"); });
     return std::string("computed");
   });
-  const zelbase::Lazy<std::string> copy = slot;
-  EXPECT_EQ(slot.force(), "other");
+  const L copy = slot;
+  EXPECT_THROW((void)slot.force(), zelbase::Error);
+  EXPECT_EQ(slot.force(), "later");
   EXPECT_EQ(copy.force(), "computed");
-  EXPECT_EQ(slot.force(), "other");
 }
 
 // force() on an rvalue returns the value itself, so a reference bound to it does not

@@ -48,13 +48,19 @@ void takeBeforeFork() noexcept {
   waitRegistryLock().lock();
   pool::depot().lock.lock();
 }
-void giveBackAfterFork() noexcept {
+void giveBackInParent() noexcept {
   pool::depot().lock.unlock();
   waitRegistryLock().unlock();
 }
+// The child has the forking thread alone: the cells that other threads were computing stay
+// unfinished, and a force that would wait for one raises instead.
+void giveBackInChild() noexcept {
+  waitRegistryAfterForkInChild();
+  giveBackInParent();
+}
 
 // Registered once, when the library is loaded.
-[[maybe_unused]] const int forkHandlers = ::pthread_atfork(&takeBeforeFork, &giveBackAfterFork, &giveBackAfterFork);
+[[maybe_unused]] const int forkHandlers = ::pthread_atfork(&takeBeforeFork, &giveBackInParent, &giveBackInChild);
 
 }  // namespace
 

@@ -53,6 +53,9 @@ private:
 
 // The wait registry's lock (zelbase/Lazy.cpp), for the fork handlers.
 [[nodiscard]] Lock& waitRegistryLock() noexcept;
+// Marks, in the child of fork(), the threads that the child does not have (zelbase/Lazy.cpp);
+// runs under the wait registry's lock.
+void waitRegistryAfterForkInChild() noexcept;
 
 class LockGuard {
 public:
