@@ -77,7 +77,7 @@ void BM_StateOnly(benchmark::State& state) {
     if (s != kSteps) state.SkipWithError("wrong count");
   }
 }
-BENCHMARK(BM_StateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateOnly)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
 
 // The run alone: the million steps built once, as a left-nested chain of then, outside the
 // timing.
@@ -102,7 +102,7 @@ void BM_StateOverTwo(benchmark::State& state) {
     if (r.fromRight() != kSteps) state.SkipWithError("wrong count");
   }
 }
-BENCHMARK(BM_StateOverTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateOverTwo)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
 
 void BM_StateUnderOne(benchmark::State& state) {
   using M = Rd::ReaderT<int, SS::StateT<long, Identity>>;
@@ -112,7 +112,7 @@ void BM_StateUnderOne(benchmark::State& state) {
     if (s != kSteps) state.SkipWithError("wrong count");
   }
 }
-BENCHMARK(BM_StateUnderOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateUnderOne)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
 
 void BM_StateUnderTwo(benchmark::State& state) {
   using M = Ex::ExceptT<std::string, Rd::ReaderT<int, SS::StateT<long, Identity>>>;
@@ -122,7 +122,7 @@ void BM_StateUnderTwo(benchmark::State& state) {
     if (s != kSteps) state.SkipWithError("wrong count");
   }
 }
-BENCHMARK(BM_StateUnderTwo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateUnderTwo)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
 
 }  // namespace
 

@@ -2,11 +2,16 @@
 // call and a deferred std::shared_future.
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <vector>
 
+#include "zelbase/Error.hpp"
 #include "zelbase/Lazy.hpp"
 
 namespace {
@@ -39,7 +44,7 @@ void BM_LazyComputedRead(benchmark::State& state) {
     benchmark::DoNotOptimize(a.force());
   }
 }
-BENCHMARK(BM_LazyComputedRead);
+BENCHMARK(BM_LazyComputedRead)->Threads(1)->Threads(4);
 
 // Creating a deferred computation and forcing it once.
 void BM_LazyDeferCreateForce(benchmark::State& state) {
@@ -50,7 +55,7 @@ void BM_LazyDeferCreateForce(benchmark::State& state) {
     ++i;
   }
 }
-BENCHMARK(BM_LazyDeferCreateForce);
+BENCHMARK(BM_LazyDeferCreateForce)->Threads(1)->Threads(4);
 
 void BM_PeerStdFunctionCreateCall(benchmark::State& state) {
   long i = 0;
@@ -100,7 +105,78 @@ void BM_LazyChainBuildFree(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_LazyChainBuildFree)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LazyChainBuildFree)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
+
+// Deferred values moved and destroyed: a vector of n unforced cells grown one push at a time
+// (every growth moves the cells), then dropped. Moves and destructions of a deferred value
+// look at the cell's state, so that a force watching a Lazy follows it.
+void BM_LazyDeferredMoves(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto cell = zelbase::Lazy<long>::defer([] { return 1L; });
+  for (auto _ : state) {
+    std::vector<zelbase::Lazy<long>> xs;
+    for (std::size_t i = 0; i < n; ++i) xs.push_back(cell);
+    benchmark::DoNotOptimize(xs.data());
+  }
+  state.SetItemsProcessed(static_cast<long>(state.iterations() * n));
+}
+BENCHMARK(BM_LazyDeferredMoves)->Arg(100'000)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
+
+// Runs f on a thread with a stack of `bytes`, for deep nests of forces.
+template <class F>
+void onDeepStack(std::size_t bytes, F f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t t;
+  auto run = [](void* p) -> void* {
+    (*static_cast<F*>(p))();
+    return nullptr;
+  };
+  if (pthread_create(&t, &attr, run, &f) != 0) std::abort();
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Nested forces, each of whose computations forces the next Lazy of a chain and then
+// assigns its own: every force raises, which the computation around it catches. The time
+// per level stays flat as the depth grows.
+void BM_LazyNestedSelfAssigningForces(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  using L = zelbase::Lazy<long>;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<L> chain(depth + 1);
+    for (std::size_t i = 0; i < depth; ++i) {
+      chain[i] = L::defer([&chain, i] {
+        try {
+          (void)chain[i + 1].force();
+        } catch (const zelbase::Error&) {
+        }
+        chain[i] = L(static_cast<long>(i));
+        return 0L;
+      });
+    }
+    chain[depth] = L(0L);
+    state.ResumeTiming();
+    onDeepStack(std::size_t{1} << 30, [&chain] {
+      try {
+        (void)chain[0].force();
+      } catch (const zelbase::Error&) {
+      }
+    });
+    state.PauseTiming();
+    chain.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<long>(state.iterations() * depth));
+}
+BENCHMARK(BM_LazyNestedSelfAssigningForces)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(40'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer of the chain: n std::functions applied one after another in a loop (a chain
 // of deferred std::shared_futures would recurse a million deep when forced).

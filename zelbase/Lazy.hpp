@@ -482,13 +482,17 @@ public:
         detail::Cell<T>* old = cellWord();
         clearWord();
         ready_ = true;
-        try {
+        if constexpr (std::is_nothrow_move_constructible_v<T>) {
           ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
-        } catch (...) {
-          ready_ = false;
-          clearStorage();
-          setCellWord(old);
-          throw;
+        } else {
+          try {
+            ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+          } catch (...) {
+            ready_ = false;
+            clearStorage();
+            setCellWord(old);
+            throw;
+          }
         }
         detail::dropAssignedCell(old, this, nullptr);
       }
