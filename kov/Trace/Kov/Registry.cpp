@@ -1,5 +1,7 @@
 #include "kov/Trace/Kov/Registry.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -35,6 +37,16 @@ Registry& registry() {
   static Registry* const r = new Registry;
   return *r;
 }
+
+// A thread that registers a module while another forks would hold the lock in the child for
+// ever: the child has only the forking thread. So the forking thread takes the lock first
+// and gives it back in both processes afterwards. Having waited for it, it copies no
+// registration half done: the child's chain, tail and set of names agree. Registered once,
+// when the library is loaded, so after libzelbase's handlers, and this one runs before them
+// at a fork: nothing under their locks registers a module, so none waits for this one.
+void takeBeforeFork() noexcept { registry().lock.lock(); }
+void giveBackAfterFork() noexcept { registry().lock.unlock(); }
+[[maybe_unused]] const int forkHandlers = ::pthread_atfork(&takeBeforeFork, &giveBackAfterFork, &giveBackAfterFork);
 
 bool alignedForAtomics(const std::uint64_t* p) {
   return reinterpret_cast<std::uintptr_t>(p) % std::atomic_ref<std::uint64_t>::required_alignment == 0;
