@@ -122,6 +122,20 @@ void BM_LazyDeferredMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_LazyDeferredMoves)->Arg(100'000)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
 
+// The same with n cells of their own, made beforehand: each move reads a cell of its own.
+void BM_LazyDistinctDeferredMoves(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<zelbase::Lazy<long>> cells;
+  for (std::size_t i = 0; i < n; ++i) cells.push_back(zelbase::Lazy<long>::defer([i] { return static_cast<long>(i); }));
+  for (auto _ : state) {
+    std::vector<zelbase::Lazy<long>> xs;
+    for (std::size_t i = 0; i < n; ++i) xs.push_back(cells[(i * 7919) % n]);
+    benchmark::DoNotOptimize(xs.data());
+  }
+  state.SetItemsProcessed(static_cast<long>(state.iterations() * n));
+}
+BENCHMARK(BM_LazyDistinctDeferredMoves)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(4);
+
 // Runs f on a thread with a stack of `bytes`, for deep nests of forces.
 template <class F>
 void onDeepStack(std::size_t bytes, F f) {

@@ -48,10 +48,11 @@ struct ThreadRecord;
 // writes it at every force.
 struct alignas(64) RunSlot {
   std::atomic<ThreadRecord*> owner{nullptr};  // set once, when made
-  std::uint32_t number = 0;  // 1-based; what the state word of a held cell carries
-  std::atomic<const CellBase*> cell{nullptr};  // the watched Lazy's cell; null when none
+  std::uint32_t mine = 0;  // the state word of a cell its force holds: Running and its number
+  std::atomic<const CellBase*> cell{nullptr};  // the watched Lazy's cell (its force's root)
   std::atomic<const void*> at{nullptr};  // where the watched Lazy is now
   std::atomic<std::uint32_t> left{0};  // 0 while it holds the cell, else 1 + LazyLeft
+  RunSlot* deeper = nullptr;  // the thread's slot for the forces nested in this one's
 };
 
 // Slot n (from 1) lies in chunk k = bit_width(n - 1 + kFirstChunk) - 1 - log2(kFirstChunk),
@@ -95,18 +96,19 @@ constinit std::atomic<RunSlot*> slotChunks[kChunks] = {};
 struct ThreadRecord {
   CellBase* awaiting = nullptr;  // under the registry lock
   std::exception_ptr failure;  // under the registry lock
-  std::uint32_t number = 0;  // 1-based: records[number - 1]
   // In a process made by fork(), the record of a thread that the fork did not copy: the
   // cells its forces held stay Running for ever (under the registry lock).
   bool gone = false;
   ThreadRecord* nextFree = nullptr;
-  std::vector<RunSlot*> slots;  // the thread's own: slots[d] serves its forces of depth d
-  std::size_t depth = 0;  // the forces under way on the thread
+  // The slot of the thread's next force: the outermost slot when none is under way, and
+  // one deeper for each force under way. The thread's slots are chained by `deeper`, and
+  // the chain always has a slot beyond the next one, made when a force first reaches it.
+  RunSlot* nextSlot = nullptr;
 };
 
 struct WaitRegistry {
   Lock lock;
-  std::vector<ThreadRecord*> records;  // records[number - 1]
+  std::vector<ThreadRecord*> records;  // every record made
   ThreadRecord* freeList = nullptr;
   std::uint32_t slotCount = 0;  // the run slots made
 };
@@ -168,10 +170,9 @@ namespace {
       reg.freeList = r->nextFree;
       r->gone = false;
     } else {
-      if (reg.records.size() >= (std::size_t{1} << (32 - CellBase::OwnerShift)) - 1) std::abort();
+      reg.records.reserve(reg.records.size() + 1);
       r = new ThreadRecord;
       reg.records.push_back(r);
-      r->number = static_cast<std::uint32_t>(reg.records.size());
     }
   }
   currentRecord = r;
@@ -184,29 +185,32 @@ namespace {
   return *r;
 }
 
-// A new run slot for the thread of `me`, which keeps it.
+// A new run slot for the thread of `me`, which keeps it for good.
 [[nodiscard]] RunSlot* newRunSlot(ThreadRecord& me) {
-  me.slots.reserve(me.slots.size() + 1);  // the only step that may fail: before the slot
   WaitRegistry& reg = waitRegistry();
-  RunSlot* slot;
-  {
-    LockGuard g(reg.lock);
-    // As many nested forces as the state word can number would have used up any stack.
-    if (reg.slotCount >= kMostSlots) std::abort();
-    const std::uint32_t n = reg.slotCount + 1;
-    const std::size_t k = chunkOf(n);
-    RunSlot* chunk = slotChunks[k].load(std::memory_order_relaxed);
-    if (chunk == nullptr) {
-      chunk = new RunSlot[std::size_t{kFirstChunk} << k];
-      slotChunks[k].store(chunk, std::memory_order_release);
-    }
-    reg.slotCount = n;
-    slot = chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
-    slot->number = n;
-    slot->owner.store(&me, std::memory_order_relaxed);
+  LockGuard g(reg.lock);
+  // As many nested forces as the state word can number would have used up any stack.
+  if (reg.slotCount >= kMostSlots) std::abort();
+  const std::uint32_t n = reg.slotCount + 1;
+  const std::size_t k = chunkOf(n);
+  RunSlot* chunk = slotChunks[k].load(std::memory_order_relaxed);
+  if (chunk == nullptr) {
+    chunk = new RunSlot[std::size_t{kFirstChunk} << k];
+    slotChunks[k].store(chunk, std::memory_order_release);
   }
-  me.slots.push_back(slot);
+  reg.slotCount = n;
+  RunSlot* slot = chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
+  slot->mine = CellBase::Running | (n << CellBase::OwnerShift);
+  slot->owner.store(&me, std::memory_order_relaxed);
   return slot;
+}
+
+// The slot of the thread's next force, with the one beyond it, made the first time the
+// thread reaches that depth (the only steps of a force that may fail before it starts).
+[[gnu::noinline, gnu::cold]] RunSlot* prepareSlots(ThreadRecord& me) {
+  if (me.nextSlot == nullptr) me.nextSlot = newRunSlot(me);
+  if (me.nextSlot->deeper == nullptr) me.nextSlot->deeper = newRunSlot(me);
+  return me.nextSlot;
 }
 
 // Sleeps until the cell, seen in state `seen` (Running under another thread), changes.
@@ -347,6 +351,13 @@ private:
   return slot;
 }
 
+// The failure of a force whose Lazy no longer holds the cell it computed.
+[[noreturn, gnu::noinline, gnu::cold]] void raiseLeft(std::uint32_t left) {
+  if (left == 1 + static_cast<std::uint32_t>(LazyLeft::Destroyed))
+    raiseMessage("Lazy.force: the deferred value was destroyed during its own computation");
+  raiseMessage("Lazy.force: the deferred value was replaced during its own computation");
+}
+
 }  // namespace
 
 void forceCell(CellBase* root, const void* lazy) {
@@ -355,16 +366,16 @@ void forceCell(CellBase* root, const void* lazy) {
     bool held;
   };
   ThreadRecord& me = threadRecord();
-  RunSlot& slot = *(me.depth < me.slots.size() ? me.slots[me.depth] : newRunSlot(me));
-  ++me.depth;
-  slot.at.store(lazy, std::memory_order_relaxed);
-  slot.left.store(0, std::memory_order_relaxed);
-  slot.cell.store(root, std::memory_order_release);
-  const auto close = [&]() noexcept {
-    slot.cell.store(nullptr, std::memory_order_relaxed);
-    --me.depth;
-  };
-  const std::uint32_t mine = CellBase::Running | (slot.number << CellBase::OwnerShift);
+  RunSlot* slot = me.nextSlot;
+  if (slot == nullptr || slot->deeper == nullptr) [[unlikely]]
+    slot = prepareSlots(me);
+  me.nextSlot = slot->deeper;
+  // The slot keeps its cell and address once the force ends: the cell is no longer
+  // Running under it then, and the next force here sets both before it runs a cell. Its
+  // mark is 0 but for a force that raises, which clears it.
+  slot->at.store(lazy, std::memory_order_relaxed);
+  slot->cell.store(root, std::memory_order_release);
+  const std::uint32_t mine = slot->mine;
   // Most forces need a few frames: those live in place; deeper walks spill to the heap.
   FrameStack<Frame, 16> stack;
 
@@ -403,7 +414,8 @@ void forceCell(CellBase* root, const void* lazy) {
       }
     }
   } catch (...) {
-    close();
+    me.nextSlot = slot;
+    slot->left.store(0, std::memory_order_relaxed);
     // Top-down: abandoning a cell may free the cells above it (a followed cell it held the
     // only count of), so those are given back first and never touched again.
     const std::exception_ptr e = std::current_exception();
@@ -415,12 +427,11 @@ void forceCell(CellBase* root, const void* lazy) {
     }
     throw;
   }
-  const std::uint32_t left = slot.left.load(std::memory_order_relaxed);
-  close();
-  if (left == 1 + static_cast<std::uint32_t>(LazyLeft::Replaced))
-    raiseMessage("Lazy.force: the deferred value was replaced during its own computation");
-  if (left == 1 + static_cast<std::uint32_t>(LazyLeft::Destroyed))
-    raiseMessage("Lazy.force: the deferred value was destroyed during its own computation");
+  me.nextSlot = slot;
+  if (const std::uint32_t left = slot->left.load(std::memory_order_relaxed); left != 0) [[unlikely]] {
+    slot->left.store(0, std::memory_order_relaxed);
+    raiseLeft(left);
+  }
 }
 
 void runningLazyMoved(const CellBase* c, const void* from, const void* to) noexcept {

@@ -337,7 +337,7 @@ class ApplyComputation final : public Computation {
   struct NoFollow {};
 
 public:
-  ApplyComputation(F f, Lazy<Ds>... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
+  ApplyComputation(F&& f, Lazy<Ds>&&... ds) : f_(std::move(f)), deps_(std::move(ds)...) {}
 
   [[nodiscard]] std::size_t destroy() noexcept override {
     this->~ApplyComputation();
