@@ -302,9 +302,11 @@ void publishFailure(CellBase* c, const std::exception_ptr& e) noexcept {
   {
     LockGuard g(reg.lock);
     woke = (c->state_.load(std::memory_order_relaxed) & CellBase::Waiters) != 0;
+    // A waiter that has not yet taken the failure of an earlier run of the cell keeps that
+    // one: nothing is dropped under the lock (an exception's destructor may run anything).
     if (woke)
       for (ThreadRecord* r : reg.records)
-        if (r->awaiting == c) r->failure = failureFor(e);
+        if (r->awaiting == c && !r->failure) r->failure = failureFor(e);
     c->state_.store(CellBase::Pending, std::memory_order_release);
   }
   if (woke) c->state_.notify_all();
