@@ -161,10 +161,11 @@ struct BlockDepot {
     blocks::freeChain(extra);
   }
 };
-[[nodiscard]] inline BlockDepot& blockDepot() noexcept {
-  static constinit BlockDepot depot{};
-  return depot;
-}
+// The process's store, defined in the library alone (NodeMemory.cpp), never destroyed: one
+// store for the library and every client, whatever they were compiled with, and whoever
+// uses it loads the library, whose fork handlers take its lock before the process forks and
+// give it back in the parent and the child.
+[[nodiscard]] BlockDepot& blockDepot() noexcept;
 
 // The list of a thread that builds.
 struct BlockCache {
