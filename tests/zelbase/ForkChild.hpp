@@ -1,13 +1,15 @@
 #pragma once
 // What the fork tests share: whether the build runs under a sanitizer whose runtime does not
 // support fork() in a threaded program (ThreadSanitizer; AddressSanitizer, whose allocator is
-// not held across fork(), so a child can hang in it before any code of ours runs), and how a
-// forked child ended, waited for up to a deadline.
+// not held across fork(), so a child can hang in it before any code of ours runs), how a
+// forked child ended, waited for up to a deadline, and what threads that churn in the parent
+// are told.
 
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,5 +51,18 @@ inline std::string outcome(pid_t child, std::chrono::seconds within) {
   }
   return "ended oddly";
 }
+
+// What the churning threads are told: to stop, or to pause while a child runs (so that the
+// child has the processor; the locks only matter at the moment of the fork).
+struct ChurnControl {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> pause{false};
+  // False when the thread is to stop; waits while it is to pause.
+  bool proceed() const {
+    while (pause.load(std::memory_order_relaxed) && !stop.load(std::memory_order_relaxed))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return !stop.load(std::memory_order_relaxed);
+  }
+};
 
 }  // namespace fork_child

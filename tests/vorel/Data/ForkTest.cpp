@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -56,22 +55,9 @@ constexpr auto kChildDeadline = std::chrono::seconds(20);
   ::_exit(0);
 }
 
-// What the churning threads are told: to stop, or to pause while a child runs (so that the
-// child has the processor; the locks only matter at the moment of the fork).
-struct ForkChurnControl {
-  std::atomic<bool> stop{false};
-  std::atomic<bool> pause{false};
-  // False when the thread is to stop; waits while it is to pause.
-  bool proceed() const {
-    while (pause.load(std::memory_order_relaxed) && !stop.load(std::memory_order_relaxed))
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    return !stop.load(std::memory_order_relaxed);
-  }
-};
-
 // Builds and drops maps and sequences: the thread's lists of free blocks run dry and
 // overflow, and go to the pool's depot under its lock.
-void forkChurnNodes(const ForkChurnControl& control, unsigned seed) {
+void forkChurnNodes(const fork_child::ChurnControl& control, unsigned seed) {
   std::uint64_t x = seed * 0x9E3779B97F4A7C15ULL + 1;
   while (control.proceed()) {
     {
@@ -90,7 +76,7 @@ void forkChurnNodes(const ForkChurnControl& control, unsigned seed) {
 // Starts short threads that force one deferred value together: those that wait for the one
 // computing it take the registry's lock to wait and to stop waiting, and each takes it for
 // its record and again when it exits.
-void forkChurnWaits(const ForkChurnControl& control) {
+void forkChurnWaits(const fork_child::ChurnControl& control) {
   for (std::uint64_t round = 0; control.proceed(); ++round) {
     auto slow = zelbase::Lazy<std::uint64_t>::defer([round] {
       std::uint64_t h = round;
@@ -105,7 +91,7 @@ void forkChurnWaits(const ForkChurnControl& control) {
 
 TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
   if (fork_child::kSanitized) GTEST_SKIP() << "the sanitizer's runtime does not support fork() in a threaded program";
-  ForkChurnControl control;
+  fork_child::ChurnControl control;
   std::vector<std::thread> churn;
   for (unsigned t = 1; t <= 3; ++t) churn.emplace_back(forkChurnNodes, std::cref(control), t);
   churn.emplace_back(forkChurnWaits, std::cref(control));

@@ -110,4 +110,22 @@ TEST(SequenceKeptBlocks, WhatABuilderLeavesStaysWithinTheBound) {
   EXPECT_LT(keptBlocksStoreBound(), Depot::kKeepMost / 4);
 }
 
+// A build and drop of more blocks than a thread keeps (4·10^6 elements, about 6 200 blocks)
+// on a thread whose list and the store start empty (the build drains the store): the thread's
+// list and the store together keep one bound, 64 MiB, not one each; the blocks beyond it go
+// back to the system.
+TEST(SequenceKeptBlocks, ABuildAndDropKeepsOneBoundInListAndStore) {
+  if (!S::detail::kNodeBlocks) GTEST_SKIP() << "nodes are allocated one by one in this build";
+  std::thread([] {
+    {
+      const Sq s = S::fromList(keptBlocksUpTo(4000000));
+      EXPECT_EQ(S::index(s, 3999999), 3999999);
+      EXPECT_EQ(keptBlocksInStore(), 0u);
+    }
+    EXPECT_EQ(S::detail::blockCache().count, Depot::kKeepMost);
+    EXPECT_LE(S::detail::blockCache().count + keptBlocksInStore(), Depot::kKeepMost);
+  }).join();
+  EXPECT_LE(keptBlocksInStore(), Depot::kKeepMost);
+}
+
 }  // namespace

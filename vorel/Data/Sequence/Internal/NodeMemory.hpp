@@ -80,7 +80,11 @@ struct NodeBlock {
 // on it (of trees built elsewhere) go to one store shared by every thread, which keeps as
 // many as the last builder on any thread took for the next builder whose own list is empty,
 // and gives the rest back to the system. Blocks stay with the thread that builds them where
-// it can, which costs no lock and keeps them out of other threads' caches.
+// it can, which costs no lock and keeps them out of other threads' caches. The blocks freed
+// on a thread beyond its own list's bound go to the store as well, but the store takes no
+// more of them than leaves that list and the store together within kKeepMost: a thread that
+// builds and drops a tree of more than kKeepMost blocks keeps 64 MiB in all, in its list,
+// not 64 MiB there and as much again in the store.
 //
 // The thread's list is trivially destructible; a guard hands it to the store when the thread
 // ends, and blocks freed on that thread later go to the store, which is never destroyed.
@@ -127,12 +131,14 @@ struct BlockDepot {
     zelbase::detail::LockGuard guard(lock);
     return blocks::unlink(head, count, n);
   }
-  // Takes the n blocks chained from `first` to `last`, up to the bound; the others go back to
-  // the system once the lock is left.
-  void give(void* first, void* last, std::size_t n) noexcept {
+  // Takes the n blocks chained from `first` to `last`, up to the bound, and up to kKeepMost
+  // less the `held` blocks that the giving thread's own list holds; the others go back to the
+  // system once the lock is left.
+  void give(void* first, void* last, std::size_t n, std::size_t held) noexcept {
     {
       zelbase::detail::LockGuard guard(lock);
-      const std::size_t bound = keep.load(std::memory_order_relaxed);
+      std::size_t bound = keep.load(std::memory_order_relaxed);
+      if (bound > kKeepMost - held) bound = kKeepMost - held;
       if (count + n <= bound) {
         // The whole chain at once, without reading its blocks under the lock.
         blocks::link(last, head);
@@ -161,10 +167,11 @@ struct BlockDepot {
     blocks::freeChain(extra);
   }
 };
-[[nodiscard]] inline BlockDepot& blockDepot() noexcept {
-  static constinit BlockDepot depot{};
-  return depot;
-}
+// The process's store, defined in the library alone (NodeMemory.cpp), never destroyed: one
+// store for the library and every client, whatever they were compiled with, and whoever
+// uses it loads the library, whose fork handlers take its lock before the process forks and
+// give it back in the parent and the child.
+[[nodiscard]] BlockDepot& blockDepot() noexcept;
 
 // The list of a thread that builds.
 struct BlockCache {
@@ -195,7 +202,7 @@ struct BlockCacheGuard {
       last = b;
       ++n;
     }
-    if (chain) blockDepot().give(chain, last, n);
+    if (chain) blockDepot().give(chain, last, n, 0);
   }
 };
 // Arms the guard; false when it cannot be (the thread is ending, or no memory).
@@ -215,7 +222,8 @@ struct BlockCacheGuard {
 }
 
 // Gives back the n freed blocks of the largest size chained from `first` to `last`: to the
-// thread's own list while it builds (up to its bound), the others to the store.
+// thread's own list while it builds (up to its bound), the others to the store (which keeps
+// them within kKeepMost with that list).
 inline void keepFreedBlocks(void* first, void* last, std::size_t n) noexcept {
   BlockCache& c = blockCache();
   while (first && c.count < c.keep) {
@@ -226,7 +234,7 @@ inline void keepFreedBlocks(void* first, void* last, std::size_t n) noexcept {
     ++c.count;
     --n;
   }
-  if (first) blockDepot().give(first, last, n);
+  if (first) blockDepot().give(first, last, n, c.count);
 }
 
 class NodeArena {
