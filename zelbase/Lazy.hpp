@@ -619,7 +619,6 @@ private:
       detail::dropDestroyedCell(cellWord(), this);
   }
 
-
   // Forces the cell while holding a count on it, so that a computation that assigns to
   // this very Lazy, moves it away or destroys it does not free the running cell. This Lazy
   // is not read again: when forceCell returns, it holds the cell still, here or at the
