@@ -86,21 +86,19 @@ TEST(RegistryFork, ChildOfABusyProcessRegistersAndWalksTheChain) {
   RegistrarControl control;
   std::vector<std::thread> registrars;
   for (std::uint32_t t = 0; t < kRegistrars; ++t) registrars.emplace_back(registerWithoutPause, std::ref(control), t);
-  std::string failure;
-  for (int i = 0; i < kForks && failure.empty(); ++i) {
-    const std::uint64_t before = control.registered.load();
-    control.pause.store(false);
-    while (control.registered.load() < before + kBusyBeforeFork) std::this_thread::yield();
-    const pid_t child = ::fork();
-    if (child == 0) registryForkChild();
-    control.pause.store(true);
-    if (child < 0) {
-      failure = "fork failed";
-      break;
-    }
-    const std::string outcome = fork_child::outcome(child, kChildDeadline);
-    if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
-  }
+  const std::string failure = fork_child::forkEach(
+      kForks, kChildDeadline,
+      [&] {
+        const std::uint64_t before = control.registered.load();
+        control.pause.store(false);
+        while (control.registered.load() < before + kBusyBeforeFork) std::this_thread::yield();
+      },
+      [] {
+        const pid_t child = ::fork();
+        if (child == 0) registryForkChild();
+        return child;
+      },
+      [&] { control.pause.store(true); });
   control.stop.store(true);
   for (std::thread& t : registrars) t.join();
   EXPECT_EQ(failure, "");

@@ -65,4 +65,22 @@ struct ChurnControl {
   }
 };
 
+// Forks `forks` children one after another, each waited for up to `within`: `resume()` lets
+// the other threads go on before each fork, `makeChild()` forks (its child runs the child's
+// work and never returns) and gives the child's pid, and `rest()` quiets the other threads
+// while the child runs. "" when every child exited with 0, else what befell the first that
+// did not.
+template <class Resume, class MakeChild, class Rest>
+std::string forkEach(int forks, std::chrono::seconds within, Resume resume, MakeChild makeChild, Rest rest) {
+  for (int i = 0; i < forks; ++i) {
+    resume();
+    const pid_t child = makeChild();
+    rest();
+    if (child < 0) return "fork failed";
+    const std::string what = outcome(child, within);
+    if (!what.empty()) return "child " + std::to_string(i) + " " + what;
+  }
+  return "";
+}
+
 }  // namespace fork_child

@@ -95,24 +95,22 @@ TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
   std::vector<std::thread> churn;
   for (unsigned t = 1; t <= 3; ++t) churn.emplace_back(forkChurnNodes, std::cref(control), t);
   churn.emplace_back(forkChurnWaits, std::cref(control));
-  std::string failure;
-  for (int i = 0; i < kForks && failure.empty(); ++i) {
-    control.pause.store(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the churn under way again
-    pid_t child = -1;
-    // Forked from a fresh thread: in the child, it has no pool lists and no record yet.
-    std::thread([&child] {
-      child = ::fork();
-      if (child == 0) forkChildWork();
-    }).join();
-    control.pause.store(true);
-    if (child < 0) {
-      failure = "fork failed";
-      break;
-    }
-    const std::string outcome = fork_child::outcome(child, kChildDeadline);
-    if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
-  }
+  const std::string failure = fork_child::forkEach(
+      kForks, kChildDeadline,
+      [&] {
+        control.pause.store(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the churn under way again
+      },
+      [] {
+        pid_t child = -1;
+        // Forked from a fresh thread: in the child, it has no pool lists and no record yet.
+        std::thread([&child] {
+          child = ::fork();
+          if (child == 0) forkChildWork();
+        }).join();
+        return child;
+      },
+      [&] { control.pause.store(true); });
   control.stop.store(true);
   for (std::thread& t : churn) t.join();
   EXPECT_EQ(failure, "");

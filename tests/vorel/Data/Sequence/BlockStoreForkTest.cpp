@@ -104,24 +104,22 @@ TEST(SequenceBlockStoreFork, ChildOfABusyProcessBuildsFromTheStore) {
   std::vector<std::thread> churn;
   for (int t = 0; t < 2; ++t) churn.emplace_back(buildForOthers, std::ref(flight));
   for (int t = 0; t < 2; ++t) churn.emplace_back(dropOnly, std::ref(flight));
-  std::string failure;
-  for (int i = 0; i < kForks && failure.empty(); ++i) {
-    flight.control.pause.store(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the churn under way again
-    pid_t child = -1;
-    // Forked from a fresh thread: in the child, it has no blocks of its own.
-    std::thread([&child] {
-      child = ::fork();
-      if (child == 0) childBuilds();
-    }).join();
-    flight.control.pause.store(true);
-    if (child < 0) {
-      failure = "fork failed";
-      break;
-    }
-    const std::string outcome = fork_child::outcome(child, kChildDeadline);
-    if (!outcome.empty()) failure = "child " + std::to_string(i) + " " + outcome;
-  }
+  const std::string failure = fork_child::forkEach(
+      kForks, kChildDeadline,
+      [&] {
+        flight.control.pause.store(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the churn under way again
+      },
+      [] {
+        pid_t child = -1;
+        // Forked from a fresh thread: in the child, it has no blocks of its own.
+        std::thread([&child] {
+          child = ::fork();
+          if (child == 0) childBuilds();
+        }).join();
+        return child;
+      },
+      [&] { flight.control.pause.store(true); });
   flight.control.stop.store(true);
   for (std::thread& t : churn) t.join();
   EXPECT_EQ(failure, "");
