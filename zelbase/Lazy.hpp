@@ -6,7 +6,14 @@
 // sees the stored result afterwards. Forcing is safe from many threads at once: one thread
 // computes, the others wait. Forcing reads the Lazy and assigning writes it, as for any
 // object: a Lazy assigned, moved or destroyed while another thread forces it is a data race
-// of the caller's, inside a computation or not. A computation that throws leaves the cell unevaluated: the
+// of the caller's, inside a computation or not.
+//
+// A computation may copy the very Lazy it computes, and move-construct it elsewhere (a vector
+// that holds it grows): force() then returns the computed value, held by that Lazy at its new
+// place. Assigning it anything but its own cell, moving out of it by assignment, or
+// destroying it makes force() raise Error once the value is stored ("Lazy.force: the deferred
+// value was replaced during its own computation", "... destroyed ..."); the cell keeps the
+// value for its copies, and every Lazy stays as the computation left it. A computation that throws leaves the cell unevaluated: the
 // threads that were waiting for that run get its exception, and the next force that starts
 // afterwards runs it again. Forcing a cell from inside its own computation throws
 // LoopError instead of deadlocking, and so does a cycle of cells forced from several
