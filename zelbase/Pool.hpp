@@ -15,7 +15,7 @@
 // list the spare, but a second one (the thread has given back two batches more than it
 // took) hands the spare and the list to the depot, and so does every later one until the
 // list runs dry again. A thread that drops more than it builds, and then idles, thus keeps
-// less than a batch per class, and the slabs of what it freed can go back to the system.
+// at most a batch per class, and the slabs of what it freed can go back to the system.
 // A thread's lists go to the depot when it exits; a block given back on that thread
 // afterwards (by a later thread-local destructor, or by a static destructor on the main
 // thread) goes straight to the depot.
