@@ -68,13 +68,18 @@ constinit std::atomic<RunSlot*> slotChunks[kChunks] = {};
   return static_cast<std::size_t>(std::bit_width(n - 1 + kFirstChunk)) - 1 - std::countr_zero(kFirstChunk);
 }
 
+// Where slot n lies in its chunk.
+[[nodiscard]] std::size_t placeInChunk(std::uint32_t n, std::size_t k) noexcept {
+  return n - 1 + kFirstChunk - (std::size_t{kFirstChunk} << k);
+}
+
 // The slot numbered n; null when there is none.
 [[nodiscard]] RunSlot* runSlot(std::uint32_t n) noexcept {
   if (n == 0 || n > kMostSlots) return nullptr;
   const std::size_t k = chunkOf(n);
   RunSlot* chunk = slotChunks[k].load(std::memory_order_acquire);
   if (chunk == nullptr) return nullptr;
-  return chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
+  return chunk + placeInChunk(n, k);
 }
 
 // The thread whose force holds a Running cell of state `s`; null when unknown.
@@ -199,7 +204,7 @@ namespace {
     slotChunks[k].store(chunk, std::memory_order_release);
   }
   reg.slotCount = n;
-  RunSlot* slot = chunk + (n - 1 + kFirstChunk - (kFirstChunk << k));
+  RunSlot* slot = chunk + placeInChunk(n, k);
   slot->mine = CellBase::Running | (n << CellBase::OwnerShift);
   slot->owner.store(&me, std::memory_order_relaxed);
   return slot;

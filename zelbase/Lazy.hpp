@@ -13,11 +13,13 @@
 // place. Assigning it anything but its own cell, moving out of it by assignment, or
 // destroying it makes force() raise Error once the value is stored ("Lazy.force: the deferred
 // value was replaced during its own computation", "... destroyed ..."); the cell keeps the
-// value for its copies, and every Lazy stays as the computation left it. A computation that throws leaves the cell unevaluated: the
-// threads that were waiting for that run get its exception, and the next force that starts
-// afterwards runs it again. Forcing a cell from inside its own computation throws
-// LoopError instead of deadlocking, and so does a cycle of cells forced from several
-// threads (X waits for Y while Y's thread waits for X).
+// value for its copies, and every Lazy stays as the computation left it.
+//
+// A computation that throws leaves the cell unevaluated: the threads that were waiting for
+// that run get its exception, and the next force that starts afterwards runs it again.
+// Forcing a cell from inside its own computation throws LoopError instead of deadlocking,
+// and so does a cycle of cells forced from several threads (X waits for Y while Y's thread
+// waits for X).
 //
 // Cells made with `apply`/`fmap` declare the cells they depend on; forcing walks those
 // dependencies with an explicit stack, so a chain of a million such cells is forced (and

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +65,19 @@ struct ChurnControl {
     return !stop.load(std::memory_order_relaxed);
   }
 };
+
+// Forks from a thread started for the purpose, so that in the child the forking thread has
+// none of the libraries' per-thread state yet; the child runs `work`, which never returns.
+// The child's pid, or -1.
+template <class Work>
+pid_t forkOnFreshThread(Work work) {
+  pid_t child = -1;
+  std::thread([&child, &work] {
+    child = ::fork();
+    if (child == 0) work();
+  }).join();
+  return child;
+}
 
 // Forks `forks` children one after another, each waited for up to `within`: `resume()` lets
 // the other threads go on before each fork, `makeChild()` forks (its child runs the child's

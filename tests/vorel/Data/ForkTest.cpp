@@ -101,15 +101,8 @@ TEST(Fork, ChildOfABusyProcessBuildsAndForces) {
         control.pause.store(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the churn under way again
       },
-      [] {
-        pid_t child = -1;
-        // Forked from a fresh thread: in the child, it has no pool lists and no record yet.
-        std::thread([&child] {
-          child = ::fork();
-          if (child == 0) forkChildWork();
-        }).join();
-        return child;
-      },
+      // Forked from a fresh thread: in the child, it has no pool lists and no record yet.
+      [] { return fork_child::forkOnFreshThread(forkChildWork); },
       [&] { control.pause.store(true); });
   control.stop.store(true);
   for (std::thread& t : churn) t.join();

@@ -110,15 +110,8 @@ TEST(SequenceBlockStoreFork, ChildOfABusyProcessBuildsFromTheStore) {
         flight.control.pause.store(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the churn under way again
       },
-      [] {
-        pid_t child = -1;
-        // Forked from a fresh thread: in the child, it has no blocks of its own.
-        std::thread([&child] {
-          child = ::fork();
-          if (child == 0) childBuilds();
-        }).join();
-        return child;
-      },
+      // Forked from a fresh thread: in the child, it has no blocks of its own.
+      [] { return fork_child::forkOnFreshThread(childBuilds); },
       [&] { flight.control.pause.store(true); });
   flight.control.stop.store(true);
   for (std::thread& t : churn) t.join();

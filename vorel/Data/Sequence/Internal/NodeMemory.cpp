@@ -29,9 +29,9 @@ namespace {
 // either of those while it waits for the store's. Under the pool depot's lock only the
 // pool's own lists are touched. Under the registry's, waiters' records are kept and failures
 // handed over, and no exception is dropped (a waiter keeps a failure it has not taken yet
-// rather than have it replaced). And under the store's lock only the store's list is touched: it allocates and frees nothing
-// (blocks beyond its bound go back to the system once the lock is left), so its holder never
-// waits for another lock.
+// rather than have it replaced). And under the store's lock only the store's list is
+// touched: it allocates and frees nothing (blocks beyond its bound go back to the system
+// once the lock is left), so its holder never waits for another lock.
 void takeStoreBeforeFork() noexcept { blockDepot().lock.lock(); }
 void giveStoreBackAfterFork() noexcept { blockDepot().lock.unlock(); }
 
